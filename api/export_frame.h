@@ -1,0 +1,82 @@
+// The contract every export follows: an entry line, the manager and index
+// tests (-5), the operation, an exit line with the out-values and the
+// result. No exception leaves an export.
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include "ZVCApi.h"
+#include "api/library_state.h"
+#include "api/log.h"
+#include "manager/device_manager.h"
+
+namespace zvc {
+
+// Levels of the entry and exit lines by kind of export.
+enum ExportLevel : int {
+  kLevelFiles = 0,      // image files, capability query, table save/load
+  kLevelGetter = 1,     // getters, ranges, status queries
+  kLevelWindow = 3,     // preview window position and preview mode
+  kLevelFrameData = 5,  // captures, stream reads
+  kLevelSetter = 7,     // setters and commands
+  kLevelLifeCycle = 8,  // life cycle, devices, open/close, resets, 3D
+};
+
+// "ZVCAPI:: ++ name(args)"; argFormat formats the argument list.
+void LogExportEntry(int level, const char* name, const char* argFormat, ...) __attribute__((format(printf, 3, 4)));
+// "ZVCAPI:: ++ name()".
+void LogExportEntry(int level, const char* name);
+
+// Builds "ZVCAPI:: -- name(index) label=value ... nRet=%d". Does no work
+// when the line would not be written. A null out-pointer prints -1.
+class ExitLine {
+ public:
+  ExitLine(int level, const char* name, int index);
+  ExitLine(int level, const char* name);  // exports without an index: "name()"
+
+  ExitLine& Out(const char* label, const int* value);
+  ExitLine& Out(const char* label, const uint32_t* value);
+  ExitLine& Out(const char* label, const float* value);
+  ExitLine& Out(const char* label, const bool* value);
+  ExitLine& OutHex(const char* label, const uint16_t* value);  // "0x%04x"
+  ExitLine& Text(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void Write(int ret);
+
+ private:
+  bool m_bActive;
+  int m_nLevel;
+  std::string m_text;
+};
+
+// Turns anything thrown inside an export into a return code.
+template <class Op>
+int GuardExport(Op&& op) {
+  try {
+    return op();
+  } catch (const std::bad_alloc&) {
+    return RET_MALLOCFAIL;
+  } catch (...) {
+    return RET_FAIL;
+  }
+}
+
+// The manager and index tests of the frame, then op(manager): -5 without a
+// manager, for an index outside 0..count-1 or a slot that cannot be built.
+template <class Op>
+int WithManager(int index, Op&& op) {
+  return GuardExport([&]() -> int {
+    CDeviceManager* manager = g_DeviceManager.load();
+    if (manager == nullptr || manager->GetDeviceIfValid(index) == nullptr) return RET_DEVICENOTINIT;
+    return op(*manager);
+  });
+}
+
+// As WithManager, with the camera's device object.
+template <class Op>
+int WithDevice(int index, Op&& op) {
+  return WithManager(index, [&](CDeviceManager& manager) { return op(*manager.GetDeviceIfValid(index)); });
+}
+
+}  // namespace zvc

@@ -1,0 +1,34 @@
+// Process-wide state of the library: settings read at load, the log folder
+// and the device manager.
+#pragma once
+
+#include <atomic>
+#include <string>
+
+namespace zvc {
+
+class CIni;
+class CLog;
+class CDeviceManager;
+
+struct LibraryState {
+  std::string libraryFolder;  // ends in '/'
+  CIni* pIni = nullptr;
+  CLog* pUserCallLog = nullptr;
+  std::atomic<bool> bLogEnable{false};
+  int nLogLevel = 5;
+  bool bIniOutput = false;
+  bool bAutoCheckDevice = false;
+};
+
+LibraryState& Library();
+
+// The folder in which the most recent log was created, or the folder last
+// given to ZVC_LogSet; empty at load.
+std::string LogFolder();
+void SetLogFolder(const std::string& folder);
+
+// The device manager, null outside ZVC_Init .. ZVC_UnInit.
+extern std::atomic<CDeviceManager*> g_DeviceManager;
+
+}  // namespace zvc

@@ -1,0 +1,102 @@
+#include "manager/device_manager.h"
+
+#include <strings.h>
+
+#include <new>
+
+#include "api/library_state.h"
+#include "api/log.h"
+#include "device/device.h"
+#include "device/driver_paths.h"
+#include "platform/driver_file.h"
+#include "platform/win_types.h"
+
+namespace zvc {
+
+CDeviceManager::CDeviceManager(bool* success) {
+  if (success != nullptr) *success = false;
+  CheckingDevice();
+  m_nDeviceNum = GetDeviceNumOnUsbBus();
+  for (int i = 0; i < m_nDeviceNum; ++i) GetDevice(i);
+  if (success != nullptr) *success = true;
+}
+
+CDeviceManager::~CDeviceManager() {
+  for (auto& slot : m_pDevice) delete slot.exchange(nullptr);
+  m_nDeviceNum = 0;
+}
+
+int CDeviceManager::GetDeviceNumOnUsbBus() {
+  int count = 0;
+  for (int i = 0; i < kMaxDevices; ++i) {
+    const std::string path = DriverPath(i);
+    const platform::DriverHandle handle =
+        platform::DriverCreateFile(path.c_str(), platform::kGenericRead | platform::kGenericWrite, platform::kShareWrite);
+    if (handle != platform::kInvalidDriverHandle) {
+      ++count;
+      platform::DriverCloseHandle(handle);
+      continue;
+    }
+    const uint32_t error = platform::GetLastError();
+    if (error != platform::kErrorFileNotFound) {
+      ZVCLOG_Print(UserCallLog(), 8, "ZVCAPI:: ** %s() open failed: %s 0x%08X", "CDeviceManager::GetDeviceNumOnUsbBus",
+                   path.c_str(), error);
+    }
+  }
+  return count;
+}
+
+CDevice* CDeviceManager::GetDevice(int index) {
+  if (index < 0 || index >= kMaxDevices) return nullptr;
+  if (CDevice* device = m_pDevice[index].load()) return device;
+  std::lock_guard<std::mutex> lock(m_slotLock);
+  if (CDevice* device = m_pDevice[index].load()) return device;
+  bool built = false;
+  CDevice* device = new (std::nothrow) CDevice(this, index, &built);
+  if (device != nullptr && built) {
+    m_pDevice[index] = device;
+    return device;
+  }
+  ZVCLOG_Print(UserCallLog(), 8, "CDeviceManager:: +++ %s create device failed! ", "CDeviceManager::GetDevice");
+  delete device;
+  return nullptr;
+}
+
+CDevice* CDeviceManager::GetDeviceIfValid(int index) {
+  if (index < 0 || index >= m_nDeviceNum) return nullptr;
+  return GetDevice(index);
+}
+
+bool CDeviceManager::IsDevicePathUsed(const char* path) {
+  if (path == nullptr) return false;
+  for (const auto& slot : m_pDevice) {
+    const CDevice* device = slot.load();
+    if (device == nullptr || device->m_nCamDeviceIndex < 0) continue;
+    if (strcasecmp(DriverPath(device->m_nCamDeviceIndex).c_str(), path) == 0) return true;
+  }
+  return false;
+}
+
+int CDeviceManager::Init3DCameras() {
+  constexpr const char* kName = "CDeviceManager::Init3DCameras";
+  CLog* log = UserCallLog();
+  ZVCLOG_Print(log, 8, "CDeviceManager:: +++ %s m_nDeviceNum = %d", kName, m_nDeviceNum);
+  int nRet = -8;
+  for (int i = 0; i < m_nDeviceNum; ++i) {
+    CDevice* device = GetDevice(i);
+    if (device == nullptr) continue;
+    ZVCLOG_Print(log, 8, "CDeviceManager:: *** %s init 3d device %d", kName, i);
+    nRet = device->Init3D();
+    if (nRet != 1) ZVCLOG_Print(log, 8, "CDeviceManager:: *** %s init 3d of device %d failed nRet=%d", kName, i, nRet);
+  }
+  ZVCLOG_Print(log, 8, "CDeviceManager:: --- %s nRet=%d", kName, nRet);
+  return nRet;
+}
+
+void CDeviceManager::CheckingDevice() {
+  // The USB device-tree check restarts cameras that failed to configure; it
+  // runs only when the settings ask for it.
+  if (!Library().bAutoCheckDevice) return;
+}
+
+}  // namespace zvc

@@ -1,0 +1,55 @@
+#include "platform/debug_channel.h"
+
+#include <fcntl.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace zvc::platform {
+
+namespace {
+std::mutex g_sinkLock;
+DebugSink g_sink = nullptr;
+void* g_sinkContext = nullptr;
+
+// One non-blocking write: a full pipe drops the message instead of stalling
+// the camera thread that logs it.
+void WriteStandardError(const std::string& line) {
+  const int flags = fcntl(STDERR_FILENO, F_GETFL);
+  if (flags >= 0 && !(flags & O_NONBLOCK)) {
+    // Do not flip the caller's descriptor flags; use a zero-timeout poll.
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(STDERR_FILENO, &set);
+    timeval zero{0, 0};
+    if (select(STDERR_FILENO + 1, nullptr, &set, nullptr, &zero) <= 0) return;
+  }
+  const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+  (void)written;
+}
+}  // namespace
+
+void DebugWrite(const char* text, bool messageBox) {
+  if (text == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(g_sinkLock);
+    if (g_sink != nullptr) {
+      g_sink(text, messageBox, g_sinkContext);
+      return;
+    }
+  }
+  std::string line = messageBox ? std::string("[ZVCDBG OUTPUT] ") + text : std::string(text);
+  if (line.empty() || line.back() != '\n') line += '\n';
+  WriteStandardError(line);
+}
+
+void SetDebugSink(DebugSink sink, void* context) {
+  std::lock_guard<std::mutex> lock(g_sinkLock);
+  g_sink = sink;
+  g_sinkContext = context;
+}
+
+}  // namespace zvc::platform

@@ -1,0 +1,28 @@
+// Shared set-up of the end-to-end tests: a clean simulator, no manager, and
+// lock files in a folder of this test process.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "ZVCApi.h"
+#include "ZVCSim.h"
+
+class LibraryTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static const std::string dir = "/tmp/zvc-test-locks-" + std::to_string(getpid());
+    setenv("ZVCAPI_LOCK_DIR", dir.c_str(), 1);
+  }
+  void SetUp() override {
+    ZVC_UnInit();
+    ZVCSim_Reset();
+  }
+  void TearDown() override {
+    ZVC_UnInit();
+    ZVCSim_Reset();
+  }
+};

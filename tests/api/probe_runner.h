@@ -1,0 +1,68 @@
+// A copy of the library in a temporary folder (so it reads its own settings
+// file and writes its own logs) and a way to run the probe process on it.
+#pragma once
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+class LibraryCopy {
+ public:
+  explicit LibraryCopy(const std::string& iniText = std::string(), bool writeIni = true) {
+    char pattern[] = "/tmp/zvc-copy-XXXXXX";
+    m_dir = mkdtemp(pattern);
+    namespace fs = std::filesystem;
+    fs::copy_file(ZVC_LIBRARY_FILE, m_dir + "/libZVCApi64.so");
+    fs::copy_file(ZVC_SIM_FILE, m_dir + "/libZVCSim.so");
+    if (writeIni) std::ofstream(m_dir + "/ZVCApi.ini") << iniText;
+  }
+  ~LibraryCopy() { std::filesystem::remove_all(m_dir); }
+
+  const std::string& Dir() const { return m_dir; }
+
+  // Runs the probe with the script; returns its standard output.
+  std::string Run(const std::string& script, int* status = nullptr) const {
+    const std::string command = std::string("ZVCAPI_LOCK_DIR=") + m_dir + "/locks " + ZVC_PROBE_FILE + " " + m_dir +
+                                " " + script + " 2>" + m_dir + "/stderr.txt";
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      size_t n;
+      while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+      const int rc = pclose(pipe);
+      if (status != nullptr) *status = rc;
+    }
+    return out;
+  }
+
+  std::string StandardError() const { return ReadFile(m_dir + "/stderr.txt"); }
+
+  // Files of a folder whose names start with the prefix.
+  static std::vector<std::string> Files(const std::string& folder, const std::string& prefix = "") {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    }
+    return names;
+  }
+
+  static std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+ private:
+  std::string m_dir;
+};

@@ -1,0 +1,70 @@
+#include "platform/private_profile.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace zvc::platform;
+
+class PrivateProfile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zvc-ini-XXXXXX";
+    m_dir = mkdtemp(pattern);
+    m_path = m_dir + "/ZVCApi.ini";
+  }
+  void TearDown() override { std::filesystem::remove_all(m_dir); }
+  void Write(const std::string& text) { std::ofstream(m_path, std::ios::binary) << text; }
+  std::string Read() {
+    std::ifstream in(m_path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string m_dir, m_path;
+};
+
+TEST_F(PrivateProfile, IntegerReads) {
+  Write("; comment\n[Other]\nLogLevel=1\n[Manage]\r\n  logLEVEL = 7 \r\nLogLevel=3\nA=12abc\nB=abc\nC=\nD=-4\n"
+        "[manage]\nE=9\n");
+  struct Case {
+    const char* key;
+    int expected;
+  };
+  const Case cases[] = {
+      {"LogLevel", 7},  // case-insensitive, first occurrence wins, blanks trimmed
+      {"A", 12},        // leading digits
+      {"B", 0},         // not a number
+      {"C", 55},        // empty: default
+      {"D", -4},
+      {"E", 55},        // only the first section of that name counts
+      {"Missing", 55},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetPrivateProfileInt("MANAGE", c.key, 55, m_path.c_str()), c.expected) << c.key;
+  EXPECT_EQ(GetPrivateProfileInt("Manage", "LogLevel", 5, (m_dir + "/none.ini").c_str()), 5);
+  EXPECT_EQ(GetPrivateProfileString("Manage", "A", "x", m_path.c_str()), "12abc");
+  EXPECT_EQ(GetPrivateProfileString("Manage", "Missing", "x", m_path.c_str()), "x");
+}
+
+TEST_F(PrivateProfile, WritesReplaceInPlaceAppendAndKeepEverythingElse) {
+  Write("; keep me\n[A]\nx=1\n\n[B]\ny=2\n");
+  ASSERT_TRUE(WritePrivateProfileString("a", "X", "10", m_path.c_str()));  // replace in place, case-insensitive
+  ASSERT_TRUE(WritePrivateProfileString("A", "z", "3", m_path.c_str()));   // append to its section
+  ASSERT_TRUE(WritePrivateProfileString("C", "w", "4", m_path.c_str()));   // new section at the end
+  EXPECT_EQ(Read(), "; keep me\r\n[A]\r\nX=10\r\nz=3\r\n\r\n[B]\r\ny=2\r\n[C]\r\nw=4\r\n");
+  EXPECT_EQ(GetPrivateProfileInt("A", "x", 0, m_path.c_str()), 10);
+  EXPECT_FALSE(std::filesystem::exists(m_path + ".tmp"));
+}
+
+TEST_F(PrivateProfile, WriteCreatesAMissingFileAndFailsInAMissingFolder) {
+  ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", m_path.c_str()));
+  EXPECT_EQ(Read(), "[S]\r\nk=v\r\n");
+  EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", (m_dir + "/no/such/file.ini").c_str()));
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/ownership_lock.h"
+#include "platform/sync.h"
+
+namespace {
+
+using namespace zvc::platform;
+
+TEST(Event, AutoResetReleasesOneWaitAndManualResetStaysSet) {
+  Event autoReset(false, true);
+  EXPECT_EQ(autoReset.Wait(0), kWaitObject0);
+  EXPECT_EQ(autoReset.Wait(10), kWaitTimeout);
+  Event manual(false, false);
+  Event manualReset(true, false);
+  std::thread setter([&] {
+    SleepMs(20);
+    manualReset.Set();
+  });
+  EXPECT_EQ(manualReset.Wait(kInfinite), kWaitObject0);
+  EXPECT_EQ(manualReset.Wait(0), kWaitObject0);
+  manualReset.Reset();
+  EXPECT_EQ(manualReset.Wait(0), kWaitTimeout);
+  setter.join();
+}
+
+TEST(CriticalSection, IsRecursiveAndCanBeTriedFromAnotherThread) {
+  CriticalSection cs;
+  cs.Enter();
+  cs.Enter();
+  bool triedElsewhere = true;
+  std::thread([&] { triedElsewhere = cs.TryEnter(); }).join();
+  EXPECT_FALSE(triedElsewhere);
+  cs.Leave();
+  cs.Leave();
+  std::thread([&] {
+    triedElsewhere = cs.TryEnter();
+    if (triedElsewhere) cs.Leave();
+  }).join();
+  EXPECT_TRUE(triedElsewhere);
+}
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zvc-platform-XXXXXX";
+    m_dir = mkdtemp(pattern);
+  }
+  void TearDown() override { std::filesystem::remove_all(m_dir); }
+  std::string m_dir;
+};
+
+using Folders = TempDir;
+
+TEST_F(Folders, CreatesParentsAcceptsExistingAndRefusesFiles) {
+  EXPECT_TRUE(CreateFolderTree(m_dir + "/a/b/c"));
+  EXPECT_TRUE(std::filesystem::is_directory(m_dir + "/a/b/c"));
+  EXPECT_TRUE(CreateFolderTree(m_dir + "/a/b"));
+  std::ofstream(m_dir + "/file") << "x";
+  EXPECT_FALSE(CreateFolderTree(m_dir + "/file/sub"));
+  EXPECT_FALSE(CreateFolderTree(m_dir + "/" + std::string(300, 'x')));
+  EXPECT_FALSE(CreateFolderTree(""));
+}
+
+using Ownership = TempDir;
+
+TEST_F(Ownership, OneHolderAtATimeAndReleasedOnDestruction) {
+  setenv("ZVCAPI_LOCK_DIR", m_dir.c_str(), 1);
+  bool elsewhere = true;
+  auto first = OwnershipLock::Acquire("ZVCAPI::qvCamera3", &elsewhere);
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(elsewhere);
+  auto second = OwnershipLock::Acquire("ZVCAPI::qvCamera3", &elsewhere);
+  EXPECT_EQ(second, nullptr);
+  EXPECT_TRUE(elsewhere);
+  EXPECT_NE(OwnershipLock::Acquire("ZVCAPI::qvCamera4", &elsewhere), nullptr);
+  first.reset();
+  EXPECT_NE(OwnershipLock::Acquire("ZVCAPI::qvCamera3", &elsewhere), nullptr);
+  // A symbolic link planted in place of a lock file is not followed.
+  std::filesystem::create_symlink(m_dir + "/elsewhere", m_dir + "/ZVCAPI::qvCamera5.lock");
+  EXPECT_EQ(OwnershipLock::Acquire("ZVCAPI::qvCamera5", &elsewhere), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(m_dir + "/elsewhere"));
+  unsetenv("ZVCAPI_LOCK_DIR");
+}
+
+}  // namespace
