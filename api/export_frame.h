@@ -79,4 +79,13 @@ int WithDevice(int index, Op&& op) {
   return WithManager(index, [&](CDeviceManager& manager) { return op(*manager.GetDeviceIfValid(index)); });
 }
 
+// An export whose only argument is the index and that has no out-values.
+template <class Op>
+int IndexOnlyExport(int level, const char* name, int index, Op&& op) {
+  LogExportEntry(level, name, "%d", index);
+  const int ret = WithDevice(index, op);
+  ExitLine(level, name, index).Write(ret);
+  return ret;
+}
+
 }  // namespace zvc

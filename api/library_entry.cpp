@@ -1,6 +1,7 @@
 // What happens when a process loads and unloads the library: find the
 // settings file beside the library, read section "Manage" once, start the
 // library log when asked. No camera is touched and no thread is started.
+#include <cstdio>
 #include <mutex>
 
 #include "api/ini.h"
@@ -12,29 +13,28 @@ namespace zvc {
 
 std::atomic<CDeviceManager*> g_DeviceManager{nullptr};
 
-// Process-wide objects are made on first use and never destroyed, so the
-// load and unload hooks never meet a static that is not there yet or any
-// more.
-LibraryState& Library() {
-  static LibraryState* state = new LibraryState();
-  return *state;
-}
-
+// Process-wide state is constant-initialised plain data, so the load and
+// unload hooks never meet an object that is not built yet or already gone.
 namespace {
+LibraryState g_library;
+
 struct LogFolderState {
   std::mutex lock;
-  std::string folder;
+  char folder[platform::kMaxPath + 1] = {};
 };
+LogFolderState g_logFolder;
+}  // namespace
 
-LogFolderState& LogFolderStore() {
-  static LogFolderState* state = new LogFolderState();
-  return *state;
-}
+LibraryState& Library() { return g_library; }
+
+namespace {
+LogFolderState& LogFolderStore() { return g_logFolder; }
 
 void ProcessAttach() {
   LibraryState& lib = Library();
-  lib.libraryFolder = platform::ModuleFolder(reinterpret_cast<const void*>(&ProcessAttach));
-  lib.pIni = new CIni(lib.libraryFolder + "ZVCApi.ini");
+  const std::string folder = platform::ModuleFolder(reinterpret_cast<const void*>(&ProcessAttach));
+  std::snprintf(lib.libraryFolder, sizeof lib.libraryFolder, "%s", folder.c_str());
+  lib.pIni = new CIni(folder + "ZVCApi.ini");
   lib.bLogEnable = lib.pIni->GetInt("Manage", "LogEnable", 0) != 0;
   lib.nLogLevel = lib.pIni->GetInt("Manage", "LogLevel", 5);
   lib.bIniOutput = lib.pIni->GetInt("Manage", "IniOutput", 0) != 0;
@@ -63,7 +63,7 @@ std::string LogFolder() {
 void SetLogFolder(const std::string& folder) {
   LogFolderState& store = LogFolderStore();
   std::lock_guard<std::mutex> lock(store.lock);
-  store.folder = folder.substr(0, platform::kMaxPath);
+  std::snprintf(store.folder, sizeof store.folder, "%s", folder.c_str());
 }
 
 }  // namespace zvc

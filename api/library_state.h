@@ -11,8 +11,10 @@ class CIni;
 class CLog;
 class CDeviceManager;
 
+// Plain data with constant initialisation: it exists before the load hook
+// runs and needs no destruction after the unload hook.
 struct LibraryState {
-  std::string libraryFolder;  // ends in '/'
+  char libraryFolder[4096] = {};  // ends in '/'
   CIni* pIni = nullptr;
   CLog* pUserCallLog = nullptr;
   std::atomic<bool> bLogEnable{false};

@@ -99,7 +99,7 @@ void ZVCDBG_Output(bool messageBox, int level, const char* format, ...) {
 
 CLog* UserCallLog() { return Library().pUserCallLog; }
 
-std::string DefaultLogFolder() { return Library().libraryFolder + "ZVCApiLog"; }
+std::string DefaultLogFolder() { return std::string(Library().libraryFolder) + "ZVCApiLog"; }
 
 std::unique_ptr<CLog> CreateLogInFolder(const std::string& folder, const std::string& fileName, bool* folderFailed) {
   if (folderFailed != nullptr) *folderFailed = false;

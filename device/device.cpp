@@ -2,7 +2,10 @@
 
 #include <cstdio>
 
+#include "ZVCApi.h"
+
 #include "api/library_state.h"
+#include "device/capability_model_names.h"
 #include "device/driver_paths.h"
 #include "manager/device_manager.h"
 #include "platform/clock.h"
@@ -25,7 +28,7 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
   if (success != nullptr) *success = true;
 
   uint8_t descriptor[18] = {};
-  if (UsbdCmd_GetDeviceDescriptor(descriptor) != 1) {
+  if (UsbdCmd_GetDeviceDesriptor(descriptor) != 1) {
     BecomeMissingDevice(
         " ===== ERROR:  CDevice::CDevice UsbdCmd_GetDeviceDesriptor failed\xEF\xBC\x8C this device is a missing device!");
   } else if ((descriptor[8] | descriptor[9] << 8) == kUnprogrammedVendorId &&
@@ -35,17 +38,31 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
   } else {
     m_bMissingDevice = false;
     int type = kMissingDeviceType;
-    if (VendorCmd_GetDeviceInformation(&type, &m_nSerial, &m_wFirmwareVersion) != 1) {
+    int serial = 0;
+    if (VendorCmd_GetDeviceInformation(&type, &serial, &m_wFirmwareVersion) != 1) {
       BecomeMissingDevice(
           " ===== ERROR:  CDevice::CDevice GetDeviceInformation failed\xEF\xBC\x8C this device is a missing device!");
     } else {
       m_nDeviceType = type;
+      m_nSerial = static_cast<uint32_t>(serial);
       m_byFirmwareMajor = static_cast<uint8_t>(m_wFirmwareVersion >> 8);
       m_byFirmwareMinor = static_cast<uint8_t>(m_wFirmwareVersion & 0xFF);
       const std::string folder = LogFolder();
       ZVCLOG_Init(Library().bLogEnable, folder.c_str());
-      // Capability presets, FPGA shadow, sensor and pipeline defaults,
-      // resets and the stored parameter block follow here as they are built.
+      // Base capabilities come first: they decide whether the FPGA version
+      // can be read at all.
+      CapabilityBuildBase();
+      ReadFpgaVersionAndLogBaseInformation();
+      CapabilityBuildFpga(m_wFpgaVersion);
+      const int snapshot = Fpga_ReadRelateRegValue();
+      if (snapshot != RET_SUCCESS && snapshot != RET_NOTSUPPORT) {
+        // The camera keeps its slot with the defaults set so far.
+        LogPrint(9, " ===== ERROR:  CDevice::CDevice Fpga_ReadRelateRegValue failed!");
+      } else {
+        // Sensor and pipeline defaults, the stored working mode and the
+        // stored parameter block follow here as they are built.
+        SetUpStreamAndReset();
+      }
     }
   }
   if (success != nullptr) *success = true;
@@ -54,7 +71,8 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
 
 CDevice::~CDevice() {
   LogPrint(8, "CDevice:: ++ ~CDevice()");
-  Close();
+  CapabilityWriteBack();
+  Close(100);
   std::atomic_store(&m_pLog, std::shared_ptr<CLog>());
 }
 
@@ -67,35 +85,9 @@ void CDevice::BecomeMissingDevice(const char* reason) {
   const std::string folder = LogFolder();
   ZVCLOG_Init(Library().bLogEnable, folder.c_str());
   // The handle closes; ownership and the path number stay as the open left them.
-  if (m_hDevice != platform::kInvalidDriverHandle) platform::DriverCloseHandle(m_hDevice);
-  m_hDevice = platform::kInvalidDriverHandle;
+  const platform::DriverHandle handle = m_hDevice.exchange(platform::kInvalidDriverHandle);
+  if (handle != platform::kInvalidDriverHandle) platform::DriverCloseHandle(handle);
   LogPrint(9, "%s", reason);
-}
-
-int CDevice::Open() {
-  for (int i = 0; i < kMaxDevices; ++i) {
-    const std::string path = DriverPath(i);
-    if (m_pDeviceManager != nullptr && m_pDeviceManager->IsDevicePathUsed(path.c_str())) continue;
-    const platform::DriverHandle handle =
-        platform::DriverCreateFile(path.c_str(), platform::kGenericRead | platform::kGenericWrite,
-                                   platform::kShareRead | platform::kShareWrite);
-    if (handle == platform::kInvalidDriverHandle) continue;
-    m_hDevice = handle;
-    m_nCamDeviceIndex = i;
-    char name[32];
-    std::snprintf(name, sizeof name, "ZVCAPI::qvCamera%d", i);
-    bool ownedElsewhere = false;
-    m_pOwnership = platform::OwnershipLock::Acquire(name, &ownedElsewhere);
-    return 1;
-  }
-  return -8;
-}
-
-void CDevice::Close() {
-  if (m_hDevice != platform::kInvalidDriverHandle) platform::DriverCloseHandle(m_hDevice);
-  m_hDevice = platform::kInvalidDriverHandle;
-  m_pOwnership.reset();
-  m_nCamDeviceIndex = -1;
 }
 
 int CDevice::ZVCLOG_Init(bool enable, const char* folder) {
@@ -133,6 +125,35 @@ void CDevice::LogPrint(int level, const char* format, ...) {
   va_start(args, format);
   ZVCLOG_VPrint(log.get(), level, format, args);
   va_end(args);
+}
+
+void CDevice::ReadFpgaVersionAndLogBaseInformation() {
+  uint16_t version = 0;
+  if (Fpga_GetVersion(&version) != RET_SUCCESS) version = 0;
+  m_wFpgaVersion = version;
+  m_byFpgaMajor = static_cast<uint8_t>(version >> 8);
+  m_byFpgaMinor = static_cast<uint8_t>(version & 0xFF);
+  LogPrint(8, "CDevice:: >> ++++Base Information++++.");
+  LogPrint(8, "CDevice:: >> Api Version     = %d.%d.%d.%d", 6, 0, 122, 71);
+  LogPrint(8, "CDevice:: >> Device Type     = %s", DeviceModelName(m_nDeviceType).c_str());
+  LogPrint(8, "CDevice:: >> Serial          = %u", m_nSerial);
+  LogPrint(8, "CDevice:: >> FirmwareVersion = %d.%d", m_byFirmwareMajor, m_byFirmwareMinor);
+  LogPrint(8, "CDevice:: >> FpgaVersion     = %d.%d", m_byFpgaMajor, m_byFpgaMinor);
+  LogPrint(8, "CDevice:: >> ----Base Information----.");
+}
+
+void CDevice::SetUpStreamAndReset() {
+  // Stream reads need driver version 8.0 or later.
+  UsbdCmd_GetDriveVersion();
+  bool running = false;
+  if (VendorCmd_GetStreamStatus(&running) == 1) {
+    m_bIsStreamStart = running;
+  } else {
+    m_bIsStreamStart = false;
+    VendorCmd_StopStream();
+  }
+  VendorCmd_ResetDevice(1);
+  UsbdCmd_Reset();
 }
 
 int CDevice::Init3D() { return -3; }

@@ -20,7 +20,16 @@ int main() {
   const int count = ZVC_DeviceGetCount();
   std::printf("library version %d.%d.%d.%d\n", major, minor, build, revision);
   std::printf("cameras found: %d\n", count);
-  for (int index = 0; index < count; ++index) std::printf("camera index %d\n", index);
+  for (int index = 0; index < count; ++index) {
+    int type = 0, serial = 0;
+    uint16_t firmware = 0;
+    if (ZVC_DeviceGetInformation(index, &type, &serial, &firmware) == RET_SUCCESS) {
+      std::printf("camera index %d: device type %d, serial %d, firmware %d.%d\n", index, type, serial, firmware >> 8,
+                  firmware & 0xFF);
+    } else {
+      std::printf("camera index %d: no answer\n", index);
+    }
+  }
   ZVC_UnInit();
   return count == 2 ? 0 : 1;
 }

@@ -46,6 +46,15 @@ enum {
 typedef void* ZVC_HWND;
 typedef void* ZVC_HDC;
 
+/* One USB control request: the 8-byte setup packet. */
+typedef struct ZVC_SETUP_PACKET {
+  uint8_t bmRequestType; /* 0xC0 vendor IN, 0x40 vendor OUT */
+  uint8_t bRequest;
+  uint16_t wValue;
+  uint16_t wIndex;
+  uint16_t wLength;
+} ZVC_SETUP_PACKET;
+
 /* ---- Life cycle and diagnostics -------------------------------------- */
 ZVC_EXPORT int ZVC_Init(void);
 ZVC_EXPORT int ZVC_UnInit(void);
@@ -62,9 +71,150 @@ ZVC_EXPORT int ZVC_GetErrorInfo(int nCode, char* pszText);
 ZVC_EXPORT int ZVC_DeviceGetCount(void);
 /* Device type, serial number and firmware version (major in the high byte). */
 ZVC_EXPORT int ZVC_DeviceGetInformation(int nIndex, int* pDeviceType, int* pnIndex, uint16_t* pwFirmwareVersion);
+/* As above, plus the FPGA version. */
+ZVC_EXPORT int ZVC_DeviceGetInformationEx(int nIndex, int* pDeviceType, int* pnIndex, uint16_t* pwFirmwareVersion,
+                                          uint16_t* pwFpgaVersion);
+/* Ownership between processes: a camera is owned by one process; others
+ * observe it. DeviceOpen takes ownership (-6 while another process owns
+ * it), DeviceClose gives it up, DeviceGetStatus tells (*pDs 1 owner, 0 not). */
+ZVC_EXPORT int ZVC_DeviceOpen(int nIndex);
+ZVC_EXPORT int ZVC_DeviceClose(int nIndex);
+ZVC_EXPORT int ZVC_DeviceGetStatus(int nIndex, int* pDs);
+
+/* ---- Low-level access ------------------------------------------------- */
+/* Any control request; an observing process may send only 0xC0, 0xC2, 0xC9
+ * and 0x2A. data holds wLength bytes. */
+ZVC_EXPORT int ZVC_VendorCmd(int nIndex, const ZVC_SETUP_PACKET* pSetup, uint8_t* pData);
+ZVC_EXPORT int ZVC_WrSensorReg(int nIndex, uint8_t address, uint16_t value);
+ZVC_EXPORT int ZVC_RdSensorReg(int nIndex, uint8_t address, uint16_t* pwValue);
+ZVC_EXPORT int ZVC_WrSensorRegX(int nIndex, uint16_t address, uint16_t value);
+ZVC_EXPORT int ZVC_RdSensorRegX(int nIndex, uint16_t address, uint16_t* pwValue);
+ZVC_EXPORT int ZVC_ResetDevice(int nIndex);
+ZVC_EXPORT int ZVC_ReconnectDevice(int nIndex);
+ZVC_EXPORT int ZVC_ResetHost(int nIndex);
+/* Ends a frame read that waits in another thread. */
+ZVC_EXPORT int ZVC_SendPktEnd(int nIndex);
+/* Cancels this thread's pending frame read. */
+ZVC_EXPORT int ZVC_CancelIo(int nIndex);
+ZVC_EXPORT int ZVC_ClearFeature(int nIndex);
+ZVC_EXPORT int ZVC_ResetPipe(int nIndex);
+ZVC_EXPORT int ZVC_UsbHostResetDevice(int nIndex);
+/* Closes the driver handle (and ownership); ZVC_Open opens it again on the
+ * first free driver path. */
+ZVC_EXPORT int ZVC_Open(int nIndex);
+ZVC_EXPORT int ZVC_Close(int nIndex);
+#ifdef __cplusplus
+/* Request type 0xC0; refused (-17) to a process that does not own the camera. */
+ZVC_EXPORT_CPP int ZVC_VendorCmdEx(int nIndex, unsigned char bRequest, unsigned short wValue, unsigned short wIndex,
+                                   unsigned short wLength, unsigned char* pData);
+#endif
+
+/* ---- Capture control -------------------------------------------------- */
+/* Frame-read time-out in ms (default 5000; 0xFFFFFFFF waits forever). */
+ZVC_EXPORT int ZVC_CaptureSetTimeOut(int nIndex, uint32_t timeOutMs);
+ZVC_EXPORT int ZVC_CaptureGetTimeOut(int nIndex, uint32_t* pdwTimeOut);
+
+/* ---- Capabilities ----------------------------------------------------- */
+/* Function ids of ZVC_QueryFunction. */
+enum {
+  ZVC_FN_MONO = 0,
+  ZVC_FN_RESOLUTION = 1,
+  ZVC_FN_MIRROR = 2,
+  ZVC_FN_FLIP = 3,
+  ZVC_FN_SKIP2 = 4,
+  ZVC_FN_SKIP3 = 5,
+  ZVC_FN_SKIP4 = 6,
+  ZVC_FN_SKIP8 = 7,
+  ZVC_FN_BINNING = 8,
+  ZVC_FN_AGC = 9,
+  ZVC_FN_AEC = 10,
+  ZVC_FN_TRIGGER_EXTERNAL = 11,
+  ZVC_FN_TRIGGER_SOFTWARE = 12,
+  ZVC_FN_TRIGGER_FIXFRAMERATE = 13,
+  ZVC_FN_RESERVED14 = 14,
+  ZVC_FN_SET_FIXFRAMERATE = 15,
+  ZVC_FN_LUT = 16,
+  ZVC_FN_TRIGGER_FALLINGEDGE = 17,
+  ZVC_FN_TRIGGER_RISINGEDGE = 18,
+  ZVC_FN_TRIGGER_HIGHLEVEL = 19,
+  ZVC_FN_TRIGGER_LOWLEVEL = 20,
+  ZVC_FN_EMPTYFRAMEBUFFER = 21,
+  ZVC_FN_SENSITIVITYMODE = 22,
+  ZVC_FN_16BITS = 23,
+  ZVC_FN_BADPIXELCORRECTION = 24,
+  ZVC_FN_LUTDOWNLOAD = 25,
+  ZVC_FN_AWB_PRESETTINGS = 26,
+  ZVC_FN_AWB_PRESETTINGS_NUM = 27,
+  ZVC_FN_AWB_AUTOONCE = 28,
+  ZVC_FN_AWB_AUTOCONTINUOUS = 29,
+  ZVC_FN_CCM_PRESETTINGS = 30,
+  ZVC_FN_CCM_PRESETTINGS_NUM = 31,
+  ZVC_FN_GAMMALUT = 32,
+  ZVC_FN_GAMMALUTDOWNLOAD = 33,
+  ZVC_FN_TRIGGERDELAY = 34,
+  ZVC_FN_MULTIFRAMES = 35,
+  ZVC_FN_AWB_MATRIX = 36,
+  ZVC_FN_CCM_MATRIX = 37,
+  ZVC_FN_GPIO_NORMAL = 38,
+  ZVC_FN_IO_FILTER = 39,
+  ZVC_FN_WATERMARK = 40,
+  ZVC_FN_FPGA = 41,
+  ZVC_FN_RESETDEVICE = 42,
+  ZVC_FN_SENDPKTEND = 43,
+  ZVC_FN_RECONNECT = 44,
+  ZVC_FN_FASTUPDATE = 45,
+  ZVC_FN_PROGRAM_WORKINGMODE = 46,
+  ZVC_FN_PROGRAM_SERIALSDESC = 47,
+  ZVC_FN_PROGRAM_LUT = 48,
+  ZVC_FN_PROGRAM_GAMMALUT = 49,
+  ZVC_FN_PROGRAM_WORKINGMODEEX = 50,
+  ZVC_FN_PROGRAM_COLORMODE = 51,
+  ZVC_FN_PROGRAM_COLORMATRIX = 52,
+  ZVC_FN_SNAP_INPUT = 53,
+  ZVC_FN_GPIO_LAYOUT = 54,
+  ZVC_FN_TRIGGER_HIGHLOWFIXFRAMERATE = 55,
+  ZVC_FN_FPGA_BIT48 = 56,
+  ZVC_FN_CAPTURE_CONTROL = 57
+};
+/* What the camera can do, as the library knows it from the camera's type,
+ * versions and the settings file. *pInfo gets the answer (most are 0 or 1;
+ * ZVC_FN_RESOLUTION the ADC bits, the *_NUM ids a preset count,
+ * ZVC_FN_GPIO_LAYOUT a port layout code). 1; -1 null pInfo, or an unknown
+ * id (then *pInfo = 0); -5 no such camera. */
+ZVC_EXPORT int ZVC_QueryFunction(int nIndex, int nFunction, int* pInfo);
 
 /* ---- Image files ------------------------------------------------------ */
 /* (image-file exports: keep this block together) */
+/* Stateless; they work without ZVC_Init. Images are 8-bit grey, BGR or
+ * BGRX pixels (bit count 8, 24 or 32), rows stored bottom-up. The BMP writer
+ * and the scaled copy take rows padded to four bytes; JPEG and TIFF take
+ * unpadded rows. A writer that fails leaves no file behind. */
+
+/* BMP file; 8 bits get a grey palette. 1; -1 bad argument; -8 file not
+ * created or not fully written. */
+ZVC_EXPORT int ZVC_HelperSaveToBmp(const uint8_t* pData, int nWidth, int nHeight, int nBitCount,
+                                   const char* pszFileName);
+/* Bytes of a BMP header: 1078 for 8 bits, else 54. 1; -1 bad bit count or null pointer. */
+ZVC_EXPORT int ZVC_HelperGetBmpFileHeaderSize(int nBitCount, int* pnSize);
+/* The BMP header of an image with unpadded rows into pHeader (the size
+ * above). 1; -1 bad argument. */
+ZVC_EXPORT int ZVC_HelperGetBmpFileHeader(int nWidth, int nHeight, int nBitCount, uint8_t* pHeader);
+/* Baseline JPEG, grey for 8 bits, RGB otherwise; nQuality 0..100.
+ * 1; -8 bad argument or the file could not be written. */
+ZVC_EXPORT int ZVC_HelperSaveToJpg(const uint8_t* pData, int nWidth, int nHeight, int nBitCount, int nQuality,
+                                   const char* pszFileName);
+/* Uncompressed TIFF, one strip; 8 or 16 bits per sample, 1, 3 or 4 samples
+ * (BGR / BGRA order in the buffer). 1; -1 bad argument; -8 file not written
+ * or no memory. */
+ZVC_EXPORT int ZVC_HelperSaveToTiff(const uint8_t* pData, int nWidth, int nHeight, int nBitsPerSample,
+                                    int nSamplesPerPixel, const char* pszFileName);
+/* ASCII PCD 0.7 of nWidth x nHeight points; x == -1000 marks a point
+ * without measurement. 1; -1 bad argument; -8 file not written. */
+ZVC_EXPORT int ZVC3D_HelperSaveToPCD(int nWidth, int nHeight, float* pX, float* pY, float* pZ,
+                                     const char* pszFileName);
+/* Scaled copy of pSrc into pDst (same bit count). 1; -1 bad argument; -2 no memory. */
+ZVC_EXPORT int ZVC_HelperStretchBmp(const uint8_t* pSrc, int nSrcWidth, int nSrcHeight, int nBitCount, uint8_t* pDst,
+                                    int nDstWidth, int nDstHeight);
 /* ---- end of image files ----------------------------------------------- */
 
 #include "ZVCCfa.h"

@@ -93,6 +93,27 @@ int CDeviceManager::Init3DCameras() {
   return nRet;
 }
 
+int CDeviceManager::MDeviceGetInformationEx(int index, int* deviceType, int* serial, uint16_t* firmware,
+                                            uint16_t* fpga) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  return device->GetDeviceInformationEx(deviceType, serial, firmware, fpga);
+}
+
+int CDeviceManager::MDeviceClose(int index) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  if (device->OwnsCamera()) device->ReleaseOwnership();
+  return 1;
+}
+
+int CDeviceManager::MDeviceGetStatus(int index, int* status) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  if (status != nullptr) *status = device->OwnsCamera() ? 1 : 0;
+  return 1;
+}
+
 void CDeviceManager::CheckingDevice() {
   // The USB device-tree check restarts cameras that failed to configure; it
   // runs only when the settings ask for it.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 #include "platform/sync.h"
@@ -41,6 +42,12 @@ class CDeviceManager {
   void CheckingDevice();
 
   int DeviceNum() const { return m_nDeviceNum; }
+
+  // Forwarders that add behaviour of their own.
+  int MDeviceGetInformationEx(int index, int* deviceType, int* serial, uint16_t* firmware, uint16_t* fpga);
+  // Gives up ownership (stopping a preview first); 1 also when not owned.
+  int MDeviceClose(int index);
+  int MDeviceGetStatus(int index, int* status);
 
   platform::CriticalSection m_csRecord;
   platform::CriticalSection m_csChecking;

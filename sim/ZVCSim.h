@@ -47,6 +47,50 @@ ZVCSIM_API int ZVCSim_SetOpenError(int path, uint32_t error);
 ZVCSIM_API int ZVCSim_SetOpenErrorEx(int path, uint32_t error, int skip, int count);
 ZVCSIM_API int ZVCSim_RefuseIoctl(int path, uint32_t code, int count);
 
+/* ---- Camera faults ------------------------------------------------------
+ * Each fault applies to the next `count` matching events (count < 0: until
+ * cleared with count 0). */
+
+/* Replies of vendor request `request` (bRequest) carry `ackByte` as their
+ * acknowledge byte (byte 0) instead of 0. */
+ZVCSIM_API int ZVCSim_SetRequestAck(int path, int request, int ackByte, int count);
+/* The driver refuses control requests with this bRequest (FALSE, error 31). */
+ZVCSIM_API int ZVCSim_FailRequest(int path, int request, int count);
+/* Control requests with this bRequest take `delayMs` before they complete. */
+ZVCSIM_API int ZVCSim_DelayRequest(int path, int request, int delayMs, int count);
+
+/* Frame-read faults. */
+enum {
+  ZVCSIM_READ_NORMAL = 0,           /* full frame */
+  ZVCSIM_READ_ZERO = 1,             /* completes with 0 bytes */
+  ZVCSIM_READ_SHORT = 2,            /* completes with `param` bytes fewer */
+  ZVCSIM_READ_HANG = 3,             /* never completes until cancel, close, unplug or packet end (0xE2) */
+  ZVCSIM_READ_LATE = 4,             /* completes with a full frame after `param` ms unless cancelled first */
+  ZVCSIM_READ_ERROR = 5,            /* refused at once with error `param` (e.g. 31) */
+  ZVCSIM_READ_COMPLETION_ERROR = 6  /* pending, then completes with error `param` */
+};
+ZVCSIM_API int ZVCSim_SetReadFault(int path, int kind, int count, int param);
+
+/* ---- Camera state, for tests and tools -------------------------------- */
+
+/* FPGA registers 0..255 as the camera holds them (register 0 is the
+ * working mode). */
+ZVCSIM_API int ZVCSim_GetFpgaRegister(int path, int reg, uint16_t* value);
+ZVCSIM_API int ZVCSim_SetFpgaRegister(int path, int reg, uint16_t value);
+/* Sensor registers by address (8- or 16-bit addresses). */
+ZVCSIM_API int ZVCSim_GetSensorRegister(int path, int address, uint16_t* value);
+ZVCSIM_API int ZVCSim_SetSensorRegister(int path, int address, uint16_t value);
+/* 1 while the camera streams, 0 when not, -1 without a camera. */
+ZVCSIM_API int ZVCSim_IsStreaming(int path);
+/* Frames the camera has delivered since it was plugged. */
+ZVCSIM_API int ZVCSim_FramesDelivered(int path);
+
+/* The camera's EEPROM: type 0 (8 KiB), 1 (256 KiB) or 2 (16 KiB); the
+ * content survives an unplug and a replug of the same camera. */
+ZVCSIM_API int ZVCSim_SetEepromType(int path, int type);
+ZVCSIM_API int ZVCSim_EepromRead(int path, uint32_t address, uint8_t* data, int length);
+ZVCSIM_API int ZVCSim_EepromWrite(int path, uint32_t address, const uint8_t* data, int length);
+
 /* The journal: every driver call, in order. */
 enum {
   ZVCSIM_CALL_OPEN = 1,
@@ -75,6 +119,93 @@ ZVCSIM_API int ZVCSim_JournalCount(void);
 /* Copies entry i (0 = oldest) into *entry; -1 when there is none. */
 ZVCSIM_API int ZVCSim_JournalGet(int i, ZVCSimJournalEntry* entry);
 ZVCSIM_API void ZVCSim_JournalClear(void);
+
+/* ---- How the simulated camera behaves -----------------------------------
+ *
+ * Requests. The camera answers the vendor requests of the camera protocol;
+ * it stalls (driver answer FALSE, error 31) a request it does not know, one
+ * sent with the wrong direction or a reply length too short, and one it
+ * refuses (an EEPROM address outside its chip or a request of another EEPROM
+ * type, an EEPROM block over 64 bytes or across a 256-byte page, an FPGA read
+ * address that reaches no register). A request answered with an injected
+ * acknowledge byte (ZVCSim_SetRequestAck) is not carried out, except the
+ * reset request 0xDB when bit 0 of that byte is clear. Requests without an
+ * acknowledge byte (OUT requests, block read 0xD4) ignore that fault. A
+ * delayed request (ZVCSim_DelayRequest) is carried out after its delay;
+ * when its handle was closed meanwhile it answers 995 and does nothing.
+ * While the controller's CPU is held in reset (0xA0 writing 1 at 0xE600)
+ * every other request stalls and no frames are produced.
+ *
+ * Power-on state. A camera plugged (or replugged, or back from the reboot
+ * request 0xD7, which unplugs it and plugs it in again at the same path
+ * after 200 ms) starts with every FPGA register 0 except the version
+ * registers (128: major in bits 15-13 and minor in bits 12-10, all of bits
+ * 15-13 set when the version does not fit, and then 241 holds the version
+ * word; device type 110 also reports its largest frame, 2048 x 2040, in
+ * registers 1 and 2), no sensor, controller, front-end or LUT values (all
+ * read 0; port lines not driven read high), stream off, no frames buffered.
+ * The reset request 0xDB and an empty-frame-buffer pulse (working-mode bit
+ * 8, never stored) drop buffered frames; 0xDB also ends every read in
+ * flight with error 995. Registers keep their values through 0xDB. Host
+ * writes leave registers 128 and 241 and bit 0 of register 30 (the input
+ * pin) alone; bit 15 of register 65 is a command and is not kept; the FPGA
+ * reset request 0x29 with a non-zero wIndex reloads the power-on values.
+ * The USB ids, driver version, USB state and port lines set for a camera
+ * survive its reboot.
+ *
+ * EEPROM. One store per identity (device type, serial, firmware version):
+ * a camera plugged again with the same identity finds its EEPROM as it left
+ * it; cameras plugged at the same time with the same identity share it.
+ * ZVCSim_Reset forgets every store. A new store is of type 0 until
+ * ZVCSim_SetEepromType picks another chip, which starts with its own
+ * factory content: zero everywhere except the serial byte at the last
+ * address (0x1FFF, 0x3FFFF, 0x3FFF); on types 1 and 2 white-balance gains
+ * of 1.0 (0x1000) and the identity colour matrix (at 0x3F000 / 0x3A00); on
+ * type 1 the serial descriptor at 0x3FFE0 holding the serial in eight
+ * decimal digits. So the stored working mode and colour mode read 0, no LUT
+ * is stored (size words 0) and there is no parameter block. Request 0xC9
+ * always reports the serial given to ZVCSim_PlugCamera.
+ *
+ * Frames. Byte i of the k-th frame a camera delivers is (i + k) & 0xFF,
+ * with k counted from 0 since the camera was plugged; short frames count,
+ * empty ones do not. A read is completed with a frame at once (StartRead
+ * answers 0) while the camera times itself (free run or a fixed frame
+ * rate); with external or software trigger (working-mode bit 0 or bit 12
+ * alone) it waits for a trigger (ZVCSim_ExternalTrigger, request 0xC8),
+ * and the camera holds up to 4 triggered frames that no read took yet.
+ * Stream reads (ZVCDRV_IOCTL_STREAM_READ) are refused with error 31 while
+ * the stream is off. The packet-end request 0xE2 ends every read in flight
+ * with the bytes delivered so far (0). Read faults act when the read
+ * starts, whatever the trigger mode; a completion error completes from the
+ * driver's thread shortly after the start. Cancel, close, unplug and reset
+ * end pending reads synchronously (995, 995, 1167, 1167): once they return,
+ * nothing is written into the read's buffer.
+ *
+ * Journal of reads. A read's entry holds its requested length (capped at
+ * 0xFFFF), result 997 while it is pending and then the completion's error,
+ * dataLength the bytes delivered and data the first of them.
+ */
+
+/* A trigger on the camera's trigger input: answers 1 when the camera took
+ * it (it waits for external triggers and has room), 0 when it ignored it. */
+ZVCSIM_API int ZVCSim_ExternalTrigger(int path);
+/* The USB state byte request 0xEE reports (default 1). */
+ZVCSIM_API int ZVCSim_SetUsbState(int path, int state);
+/* Registers of the CCD front end as written by request 0x27. */
+ZVCSIM_API int ZVCSim_GetFrontEndRegister(int path, int address, uint32_t* value);
+/* LUT RAM: bytes of the 4096-byte LUT (0xDD) and 16-bit entries of the
+ * 4096-entry gamma LUT (0xE9). */
+ZVCSIM_API int ZVCSim_ReadLut(int path, int offset, uint8_t* data, int length);
+ZVCSIM_API int ZVCSim_ReadGammaLut(int path, int entry, uint16_t* entries, int count);
+/* The USB controller: a special-function register as its firmware reads it
+ * (a port shows its output latch on enabled pins and the line elsewhere),
+ * and a byte of its external data memory. */
+ZVCSIM_API int ZVCSim_GetControllerSfr(int path, int sfr, uint8_t* value);
+ZVCSIM_API int ZVCSim_GetControllerXdata(int path, int address, uint8_t* value);
+/* Levels on the lines of a controller port, named by its register (0x80
+ * port A, 0x90 B, 0xA0 C, 0xB0 D, 0xB1 E); a pressed snap button pulls its
+ * line low. Default 0xFF. */
+ZVCSIM_API int ZVCSim_SetPortLines(int path, int portSfr, int levels);
 
 #ifdef __cplusplus
 }

@@ -1,35 +1,87 @@
 #include "sim_camera.h"
 
 #include <cstring>
+#include <utility>
 
 namespace zvcsim {
 
 namespace {
-constexpr uint8_t kVendorIn = 0xC0;
-constexpr uint8_t kRequestDeviceInfo = 0xC9;
+constexpr uint8_t kVendorTypeMask = 0x60;
+constexpr uint8_t kVendorType = 0x40;
+constexpr uint8_t kResetRequest = 0xDB;
+constexpr uint8_t kControllerLoad = 0xA0;  // served by the controller's USB core, not its firmware
 }  // namespace
+
+SimCamera::SimCamera(const CameraConfig& config, std::shared_ptr<Eeprom> eeprom)
+    : fpga(config.identity.deviceType, static_cast<uint16_t>(config.identity.fpgaVersion)),
+      m_config(config),
+      m_eeprom(std::move(eeprom)) {}
 
 void SimCamera::Descriptor(uint8_t out[18]) const {
   const uint8_t descriptor[18] = {18,   1,    0x00, 0x02, 0xFF, 0xFF, 0xFF, 64,
-                                  static_cast<uint8_t>(m_vendorId & 0xFF), static_cast<uint8_t>(m_vendorId >> 8),
-                                  static_cast<uint8_t>(m_productId & 0xFF), static_cast<uint8_t>(m_productId >> 8),
+                                  static_cast<uint8_t>(m_config.vendorId & 0xFF),
+                                  static_cast<uint8_t>(m_config.vendorId >> 8),
+                                  static_cast<uint8_t>(m_config.productId & 0xFF),
+                                  static_cast<uint8_t>(m_config.productId >> 8),
                                   0x00, 0x01, 1,    2,    0,    1};
   std::memcpy(out, descriptor, sizeof descriptor);
 }
 
-RequestResult SimCamera::ControlRequest(uint8_t requestType, uint8_t request, uint16_t, uint16_t, uint8_t* data,
-                                        uint16_t length) {
-  if (requestType == kVendorIn && request == kRequestDeviceInfo && length >= 5) {
-    // Acknowledge, device type, serial, firmware minor, firmware major.
-    data[0] = 0;
-    data[1] = static_cast<uint8_t>(m_identity.deviceType);
-    data[2] = static_cast<uint8_t>(m_identity.serial);
-    data[3] = static_cast<uint8_t>(m_identity.firmwareVersion & 0xFF);
-    data[4] = static_cast<uint8_t>((m_identity.firmwareVersion >> 8) & 0xFF);
-    return RequestResult::kDone;
+bool SimCamera::HasAcknowledge(uint8_t request) {
+  const RequestSpec& spec = Requests()[request];
+  return spec.handler != nullptr && spec.acknowledged;
+}
+
+RequestOutcome SimCamera::Execute(const ControlTransfer& t, uint8_t ackFault) {
+  RequestOutcome outcome;
+  const RequestSpec& spec = Requests()[t.request];
+  const bool in = spec.direction == Direction::kIn;
+  // Stalled like any USB device does: unknown requests, a wrong direction
+  // or request type, a reply that does not fit, and everything but the
+  // controller's own load request while its CPU is held in reset.
+  if (spec.handler == nullptr || (t.requestType & kVendorTypeMask) != kVendorType || t.In() != in ||
+      (in && t.length < spec.replyLength) || (controller.cpuHeld && t.request != kControllerLoad)) {
+    outcome.stalled = true;
+    return outcome;
   }
-  // A request the camera does not know is stalled, as USB devices do.
-  return RequestResult::kStall;
+  outcome.replyLength = in ? (spec.replyLength != 0 ? spec.replyLength : t.length) : 0;
+  if (spec.acknowledged) {
+    t.data[0] = ackFault;
+    if (ackFault != 0) {
+      outcome.ackFaulted = true;
+      // A non-zero acknowledge is a refusal; for the reset request only bit 0 is.
+      const bool refused = t.request != kResetRequest || (ackFault & 1) != 0;
+      if (refused) {
+        outcome.replyLength = 1;
+        return outcome;
+      }
+    }
+  }
+  if (!spec.handler(*this, t, outcome)) {
+    outcome = RequestOutcome{};
+    outcome.stalled = true;
+  }
+  return outcome;
+}
+
+unsigned SimCamera::WriteFpga(int reg, uint16_t value) {
+  const FpgaRegisters::WriteEffect effect = fpga.Write(reg, value);
+  if (effect.emptyFrameBuffer) FlushFrames();
+  return effect.workingModeChanged ? kEffectFramesChanged : 0u;
+}
+
+unsigned SimCamera::Trigger(FpgaRegisters::Acquisition source) {
+  if (fpga.AcquisitionMode() != source || frames.buffered >= FrameSource::kBufferDepth) return 0;
+  ++frames.buffered;
+  return kEffectFramesChanged;
+}
+
+bool SimCamera::TakeFrame() {
+  if (controller.cpuHeld) return false;
+  if (fpga.AcquisitionMode() == FpgaRegisters::Acquisition::kSelfTimed) return true;
+  if (frames.buffered == 0) return false;
+  --frames.buffered;
+  return true;
 }
 
 }  // namespace zvcsim

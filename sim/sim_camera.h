@@ -1,8 +1,16 @@
-// One simulated camera: its identity, USB descriptor and the vendor
-// requests it answers.
+// One simulated camera: its identity and USB face, its volatile state (lost
+// on every power-on) and its EEPROM (kept by the driver per identity). The
+// driver serialises every call, so the camera has no lock of its own.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
+
+#include "camera_state.h"
+#include "eeprom.h"
+#include "fpga_registers.h"
+#include "request_table.h"
 
 namespace zvcsim {
 
@@ -13,33 +21,61 @@ struct CameraIdentity {
   int fpgaVersion;
 };
 
-// Outcome of a control request as the USB bus reports it.
-enum class RequestResult { kDone, kStall };
+// What the camera is, as opposed to what it holds: survives a reboot.
+struct CameraConfig {
+  CameraIdentity identity;
+  uint16_t vendorId = 0x1CE6;
+  uint16_t productId = 0x0001;
+  uint32_t driverVersion = 0x08000000;
+  uint8_t usbState = 1;  // the speed byte of request 0xEE: 1 = high speed
+  // Levels on the controller's port lines (A..E) where nothing drives them.
+  std::array<uint8_t, ControllerRegisters::kPorts> portLines{0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+};
 
 class SimCamera {
  public:
-  explicit SimCamera(const CameraIdentity& identity) : m_identity(identity) {}
+  SimCamera(const CameraConfig& config, std::shared_ptr<Eeprom> eeprom);
 
-  const CameraIdentity& Identity() const { return m_identity; }
-  void SetUsbIds(uint16_t vendorId, uint16_t productId) {
-    m_vendorId = vendorId;
-    m_productId = productId;
-  }
-  uint32_t DriverVersion() const { return m_driverVersion; }
-  void SetDriverVersion(uint32_t version) { m_driverVersion = version; }
+  const CameraConfig& Config() const { return m_config; }
+  CameraConfig& MutableConfig() { return m_config; }
+  const CameraIdentity& Identity() const { return m_config.identity; }
+  const std::shared_ptr<Eeprom>& EepromStore() const { return m_eeprom; }
+  Eeprom& Storage() { return *m_eeprom; }
 
   // The standard 18-byte USB device descriptor.
   void Descriptor(uint8_t out[18]) const;
 
-  // Executes one vendor request. IN requests fill `data` (length bytes).
-  RequestResult ControlRequest(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
-                               uint16_t length);
+  // Whether a request's reply starts with an acknowledge byte.
+  static bool HasAcknowledge(uint8_t request);
+
+  // Executes one vendor request. A non-zero ackFault is answered as the
+  // acknowledge byte of an acknowledged request, which the camera then
+  // refuses to carry out (for the reset request only when bit 0 is set).
+  RequestOutcome Execute(const ControlTransfer& t, uint8_t ackFault);
+
+  // Host write of an FPGA register, with its command bits; returns effects.
+  unsigned WriteFpga(int reg, uint16_t value);
+  // A trigger from `source`: a frame when the camera waits for that source.
+  unsigned Trigger(FpgaRegisters::Acquisition source);
+  // Drops frames the camera holds for the host.
+  void FlushFrames() { frames.buffered = 0; }
+  // Claims a frame for a read: at once when the camera times itself,
+  // otherwise one that a trigger produced.
+  bool TakeFrame();
+
+  // Set when the camera leaves its slot; its handles then fail.
+  bool plugged = true;
+
+  FpgaRegisters fpga;
+  SensorRegisters sensor;
+  ControllerRegisters controller;
+  LutRam lut;
+  FrontEndRegisters frontEnd;
+  FrameSource frames;
 
  private:
-  CameraIdentity m_identity;
-  uint16_t m_vendorId = 0x1CE6;
-  uint16_t m_productId = 0x0001;
-  uint32_t m_driverVersion = 0x08000000;
+  CameraConfig m_config;
+  std::shared_ptr<Eeprom> m_eeprom;
 };
 
 }  // namespace zvcsim

@@ -95,12 +95,14 @@ TEST(Logs, ManyThreadsNeverTearARecord) {
   const auto logs = LibraryCopy::Files(copy.Dir() + "/ZVCApiLog", "ZVCLOG_USERCALL_");
   ASSERT_EQ(logs.size(), 1u);
   const auto records = Records(LibraryCopy::ReadFile(copy.Dir() + "/ZVCApiLog/" + logs[0]));
-  const std::regex line(
-      R"([0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{4}: ZVCAPI:: (\+\+ ZVC_DeviceGetCount\(\)|-- ZVC_DeviceGetCount\(\) Count=2|.*ZVC_(Un)?Init.*))");
+  const std::regex stamp(R"([0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{4}: ([^\r\n]*))");
   int counted = 0;
   for (const auto& r : records) {
-    ASSERT_TRUE(std::regex_match(r, line)) << r;
-    counted += r.find("ZVC_DeviceGetCount") != std::string::npos;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(r, m, stamp)) << r;
+    if (r.find("ZVC_DeviceGetCount") == std::string::npos) continue;
+    ASSERT_TRUE(m[1] == "ZVCAPI:: ++ ZVC_DeviceGetCount()" || m[1] == "ZVCAPI:: -- ZVC_DeviceGetCount() Count=2") << r;
+    ++counted;
   }
   EXPECT_EQ(counted, 8 * 200 * 2);
 }

@@ -34,6 +34,7 @@ TEST_F(DriverFile, OpenOfAnEmptyPathSaysFileNotFound) {
 }
 
 TEST_F(DriverFile, CancelledReadIsFinishedWithAbortAndWritesNothing) {
+  ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, -1, 0), 1);  // the camera sends nothing
   Event done(true, false);
   Overlapped overlapped;
   overlapped.hEvent = &done;
@@ -55,6 +56,7 @@ TEST_F(DriverFile, CancelledReadIsFinishedWithAbortAndWritesNothing) {
 }
 
 TEST_F(DriverFile, UnplugEndsPendingReadsAndLaterCalls) {
+  ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, -1, 0), 1);
   Event done(true, false);
   Overlapped overlapped;
   overlapped.hEvent = &done;

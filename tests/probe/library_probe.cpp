@@ -2,8 +2,10 @@
 // tests can vary what the library reads at load (its settings file) and
 // exercise several processes at once. Usage:
 //   library_probe LIBDIR command [args] ...
-// Commands: plug P TYPE SERIAL FW FPGA | unplug P | openerror P CODE | init | init3d | uninit |
-//   count | logset ENABLE FOLDER|- | logget | threads N M | sleep MS
+// Commands: plug P TYPE SERIAL FW FPGA | unplug P | openerror P CODE |
+//   status INDEX | devopen INDEX | init | init3d | uninit |
+//   count | logset ENABLE FOLDER|- | logget | threads N M | sleep MS |
+//   query INDEX FUNCTION
 // Each command prints one "name=result" line.
 #include <dlfcn.h>
 
@@ -42,6 +44,8 @@ int main(int argc, char** argv) {
   auto unplug = Symbol<int (*)(int)>(sim, "ZVCSim_UnplugCamera");
   auto openError = Symbol<int (*)(int, uint32_t)>(sim, "ZVCSim_SetOpenError");
   auto init = Symbol<int (*)()>(api, "ZVC_Init");
+  auto status = Symbol<int (*)(int, int*)>(api, "ZVC_DeviceGetStatus");
+  auto deviceOpen = Symbol<int (*)(int)>(api, "ZVC_DeviceOpen");
   auto init3d = Symbol<int (*)()>(api, "ZVC3D_Inital");
   auto uninit = Symbol<int (*)()>(api, "ZVC_UnInit");
   auto count = Symbol<int (*)()>(api, "ZVC_DeviceGetCount");
@@ -60,6 +64,14 @@ int main(int argc, char** argv) {
     } else if (cmd == "openerror" && i + 2 < argc) {
       std::printf("openerror=%d\n", openError(arg(1), static_cast<uint32_t>(arg(2))));
       i += 2;
+    } else if (cmd == "status" && i + 1 < argc) {
+      int ds = -1;
+      const int ret = status(arg(1), &ds);
+      std::printf("status=%d ds=%d\n", ret, ds);
+      i += 1;
+    } else if (cmd == "devopen" && i + 1 < argc) {
+      std::printf("devopen=%d\n", deviceOpen(arg(1)));
+      i += 1;
     } else if (cmd == "init") {
       std::printf("init=%d\n", init());
     } else if (cmd == "init3d") {
@@ -91,6 +103,13 @@ int main(int argc, char** argv) {
     } else if (cmd == "sleep" && i + 1 < argc) {
       std::this_thread::sleep_for(std::chrono::milliseconds(arg(1)));
       i += 1;
+    } else if (cmd == "query" && i + 2 < argc) {
+      // query INDEX FUNCTION: the capability query's result and answer.
+      auto query = Symbol<int (*)(int, int, int*)>(api, "ZVC_QueryFunction");
+      int info = -1;
+      const int ret = query(arg(1), arg(2), &info);
+      std::printf("query=%d info=%d\n", ret, info);
+      i += 2;
     } else {
       std::fprintf(stderr, "bad command %s\n", cmd.c_str());
       return 2;

@@ -152,6 +152,7 @@ void OnComplete(void* context, uint32_t, uint32_t error) {
 
 TEST_F(SimDriver, CloseEndsPendingReadsAndLaterCallsSeeAnInvalidHandle) {
   ASSERT_EQ(ZVCSim_PlugCamera(0, 64, 1, 0x0818, 0x1803), 1);
+  ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, -1, 0), 1);  // the camera sends nothing
   const ZVCDrvHandle h = Open(0);
   uint8_t buffer[8];
   Completion c;

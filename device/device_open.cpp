@@ -1,0 +1,128 @@
+// The driver handle of a device object and the ownership of its camera
+// between processes.
+#include <cstdio>
+#include <cstring>
+
+#include "ZVCApi.h"
+#include "ZVCDriver.h"
+#include "device/device.h"
+#include "device/driver_paths.h"
+#include "device/vendor_cmd_pro.h"
+#include "manager/device_manager.h"
+
+namespace zvc {
+
+namespace {
+
+platform::DriverHandle OpenPath(const std::string& path) {
+  return platform::DriverCreateFile(path.c_str(), platform::kGenericRead | platform::kGenericWrite,
+                                    platform::kShareRead | platform::kShareWrite);
+}
+
+}  // namespace
+
+void CDevice::SettleOwnership() {
+  char name[32];
+  std::snprintf(name, sizeof name, "ZVCAPI::qvCamera%d", m_nCamDeviceIndex);
+  bool ownedElsewhere = false;
+  // Trying the lock is the atomic test-and-create: a holder elsewhere, or a
+  // lock that cannot be proven ours, leaves this object an observer.
+  m_pOwnership = platform::OwnershipLock::Acquire(name, &ownedElsewhere);
+}
+
+int CDevice::Open() {
+  ZVCLOG_Print(UserCallLog(), 8, "+++ CDevice::Open() +++");
+  if (IsOpen()) {
+    ZVCLOG_Print(UserCallLog(), 8, "--- CDevice::Open() --- has open success");
+    return RET_SUCCESS;
+  }
+  for (int i = 0; i < kMaxDevices; ++i) {
+    const std::string path = DriverPath(i);
+    if (m_pDeviceManager != nullptr && m_pDeviceManager->IsDevicePathUsed(path.c_str())) continue;
+    const platform::DriverHandle handle = OpenPath(path);
+    if (handle == platform::kInvalidDriverHandle) continue;
+    m_hDevice = handle;
+    m_nCamDeviceIndex = i;
+    ZVCLOG_Print(UserCallLog(), 8, "CDevice::Open() this=%p, path=%s, m_nCamDeviceIndex=%d ", static_cast<void*>(this),
+                 path.c_str(), i);
+    SettleOwnership();
+    if (OwnsCamera()) ZVCLOG_Print(UserCallLog(), 8, "--- CDevice::Open() --- success");
+    return RET_SUCCESS;
+  }
+  ZVCLOG_Print(UserCallLog(), 8, "--- CDevice::Open() --- failed");
+  return RET_FAIL;
+}
+
+int CDevice::DeviceOpen() {
+  if (OwnsCamera()) return RET_SUCCESS;
+  if (IsOpen()) {
+    SettleOwnership();
+    if (!OwnsCamera()) return RET_ILLEGALOPERATION;
+  } else if (OpenLostDevice() != RET_SUCCESS) {
+    return RET_FAIL;
+  } else if (!OwnsCamera()) {
+    return RET_ILLEGALOPERATION;
+  }
+  Sensor_RestoreRelatedRegValue();
+  VendorCmd_ResetDevice(1);
+  UsbdCmd_Reset();
+  if (m_bIsStreamStart) VendorCmd_StartStream();
+  return RET_SUCCESS;
+}
+
+void CDevice::ReleaseOwnership() { m_pOwnership.reset(); }
+
+int CDevice::OpenLostDevice() {
+  if (IsOpen()) return RET_SUCCESS;
+  CLog* log = UserCallLog();
+  for (int i = 0; i < kMaxDevices; ++i) {
+    const std::string path = DriverPath(i);
+    if (m_pDeviceManager != nullptr && m_pDeviceManager->IsDevicePathUsed(path.c_str())) continue;
+    const platform::DriverHandle handle = OpenPath(path);
+    if (handle == platform::kInvalidDriverHandle) continue;
+
+    uint8_t reply[5];
+    std::memset(reply, 0xFF, sizeof reply);
+    ZVCLOG_Print(log, 4, "CDevice:: ++ VendorCmd_GetDeviceInformationPro()");
+    int ret = VendorCmdPro(handle, 0xC0, 0xC9, 0, 0, sizeof reply, reply);
+    if (ret == RET_SUCCESS && reply[0] != 0) ret = RET_FAIL;
+    const int type = reply[1];
+    const uint32_t serial = reply[2];
+    const uint16_t firmware = static_cast<uint16_t>(reply[3] | reply[4] << 8);
+    ZVCLOG_Print(log, 4,
+                 "CDevice:: -- VendorCmd_GetDeviceInformationPro() Ack=%d pusDeviceType=0x%04x, pnSerials=0x%04x, "
+                 "pusFirmwareVersion=0x%04x, nRet=%d",
+                 reply[0], type, serial, firmware, ret);
+    if (ret == RET_SUCCESS && type == m_nDeviceType && serial == m_nSerial && firmware == m_wFirmwareVersion) {
+      m_hDevice = handle;
+      m_nCamDeviceIndex = i;
+      SettleOwnership();
+      if (OwnsCamera()) {
+        ZVCLOG_Print(log, 8,
+                     "CDevice:: >> OpenLostDevice() -> Find Lost Device Success. ( DeviceType = 0x%x, Serials = %d, "
+                     "FirmwareVersion = 0x%x",
+                     m_nDeviceType, m_nSerial, m_wFirmwareVersion);
+      }
+      return RET_SUCCESS;
+    }
+    platform::DriverCloseHandle(handle);
+    if (ret != RET_SUCCESS && m_pDeviceManager != nullptr) m_pDeviceManager->CheckingDevice();
+  }
+  return RET_FAIL;
+}
+
+int CDevice::Close(int waitMs) {
+  ReleaseOwnership();
+  // Wait (bounded) for the users inside the gate; the handle is closed in
+  // any case. Closing it ends every read still pending on it, so the read
+  // event and record, which live as long as this object, are never freed
+  // under a reader.
+  m_Lock.LockExclusive(waitMs);
+  const platform::DriverHandle handle = m_hDevice.exchange(platform::kInvalidDriverHandle);
+  if (handle != platform::kInvalidDriverHandle) platform::DriverCloseHandle(handle);
+  m_Lock.ClearExclusive();
+  m_nCamDeviceIndex = -1;
+  return RET_SUCCESS;
+}
+
+}  // namespace zvc

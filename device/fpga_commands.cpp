@@ -1,0 +1,150 @@
+// Register-level commands on the FPGA shadow: white balance and colour
+// matrix registers, watermark, emptying the frame buffer, trigger decoding.
+#include <cmath>
+
+#include "ZVCApi.h"
+#include "device/device.h"
+
+namespace zvc {
+
+namespace {
+constexpr float kFixedPointOne = 4096.0f;
+
+uint16_t ToFixedPoint(float value) {
+  return static_cast<uint16_t>(static_cast<int32_t>(std::trunc(value * kFixedPointOne)) & 0xFFFF);
+}
+}  // namespace
+
+int CDevice::TriggerModeFromShadow() const {
+  const uint16_t mode = m_FpgaReg.WorkingMode;
+  const bool external = mode & 0x0001, high = mode & 0x0002, software = mode & 0x1000;
+  if (external && high && software) return 4;  // high-low fixed frame rate
+  if (external && software) return 3;          // fixed frame rate
+  if (software) return 2;
+  if (external) return 1;
+  return 0;  // free run
+}
+
+int CDevice::ColorModeWrite(uint16_t value) {
+  return Fpga_WriteRelateRegValue(fpga::kColorMode, value, nullptr);
+}
+
+bool CDevice::ColourRegistersAllowed(std::initializer_list<CapField> needs) const {
+  if (m_Cap.Has(CapField::bmMono)) return false;
+  for (CapField need : needs) {
+    if (!m_Cap.Has(need)) return false;
+  }
+  return true;
+}
+
+int CDevice::Fpga_AwbDisable() {
+  if (!ColourRegistersAllowed({CapField::bmSetColorMode})) return RET_NOTSUPPORT;
+  return ColorModeWrite(m_FpgaReg.ColorMode & static_cast<uint16_t>(~0x0001));
+}
+
+int CDevice::Fpga_AwbPresettingSet(int preset) {
+  if (!ColourRegistersAllowed({CapField::bmSetColorMode, CapField::bmAwbPresettings})) return RET_NOTSUPPORT;
+  return ColorModeWrite(static_cast<uint16_t>((m_FpgaReg.ColorMode & 0xFF00) | ((preset & 31) << 3) | 1));
+}
+
+int CDevice::Fpga_AwbMatrixSet(const float gains[3]) {
+  if (!ColourRegistersAllowed({CapField::bmSetColorMode, CapField::bmSetAwbMatrix})) return RET_NOTSUPPORT;
+  if (gains == nullptr) return RET_PARAMERROR;
+  ColorModeWrite(m_FpgaReg.ColorMode | 0x0007);
+  for (int i = 0; i < 3; ++i) {
+    const int ret = Fpga_WriteRelateRegValue(static_cast<uint8_t>(fpga::kAwbR + i), ToFixedPoint(gains[i]), nullptr);
+    if (ret != RET_SUCCESS) return ret;
+  }
+  return RET_SUCCESS;
+}
+
+int CDevice::ReadBackColourRegisters(uint8_t first, int count, CapField readCap) {
+  int ret = RET_SUCCESS;
+  for (int i = 0; i < count; ++i) {
+    const uint8_t reg = static_cast<uint8_t>(first + i);
+    uint16_t* field = m_FpgaReg.Field(reg);
+    if (m_Cap.Has(CapField::bmReadFpgaDead)) {
+      LogPrint(3, "CDevice:: -- Fpga_RdReg. ( Not Support READ_FPGA! )");
+      ret = RET_NOTSUPPORT;
+      continue;
+    }
+    if (!m_Cap.Has(readCap)) {
+      LogFpgaRefusal("Fpga_RdReg", reg);
+      *field = 0;
+      ret = RET_NOTSUPPORT;
+      continue;
+    }
+    uint16_t value = 0;
+    ret = VendorCmd_RdFpga(fpga::ReadAddress(reg), &value);
+    if (ret == RET_SUCCESS) *field = value;
+  }
+  return ret;
+}
+
+int CDevice::Fpga_AwbMatrixGet(float gains[3]) {
+  if (!ColourRegistersAllowed({CapField::bmSetAwbMatrix})) return RET_NOTSUPPORT;
+  if (gains == nullptr) return RET_PARAMERROR;
+  const int ret = ReadBackColourRegisters(fpga::kAwbR, 3, CapField::bmGetAwbMatrix);
+  const uint16_t values[3] = {m_FpgaReg.wAwbR, m_FpgaReg.wAwbG, m_FpgaReg.wAwbB};
+  for (int i = 0; i < 3; ++i) gains[i] = static_cast<float>(values[i]) / kFixedPointOne;
+  return ret;
+}
+
+int CDevice::Fpga_CcmDisable() {
+  if (!ColourRegistersAllowed({CapField::bmSetColorMode})) return RET_NOTSUPPORT;
+  return ColorModeWrite(m_FpgaReg.ColorMode & static_cast<uint16_t>(~0x0100));
+}
+
+int CDevice::Fpga_CcmPresettingSet(int preset) {
+  if (!ColourRegistersAllowed({CapField::bmSetColorMode, CapField::bmCcmPresettings})) return RET_NOTSUPPORT;
+  return ColorModeWrite(static_cast<uint16_t>((m_FpgaReg.ColorMode & 0x00FF) | (((preset << 3) | 1) & 0xFF) << 8));
+}
+
+int CDevice::Fpga_CcmMatrixSet(const float matrix[9]) {
+  if (!ColourRegistersAllowed({CapField::bmSetColorMode, CapField::bmSetCcmMatrix})) return RET_NOTSUPPORT;
+  if (matrix == nullptr) return RET_PARAMERROR;
+  ColorModeWrite(m_FpgaReg.ColorMode | 0x0700);
+  for (int i = 0; i < 9; ++i) {
+    const int ret =
+        Fpga_WriteRelateRegValue(static_cast<uint8_t>(fpga::kCcmFirst + i), ToFixedPoint(matrix[i]), nullptr);
+    if (ret != RET_SUCCESS) return ret;
+  }
+  return RET_SUCCESS;
+}
+
+int CDevice::Fpga_CcmMatrixGet(float matrix[9]) {
+  if (!ColourRegistersAllowed({CapField::bmSetCcmMatrix})) return RET_NOTSUPPORT;
+  if (matrix == nullptr) return RET_PARAMERROR;
+  const int ret = ReadBackColourRegisters(fpga::kCcmFirst, 9, CapField::bmGetCcmMatrix);
+  for (int i = 0; i < 9; ++i) matrix[i] = static_cast<float>(static_cast<int16_t>(m_FpgaReg.wCcmGain[i])) / kFixedPointOne;
+  return ret;
+}
+
+int CDevice::WaterMarkSetEnable(bool enable) {
+  const uint16_t value = static_cast<uint16_t>((m_FpgaReg.WaterMark & ~0x0001) | (enable ? 1 : 0));
+  return Fpga_WriteRelateRegValue(fpga::kWaterMark, value, nullptr);
+}
+
+int CDevice::Device_EmptyFrameBuffer() {
+  if (!m_Cap.Has(CapField::bmEmptyFrameBuffer) || TriggerModeFromShadow() == 2) return RET_NOTSUPPORT;
+  LogPrint(4, "CDevice:: ++ Device_EmptyFrameBuffer()  ");
+  // Always sent: the shadow never holds the command bit.
+  const int ret = Fpga_WriteRelateRegValue(fpga::kWorkingMode, m_FpgaReg.WorkingMode | fpga::kEmptyFrameBufferBit,
+                                           nullptr);
+  LogPrint(4, "CDevice:: -- Device_EmptyFrameBuffer()  ");
+  return ret;
+}
+
+int CDevice::FPGA_EmptyFrameBuffer() {
+  if (!m_Cap.Has(CapField::bmEmptyFrameBuffer) || TriggerModeFromShadow() == 2) return RET_NOTSUPPORT;
+  LogPrint(4, "CDevice:: ++ FPGA_EmptyFrameBuffer()  ");
+  const bool streaming = m_bIsStreamStart;
+  if (streaming) VendorCmd_StopStream();
+  const int ret = Fpga_WriteRelateRegValue(fpga::kWorkingMode, m_FpgaReg.WorkingMode | fpga::kEmptyFrameBufferBit,
+                                           nullptr);
+  if (streaming) VendorCmd_StartStream();
+  LogPrint(4, "CDevice:: -- FPGA_EmptyFrameBuffer()  ");
+  return ret;
+}
+
+}  // namespace zvc

@@ -1,0 +1,130 @@
+// Reading one raw frame, the decisions after a failed read, and finding a
+// lost camera again.
+#include "ZVCApi.h"
+#include "ZVCDriver.h"
+#include "device/device.h"
+#include "platform/clock.h"
+
+namespace zvc {
+
+namespace {
+constexpr int kSoftwareTrigger = 2;
+constexpr uint16_t kResetAfterTimeout = 2;
+constexpr uint16_t kResetAfterError = 3;
+constexpr uint16_t kResetForSetUp = 1;
+constexpr int kRecoverCloseWaitMs = 1000;
+constexpr uint32_t kRecoverSettleMs = 500;
+
+uint32_t TimeoutMs(int timeout) { return timeout < 0 ? platform::kInfinite : static_cast<uint32_t>(timeout); }
+}  // namespace
+
+int CDevice::Bus_CatchOneFrame(uint8_t* buffer, uint32_t size) {
+  SharedGate gate(m_Lock);
+  if (!OwnsCamera()) return RET_DEVICECLOSED;
+  LogPrint(3, "CDevice:: ++ Bus_CatchOneFrame()");
+  const int ret = ReadFrame(buffer, size);
+  LogPrint(3, "CDevice:: -- Bus_CatchOneFrame()  nRet=%d ", ret);
+  return ret;
+}
+
+int CDevice::ReadFrame(uint8_t* buffer, uint32_t size) {
+  if (m_nDeviceType >= 46 && m_nDeviceType <= 51 && m_bPreCatchFrame) VendorCmd_PreCatchFrame();
+  const platform::DriverHandle handle = m_hDevice.load();
+  m_hIoEvent.Reset();
+  m_Overlapped.hEvent = &m_hIoEvent;
+  bool done;
+  if (m_bIsStreamStart) {
+    if (TriggerModeFromShadow() == kSoftwareTrigger) VendorCmd_TriggerOneFrame();
+    done = platform::DriverDeviceIoControl(handle, ZVCDRV_IOCTL_STREAM_READ, nullptr, 0, buffer, size, nullptr,
+                                           &m_Overlapped);
+  } else {
+    done = platform::DriverReadFile(handle, buffer, size, &m_Overlapped);
+  }
+  uint32_t bytes = m_Overlapped.bytes;
+  if (!done) {
+    const uint32_t error = platform::GetLastError();
+    if (error != platform::kErrorIoPending) {
+      LogPrint(9, " ===== ERROR:  CDevice::Bus_CatchOneFrame -> Error1(DEVICE ERROR): System IO Error, code = 0x%08X ERROR ====== ",
+               error);
+      LogPrint(9, "%s", platform::ErrorText(error));
+      return RET_FAIL;
+    }
+    if (m_hIoEvent.Wait(TimeoutMs(m_nCaptureTimeOut)) != platform::kWaitObject0) {
+      const uint32_t last = platform::GetLastError();
+      LogPrint(9, " ===== ERROR:  CDevice::Bus_CatchOneFrame -> Error3(TIMEOUT): System IO Error, code = 0x%08X ERROR ===== ",
+               last);
+      LogPrint(9, "%s", platform::ErrorText(last));
+      return RET_TIMEOUT;
+    }
+    if (!platform::DriverGetOverlappedResult(handle, &m_Overlapped, &bytes, true)) {
+      const uint32_t error = platform::GetLastError();
+      LogPrint(9, " ===== ERROR:  CDevice::Bus_CatchOneFrame -> Error2(DEVICE ERROR): System IO Error, code = 0x%08X ERROR ====== ",
+               error);
+      LogPrint(9, "%s", platform::ErrorText(error));
+      return RET_FAIL;
+    }
+  }
+  if (bytes == size) return RET_SUCCESS;
+  if (bytes == 0) {
+    LogPrint(9, " ===== ERROR:  CDevice::Bus_CatchOneFrame -> RET_ZEROFRAME");
+    return RET_ZEROFRAME;
+  }
+  LogPrint(9, " ===== ERROR:  CDevice::Bus_CatchOneFrame -> Invalid Frame Need %u, Real: %u )", size, bytes);
+  return RET_INVALIDFRAME;
+}
+
+void CDevice::FinishPendingRead() {
+  // The cancel has ended the read, or closing the handle did; either way
+  // the read is over before its buffer goes back to the caller.
+  uint32_t bytes = 0;
+  platform::DriverGetOverlappedResult(m_hDevice.load(), &m_Overlapped, &bytes, true);
+}
+
+int CDevice::CatchOneFrame(uint8_t* buffer, uint32_t size) {
+  if (!IsOpen() && Recover() != RET_RECOVERY_SUCCESS) return RET_RECOVERY_FAIL;
+  if (!OwnsCamera()) return RET_DEVICECLOSED;
+  if (buffer == nullptr || size == 0) return RET_PARAMERROR;
+  int ret;
+  {
+    platform::CriticalSectionLock bus(m_csBus);
+    ret = Bus_CatchOneFrame(buffer, size);
+    if (ret == RET_SUCCESS || ret == RET_DEVICECLOSED || ret == RET_INVALIDFRAME || ret == RET_ZEROFRAME) return ret;
+    CancelIo();
+  }
+  if (VendorCmd_ResetDevice(ret == RET_TIMEOUT ? kResetAfterTimeout : kResetAfterError) == RET_SUCCESS) {
+    UsbdCmd_Reset();
+    return ret;
+  }
+  m_bNeedReInit = true;
+  return Recover();
+}
+
+int CDevice::Recover() {
+  LogPrint(3, "CDevice:: ++ Recover()  ");
+  Close(kRecoverCloseWaitMs);
+  platform::SleepMs(kRecoverSettleMs);
+  if (OpenLostDevice() != RET_SUCCESS) {
+    LogPrint(3, "CDevice:: -- Recover()  Error! ( Open Fail )");
+    return RET_RECOVERY_FAIL;
+  }
+  const int ret = Sensor_RestoreRelatedRegValue();
+  VendorCmd_ResetDevice(kResetForSetUp);
+  UsbdCmd_Reset();
+  if (m_bIsStreamStart) VendorCmd_StartStream();
+  LogPrint(3, "CDevice:: -- Recover()  ( Return = %d )", ret);
+  return ret;
+}
+
+int CDevice::CancelIo() {
+  SharedGate gate(m_Lock);
+  const platform::DriverHandle handle = m_hDevice.load();
+  if (handle == platform::kInvalidDriverHandle || !OwnsCamera()) return RET_DEVICECLOSED;
+  if (!platform::DriverCancelIo(handle)) {
+    LogPrint(4, "ZVCAPI::++CancelIo Fail!");
+    LogPrint(4, "%s", platform::ErrorText(platform::GetLastError()));
+  }
+  FinishPendingRead();
+  return RET_SUCCESS;
+}
+
+}  // namespace zvc

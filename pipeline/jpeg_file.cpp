@@ -1,0 +1,107 @@
+#include "pipeline/jpeg_file.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "ZVCApi.h"
+#include "pipeline/image_file_output.h"
+#include "pipeline/image_file_size.h"
+
+namespace zvc {
+
+namespace {
+
+// The caller's image: bottom-up rows of width x bytesPerPixel bytes.
+struct SourceImage {
+  const uint8_t* pixels;
+  size_t width;
+  size_t height;
+  size_t bytesPerPixel;
+};
+
+// Picture row `row` (counted from the top) as libjpeg wants it: grey as it
+// is, BGR and BGRX as RGB.
+void FillScanline(const SourceImage& image, size_t row, uint8_t* out) {
+  const uint8_t* in = image.pixels + (image.height - 1 - row) * image.width * image.bytesPerPixel;
+  if (image.bytesPerPixel == 1) {
+    std::memcpy(out, in, image.width);
+    return;
+  }
+  for (size_t x = 0; x < image.width; ++x, in += image.bytesPerPixel, out += 3) {
+    out[0] = in[2];
+    out[1] = in[1];
+    out[2] = in[0];
+  }
+}
+
+// libjpeg's standard error manager ends the process on a fatal error; this
+// one jumps back into RunEncoder instead, which then answers failure.
+struct JpegErrorTrap {
+  jpeg_error_mgr manager;  // first member: libjpeg's pointer to it points to the trap
+  std::jmp_buf resume;
+};
+
+[[noreturn]] void LeaveOnJpegError(j_common_ptr codec) {
+  std::longjmp(reinterpret_cast<JpegErrorTrap*>(codec->err)->resume, 1);
+}
+
+// Warnings would go to the host's stderr; the result code says enough.
+void IgnoreJpegMessage(j_common_ptr) {}
+
+// Everything between setjmp and the last libjpeg call happens here, where no
+// object with a destructor lives, so the jump back skips none. The codec and
+// the trap belong to the caller, so their state stays defined after a jump.
+bool RunEncoder(jpeg_compress_struct* codec, JpegErrorTrap* trap, const SourceImage& image, int quality,
+                std::FILE* file, uint8_t* scanline) {
+  codec->err = jpeg_std_error(&trap->manager);
+  trap->manager.error_exit = LeaveOnJpegError;
+  trap->manager.output_message = IgnoreJpegMessage;
+  if (setjmp(trap->resume) != 0) {
+    jpeg_destroy_compress(codec);
+    return false;
+  }
+  jpeg_create_compress(codec);
+  jpeg_stdio_dest(codec, file);
+  codec->image_width = static_cast<JDIMENSION>(image.width);
+  codec->image_height = static_cast<JDIMENSION>(image.height);
+  codec->input_components = image.bytesPerPixel == 1 ? 1 : 3;
+  codec->in_color_space = image.bytesPerPixel == 1 ? JCS_GRAYSCALE : JCS_RGB;
+  jpeg_set_defaults(codec);
+  jpeg_set_quality(codec, quality, TRUE);
+  jpeg_start_compress(codec, TRUE);
+  JSAMPROW rows[1] = {scanline};
+  while (codec->next_scanline < codec->image_height) {
+    FillScanline(image, codec->next_scanline, scanline);
+    jpeg_write_scanlines(codec, rows, 1);
+  }
+  jpeg_finish_compress(codec);  // flushes the stream and checks it for errors
+  jpeg_destroy_compress(codec);
+  return true;
+}
+
+}  // namespace
+
+int SaveJpegFile(const uint8_t* pixels, int width, int height, int bitCount, int quality, const char* path) {
+  if (pixels == nullptr || path == nullptr || width < 1 || height < 1 || !IsImageBitCount(bitCount)) return RET_FAIL;
+  if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) return RET_FAIL;
+  const SourceImage image{pixels, static_cast<size_t>(width), static_cast<size_t>(height),
+                          static_cast<size_t>(bitCount / 8)};
+  try {
+    std::vector<uint8_t> scanline(image.width * 3);
+    PendingFile file(path, "wb");
+    if (!file.IsOpen()) return RET_FAIL;
+    jpeg_compress_struct codec{};
+    JpegErrorTrap trap{};
+    if (!RunEncoder(&codec, &trap, image, quality, file.Stream(), scanline.data())) return RET_FAIL;
+    return file.Commit() ? RET_SUCCESS : RET_FAIL;
+  } catch (const std::bad_alloc&) {
+    return RET_FAIL;
+  }
+}
+
+}  // namespace zvc

@@ -1,0 +1,100 @@
+#include "pipeline/tiff_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include <tiffio.h>
+
+#include "ZVCApi.h"
+#include "pipeline/image_file_output.h"
+#include "pipeline/image_file_size.h"
+
+namespace zvc {
+
+namespace {
+
+struct TiffCloser {
+  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+// Tags in the order the writer has always set them; libtiff itself stores
+// the directory sorted by tag number.
+bool SetTags(TIFF* tiff, uint32_t width, uint32_t height, int bitsPerSample, int samplesPerPixel) {
+  return TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samplesPerPixel) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bitsPerSample) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
+                      samplesPerPixel == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 90.0) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 90.0) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, uint32_t{0}) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == 1;
+}
+
+// BGR(A) to RGB(A): exchanges the first and third sample of every pixel.
+void SwapFirstAndThirdSample(uint8_t* row, size_t width, size_t sampleBytes, size_t pixelBytes) {
+  for (size_t x = 0; x < width; ++x, row += pixelBytes)
+    for (size_t b = 0; b < sampleBytes; ++b) std::swap(row[b], row[2 * sampleBytes + b]);
+}
+
+}  // namespace
+
+int SaveTiffFile(const uint8_t* pixels, int width, int height, int bitsPerSample, int samplesPerPixel,
+                 const char* path) {
+  if (pixels == nullptr || path == nullptr || width < 1 || height < 1) return RET_PARAMERROR;
+  if (bitsPerSample != 8 && bitsPerSample != 16) return RET_PARAMERROR;
+  if (samplesPerPixel != 1 && samplesPerPixel != 3 && samplesPerPixel != 4) return RET_PARAMERROR;
+  const size_t sampleBytes = static_cast<size_t>(bitsPerSample / 8);
+  const size_t pixelBytes = sampleBytes * static_cast<size_t>(samplesPerPixel);
+  size_t rowBytes = 0;
+  size_t imageBytes = 0;
+  if (!MultiplySize(static_cast<size_t>(width), pixelBytes, &rowBytes) ||
+      !MultiplySize(rowBytes, static_cast<size_t>(height), &imageBytes) ||
+      imageBytes > std::numeric_limits<uint32_t>::max())
+    return RET_PARAMERROR;
+
+  try {
+    std::vector<uint8_t> row(rowBytes);
+    // Declared before the TIFF handle so the handle is closed before a failed
+    // file is removed.
+    PendingFile file(path, "w+b");
+    if (!file.IsOpen()) return RET_FAIL;
+    // libtiff closes the descriptor it is given; it gets its own copy.
+    const int descriptor = fcntl(fileno(file.Stream()), F_DUPFD_CLOEXEC, 0);
+    if (descriptor < 0) return RET_FAIL;
+    TiffHandle tiff(TIFFFdOpen(descriptor, path, "w"));
+    if (!tiff) {
+      close(descriptor);
+      return RET_FAIL;
+    }
+    if (!SetTags(tiff.get(), static_cast<uint32_t>(width), static_cast<uint32_t>(height), bitsPerSample,
+                 samplesPerPixel))
+      return RET_FAIL;
+    for (int line = 0; line < height; ++line) {
+      std::memcpy(row.data(), pixels + static_cast<size_t>(height - 1 - line) * rowBytes, rowBytes);
+      if (samplesPerPixel > 1) SwapFirstAndThirdSample(row.data(), static_cast<size_t>(width), sampleBytes, pixelBytes);
+      if (TIFFWriteScanline(tiff.get(), row.data(), static_cast<uint32_t>(line), 0) < 0) return RET_FAIL;
+    }
+    if (TIFFFlush(tiff.get()) != 1) return RET_FAIL;
+    tiff.reset();
+    return file.Commit() ? RET_SUCCESS : RET_FAIL;
+  } catch (const std::bad_alloc&) {
+    return RET_FAIL;
+  }
+}
+
+}  // namespace zvc

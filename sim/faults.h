@@ -1,0 +1,36 @@
+// Injected faults: each applies to the next `remaining` matching events, or
+// to every one while `remaining` is negative.
+#pragma once
+
+#include <array>
+
+#include "ZVCSim.h"
+
+namespace zvcsim {
+
+struct CountedFault {
+  int remaining = 0;
+  int param = 0;
+
+  // Claims the fault for one event; false when it is not armed.
+  bool Claim() {
+    if (remaining == 0) return false;
+    if (remaining > 0) --remaining;
+    return true;
+  }
+  bool Armed() const { return remaining != 0; }
+};
+
+// Faults of vendor requests, by bRequest.
+struct RequestFaults {
+  std::array<CountedFault, 256> ack;    // param: the acknowledge byte
+  std::array<CountedFault, 256> fail;   // driver refuses the request
+  std::array<CountedFault, 256> delay;  // param: milliseconds before it completes
+};
+
+struct ReadFault {
+  int kind = ZVCSIM_READ_NORMAL;
+  CountedFault rule;  // param: as ZVCSim_SetReadFault describes per kind
+};
+
+}  // namespace zvcsim

@@ -1,0 +1,36 @@
+#include "timed_tasks.h"
+
+#include <thread>
+#include <utility>
+
+namespace zvcsim {
+
+void TimedTasks::Schedule(std::chrono::milliseconds delay, Task task) {
+  m_tasks.emplace(std::chrono::steady_clock::now() + delay, std::move(task));
+  if (!m_started) {
+    // The driver is never destroyed, so the thread may outlive main.
+    std::thread([this] { Run(); }).detach();
+    m_started = true;
+  }
+  m_wake.notify_one();
+}
+
+void TimedTasks::Run() {
+  std::unique_lock<std::mutex> guard(m_lock);
+  for (;;) {
+    if (m_tasks.empty()) {
+      m_wake.wait(guard);
+      continue;
+    }
+    auto first = m_tasks.begin();
+    if (std::chrono::steady_clock::now() < first->first) {
+      m_wake.wait_until(guard, first->first);
+      continue;
+    }
+    Task task = std::move(first->second);
+    m_tasks.erase(first);
+    task();
+  }
+}
+
+}  // namespace zvcsim

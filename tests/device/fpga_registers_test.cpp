@@ -1,0 +1,170 @@
+// The FPGA register shadow: gates, cached writes, restore order, version.
+#include "ZVCApi.h"
+#include "device/device_fixture.h"
+
+namespace {
+
+using zvc::CapField;
+using zvc::CDevice;
+
+struct Write {
+  uint8_t request;
+  uint16_t value, index;
+};
+
+std::vector<Write> Writes(const std::vector<ZVCSimJournalEntry>& requests) {
+  std::vector<Write> writes;
+  for (const auto& r : requests) {
+    if (r.request == 0x2B || r.request == 0xCE || r.request == 0xD6) writes.push_back({r.request, r.value, r.index});
+  }
+  return writes;
+}
+
+class FpgaRegisters : public DeviceTest {
+ protected:
+  // A camera that may read and write every register.
+  CDevice* BuildCapable() {
+    CDevice* d = Build();
+    for (size_t i = 0; i < zvc::kCapabilityFieldCount; ++i) {
+      const auto field = static_cast<CapField>(i);
+      if (zvc::FieldOf(field).word == zvc::CapWord::Fpga) d->m_Cap.Set(field, 1);
+    }
+    d->m_Cap.Set(CapField::bmMono, 0);
+    d->m_Cap.Set(CapField::bmReadFpgaDead, 0);
+    d->m_Cap.Set(CapField::bmGetVersionStatus, 1);
+    d->m_Cap.Set(CapField::bmGetVersionStatusEx, 1);
+    d->m_Cap.m_FpgaCap |= zvc::kFpgaCapCaptureControl | zvc::kFpgaCapFixedFrameRateExt;
+    return d;
+  }
+};
+
+TEST_F(FpgaRegisters, CachedWriteSendsOnlyChangesAndKeepsTheShadowOnFailure) {
+  CDevice* d = BuildCapable();
+  uint8_t result = 0;
+  EXPECT_EQ(d->Fpga_WriteRelateRegValue(4, 0x1234, &result), 1);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(Writes(Requests()).size(), 1u);
+  ZVCSim_JournalClear();
+  result = 7;
+  EXPECT_EQ(d->Fpga_WriteRelateRegValue(4, 0x1234, &result), 1);
+  EXPECT_EQ(result, 7);  // nothing sent, nothing touched
+  EXPECT_TRUE(Requests().empty());
+
+  ASSERT_EQ(ZVCSim_SetRequestAck(0, 0x2B, 1, 1), 1);
+  EXPECT_EQ(d->Fpga_WriteRelateRegValue(4, 0x5555, nullptr), -8);
+  EXPECT_EQ(d->m_FpgaReg.wStrobeDelay, 0x1234);
+  ZVCSim_JournalClear();
+  EXPECT_EQ(d->Fpga_WriteRelateRegValue(4, 0x5555, nullptr), 1);  // sent again
+  EXPECT_EQ(Writes(Requests()).size(), 1u);
+  uint16_t value = 0;
+  ZVCSim_GetFpgaRegister(0, 4, &value);
+  EXPECT_EQ(value, 0x5555);
+}
+
+TEST_F(FpgaRegisters, CommandBitsAreSentButNeverKept) {
+  CDevice* d = BuildCapable();
+  d->m_Cap.Set(CapField::bmEmptyFrameBuffer, 0);  // keep the multi-frame follow-up quiet
+  for (int round = 0; round < 2; ++round) {
+    ZVCSim_JournalClear();
+    EXPECT_EQ(d->Fpga_WriteRelateRegValue(0, 0x0101, nullptr), 1);
+    const auto writes = Writes(Requests());
+    ASSERT_EQ(writes.size(), 1u) << round;
+    EXPECT_EQ(writes[0].request, 0xCE);
+    EXPECT_EQ(writes[0].value, 0x0101);
+    EXPECT_EQ(d->m_FpgaReg.WorkingMode, 0x0001);
+  }
+  EXPECT_EQ(d->Fpga_WriteRelateRegValue(65, 0x8003, nullptr), 1);
+  EXPECT_EQ(d->m_FpgaReg.wStartEndMode, 0x0003);
+}
+
+TEST_F(FpgaRegisters, RestoreResendsTheShadowInItsFixedOrder) {
+  CDevice* d = BuildCapable();
+  for (uint8_t reg : {3, 4, 8, 9, 16, 17, 18, 19, 27, 28, 69, 29, 30, 31, 33, 34, 35, 36, 65, 66, 67, 68}) {
+    *d->m_FpgaReg.Field(reg) = static_cast<uint16_t>(0x100 + reg);
+  }
+  d->m_FpgaReg.WorkingMode = 0x0011;
+  ZVCSim_JournalClear();
+  EXPECT_EQ(d->Fpga_RestoreRelateRegValue(), 1);
+  std::vector<uint16_t> order;
+  for (const Write& w : Writes(Requests())) order.push_back(w.request == 0xCE ? 0xCE00 : w.value);
+  const std::vector<uint16_t> expected = {0xCE00, 3,  4,  8,  9,  16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
+                                          26,     27, 28, 69, 29, 30, 31, 33, 34, 35, 36, 65, 66, 67, 68};
+  EXPECT_EQ(order, expected);
+}
+
+TEST_F(FpgaRegisters, RefusalsAndFallbacks) {
+  CDevice* d = BuildCapable();
+  uint16_t value = 0xFFFF;
+  // Without the read capability the multi-frame count reads as 1.
+  d->m_Cap.Set(CapField::bmGetMultiFramesNum, 0);
+  EXPECT_EQ(d->Fpga_RdReg(8, &value), -3);
+  EXPECT_EQ(value, 1);
+  // A frame rate that can be set but not read is set to a known one.
+  d->m_Cap.Set(CapField::bmGetTriggerFixFrameRate, 0);
+  EXPECT_EQ(d->Fpga_RdReg(28, &value), 1);
+  EXPECT_EQ(value, 666);
+  // Capture-control registers need their own bit.
+  d->m_Cap.m_FpgaCap &= ~zvc::kFpgaCapCaptureControl;
+  ZVCSim_JournalClear();
+  EXPECT_EQ(d->Fpga_WrReg(66, 1), -3);
+  EXPECT_EQ(d->Fpga_RdReg(66, &value), -3);
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_EQ(d->Fpga_RdReg(5, nullptr), -1);
+  // The multi-frame register read as 0 counts as 1.
+  d->m_Cap.Set(CapField::bmGetMultiFramesNum, 1);
+  ZVCSim_SetFpgaRegister(0, 8, 0);
+  EXPECT_EQ(d->Fpga_RdReg(8, &value), 1);
+  EXPECT_EQ(value, 1);
+}
+
+TEST_F(FpgaRegisters, UnreadableFpgaStillGivesItsVersionAndASnapshot) {
+  CDevice* d = BuildCapable();
+  d->m_Cap.Set(CapField::bmReadFpgaDead, 1);
+  ZVCSim_SetFpgaRegister(0, 4, 0x4444);
+  uint16_t value = 0x7777;
+  EXPECT_EQ(d->Fpga_RdReg(4, &value), -3);
+  EXPECT_EQ(value, 0x7777);
+  EXPECT_EQ(d->Fpga_ReadRelateRegValue(), -3);
+  EXPECT_EQ(d->m_FpgaReg.wStrobeDelay, 0);
+  EXPECT_EQ(d->m_FpgaReg.wMultiFrameNum, 1);
+  EXPECT_NE(d->m_FpgaReg.Version, 0);
+}
+
+TEST_F(FpgaRegisters, VersionDecode) {
+  struct Case {
+    int deviceType;
+    uint16_t status, extended, expected;
+  };
+  const Case cases[] = {
+      {64, 0x5C00, 0x0000, 0x0207},  // high byte 0x5C: 2.7
+      {37, 0xF000, 0x1234, 0x0704},  // this camera reports 7.4 itself
+      {64, 0xE400, 0x1803, 0x1803},  // extended register
+  };
+  for (const Case& c : cases) {
+    CDevice* d = BuildCapable();
+    d->m_nDeviceType = c.deviceType;
+    ZVCSim_SetFpgaRegister(0, 128, c.status);
+    ZVCSim_SetFpgaRegister(0, 241, c.extended);
+    uint16_t version = 0;
+    EXPECT_EQ(d->Fpga_GetVersion(&version), 1);
+    EXPECT_EQ(version, c.expected) << std::hex << c.status;
+    m_manager.reset();
+    ZVCSim_Reset();
+  }
+}
+
+TEST_F(FpgaRegisters, ColourMatrixIsSignedFixedPoint) {
+  CDevice* d = BuildCapable();
+  const float matrix[9] = {1.0f, -0.5f, 0.25f, 0, 1, 0, 0, 0, 2.0f};
+  EXPECT_EQ(d->Fpga_CcmMatrixSet(matrix), 1);
+  uint16_t raw = 0;
+  ZVCSim_GetFpgaRegister(0, 20, &raw);
+  EXPECT_EQ(raw, 0xF800);
+  float back[9] = {};
+  EXPECT_EQ(d->Fpga_CcmMatrixGet(back), 1);
+  for (int i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(back[i], matrix[i]) << i;
+  d->m_Cap.Set(CapField::bmMono, 1);
+  EXPECT_EQ(d->Fpga_CcmMatrixSet(matrix), -3);
+}
+
+}  // namespace
