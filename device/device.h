@@ -16,6 +16,7 @@
 #include "device/fpga_shadow.h"
 #include "device/io_gate.h"
 #include "device/vendor_requests.h"
+#include "pipeline/field_of_view.h"
 #include "platform/driver_file.h"
 #include "platform/ownership_lock.h"
 #include "platform/sync.h"
@@ -187,6 +188,10 @@ class CDevice {
   // The sensor layer's follow-up to a working-mode change.
   void Sensor_ApplyWorkingMode();
   int m_nNumberOfProfiles = 800;  // 3D profiles per capture
+
+  // ---- fields of view
+  FieldOfView m_Fov[2];  // capture and preview
+  int m_nCurFov = kCaptureFov;  // the one programmed into the sensor
 
   // Frame read state.
   std::atomic<int> m_nCaptureTimeOut{5000};  // ms; -1 (0xFFFFFFFF) waits forever
