@@ -1,0 +1,44 @@
+// Which demosaicing member converts a frame: by the effective Bayer mode
+// and filter mode (previews, captures without a chosen image format), or by
+// the chosen image format with the sensor's pattern, the filter mode and the
+// software flip and mirror flags.
+#pragma once
+
+#include <cstdint>
+
+namespace zvc {
+
+using Cfa8Colour = int (*)(uint8_t*, int, int, uint8_t*, uint16_t);
+using Cfa8Grey = int (*)(uint8_t*, int, int, uint8_t*);
+using Cfa16Colour = int (*)(uint16_t*, int, int, uint16_t*, uint16_t);
+using Cfa16Grey = int (*)(uint16_t*, int, int, uint16_t*);
+
+// Bayer patterns by their number: the sensor word's Bayer field and the low
+// two bits of a Bayer mode.
+enum BayerPattern : int { kBGGR = 0, kGRBG = 1, kRGGB = 2, kGBRG = 3 };
+
+struct Demosaic8 {
+  Cfa8Colour colour = nullptr;  // one of colour or grey is set
+  Cfa8Grey grey = nullptr;
+  uint16_t bitCount = 0;  // 24 or 32 (8 for grey)
+  bool mirrorAfter = false;  // the software mirror runs on the output
+  bool Found() const { return colour != nullptr || grey != nullptr; }
+};
+
+struct Demosaic16 {
+  Cfa16Colour colour = nullptr;
+  Cfa16Grey grey = nullptr;
+  uint16_t bitCount = 0;
+  bool Found() const { return colour != nullptr || grey != nullptr; }
+};
+
+Demosaic8 ChooseByBayerMode(int effectiveBayerMode, int filterMode);
+Demosaic8 ChooseByImageFormat(int imageFormat, int pattern, int filterMode, bool flipSoft, bool mirrorSoft);
+Demosaic16 Choose16ByBayerMode(int effectiveBayerMode);
+Demosaic16 Choose16ByImageFormat(int imageFormat, int pattern, bool flipSoft, bool mirrorSoft);
+
+// Runs a choice; -3 when there was none.
+int RunDemosaic(const Demosaic8& choice, uint8_t* raw, int width, int height, uint8_t* out);
+int RunDemosaic(const Demosaic16& choice, uint16_t* raw, int width, int height, uint16_t* out);
+
+}  // namespace zvc
