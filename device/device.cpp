@@ -61,7 +61,11 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
       } else {
         // Sensor and pipeline defaults, the stored working mode and the
         // stored parameter block follow here as they are built.
+        SetUpSensorDefaults();
+        LoadStoredLuts();
         SetUpStreamAndReset();
+        SetUpFieldsOfView();
+        ApplyStoredWorkingMode();
       }
     }
   }
@@ -154,6 +158,28 @@ void CDevice::SetUpStreamAndReset() {
   }
   VendorCmd_ResetDevice(1);
   UsbdCmd_Reset();
+}
+
+void CDevice::SetUpSensorDefaults() {
+  if (Sensor_Init() != RET_SUCCESS) LogPrint(9, " ===== ERROR:  CDevice::CDevice Allot_DeviceInit failed!");
+  m_fExposureMs = m_fInitExposureMs;
+  m_nBayerModeDefault = m_nBayerMode = m_nBayerModeEffective = static_cast<int>(m_Cap.Get(CapField::bmBayerMode));
+  if (m_Cap.Has(CapField::bmMono)) {
+    m_nImageFormat = 1;  // grey, 8 bits
+    m_nPreviewMode = 0;
+    FlipSet(true);
+  } else {
+    m_nImageFormat = 2;  // BGR, 24 bits
+    m_nPreviewMode = 1;
+  }
+}
+
+void CDevice::SetUpFieldsOfView() {
+  for (int index : {kCaptureFov, kPreviewFov}) {
+    Sensor_GetFieldOfView(&m_Fov[index]);
+    ZVCLOG_OUTPUT_FOV(index, m_Fov[index]);
+  }
+  m_nCurFov = kCaptureFov;
 }
 
 int CDevice::Init3D() { return -3; }

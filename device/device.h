@@ -17,6 +17,7 @@
 #include "device/io_gate.h"
 #include "device/vendor_requests.h"
 #include "pipeline/field_of_view.h"
+#include "sensors/sensor_state.h"
 #include "platform/driver_file.h"
 #include "platform/ownership_lock.h"
 #include "platform/sync.h"
@@ -189,9 +190,313 @@ class CDevice {
   void Sensor_ApplyWorkingMode();
   int m_nNumberOfProfiles = 800;  // 3D profiles per capture
 
+  // ---- preview state (the engines join later; captures already pause them)
+  std::atomic<int> m_nPreviewStatus{0};  // 0 stopped, 1 running, 2 paused
+  platform::Event m_hPreviewPauseRequest{true, false};
+  platform::Event m_hPreviewPaused{true, false};
+  platform::Event m_hPreviewResume{true, false};
+  // Pauses a running preview and waits (up to the read time-out) until its
+  // thread acknowledges: 1, -6 when no preview runs, -8 without an answer.
+  int PreviewPauseAndWait();
+  // After a capture: back to the preview field of view, and the preview
+  // running again when it ran before.
+  void ResumePreviewAfterCapture(int statusBefore);
+
+  // ---- capture road
+  int m_nFilterMode = 5;            // demosaicing family (ZVC_FILTER_MODE)
+  bool m_bAwaibaSplitSegment = false;
+  int m_nAwaibaSegmentNum = 1;
+  uint8_t m_LastFrameHeader[24] = {};  // watermark header of the last 8-bit frame
+  int m_nResetCount = 0, m_nUsbResetCount = 0, m_nRecoverCount = 0;
+  // The capture entries: one frame into the caller's buffer.
+  int CaptureRawData(uint8_t* buffer);
+  int CaptureRgbData(uint8_t* buffer);
+  int CaptureRgbDataEx(uint8_t* buffer, int* width, int* height, int* bitCount);
+  int StreamReadRgbData(uint8_t* buffer);
+  int StreamReadRawDataEx(uint8_t* buffer);
+  int CaptureRawDataAfterEmptyFrameBuffer(uint8_t* buffer);
+  int CaptureRgbDataAfterEmptyFrameBuffer(uint8_t* buffer);
+  int CheckFieldOfView(int colStart, int rowStart, int colSize, int rowSize, int colMode, int rowMode);
+  int StreamStart();
+  int StreamStop();
+  // One read plus raw post-processing in place.
+  int CatchRawData(uint8_t* buffer, bool preview);
+  // A read into the scratch buffer and its conversion into the output.
+  int CatchRgbData(uint8_t* scratch, uint8_t* output);
+  int RawDataToRgbData(uint8_t* raw, int width, int height, int bitCount, uint8_t* output, bool preview);
+  int RawDataToImageFormat(uint8_t* raw, int width, int height, uint8_t* output);
+  int RawData8ToRgbData8(uint8_t* raw, int width, int height, int bitCount, uint8_t* output);
+  // Raw and RGB chains.
+  int RawData8_Process(uint8_t* buffer, int width, int height, uint32_t bytes);
+  void RawData8_Flip(uint8_t* buffer, int width, int height);
+  void RawData8_Mirror(uint8_t* buffer, int width, int height);
+  int RawData16_FlipMirror(uint16_t* buffer, int width, int height);
+  void RawData16_To8(const uint16_t* source, uint8_t* destination, int width, int height);
+  int RawData8_BayerToRgb(uint8_t* raw, int width, int height, uint8_t* output);
+  int RawData8_BayerToImageFormat(uint8_t* raw, int width, int height, uint8_t* output);
+  int RawData16_BayerToRgb(uint16_t* raw, int width, int height, uint16_t* output);
+  int RawData16_BayerToImageFormat(uint16_t* raw, int width, int height, uint16_t* output);
+  int RgbData8_Process(uint8_t* buffer, int width, int height, int bitCount);
+  void RgbData8_Mirror(uint8_t* buffer, int width, int height, int bitCount);
+  int WaterMarkGetInfo(uint16_t* id, uint32_t* timeLow, uint32_t* timeHigh);
+  // Bits per pixel of an output image, and whether the camera sends 16-bit samples.
+  int GetBitCount() const;
+  bool Is16BitData() const;
+  int m_nDataDepth = 12;  // significant bits of 16-bit samples
+
+  // ---- trigger, timing and GPIO
+  // Trigger mode 0..4 decoded from a working-mode word; the high-low
+  // capability changes how the bits read.
+  int WorkingModeToTriggerMode(uint16_t workingMode) const;
+  // Mode 1..4 needs its capability (-3); other values mean free run. A
+  // change stops and restarts a running stream and preview around the write.
+  int TriggerModeSet(int mode);
+  int TriggerModeGet(int* mode);
+  // Edge or level 0..3 (-3 without its capability or outside 0..3).
+  int TriggerMethodSet(int method);
+  int TriggerMethodGet(int* method);
+  // 1 in *status when the camera reports a trigger state.
+  int TriggerStatusGet(int* status);
+  int TriggerDelaySet(uint16_t delay);
+  int TriggerDelayGet(uint16_t* delay);
+  int TriggerDelayGetRange(uint16_t* min, uint16_t* max);
+  int StrobeDelaySet(uint16_t delay);
+  int StrobeDelayGet(uint16_t* delay);
+  int StrobeDelayGetRange(uint16_t* min, uint16_t* max);
+  // Fixed frame rate in frames per second, in the encoding the camera has.
+  int GetFixedFrameRateRang(float* min, float* max);
+  int SetFixedFrameRateEx(float fps);
+  int GetFixedFrameRateEx(float* fps);
+  // Trigger signal period, 8.8 fixed point in the camera.
+  int TriggerSignalPeriodSet(float period);
+  int TriggerSignalPeriodGet(float* period);
+  // Capture control of line-scan captures (FPGA bit 49, else -3).
+  int StartEndModeSet(int mode);
+  int StartEndModeGet(int* mode);
+  int CaptureSoftwareStart();
+  int CaptureStartDelaySet(uint16_t delay);
+  int CaptureStartDelayGet(uint16_t* delay);
+  int CaptureStartFilterSet(uint16_t filter);
+  int CaptureStartFilterGet(uint16_t* filter);
+  int CaptureMultiLineSet(uint16_t lines);
+  int CaptureMultiLineGet(uint16_t* lines);
+  int CaptureControlGetRange(uint16_t* min, uint16_t* max);
+  // GPIO: FPGA pins (bmGpioNormal) or the controller's port pins (bmIo).
+  int GpioSetDirection(uint8_t direction);
+  int GpioGetDirection(uint8_t* direction);
+  int GpioSetStatus(uint8_t status);
+  int GpioGetStatus(uint8_t* status);
+  int GpioInStatusGet(uint8_t* status);
+  int GpioInModeSet(int mode);
+  int GpioInModeGet(int* mode);
+  int GpioOutModeSet(int mode);
+  int GpioOutModeGet(int* mode);
+  int GpioOutStatusSet(uint8_t level);
+  int GpioFilterSet(uint16_t filter);
+  int GpioFilterGet(uint16_t* filter);
+  // 1 in *pressed while the snap input is active.
+  int SnapButtonStatus(int* pressed);
+  // Stops a running preview before a change that needs the camera idle and
+  // answers whether one ran; the resume starts it again when it ran and this
+  // process owns the camera. Empty until the preview engines exist.
+  bool PreviewPauseForChange();
+  void PreviewResumeAfterChange(bool wasRunning);
+
+  // ---- stored tables
+  // The kept tables: the 12-bit to 8-bit LUT (also the 16-to-8-bit
+  // conversion of raw frames) and the 16-bit gamma LUT.
+  static constexpr int kLutEntries = 4096;
+  uint8_t m_byLut[kLutEntries] = {};
+  uint16_t m_wGammaLut[kLutEntries] = {};
+  // What the camera keeps across power cycles, at the addresses of its
+  // EEPROM type (device/eeprom_layout.h). An item the camera lacks the
+  // capability for, or its EEPROM type has no room for, answers -3 before
+  // anything is sent; null out-pointers and addresses or lengths outside
+  // the item answer -1.
+  int EepromType() const;
+  int SetSerials(uint8_t serial);
+  int GetSerials(uint8_t* serial);
+  int WorkingModeProgram(uint16_t mode);
+  int WorkingModeReadout(uint16_t* mode);
+  int WorkingModeExProgram(uint16_t mode);
+  int WorkingModeExReadout(uint16_t* mode);
+  int ColorModeProgram(uint16_t mode);
+  int ColorModeReadout(uint16_t* mode);
+  // Eight UTF-16 code units, each '0'..'9' or 0.
+  int SerialsDescProgram(const uint8_t desc[16]);
+  int SerialsDescReadout(uint8_t desc[16]);
+  // Entry counts of the stored LUT and gamma LUT.
+  int LutInfoProgram(uint16_t entries);
+  int LutInfoReadout(uint16_t* entries);
+  int GammaLutInfoProgram(uint16_t entries);
+  int GammaLutInfoReadout(uint16_t* entries);
+  // The stored tables themselves, 2^bmResolution entries (at most 4096):
+  // the data, then the entry count. Nothing reaches the FPGA.
+  int LutDataStore(const uint8_t* data, int entries);
+  int GammaLutDataStore(const uint16_t* data, int entries);
+  // -8 when the stored count does not fit the sensor; null data answers
+  // only the count.
+  int LutDataReadout(uint8_t* data, int* entries);
+  int GammaLutDataReadout(uint16_t* data, int* entries);
+  // White-balance gains R, G, B (0 to below 16) and the colour matrix row
+  // by row (-8 to below 8), stored as value x 4096.
+  int HWBMatrixProgram(const float gains[3]);
+  int HWBMatrixReadout(float gains[3]);
+  int HCCMMatrixProgram(const float matrix[9]);
+  int HCCMMatrixReadout(float matrix[9]);
+  // The 14 calibration values (56 bytes) behind a header with the capture
+  // size. The readout answers -15 for a foreign header and -6 for more
+  // than 14 values; `header` (16 bytes) may be null.
+  int CalibrationProgram(const uint8_t values[56]);
+  int CalibrationReadout(uint8_t* header, uint8_t* values);
+  // 202 bytes (a parameter block) written at any address of the chip, and
+  // any span read back, in 64-byte pieces within 256-byte pages.
+  int ProgramLargeData(uint32_t address, const uint8_t block[202]);
+  int ReadLargeData(uint32_t address, int length, uint8_t* buffer);
+  // The 202-byte parameter block at its place for the EEPROM type.
+  int ProgramParam(const uint8_t block[202]);
+  int ReadParam(uint8_t block[202]);
+  // The application's own bytes, inside the user area only.
+  int UserAreaProgram(uint32_t address, const uint8_t* data, int length);
+  int UserAreaReadout(uint32_t address, int length, uint8_t* data);
+  // Construction: the kept tables from the camera or their defaults, and
+  // the stored working mode's order to start in free run, 8-bit transfer
+  // and sensitivity 0.
+  void LoadStoredLuts();
+  void ApplyStoredWorkingMode();
+
+  // ---- sensor
+  // The sensor group of the device type answers every sensor operation; a
+  // type without a built group answers -3 (conversions 0). Output pointers
+  // the operation needs give -1 when null.
+  SensorGeometry m_SensorGeometry;
+  SensorRegisterCache m_SensorReg;       // the group's register cache
+  platform::CriticalSection m_csSensor;  // one multi-register sensor operation at a time
+  float m_fInitExposureMs = 50.0f;       // the exposure the sensor registers give
+  float m_fExposureMs = 50.0f;           // the exposure last asked for
+  uint16_t m_wPreExposureLines = 0;
+  bool m_bGlobalResetShutter = false;
+  bool m_bFlipSoft = false;    // flip as the library knows it
+  bool m_bMirrorSoft = false;  // mirror as the library knows it
+  int m_nBayerModeDefault = 0;    // the sensor's own pattern
+  int m_nBayerMode = 0;           // the pattern in force (ZVC_BAYER_MODE 0..23)
+  int m_nBayerModeEffective = 0;  // after flip and mirror
+  bool m_bImageFormatSet = false;  // an image format was chosen
+  int m_nImageFormat = 0;
+  int m_nPreviewMode = 0;
+
+  int Sensor_Init();
+  float ExposureLinesToTime(uint32_t lines);
+  uint32_t ExposureTimeToLines(float ms);
+  int ExposureLinesGetRange(int32_t* min, int32_t* max);
+  int ExposureLinesGet(int32_t* lines);
+  int ExposureLinesSet(uint32_t lines);
+  int AEExposureLinesSet(uint32_t lines);
+  int ExposureTimeGetRange(float* min, float* max);
+  int ExposureTimeGet(float* ms);
+  int ExposureTimeSet(float ms);
+  int PreExposureRangeGet(int32_t* min, int32_t* max);
+  int PreExposureLinesSet(int32_t lines);
+  int PreExposureLinesGet(int32_t* lines);
+  int PreExposureTimeSet(float ms);
+  int PreExposureTimeGet(float* ms);
+  int GlobalResetShutterSet(bool on);
+  int GlobalResetShutterGet(bool* on);
+  int FlashEnableSet(bool on);
+  int FlashInvertSet(bool on);
+  int FlashEnableGet(bool* on);
+  int FlashInvertGet(bool* on);
+  int FlashSetMode(int32_t mode);
+  int FlashGetMode(int32_t* mode);
+  int FlashControlGet(bool* enable, bool* invert, int32_t* mode);
+  int FlipSet(bool on);
+  int MirrorSet(bool on);
+  int FlipGet(int32_t* on);
+  int MirrorGet(int32_t* on);
+  // The effective Bayer mode from the mode in force and the flip and mirror flags.
+  void UpdateBayerMode();
+  void Sensor_GetFieldOfView(FieldOfView* fov);
+  int Sensor_CheckFieldOfView(int32_t* colStart, int32_t* rowStart, int32_t* colSize, int32_t* rowSize,
+                              int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames);
+  int Sensor_SetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize, int32_t colMode,
+                            int32_t rowMode, uint8_t* reprogrammed);
+  bool Sensor_IsFieldOfViewChanged(const FieldOfView* next, const FieldOfView* current);
+  int GainGetRange(int32_t* min, int32_t* max);
+  int GainSetRed(int32_t gain);
+  int GainSetGreen(int32_t gain);
+  int GainSetBlue(int32_t gain);
+  int GainGetRed(int32_t* gain);
+  int GainGetGreen(int32_t* gain);
+  int GainGetBlue(int32_t* gain);
+  int HorizontalBlankGetRange(int32_t* min, int32_t* max);
+  int VerticalBlankGetRange(int32_t* min, int32_t* max);
+  int HorizontalBlankGet(int32_t* value);
+  int VerticalBlankGet(int32_t* value);
+  int HorizontalBlankSet(uint16_t value);
+  int VerticalBlankSet(uint16_t value);
+  int SensorModeSet(int32_t mode);
+  int SensorModeGet(int32_t* mode);
+  int BinGetRange(int32_t* min, int32_t* max);
+  int BinGet(int32_t* on);
+  int BinSet(bool on);
+  int BlackLevelGetRange(int32_t* min, int32_t* max);
+  int BlackLevelGet(int32_t* level);
+  int BlackLevelSet(int32_t level);
+  int BlackLevelThresholdAutoGet(int32_t* threshold);
+  int AECSetEnable(bool on);
+  int AECGetEnable(bool* on);
+  int AECSetRange(uint16_t min, uint16_t max);
+  int AECGetRange(uint16_t* min, uint16_t* max);
+  int AECGetCur(uint16_t* value);
+  int AECSetTarget(int32_t target);
+  int VgaGainGetRange(int32_t* min, int32_t* max);
+  int VgaGainGet(int32_t* gain);
+  int ClampLevelGetRange(int32_t* min, int32_t* max);
+  int ClampLevelGet(int32_t* level);
+  int CdsGainGetRange(int32_t* min, int32_t* max);
+  int CdsGainGet(int32_t* gain);
+  int AWAIBA_SetGain(int32_t segment, int32_t gain);
+  // Device types whose 3D region rows count from the bottom when flipped.
+  bool IsRowStartFromBottomOnFlip() const;
+  bool IsCMOS2592() const;
+  bool IsCMOS2048() const;
+  bool IsCMOS3096() const;
+  bool IsCMOS4608() const;
+  // Construction: the sensor's initialisation and the exposure, Bayer,
+  // format and flip defaults that follow from it; then both field-of-view
+  // records from the sensor's window.
+  void SetUpSensorDefaults();
+  void SetUpFieldsOfView();
+
   // ---- fields of view
   FieldOfView m_Fov[2];  // capture and preview
   int m_nCurFov = kCaptureFov;  // the one programmed into the sensor
+  // ---- field-of-view operations
+  // Stores a record and derives its sizes (index 0 capture, 1 preview).
+  void StoreFieldOfView(int index, int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
+                        int32_t colMode, int32_t rowMode, uint16_t multiFrames);
+  // Fits the window to the sensor, then programs it when it is the one in use.
+  int CaptureSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize, int32_t colMode,
+                            int32_t rowMode, uint16_t multiFrames);
+  int PreviewSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize, int32_t colMode,
+                            int32_t rowMode, uint16_t multiFrames);
+  // 1 (-1 for an index other than 0 and 1); every non-null pointer gets its value.
+  int GetFieldOfView(int index, int32_t* colStart, int32_t* rowStart, int32_t* colSize, int32_t* rowSize,
+                     int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames);
+  // Programs the target record into the sensor when it is not the one in use.
+  int SwitchFieldOfView(int target);
+  // Reads and discards the frame after a re-program (free run only).
+  int DropOneFrame(int index);
+  void ZVCLOG_OUTPUT_FOV(int index, const FieldOfView& fov);
+  // Delivered size of a record: width, height (all frames of a read) and
+  // bytes of one read. 1, or -1 for a bad index; null pointers are skipped.
+  int FieldOfViewGetSize(int index, int32_t* width, int32_t* height, uint32_t* bytes) const;
+  int CaptureGetSize(int32_t* width, int32_t* height, uint32_t* bytes) const {
+    return FieldOfViewGetSize(kCaptureFov, width, height, bytes);
+  }
+  int PreviewGetSize(int32_t* width, int32_t* height, uint32_t* bytes) const {
+    return FieldOfViewGetSize(kPreviewFov, width, height, bytes);
+  }
 
   // Frame read state.
   std::atomic<int> m_nCaptureTimeOut{5000};  // ms; -1 (0xFFFFFFFF) waits forever
@@ -210,6 +515,12 @@ class CDevice {
 
  private:
   void BecomeMissingDevice(const char* reason);
+  // The capture entry frame: pause a preview and switch to the capture field
+  // of view around `read`.
+  template <class Read>
+  int CaptureFrame(uint8_t* buffer, bool emptyFrameBufferFirst, Read&& read);
+  // Raw read or conversion, by the capture entry's rule.
+  int ReadRawOrConverted(uint8_t* buffer, bool rawWhenNoFormat);
   // Reads the FPGA version and logs the camera's base information.
   void ReadFpgaVersionAndLogBaseInformation();
   bool FpgaGateOpen(FpgaGate gate, CapField field) const;

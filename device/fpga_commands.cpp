@@ -15,15 +15,7 @@ uint16_t ToFixedPoint(float value) {
 }
 }  // namespace
 
-int CDevice::TriggerModeFromShadow() const {
-  const uint16_t mode = m_FpgaReg.WorkingMode;
-  const bool external = mode & 0x0001, high = mode & 0x0002, software = mode & 0x1000;
-  if (external && high && software) return 4;  // high-low fixed frame rate
-  if (external && software) return 3;          // fixed frame rate
-  if (software) return 2;
-  if (external) return 1;
-  return 0;  // free run
-}
+int CDevice::TriggerModeFromShadow() const { return WorkingModeToTriggerMode(m_FpgaReg.WorkingMode); }
 
 int CDevice::ColorModeWrite(uint16_t value) {
   return Fpga_WriteRelateRegValue(fpga::kColorMode, value, nullptr);

@@ -87,14 +87,30 @@ int CDevice::CatchOneFrame(uint8_t* buffer, uint32_t size) {
   int ret;
   {
     platform::CriticalSectionLock bus(m_csBus);
+    // Line-scan cameras redo their black level after a recovery here, once
+    // their sensor groups exist.
     ret = Bus_CatchOneFrame(buffer, size);
-    if (ret == RET_SUCCESS || ret == RET_DEVICECLOSED || ret == RET_INVALIDFRAME || ret == RET_ZEROFRAME) return ret;
-    CancelIo();
+    // A failed read is ended before the bus is free again: every read shares
+    // one overlapped record, and the buffer goes back to its owner.
+    if (ret != RET_SUCCESS && ret != RET_DEVICECLOSED && ret != RET_ZEROFRAME && ret != RET_INVALIDFRAME) CancelIo();
   }
+  if (ret == RET_SUCCESS || ret == RET_DEVICECLOSED) return ret;
+  if (ret == RET_ZEROFRAME || ret == RET_INVALIDFRAME) {
+    LogPrint(9, " ===== ERROR:  nRet=%d RET_ZEROFRAME or RET_ZEROFRAME  !! Do nothing !! ===== ", ret);
+    return ret;
+  }
+  ++m_nResetCount;
+  LogPrint(9, " ===== ERROR: Capture failed nRet=%d !! SEND 0XDB COMMAND [ COUNT = %d ] !! ===== ", ret, m_nResetCount);
   if (VendorCmd_ResetDevice(ret == RET_TIMEOUT ? kResetAfterTimeout : kResetAfterError) == RET_SUCCESS) {
+    ++m_nUsbResetCount;
+    LogPrint(9, " ===== ERROR:  Send 0xDB nRet=%d !! HW RESET, NOW RESET USB HOST [ COUNT = %d ] !! ===== ", ret,
+             m_nUsbResetCount);
     UsbdCmd_Reset();
     return ret;
   }
+  ++m_nRecoverCount;
+  LogPrint(9, " ===== ERROR:   Send 0xDB nRet=%d !! FAILED, NOW RECOVER DEIVCE [ COUNT = %d ]  !! ===== ", ret,
+           m_nRecoverCount);
   m_bNeedReInit = true;
   return Recover();
 }
@@ -107,7 +123,11 @@ int CDevice::Recover() {
     LogPrint(3, "CDevice:: -- Recover()  Error! ( Open Fail )");
     return RET_RECOVERY_FAIL;
   }
-  const int ret = Sensor_RestoreRelatedRegValue();
+  int ret = Sensor_RestoreRelatedRegValue();
+  // The camera was found and its FPGA registers written back: that is a
+  // recovery also where the sensor group has no restore of its own, as
+  // long as this process may write to the camera.
+  if (ret == RET_NOTSUPPORT) ret = OwnsCamera() && IsOpen() ? RET_RECOVERY_SUCCESS : RET_RECOVERY_FAIL;
   VendorCmd_ResetDevice(kResetForSetUp);
   UsbdCmd_Reset();
   if (m_bIsStreamStart) VendorCmd_StartStream();

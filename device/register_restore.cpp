@@ -3,17 +3,25 @@
 // transport asks about.
 #include "ZVCApi.h"
 #include "device/device.h"
+#include "sensors/sensor_group.h"
 
 namespace zvc {
 
 int CDevice::Sensor_RestoreRelatedRegValue() {
-  Fpga_RestoreRelateRegValue();
-  // The sensor registers are rewritten here by the camera's sensor group; a
-  // camera this process cannot write to is not restored.
-  return OwnsCamera() && IsOpen() ? RET_RECOVERY_SUCCESS : RET_RECOVERY_FAIL;
+  Fpga_RestoreRelateRegValue();  // its result does not decide the answer
+  const SensorGroupId id = SensorGroupIdOf(m_nDeviceType);
+  // The line-scan sensors are rewritten by their re-initialisation instead.
+  if (id == SensorGroupId::kDR2K || id == SensorGroupId::kDR4K) return RET_RECOVERY_SUCCESS;
+  const SensorGroup* group = SensorGroupOf(m_nDeviceType);
+  const int ret = group ? group->Restore(*this) : RET_NOTSUPPORT;
+  if (ret == RET_NOTSUPPORT) return RET_NOTSUPPORT;  // no group, or a group without a restore of its own
+  return ret == RET_SUCCESS ? RET_RECOVERY_SUCCESS : RET_RECOVERY_FAIL;
 }
 
-void CDevice::Sensor_ApplyWorkingMode() {}
+void CDevice::Sensor_ApplyWorkingMode() {
+  // Some sensors change their own registers with the trigger mode.
+  if (const SensorGroup* group = SensorGroupOf(m_nDeviceType)) group->ApplyWorkingMode(*this);
+}
 
 bool CDevice::HasRequestCapability(RequestGate gate) const {
   switch (gate) {

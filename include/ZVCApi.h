@@ -109,6 +109,28 @@ ZVC_EXPORT_CPP int ZVC_VendorCmdEx(int nIndex, unsigned char bRequest, unsigned 
                                    unsigned short wLength, unsigned char* pData);
 #endif
 
+/* ---- Capture and streams ---------------------------------------------- */
+/* Buffers hold the capture field of view's width x height x bit count / 8
+ * bytes (ZVC_CaptureGetSizeEx); 16-bit data doubles the samples
+ * (ZVC_CaptureGetSizeExEx). Rows are bottom-up. */
+ZVC_EXPORT int ZVC_CaptureRawData(int nIndex, uint8_t* data);
+ZVC_EXPORT int ZVC_CaptureRgbData(int nIndex, uint8_t* data);
+ZVC_EXPORT int ZVC_CaptureRgbDataEx(int nIndex, uint8_t* data, int* pnWidth, int* pnHeight, int* pnBitCount);
+ZVC_EXPORT int ZVC_StreamStart(int nIndex);
+ZVC_EXPORT int ZVC_StreamStop(int nIndex);
+ZVC_EXPORT int ZVC_StreamReadRawData(int nIndex, uint8_t* data);
+ZVC_EXPORT int ZVC_StreamReadRgbData(int nIndex, uint8_t* data);
+ZVC_EXPORT int ZVC_StreamReadRawDataEx(int nIndex, uint8_t* data, int* pDataSize);
+/* Not supported: always -3. */
+ZVC_EXPORT int ZVC_StreamReadRgbDataEx(int nIndex, void* pReserved1, void* pReserved2);
+ZVC_EXPORT int ZVC_IsSupportStreamMode(int nIndex, bool* pbSupport);
+ZVC_EXPORT int ZVC_StreamIsStart(int nIndex, bool* pbStart);
+ZVC_EXPORT int ZVC_CaptureGetSize(int nIndex, int* pnWidth, int* pnHeight);
+ZVC_EXPORT int ZVC_CaptureGetSizeEx(int nIndex, int* pnWidth, int* pnHeight, int* pnBitCount);
+ZVC_EXPORT int ZVC_CaptureGetSizeExEx(int nIndex, int* pnWidth, int* pnHeight, int* pnBitCount, int* pnBitsPerSample);
+ZVC_EXPORT int ZVC_PreviewGetSize(int nIndex, int* pnWidth, int* pnHeight);
+ZVC_EXPORT int ZVC_PreviewGetSizeEx(int nIndex, int* pnWidth, int* pnHeight, int* pnBitCount);
+
 /* ---- Capture control -------------------------------------------------- */
 /* Frame-read time-out in ms (default 5000; 0xFFFFFFFF waits forever). */
 ZVC_EXPORT int ZVC_CaptureSetTimeOut(int nIndex, uint32_t timeOutMs);

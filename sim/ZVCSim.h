@@ -142,7 +142,8 @@ ZVCSIM_API void ZVCSim_JournalClear(void);
  * registers (128: major in bits 15-13 and minor in bits 12-10, all of bits
  * 15-13 set when the version does not fit, and then 241 holds the version
  * word; device type 110 also reports its largest frame, 2048 x 2040, in
- * registers 1 and 2), no sensor, controller, front-end or LUT values (all
+ * registers 1 and 2), no sensor values except those of its sensor model
+ * (see "Sensor models" below), no controller, front-end or LUT values (all
  * read 0; port lines not driven read high), stream off, no frames buffered.
  * The reset request 0xDB and an empty-frame-buffer pulse (working-mode bit
  * 8, never stored) drop buffered frames; 0xDB also ends every read in
@@ -206,6 +207,62 @@ ZVCSIM_API int ZVCSim_GetControllerXdata(int path, int address, uint8_t* value);
  * port A, 0x90 B, 0xA0 C, 0xB0 D, 0xB1 E); a pressed snap button pulls its
  * line low. Default 0xFF. */
 ZVCSIM_API int ZVCSim_SetPortLines(int path, int portSfr, int levels);
+
+/* ---- Trigger, frame rate and GPIO lines ---------------------------------
+ *
+ * Triggered modes: with working-mode bit 0 alone (external trigger) a frame
+ * comes for each ZVCSim_ExternalTrigger, with bit 12 alone (software
+ * trigger) for each request 0xC8. Every other combination of bits 0, 1 and
+ * 12 is a fixed frame rate: the camera starts one frame per programmed
+ * period, so reads complete no faster than that (the first at once when
+ * the camera has been idle for a period). The period is register 28 in
+ * steps of the camera's frame-period clock (default 20000 steps per second,
+ * 50 us); an extended camera adds register 69 as the high 16 bits. A zero
+ * period counts as one step. With all three bits clear frames come at once.
+ *
+ * GPIO lines: the FPGA input pin is bit 0 of register 30, set with
+ * ZVCSim_SetFpgaRegister (host writes leave it alone); the controller's
+ * port lines are set with ZVCSim_SetPortLines. */
+
+/* The clock the camera counts its fixed-frame-rate period in: steps per
+ * second (1000000 for 1 us steps, the FPGA clock in Hz for extended
+ * cameras) and whether register 69 extends register 28. Survives a reboot. */
+ZVCSIM_API int ZVCSim_SetFramePeriodClock(int path, uint32_t stepsPerSecond, int extended);
+
+/* ---- Sensor models ------------------------------------------------------
+ *
+ * A camera whose device type has a sensor model starts with the sensor
+ * registers of that model and sends frames of the size its registers
+ * program: window width x window height x the frames per read of FPGA
+ * register 8 (0 counts as 1) x 2 when working-mode bit 4 (16-bit samples)
+ * is set. A read that asks for more bytes completes short with the
+ * programmed frame; a read that asks for fewer gets that many bytes of the
+ * frame. A wrongly programmed window therefore shows as a wrong frame size.
+ * Frame content keeps the pattern described under "Frames".
+ *
+ * IMX174 (device types 86, 87, 92, 93, 106, 107): 8-bit registers at 16-bit
+ * addresses, low byte at the lower address. Window: column start
+ * 0x301/0x302, row start 0x303/0x304, width 0x305/0x306, height
+ * 0x307/0x308 (bits 0-2 of each high register count). Power-on: window 0,0
+ * 1936 x 1216, frame length (0x217/0x218) 1254, shutter line (0x29A/0x29B)
+ * 749, extra frames (0x29C/0x29D) 0, line length (0x21A/0x21B) 1960 on
+ * types 92 and 93, 992 on 86 and 87, 608 on 106 and 107; every other
+ * register 0. 12-bit samples, RGGB on the colour types.
+ */
+
+/* ---- Scenes ----------------------------------------------------------
+ * What a camera with a sensor model looks at. The default scene is the
+ * counting pattern above; the others are sampled through the sensor's colour
+ * filter (a monochrome sensor sees their brightness, 0.299 R + 0.587 G +
+ * 0.114 B), rows top-down, every frame alike. A scene stays when the camera
+ * reboots. Cameras without a sensor model always send the pattern. */
+enum {
+  ZVCSIM_SCENE_PATTERN = 0,
+  ZVCSIM_SCENE_UNIFORM = 1,  /* rgb = 0xRRGGBB everywhere */
+  ZVCSIM_SCENE_BARS = 2,     /* white, yellow, cyan, green, magenta, red, blue, black */
+  ZVCSIM_SCENE_GRADIENT = 3  /* red = x, green = y (0..255 across the window), blue 128 */
+};
+ZVCSIM_API int ZVCSim_SetScene(int path, int scene, uint32_t rgb);
 
 #ifdef __cplusplus
 }

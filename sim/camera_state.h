@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -67,6 +68,8 @@ struct FrameSource {
   bool streaming = false;
   int buffered = 0;           // triggered frames waiting for a read
   uint32_t delivered = 0;     // frames sent since power-on (the k of the pattern)
+  // In a fixed-frame-rate mode: when the next frame can start.
+  std::chrono::steady_clock::time_point nextPacedFrame{};
 };
 
 }  // namespace zvcsim

@@ -1,5 +1,9 @@
 #include "frame_reads.h"
 
+#include "scene.h"
+#include "sensor_profile.h"
+#include "sim_camera.h"
+
 #include <algorithm>
 #include <chrono>
 #include <optional>
@@ -12,15 +16,16 @@ namespace {
 
 constexpr std::chrono::milliseconds kRebootTime{200};
 
-// Byte i of the k-th frame a camera delivers is (i + k) & 0xFF.
-void FillFrame(uint8_t* buffer, uint32_t bytes, uint32_t k) {
-  for (uint32_t i = 0; i < bytes; ++i) buffer[i] = static_cast<uint8_t>(i + k);
-}
-
 // Finishes a read taken off its handle: writes the delivered bytes, records
 // the outcome and runs the completion.
 void Finish(Driver& d, const PendingRead& read, SimCamera* camera, uint32_t bytes, uint32_t error) {
-  if (bytes > 0 && camera != nullptr) FillFrame(read.buffer, bytes, camera->frames.delivered++);
+  if (bytes > 0 && camera != nullptr) {
+    // A camera with a sensor model sends the frame it was programmed for:
+    // a longer read completes short, a shorter one gets the frame's start.
+    const uint32_t programmed = ProgrammedReadBytes(*camera);
+    if (programmed != 0 && bytes > programmed) bytes = programmed;
+    RenderFrame(*camera, read.buffer, bytes, camera->frames.delivered++);
+  }
   if (ZVCSimJournalEntry* entry = d.journal.Find(read.journal)) {
     entry->result = error;
     CopyJournalData(*entry, bytes > 0 ? read.buffer : nullptr, bytes);
@@ -103,9 +108,19 @@ uint32_t BeginRead(Driver& d, ZVCDrvHandle handle, SimCamera& camera, int path, 
       d.tasks.Schedule(std::chrono::milliseconds(0), [&d, handle, id, error] { FinishTimed(d, handle, id, error); });
       break;
     }
-    default:
-      if (camera.TakeFrame()) bytesNow = target.length;
+    default: {
+      // At a fixed frame rate the frame comes when its period has passed.
+      const std::optional<std::chrono::microseconds> wait =
+          camera.controller.cpuHeld ? std::nullopt : ClaimPacedFrame(camera);
+      if (wait && *wait >= std::chrono::milliseconds(1)) {
+        read.wait = ReadWait::kLate;
+        const auto delay = std::chrono::ceil<std::chrono::milliseconds>(*wait);
+        d.tasks.Schedule(delay, [&d, handle, id] { FinishTimed(d, handle, id, kOk); });
+      } else if (camera.TakeFrame()) {
+        bytesNow = target.length;
+      }
       break;
+    }
   }
   if (bytesNow) {
     entry.result = kOk;

@@ -1,5 +1,7 @@
 #include "sim_camera.h"
 
+#include "sensor_profile.h"
+
 #include <cstring>
 #include <utility>
 
@@ -15,7 +17,9 @@ constexpr uint8_t kControllerLoad = 0xA0;  // served by the controller's USB cor
 SimCamera::SimCamera(const CameraConfig& config, std::shared_ptr<Eeprom> eeprom)
     : fpga(config.identity.deviceType, static_cast<uint16_t>(config.identity.fpgaVersion)),
       m_config(config),
-      m_eeprom(std::move(eeprom)) {}
+      m_eeprom(std::move(eeprom)) {
+  PowerOnSensor(sensor, config.identity.deviceType);
+}
 
 void SimCamera::Descriptor(uint8_t out[18]) const {
   const uint8_t descriptor[18] = {18,   1,    0x00, 0x02, 0xFF, 0xFF, 0xFF, 64,

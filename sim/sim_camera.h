@@ -10,7 +10,9 @@
 #include "camera_state.h"
 #include "eeprom.h"
 #include "fpga_registers.h"
+#include "frame_pacing.h"
 #include "request_table.h"
+#include "scene.h"
 
 namespace zvcsim {
 
@@ -30,6 +32,10 @@ struct CameraConfig {
   uint8_t usbState = 1;  // the speed byte of request 0xEE: 1 = high speed
   // Levels on the controller's port lines (A..E) where nothing drives them.
   std::array<uint8_t, ControllerRegisters::kPorts> portLines{0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  // The unit of the fixed-frame-rate period.
+  FramePeriodClock framePeriodClock;
+  // What the sensor looks at.
+  Scene scene;
 };
 
 class SimCamera {

@@ -243,6 +243,14 @@ int ZVCSim_ExternalTrigger(int path) {
   });
 }
 
+int ZVCSim_SetScene(int path, int scene, uint32_t rgb) {
+  if (scene < ZVCSIM_SCENE_PATTERN || scene > ZVCSIM_SCENE_GRADIENT || rgb > 0xFFFFFF) return -1;
+  return OnCamera(path, [&](Driver&, SimCamera& camera) {
+    camera.MutableConfig().scene = Scene{static_cast<SceneKind>(scene), rgb};
+    return 1;
+  });
+}
+
 int ZVCSim_SetUsbState(int path, int state) {
   if (state < 0 || state > 0xFF) return -1;
   return OnCamera(path, [&](Driver&, SimCamera& camera) {
@@ -304,6 +312,14 @@ int ZVCSim_SetPortLines(int path, int portSfr, int levels) {
   if (port < 0) return -1;
   return OnCamera(path, [&](Driver&, SimCamera& camera) {
     camera.MutableConfig().portLines[static_cast<size_t>(port)] = static_cast<uint8_t>(levels);
+    return 1;
+  });
+}
+
+int ZVCSim_SetFramePeriodClock(int path, uint32_t stepsPerSecond, int extended) {
+  if (stepsPerSecond == 0) return -1;
+  return OnCamera(path, [&](Driver&, SimCamera& camera) {
+    camera.MutableConfig().framePeriodClock = FramePeriodClock{static_cast<double>(stepsPerSecond), extended != 0};
     return 1;
   });
 }

@@ -1,0 +1,72 @@
+// What construction takes from the camera's EEPROM: the kept LUT and gamma
+// LUT, and the stored working mode's order to start in a plain state.
+#include <cstring>
+
+#include "ZVCApi.h"
+#include "device/device.h"
+#include "platform/clock.h"
+
+namespace zvc {
+
+namespace {
+
+// Stored working-mode bit 8: start without 16-bit transfer, sensitivity and
+// trigger mode, whatever the FPGA kept.
+constexpr uint16_t kStartPlainBit = 0x0100;
+constexpr uint16_t kClear16BitTransfer = 0xFFEF;  // bit 4
+constexpr uint16_t kClearSensitivity = 0xFF1F;    // bits 5-7
+constexpr uint16_t kTriggerBits = 0x1003;         // bits 0, 1 and 12
+constexpr uint16_t kClearTrigger = 0xEFFC;
+
+// Device types whose sensor must be programmed again after a trigger change.
+bool ReprogramsSensorForTrigger(int deviceType) {
+  return deviceType == 17 || deviceType == 18 || (deviceType >= 25 && deviceType <= 32) ||
+         (deviceType >= 36 && deviceType <= 45) || deviceType == 79 || deviceType == 80;
+}
+
+}  // namespace
+
+void CDevice::LoadStoredLuts() {
+  // Defaults: 12-bit codes to their top 8 bits, and the identity gamma.
+  for (int i = 0; i < kLutEntries; ++i) {
+    m_byLut[i] = static_cast<uint8_t>(i >> 4);
+    m_wGammaLut[i] = static_cast<uint16_t>(i);
+  }
+  // A table is taken only when it was read whole.
+  int entries = 0;
+  if (m_Cap.Has(CapField::bmProgramLut)) {
+    uint8_t stored[kLutEntries];
+    if (LutDataReadout(stored, &entries) == RET_SUCCESS) std::memcpy(m_byLut, stored, static_cast<size_t>(entries));
+  }
+  if (m_Cap.Has(CapField::bmProgramGammaLut)) {
+    uint16_t stored[kLutEntries];
+    if (GammaLutDataReadout(stored, &entries) == RET_SUCCESS) {
+      std::memcpy(m_wGammaLut, stored, sizeof stored[0] * static_cast<size_t>(entries));
+    }
+  }
+}
+
+void CDevice::ApplyStoredWorkingMode() {
+  uint16_t stored = 0;
+  if (WorkingModeReadout(&stored) != RET_SUCCESS || (stored & kStartPlainBit) == 0) return;
+  if (m_Cap.Has(CapField::bm16BitsTransfer)) {
+    Fpga_WriteRelateRegValue(fpga::kWorkingMode, m_FpgaReg.WorkingMode & kClear16BitTransfer, nullptr);
+  }
+  if (m_Cap.Has(CapField::bmSensitivityMode)) {
+    Fpga_WriteRelateRegValue(fpga::kWorkingMode, m_FpgaReg.WorkingMode & kClearSensitivity, nullptr);
+  }
+  if ((m_FpgaReg.WorkingMode & kTriggerBits) == 0) return;
+  // A trigger change takes effect between a stream stop and restart.
+  const bool streaming = m_bIsStreamStart;
+  if (streaming) VendorCmd_StopStream();
+  Fpga_WriteRelateRegValue(fpga::kWorkingMode, m_FpgaReg.WorkingMode & kClearTrigger, nullptr);
+  if (ReprogramsSensorForTrigger(m_nDeviceType)) {
+    Sensor_RestoreRelatedRegValue();
+    VendorCmd_ResetDevice(1);
+    UsbdCmd_Reset();
+    platform::SleepMs(10);
+  }
+  if (streaming) VendorCmd_StartStream();
+}
+
+}  // namespace zvc

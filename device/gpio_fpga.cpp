@@ -1,0 +1,119 @@
+// FPGA GPIO: pin modes in register 29 (bits 0-1 the input pin, bits 8-9 the
+// output pin), levels in register 30 (bit 0 read from the input, bit 8
+// driven on the output), and the input filter in register 31.
+#include "device/gpio_fpga.h"
+
+#include "ZVCApi.h"
+#include "device/device.h"
+
+namespace zvc {
+
+namespace {
+constexpr uint16_t kInputModeBits = 0x0003;
+constexpr uint16_t kOutputModeBits = 0x0300;
+constexpr int kOutputModeShift = 8;
+constexpr uint16_t kInputLevelBit = 0x0001;
+constexpr uint16_t kOutputLevelBit = 0x0100;
+constexpr int kPinInput = 1;          // input-pin mode: reads its line
+constexpr int kPinGeneralOutput = 1;  // output-pin mode: driven by register 30
+
+int InputMode(const FpgaRelateReg& shadow) { return shadow.IoMode & kInputModeBits; }
+int OutputMode(const FpgaRelateReg& shadow) { return (shadow.IoMode & kOutputModeBits) >> kOutputModeShift; }
+
+int WriteIoMode(CDevice& device, uint16_t mask, uint16_t bits) {
+  const uint16_t value = static_cast<uint16_t>((device.m_FpgaReg.IoMode & ~mask) | bits);
+  return device.Fpga_WriteRelateRegValue(fpga::kIoMode, value, nullptr);
+}
+
+int WriteOutputLevel(CDevice& device, bool high) {
+  const uint16_t value =
+      static_cast<uint16_t>((device.m_FpgaReg.IoStatus & ~kOutputLevelBit) | (high ? kOutputLevelBit : 0));
+  return device.Fpga_WriteRelateRegValue(fpga::kIoStatus, value, nullptr);
+}
+}  // namespace
+
+namespace gpio_fpga {
+
+int SetDirection(CDevice& device, uint8_t direction) {
+  const int ret = WriteIoMode(device, kInputModeBits, (direction & 0x01) ? 0 : kPinInput);
+  if (ret != RET_SUCCESS) return ret;
+  return WriteIoMode(device, kOutputModeBits,
+                     static_cast<uint16_t>(((direction & 0x02) ? kPinGeneralOutput : 0) << kOutputModeShift));
+}
+
+int GetDirection(const CDevice& device, uint8_t* direction) {
+  *direction = static_cast<uint8_t>((InputMode(device.m_FpgaReg) != kPinInput ? 0x01 : 0) |
+                                    (OutputMode(device.m_FpgaReg) == kPinGeneralOutput ? 0x02 : 0));
+  return RET_SUCCESS;
+}
+
+int SetStatus(CDevice& device, uint8_t status) {
+  if (OutputMode(device.m_FpgaReg) != kPinGeneralOutput) return RET_ILLEGALOPERATION;
+  return WriteOutputLevel(device, (status & 0x02) != 0);
+}
+
+bool InputPinIsInput(const CDevice& device) { return InputMode(device.m_FpgaReg) == kPinInput; }
+
+}  // namespace gpio_fpga
+
+int CDevice::GpioInStatusGet(uint8_t* status) {
+  if (m_Cap.Has(CapField::bmReadFpgaDead)) {
+    LogPrint(3, "CDevice:: -- Fpga_RdReg. ( Not Support READ_FPGA! )");
+    return RET_NOTSUPPORT;
+  }
+  if (!m_Cap.Has(CapField::bmGpioNormal)) {
+    LogFpgaRefusal("Fpga_RdReg", fpga::kIoStatus);
+    return RET_NOTSUPPORT;
+  }
+  // The input level is the camera's now, not the shadow's.
+  uint16_t value = 0;
+  const int ret = Fpga_RdReg(fpga::kIoStatus, &value);
+  if (ret != RET_SUCCESS) return ret;
+  if (status != nullptr) {
+    *status = static_cast<uint8_t>(((value & kInputLevelBit) ? 0x01 : 0) |
+                                   ((m_FpgaReg.IoStatus & kOutputLevelBit) ? 0x02 : 0));
+  }
+  return RET_SUCCESS;
+}
+
+// Modes are two-bit fields: a larger value would alias another mode.
+int CDevice::GpioInModeSet(int mode) {
+  if (!m_Cap.Has(CapField::bmGpioNormal)) return RET_NOTSUPPORT;
+  if (mode < 0 || mode > 3) return RET_PARAMERROR;
+  return WriteIoMode(*this, kInputModeBits, static_cast<uint16_t>(mode));
+}
+
+int CDevice::GpioInModeGet(int* mode) {
+  if (mode != nullptr) *mode = InputMode(m_FpgaReg);
+  return RET_SUCCESS;
+}
+
+int CDevice::GpioOutModeSet(int mode) {
+  if (!m_Cap.Has(CapField::bmGpioNormal)) return RET_NOTSUPPORT;
+  if (mode < 0 || mode > 3) return RET_PARAMERROR;
+  return WriteIoMode(*this, kOutputModeBits, static_cast<uint16_t>(mode << kOutputModeShift));
+}
+
+int CDevice::GpioOutModeGet(int* mode) {
+  if (mode != nullptr) *mode = OutputMode(m_FpgaReg) == kPinGeneralOutput ? 1 : 0;
+  return RET_SUCCESS;
+}
+
+int CDevice::GpioOutStatusSet(uint8_t level) {
+  if (!m_Cap.Has(CapField::bmGpioNormal)) return RET_NOTSUPPORT;
+  if (OutputMode(m_FpgaReg) != kPinGeneralOutput) return RET_ILLEGALOPERATION;
+  if (level > 1) return RET_PARAMERROR;
+  return WriteOutputLevel(*this, level != 0);
+}
+
+int CDevice::GpioFilterSet(uint16_t filter) {
+  if (!m_Cap.Has(CapField::bmIoFilter)) return RET_NOTSUPPORT;
+  return Fpga_WriteRelateRegValue(fpga::kIoFilter, filter, nullptr);
+}
+
+int CDevice::GpioFilterGet(uint16_t* filter) {
+  if (filter != nullptr) *filter = m_FpgaReg.wIoFilter;
+  return RET_SUCCESS;
+}
+
+}  // namespace zvc

@@ -1,0 +1,20 @@
+// The two GPIO pins of FPGA cameras (bmGpioNormal): pin 0 the input, pin 1
+// the output, set up in register 29 and driven through register 30.
+#pragma once
+
+#include <cstdint>
+
+namespace zvc {
+
+class CDevice;
+
+namespace gpio_fpga {
+// Direction byte: bit 0 = pin 0 is an output, bit 1 = pin 1 is an output.
+int SetDirection(CDevice& device, uint8_t direction);
+int GetDirection(const CDevice& device, uint8_t* direction);
+// Status byte bit 1 is the output level; -6 unless pin 1 is a general output.
+int SetStatus(CDevice& device, uint8_t status);
+bool InputPinIsInput(const CDevice& device);
+}  // namespace gpio_fpga
+
+}  // namespace zvc

@@ -1,0 +1,99 @@
+// Capture control of line-scan captures: how a capture starts and ends,
+// the software start, the start delay and filter, and lines per capture.
+#include "ZVCApi.h"
+#include "device/device.h"
+#include "device/trigger_sensor_types.h"
+
+namespace zvc {
+
+namespace {
+constexpr uint8_t kCapStartFilter = 66;
+constexpr uint8_t kCapStartDelay = 67;
+constexpr uint16_t kSoftwareStartBit = 0x8000;  // a command, never kept
+constexpr uint16_t kKeptModeBits = 0x7F00;      // bits 8-14 belong to the camera
+
+// Low byte of register 65 for start/end modes 0..5; others are mode 0.
+constexpr uint8_t kStartEndModeBytes[] = {0x00, 0x02, 0x42, 0xA2, 0xD2, 0x01};
+
+int StartEndModeOf(uint16_t value) {
+  switch (value & 0x0F) {
+    case 0x1: return 5;
+    case 0x2: return 1 + ((value >> 6) & 0x3);
+    default: return 0;
+  }
+}
+
+bool HasCaptureControl(const DeviceCapability& cap) { return (cap.m_FpgaCap & kFpgaCapCaptureControl) != 0; }
+
+}  // namespace
+
+int CDevice::StartEndModeSet(int mode) {
+  if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
+  const uint8_t low = (mode >= 0 && mode <= 5) ? kStartEndModeBytes[mode] : kStartEndModeBytes[0];
+  const uint16_t value = static_cast<uint16_t>((m_FpgaReg.wStartEndMode & kKeptModeBits) | low);
+  return Fpga_WriteRelateRegValue(fpga::kStartEndMode, value, nullptr);
+}
+
+int CDevice::StartEndModeGet(int* mode) {
+  if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
+  if (mode != nullptr) *mode = StartEndModeOf(m_FpgaReg.wStartEndMode);
+  return RET_SUCCESS;
+}
+
+int CDevice::CaptureSoftwareStart() {
+  if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
+  // The shadow never holds the command bit, so every start is sent.
+  const int ret = Fpga_WriteRelateRegValue(fpga::kStartEndMode, m_FpgaReg.wStartEndMode | kSoftwareStartBit, nullptr);
+  m_FpgaReg.wStartEndMode &= static_cast<uint16_t>(~kSoftwareStartBit);
+  return ret;
+}
+
+int CDevice::CaptureStartDelaySet(uint16_t delay) {
+  if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
+  return Fpga_WriteRelateRegValue(kCapStartDelay, delay, nullptr);
+}
+
+int CDevice::CaptureStartDelayGet(uint16_t* delay) {
+  if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
+  if (delay != nullptr) *delay = m_FpgaReg.wCapStartDelay;
+  return RET_SUCCESS;
+}
+
+int CDevice::CaptureStartFilterSet(uint16_t filter) {
+  if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
+  return Fpga_WriteRelateRegValue(kCapStartFilter, filter, nullptr);
+}
+
+int CDevice::CaptureStartFilterGet(uint16_t* filter) {
+  if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
+  if (filter != nullptr) *filter = m_FpgaReg.wCapStartFilter;
+  return RET_SUCCESS;
+}
+
+int CDevice::CaptureMultiLineSet(uint16_t lines) {
+  if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
+  // No frame read may run while the frame length changes.
+  platform::CriticalSectionLock bus(m_csBus);
+  const int ret = Fpga_WriteRelateRegValue(fpga::kMultiLine, lines, nullptr);
+  if (SensorFollowsTriggerTiming(m_nDeviceType)) {
+    Sensor_RestoreRelatedRegValue();
+    VendorCmd_ResetDevice(1);
+    UsbdCmd_Reset();
+  }
+  return ret;
+}
+
+int CDevice::CaptureMultiLineGet(uint16_t* lines) {
+  if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
+  if (lines != nullptr) *lines = m_FpgaReg.wMultiLine;
+  return RET_SUCCESS;
+}
+
+int CDevice::CaptureControlGetRange(uint16_t* min, uint16_t* max) {
+  if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
+  if (min != nullptr) *min = 0;
+  if (max != nullptr) *max = 0xFFFF;
+  return RET_SUCCESS;
+}
+
+}  // namespace zvc

@@ -1,0 +1,112 @@
+// Trigger mode and method: their working-mode bits, and the stream and
+// preview bracket a change needs.
+#include "ZVCApi.h"
+#include "device/device.h"
+#include "device/trigger_sensor_types.h"
+#include "platform/clock.h"
+
+namespace zvc {
+
+namespace {
+constexpr uint16_t kExternalBit = 0x0001;
+constexpr uint16_t kHighLowBit = 0x0002;
+constexpr uint16_t kSoftwareBit = 0x1000;
+constexpr uint16_t kTriggerBits = kExternalBit | kHighLowBit | kSoftwareBit;
+constexpr int kMethodShift = 9;
+constexpr uint16_t kMethodBits = 0x3 << kMethodShift;
+constexpr uint32_t kSettleAfterResetMs = 10;
+
+constexpr CapField kModeCapability[] = {CapField::bmTriggerModeExternal, CapField::bmTriggerModeSoftware,
+                                        CapField::bmTriggerModeFixedFrameRate,
+                                        CapField::bmTriggerModeHighLowFixFramerate};
+constexpr CapField kMethodCapability[] = {CapField::bmTriggerMethodNegedge, CapField::bmTriggerMethodPosedge,
+                                          CapField::bmTriggerMethodHig, CapField::bmTriggerMethodLow};
+
+// The trigger bits a mode sets (bits 0, 1 and 12).
+uint16_t TriggerBitsOf(int mode) {
+  switch (mode) {
+    case 1: return kExternalBit;
+    case 2: return kSoftwareBit;
+    case 3: return kExternalBit | kSoftwareBit;
+    case 4: return kTriggerBits;
+    default: return 0;
+  }
+}
+
+
+// Writes a new working mode with the camera idle: preview and stream stop
+// first and run again afterwards even when the write failed.
+int WriteWorkingModeIdle(CDevice& device, uint16_t workingMode) {
+  const bool previewRan = device.PreviewPauseForChange();
+  const bool streamRan = device.m_bIsStreamStart;
+  if (streamRan) device.VendorCmd_StopStream();
+  const int ret = device.Fpga_WriteRelateRegValue(fpga::kWorkingMode, workingMode, nullptr);
+  if (SensorFollowsTriggerTiming(device.m_nDeviceType)) {
+    device.Sensor_RestoreRelatedRegValue();
+    device.VendorCmd_ResetDevice(1);
+    device.UsbdCmd_Reset();
+    platform::SleepMs(kSettleAfterResetMs);
+  }
+  if (streamRan) device.VendorCmd_StartStream();
+  device.PreviewResumeAfterChange(previewRan);
+  return ret;
+}
+}  // namespace
+
+int CDevice::WorkingModeToTriggerMode(uint16_t workingMode) const {
+  const int external = (workingMode & kExternalBit) ? 1 : 0;
+  const int software = (workingMode & kSoftwareBit) ? 1 : 0;
+  if (!m_Cap.Has(CapField::bmTriggerModeHighLowFixFramerate)) return external + 2 * software;
+  switch (workingMode & kTriggerBits) {
+    case 0: return 0;
+    case kExternalBit: return 1;
+    case kSoftwareBit: return 2;
+    case kTriggerBits: return 4;
+    default: return 3;  // every other combination times itself
+  }
+}
+
+int CDevice::TriggerModeSet(int mode) {
+  if (mode >= 1 && mode <= 4 && !m_Cap.Has(kModeCapability[mode - 1])) return RET_NOTSUPPORT;
+  const uint16_t workingMode =
+      static_cast<uint16_t>((m_FpgaReg.WorkingMode & ~kTriggerBits) | TriggerBitsOf(mode));
+  if (workingMode == m_FpgaReg.WorkingMode) return RET_SUCCESS;
+  return WriteWorkingModeIdle(*this, workingMode);
+}
+
+int CDevice::TriggerModeGet(int* mode) {
+  if (mode == nullptr) return RET_PARAMERROR;
+  *mode = WorkingModeToTriggerMode(m_FpgaReg.WorkingMode);
+  return RET_SUCCESS;
+}
+
+int CDevice::TriggerMethodSet(int method) {
+  // Only the four methods exist; any other value would alias one of them
+  // past its capability test.
+  if (method < 0 || method > 3 || !m_Cap.Has(kMethodCapability[method])) return RET_NOTSUPPORT;
+  const uint16_t workingMode =
+      static_cast<uint16_t>((m_FpgaReg.WorkingMode & ~kMethodBits) | (method << kMethodShift));
+  if (workingMode == m_FpgaReg.WorkingMode) return RET_SUCCESS;
+  return WriteWorkingModeIdle(*this, workingMode);
+}
+
+int CDevice::TriggerMethodGet(int* method) {
+  if (method != nullptr) *method = (m_FpgaReg.WorkingMode & kMethodBits) >> kMethodShift;
+  return RET_SUCCESS;
+}
+
+int CDevice::TriggerStatusGet(int* status) {
+  if (m_wFpgaVersion == 0) return RET_NOTSUPPORT;
+  uint16_t value = 0;
+  // The version register is read afresh; the shadow keeps its snapshot.
+  const int ret = Fpga_RdReg(fpga::kVersion, &value);
+  if (ret != RET_SUCCESS) return RET_NOTSUPPORT;
+  if (status != nullptr) *status = (value & 0x000C) != 0 ? 1 : 0;
+  return RET_SUCCESS;
+}
+
+bool CDevice::PreviewPauseForChange() { return false; }
+
+void CDevice::PreviewResumeAfterChange(bool /*wasRunning*/) {}
+
+}  // namespace zvc

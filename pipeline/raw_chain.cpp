@@ -1,0 +1,172 @@
+// Corrections of a raw frame in place, the 16-bit reductions, the choice of
+// demosaicing member and the RGB chain.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "ZVCApi.h"
+#include "device/device.h"
+#include "pipeline/demosaic_dispatch.h"
+
+namespace zvc {
+
+namespace {
+constexpr size_t kWatermarkBytes = 24;
+constexpr char kWatermarkMagic[] = "*MARK*";
+
+template <class T>
+void FlipRows(T* buffer, int width, int height) {
+  std::vector<T> row(static_cast<size_t>(width));
+  for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+    T* a = buffer + static_cast<size_t>(top) * width;
+    T* b = buffer + static_cast<size_t>(bottom) * width;
+    std::copy(a, a + width, row.data());
+    std::copy(b, b + width, a);
+    std::copy(row.data(), row.data() + width, b);
+  }
+}
+
+template <class T>
+void MirrorRows(T* buffer, int width, int height) {
+  for (int y = 0; y < height; ++y) std::reverse(buffer + static_cast<size_t>(y) * width, buffer + static_cast<size_t>(y + 1) * width);
+}
+}  // namespace
+
+bool CDevice::Is16BitData() const {
+  return m_Cap.Has(CapField::bm16BitsTransfer) && (m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0;
+}
+
+int CDevice::GetBitCount() const {
+  if (m_bImageFormatSet) {
+    switch (m_nImageFormat) {
+      case 2: case 4: return 24;
+      case 3: case 5: return 32;
+      case 6: case 7: return 16;
+      case 8: case 10: return 48;
+      case 9: case 11: return 64;
+      default: return 8;
+    }
+  }
+  if (m_nPreviewMode == 0) return 8;
+  const int mode = m_nBayerModeEffective;
+  if (mode >= 8 && mode <= 15) return 32;
+  if (mode >= 16 && mode <= 23) return 8;
+  return 24;
+}
+
+int CDevice::RawData8_Process(uint8_t* buffer, int width, int height, uint32_t bytes) {
+  if (buffer == nullptr || width <= 0 || height <= 0) return RET_SUCCESS;
+  if ((m_FpgaReg.WaterMark & 1) && bytes >= kWatermarkBytes) std::memcpy(m_LastFrameHeader, buffer, kWatermarkBytes);
+  if (width >= 3 && m_Cap.Has(CapField::bmFixLast1Col)) {
+    for (int y = 0; y < height; ++y) {
+      uint8_t* row = buffer + static_cast<size_t>(y) * width;
+      row[width - 1] = row[width - 3];
+    }
+  }
+  if (width >= 4 && m_Cap.Has(CapField::bmFixLast2Col)) {
+    for (int y = 0; y < height; ++y) {
+      uint8_t* row = buffer + static_cast<size_t>(y) * width;
+      row[width - 2] = row[width - 4];
+      row[width - 1] = row[width - 3];
+    }
+  }
+  // A colour sensor with a chosen image format flips and mirrors in the
+  // demosaic, except for raw output; otherwise only what the sensor cannot
+  // do itself is done here.
+  const bool formatPath = m_bImageFormatSet && !m_Cap.Has(CapField::bmMono);
+  const bool flipHere = formatPath ? m_nImageFormat == 0 : !m_Cap.Has(CapField::bmFlip);
+  const bool mirrorHere = formatPath ? m_nImageFormat == 0 : !m_Cap.Has(CapField::bmMirror);
+  if (m_bFlipSoft && flipHere) RawData8_Flip(buffer, width, height);
+  if (m_bMirrorSoft && mirrorHere) RawData8_Mirror(buffer, width, height);
+  // Bad pixels, segment de-interleave, software AE, focus, colour
+  // measurement, look-up tables, flat field and calibration join here as
+  // they are built.
+  return RET_SUCCESS;
+}
+
+void CDevice::RawData8_Flip(uint8_t* buffer, int width, int height) { FlipRows(buffer, width, height); }
+void CDevice::RawData8_Mirror(uint8_t* buffer, int width, int height) { MirrorRows(buffer, width, height); }
+
+int CDevice::RawData16_FlipMirror(uint16_t* buffer, int width, int height) {
+  const bool formatPath = m_bImageFormatSet && !m_Cap.Has(CapField::bmMono);
+  const bool here = m_nImageFormat == 0 || m_nImageFormat == 6;
+  if (m_bMirrorSoft && (formatPath ? here : !m_Cap.Has(CapField::bmMirror))) MirrorRows(buffer, width, height);
+  if (m_bFlipSoft && (formatPath ? here : !m_Cap.Has(CapField::bmFlip))) FlipRows(buffer, width, height);
+  return RET_SUCCESS;
+}
+
+void CDevice::RawData16_To8(const uint16_t* source, uint8_t* destination, int width, int height) {
+  const size_t samples = static_cast<size_t>(width) * static_cast<size_t>(height);
+  const uint16_t mode = m_FpgaReg.WorkingMode;
+  if (mode & 0x0800) {
+    // The 12-to-8 table, once it is kept, maps each sample here.
+    for (size_t i = 0; i < samples; ++i) destination[i] = static_cast<uint8_t>(std::min<uint16_t>(source[i] >> 4, 255));
+    return;
+  }
+  const int selector = (mode >> 5) & 7;
+  int shift;
+  if (m_nDataDepth == 12) {
+    if (selector > 4) return;  // no rule for this selector
+    shift = 4 - selector;
+  } else if (m_nDataDepth == 10) {
+    if (selector > 2) return;
+    shift = 2 - selector;
+  } else {
+    shift = 0;
+  }
+  // Forward order is safe in place: destination byte i never passes source sample i.
+  for (size_t i = 0; i < samples; ++i) {
+    destination[i] = static_cast<uint8_t>(std::min<unsigned>(source[i] >> shift, 255u));
+  }
+}
+
+int CDevice::RawData8_BayerToRgb(uint8_t* raw, int width, int height, uint8_t* output) {
+  return RunDemosaic(ChooseByBayerMode(m_nBayerModeEffective, m_nFilterMode), raw, width, height, output);
+}
+
+int CDevice::RawData8_BayerToImageFormat(uint8_t* raw, int width, int height, uint8_t* output) {
+  const int pattern = static_cast<int>(m_Cap.Get(CapField::bmBayerMode));
+  const Demosaic8 choice = ChooseByImageFormat(m_nImageFormat, pattern, m_nFilterMode, m_bFlipSoft, m_bMirrorSoft);
+  RunDemosaic(choice, raw, width, height, output);
+  if (choice.mirrorAfter) RgbData8_Mirror(output, width, height, choice.bitCount);
+  return RET_SUCCESS;
+}
+
+int CDevice::RawData16_BayerToRgb(uint16_t* raw, int width, int height, uint16_t* output) {
+  RunDemosaic(Choose16ByBayerMode(m_nBayerModeEffective), raw, width, height, output);
+  return RET_SUCCESS;
+}
+
+int CDevice::RawData16_BayerToImageFormat(uint16_t* raw, int width, int height, uint16_t* output) {
+  const int pattern = static_cast<int>(m_Cap.Get(CapField::bmBayerMode));
+  RunDemosaic(Choose16ByImageFormat(m_nImageFormat, pattern, m_bFlipSoft, m_bMirrorSoft), raw, width, height, output);
+  return RET_SUCCESS;
+}
+
+int CDevice::RgbData8_Process(uint8_t*, int, int, int) {
+  // White-balance gains and tables, colour correction, colour matrix,
+  // saturation, hue and calibration join here as they are built.
+  return RET_SUCCESS;
+}
+
+void CDevice::RgbData8_Mirror(uint8_t* buffer, int width, int height, int bitCount) {
+  if (!m_bMirrorSoft || (bitCount != 24 && bitCount != 32)) return;
+  const int bytes = bitCount / 8;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = buffer + static_cast<size_t>(y) * width * bytes;
+    for (int left = 0, right = width - 1; left < right; ++left, --right) {
+      std::swap_ranges(row + left * bytes, row + (left + 1) * bytes, row + right * bytes);
+    }
+  }
+}
+
+int CDevice::WaterMarkGetInfo(uint16_t* id, uint32_t* timeLow, uint32_t* timeHigh) {
+  if ((m_FpgaReg.WaterMark & 1) == 0) return RET_NOTSUPPORT;
+  if (std::memcmp(m_LastFrameHeader, kWatermarkMagic, 6) != 0) return RET_FAIL;
+  if (id != nullptr) std::memcpy(id, m_LastFrameHeader + 6, sizeof *id);
+  if (timeLow != nullptr) std::memcpy(timeLow, m_LastFrameHeader + 8, sizeof *timeLow);
+  if (timeHigh != nullptr) std::memcpy(timeHigh, m_LastFrameHeader + 12, sizeof *timeHigh);
+  return RET_SUCCESS;
+}
+
+}  // namespace zvc

@@ -1,0 +1,151 @@
+// The camera's capture and preview fields of view: storing a record, the
+// setters, the switch of the sensor between the two records, the frame
+// dropped after a re-program, and the log dump. (Device code: it links
+// with the device object; the record rules live in the pipeline.)
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "ZVCApi.h"
+#include "device/device.h"
+#include "pipeline/field_of_view_rules.h"
+
+namespace zvc {
+
+namespace {
+bool ValidIndex(int index) { return index == kCaptureFov || index == kPreviewFov; }
+bool Has16BitSamples(const FpgaRelateReg& shadow) { return (shadow.WorkingMode & fpga::k16BitTransferBit) != 0; }
+}  // namespace
+
+void CDevice::StoreFieldOfView(int index, int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
+                               int32_t colMode, int32_t rowMode, uint16_t multiFrames) {
+  if (!ValidIndex(index)) return;
+  m_Fov[index] = DeriveFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames,
+                                   Has16BitSamples(m_FpgaReg));
+  ZVCLOG_OUTPUT_FOV(index, m_Fov[index]);
+}
+
+int CDevice::CaptureSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
+                                   int32_t colMode, int32_t rowMode, uint16_t multiFrames) {
+  int ret = Sensor_CheckFieldOfView(&colStart, &rowStart, &colSize, &rowSize, &colMode, &rowMode, &multiFrames);
+  if (ret != RET_SUCCESS) return ret;
+  platform::CriticalSectionLock api(m_csCaptureApi);
+  if (m_nCurFov == kCaptureFov) {
+    if (m_bIsStreamStart) VendorCmd_StopStream();
+    ret = Sensor_SetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, nullptr);
+    if (m_bIsStreamStart) VendorCmd_StartStream();
+    if (ret == RET_SUCCESS) ret = Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, multiFrames, nullptr);
+    if (ret != RET_SUCCESS) return ret;
+  }
+  StoreFieldOfView(kCaptureFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
+  return RET_SUCCESS;
+}
+
+int CDevice::PreviewSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
+                                   int32_t colMode, int32_t rowMode, uint16_t multiFrames) {
+  int ret = Sensor_CheckFieldOfView(&colStart, &rowStart, &colSize, &rowSize, &colMode, &rowMode, &multiFrames);
+  if (ret != RET_SUCCESS) return ret;
+  if (m_nCurFov != kPreviewFov) {
+    StoreFieldOfView(kPreviewFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
+    return RET_SUCCESS;
+  }
+  if (m_nPreviewStatus == 2) return RET_NOTSUPPORT;  // paused: a capture owns the sensor now
+  const FieldOfView next = DeriveFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames,
+                                             Has16BitSamples(m_FpgaReg));
+  const bool restart = Sensor_IsFieldOfViewChanged(&next, &m_Fov[kPreviewFov]);
+  const bool previewRan = restart && PreviewPauseForChange();
+  if (m_bIsStreamStart) VendorCmd_StopStream();
+  ret = Sensor_SetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, nullptr);
+  if (m_bIsStreamStart) VendorCmd_StartStream();
+  if (ret == RET_SUCCESS) {
+    ret = Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, multiFrames, nullptr);
+    // A camera without the multi-frame register still takes the window.
+    if (ret == RET_SUCCESS || ret == RET_NOTSUPPORT) {
+      StoreFieldOfView(kPreviewFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
+    }
+  }
+  if (restart) PreviewResumeAfterChange(previewRan);
+  return ret;
+}
+
+int CDevice::GetFieldOfView(int index, int32_t* colStart, int32_t* rowStart, int32_t* colSize, int32_t* rowSize,
+                            int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames) {
+  if (!ValidIndex(index)) return RET_PARAMERROR;
+  const FieldOfView& f = m_Fov[index];
+  if (colStart) *colStart = f.nColStart;
+  if (rowStart) *rowStart = f.nRowStart;
+  if (colSize) *colSize = f.nColSize;
+  if (rowSize) *rowSize = f.nRowSize;
+  if (colMode) *colMode = f.AmCol;
+  if (rowMode) *rowMode = f.AmRow;
+  if (multiFrames) *multiFrames = f.usMultiFrameNum;
+  return RET_SUCCESS;
+}
+
+int CDevice::FieldOfViewGetSize(int index, int32_t* width, int32_t* height, uint32_t* bytes) const {
+  if (!ValidIndex(index)) return RET_PARAMERROR;
+  const FieldOfView& f = m_Fov[index];
+  if (width) *width = f.nWidth;
+  if (height) *height = f.nHeight;
+  if (bytes) *bytes = f.ulTotalBytes;
+  return RET_SUCCESS;
+}
+
+int CDevice::SwitchFieldOfView(int target) {
+  if (!ValidIndex(target)) return RET_PARAMERROR;
+  if (target == m_nCurFov) return RET_SUCCESS;
+  const FieldOfView& next = m_Fov[target];
+  uint8_t reprogrammed = 0;
+  if (!SameWindow(next, m_Fov[m_nCurFov])) {
+    if (m_bIsStreamStart) VendorCmd_StopStream();
+    const int ret = Sensor_SetFieldOfView(next.nColStart, next.nRowStart, next.nColSize, next.nRowSize, next.AmCol,
+                                          next.AmRow, &reprogrammed);
+    if (m_bIsStreamStart) VendorCmd_StartStream();
+    if (ret != RET_SUCCESS) return ret;
+  }
+  const int ret = Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, next.usMultiFrameNum, nullptr);
+  if (ret == RET_SUCCESS || ret == RET_NOTSUPPORT) {
+    m_nCurFov = target;
+    if (reprogrammed) DropOneFrame(target);
+  }
+  return ret;
+}
+
+int CDevice::DropOneFrame(int index) {
+  if (!ValidIndex(index)) return RET_PARAMERROR;
+  // In a trigger mode the camera sends no frame of its own to drop.
+  if (m_FpgaReg.WorkingMode & (0x1000 | 0x0001)) return RET_SUCCESS;
+  LogPrint(4, "ZVCAPI::++DropOneFrame.");
+  const uint32_t bytes = m_Fov[index].ulTotalBytes;
+  std::unique_ptr<uint8_t[]> frame(new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]);
+  int ret = RET_MALLOCFAIL;
+  if (frame && bytes > 0) {
+    platform::CriticalSectionLock bus(m_csBus);
+    ret = Bus_CatchOneFrame(frame.get(), bytes);
+    if (ret != RET_SUCCESS) CancelIo();  // nothing may be left writing into the frame
+  } else if (bytes == 0) {
+    ret = RET_PARAMERROR;
+  }
+  LogPrint(4, "ZVCAPI::--DropOneFrame. ( Return = %d)", ret);
+  return ret;
+}
+
+void CDevice::ZVCLOG_OUTPUT_FOV(int index, const FieldOfView& fov) {
+  LogPrint(4, "ZVCAPI::++++ZVCLOG_OUTPUT_FOV++++");
+  if (index == kCaptureFov) LogPrint(4, "ZVCAPI::Capture Fov");
+  if (index == kPreviewFov) LogPrint(4, "ZVCAPI::Preview Fov");
+  LogPrint(4, "ZVCAPI::nColStart:        %d", fov.nColStart);
+  LogPrint(4, "ZVCAPI::nRowStart:        %d", fov.nRowStart);
+  LogPrint(4, "ZVCAPI::nColSize:         %d", fov.nColSize);
+  LogPrint(4, "ZVCAPI::nRowSize:         %d", fov.nRowSize);
+  LogPrint(4, "ZVCAPI::AmCol:            %d", fov.AmCol);
+  LogPrint(4, "ZVCAPI::AmRow:            %d", fov.AmRow);
+  LogPrint(4, "ZVCAPI::nWidth:           %d", fov.nWidth);
+  LogPrint(4, "ZVCAPI::nHeight:          %d", fov.nHeight);
+  LogPrint(4, "ZVCAPI::ulTotalPixels:    %d", static_cast<int>(fov.ulTotalPixels));
+  LogPrint(4, "ZVCAPI::ulTotalBytes:     %d", static_cast<int>(fov.ulTotalBytes));
+  LogPrint(4, "ZVCAPI::usMultiFrameNum:  %d", fov.usMultiFrameNum);
+  LogPrint(4, "ZVCAPI::----ZVCLOG_OUTPUT_FOV----");
+}
+
+}  // namespace zvc

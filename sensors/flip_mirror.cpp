@@ -1,0 +1,77 @@
+// Flip and mirror: done by the sensor where it can and the library has not
+// taken the work over, otherwise by the host; and the Bayer pattern that
+// results from them.
+#include "ZVCApi.h"
+#include "device/device.h"
+#include "sensors/sensor_group.h"
+
+namespace zvc {
+
+namespace {
+// A flip moves the pattern by one row (m ^ 1), a mirror by one column
+// (m ^ 3), both by one row and one column (m ^ 2).
+constexpr int kFlipChange = 1, kMirrorChange = 3;
+}  // namespace
+
+void CDevice::UpdateBayerMode() {
+  const bool flip = m_bFlipSoft && !m_Cap.Has(CapField::bmNoNeedChangeBayerWhenFlip);
+  const bool mirror = m_bMirrorSoft && !m_Cap.Has(CapField::bmNoNeedChangeBayerWhenMirror);
+  int change = 0;
+  if (flip) change ^= kFlipChange;
+  if (mirror) change ^= kMirrorChange;
+  m_nBayerModeEffective = m_nBayerMode ^ change;
+}
+
+int CDevice::FlipSet(bool on) {
+  const bool hostOnly = m_bImageFormatSet && !m_Cap.Has(CapField::bmMono);
+  if (hostOnly || !m_Cap.Has(CapField::bmFlip)) {
+    m_bFlipSoft = on;
+    return RET_SUCCESS;
+  }
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const int ret = g ? g->FlipWrite(*this, on) : RET_NOTSUPPORT;
+  if (ret == RET_NOTSUPPORT) return ret;
+  if (ret == RET_SUCCESS) m_bFlipSoft = on;
+  UpdateBayerMode();
+  return ret;
+}
+
+int CDevice::MirrorSet(bool on) {
+  if (m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) {
+    m_bMirrorSoft = on;
+    return RET_SUCCESS;
+  }
+  if (!m_Cap.Has(CapField::bmMirror)) {
+    m_bMirrorSoft = on;
+    UpdateBayerMode();
+    return RET_SUCCESS;
+  }
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const int ret = g ? g->MirrorWrite(*this, on) : RET_NOTSUPPORT;
+  if (ret == RET_NOTSUPPORT) return ret;
+  if (ret == RET_SUCCESS) m_bMirrorSoft = on;
+  UpdateBayerMode();
+  return ret;
+}
+
+int CDevice::FlipGet(int32_t* on) {
+  if (on == nullptr) return RET_PARAMERROR;
+  if ((m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) || !m_Cap.Has(CapField::bmFlip)) {
+    *on = m_bFlipSoft;
+    return RET_SUCCESS;
+  }
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->FlipRead(*this, on) : RET_NOTSUPPORT;
+}
+
+int CDevice::MirrorGet(int32_t* on) {
+  if (on == nullptr) return RET_PARAMERROR;
+  if ((m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) || !m_Cap.Has(CapField::bmMirror)) {
+    *on = m_bMirrorSoft;
+    return RET_SUCCESS;
+  }
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->MirrorRead(*this, on) : RET_NOTSUPPORT;
+}
+
+}  // namespace zvc

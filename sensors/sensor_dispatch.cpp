@@ -1,0 +1,440 @@
+// The device object's sensor operations: each finds the group of the
+// camera's device type and hands the call over. What the operations do
+// around the group (outputs zeroed first, the asked exposure kept, the
+// pre-exposure clamp, the preview stopped for the shutter mode) is here.
+#include <algorithm>
+
+#include "ZVCApi.h"
+#include "device/device.h"
+#include "sensors/sensor_group.h"
+#include "sensors/window_rules.h"
+
+namespace zvc {
+
+namespace {
+constexpr int32_t kPreExposureMax = 0xFFF5;
+
+template <class T>
+void Zero(T* a, T* b = nullptr) {
+  if (a) *a = T{};
+  if (b) *b = T{};
+}
+}  // namespace
+
+void FillSensorFieldOfView(const CDevice& d, int32_t colStart, int32_t rowStart, int32_t width, int32_t height,
+                           FieldOfView* fov) {
+  const uint16_t frames = d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum;
+  fov->nColStart = colStart;
+  fov->nRowStart = rowStart;
+  fov->nColSize = width;
+  fov->nRowSize = height;
+  fov->AmCol = fov->AmRow = 0;
+  fov->usMultiFrameNum = frames;
+  fov->nWidth = width;
+  fov->nHeight = height * frames;
+  fov->ulTotalPixels = static_cast<uint32_t>(fov->nWidth) * static_cast<uint32_t>(fov->nHeight);
+  fov->ulTotalBytes = fov->ulTotalPixels * ((d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1);
+}
+
+int CDevice::Sensor_Init() {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->Init(*this) : RET_NOTSUPPORT;
+}
+
+// ---- exposure
+
+float CDevice::ExposureLinesToTime(uint32_t lines) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->ExposureLinesToTime(*this, lines) : 0.0f;
+}
+
+uint32_t CDevice::ExposureTimeToLines(float ms) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->ExposureTimeToLines(*this, ms) : 0;
+}
+
+int CDevice::ExposureLinesGetRange(int32_t* min, int32_t* max) {
+  Zero(min, max);
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->ExposureLinesGetRange(*this, min, max) : RET_NOTSUPPORT;
+}
+
+int CDevice::ExposureLinesGet(int32_t* lines) {
+  if (lines == nullptr) return RET_PARAMERROR;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->ExposureLinesGet(*this, lines) : RET_NOTSUPPORT;
+}
+
+int CDevice::ExposureLinesSet(uint32_t lines) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  if (g == nullptr) return RET_NOTSUPPORT;
+  const int ret = g->SetExposureLines(*this, lines);
+  if (ret != RET_NOTSUPPORT) m_fExposureMs = m_fInitExposureMs;
+  return ret;
+}
+
+int CDevice::AEExposureLinesSet(uint32_t lines) { return ExposureLinesSet(lines); }
+
+int CDevice::ExposureTimeGetRange(float* min, float* max) {
+  Zero(min, max);
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->ExposureTimeGetRange(*this, min, max) : RET_NOTSUPPORT;
+}
+
+int CDevice::ExposureTimeGet(float* ms) {
+  if (ms == nullptr) return RET_PARAMERROR;
+  *ms = 0.0f;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->ExposureTimeGet(*this, ms) : RET_NOTSUPPORT;
+}
+
+int CDevice::ExposureTimeSet(float ms) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  if (g == nullptr) return RET_NOTSUPPORT;
+  const int ret = g->ExposureTimeSet(*this, ms);
+  // The time asked for is kept even when the sensor refused it: the next
+  // line-length change converts it again.
+  if (ret != RET_NOTSUPPORT) m_fExposureMs = ms;
+  return ret;
+}
+
+// ---- pre-exposure and global-reset shutter
+
+int CDevice::PreExposureRangeGet(int32_t* min, int32_t* max) {
+  Zero(min, max);
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->PreExposureRangeGet(*this, min, max) : RET_NOTSUPPORT;
+}
+
+int CDevice::PreExposureLinesSet(int32_t lines) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  if (g == nullptr || g->PreExposureLineMs(*this) <= 0.0f) return RET_NOTSUPPORT;
+  m_wPreExposureLines = static_cast<uint16_t>(lines < 0 ? 0 : (lines > 0xFFFF ? kPreExposureMax : lines));
+  g->PreExposureApply(*this);
+  return RET_SUCCESS;
+}
+
+int CDevice::PreExposureLinesGet(int32_t* lines) {
+  if (lines == nullptr) return RET_PARAMERROR;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  if (g == nullptr || g->PreExposureLineMs(*this) <= 0.0f) return RET_NOTSUPPORT;
+  *lines = m_wPreExposureLines;
+  return RET_SUCCESS;
+}
+
+int CDevice::PreExposureTimeSet(float ms) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  if (g == nullptr || g->PreExposureLineMs(*this) <= 0.0f) return RET_NOTSUPPORT;
+  if (ms < 0) return RET_PARAMERROR;
+  const uint32_t lines = g->ExposureTimeToLines(*this, ms);
+  return PreExposureLinesSet(lines > 0xFFFF ? 0x10000 : static_cast<int32_t>(lines));
+}
+
+int CDevice::PreExposureTimeGet(float* ms) {
+  if (ms == nullptr) return RET_PARAMERROR;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const float line = g ? g->PreExposureLineMs(*this) : 0.0f;
+  if (line <= 0.0f) return RET_NOTSUPPORT;
+  *ms = m_wPreExposureLines * line;
+  return RET_SUCCESS;
+}
+
+int CDevice::GlobalResetShutterSet(bool on) {
+  m_bGlobalResetShutter = on;
+  const bool previewRan = PreviewPauseForChange();
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const int ret = g ? g->GlobalResetShutterSet(*this) : RET_NOTSUPPORT;
+  PreviewResumeAfterChange(previewRan);
+  return ret;
+}
+
+int CDevice::GlobalResetShutterGet(bool* on) {
+  if (on == nullptr) return RET_PARAMERROR;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->GlobalResetShutterGet(*this, on) : RET_NOTSUPPORT;
+}
+
+// ---- strobe
+
+int CDevice::FlashEnableSet(bool on) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->FlashEnableSet(*this, on) : RET_NOTSUPPORT;
+}
+
+int CDevice::FlashInvertSet(bool on) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->FlashInvertSet(*this, on) : RET_NOTSUPPORT;
+}
+
+int CDevice::FlashEnableGet(bool* on) {
+  if (on == nullptr) return RET_PARAMERROR;
+  *on = false;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->FlashEnableGet(*this, on) : RET_NOTSUPPORT;
+}
+
+int CDevice::FlashInvertGet(bool* on) {
+  if (on == nullptr) return RET_PARAMERROR;
+  *on = false;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->FlashInvertGet(*this, on) : RET_NOTSUPPORT;
+}
+
+int CDevice::FlashSetMode(int32_t mode) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->FlashSetMode(*this, mode) : RET_NOTSUPPORT;
+}
+
+int CDevice::FlashGetMode(int32_t* mode) {
+  if (mode == nullptr) return RET_PARAMERROR;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->FlashGetMode(*this, mode) : RET_NOTSUPPORT;
+}
+
+int CDevice::FlashControlGet(bool* enable, bool* invert, int32_t* mode) {
+  if (enable) *enable = false;
+  if (invert) *invert = false;
+  if (mode) *mode = 0;
+  const int e = enable ? FlashEnableGet(enable) : RET_PARAMERROR;
+  const int i = invert ? FlashInvertGet(invert) : RET_PARAMERROR;
+  const int m = FlashGetMode(mode);
+  return e == RET_SUCCESS && i == RET_SUCCESS && m == RET_SUCCESS ? RET_SUCCESS
+                                                                  : (m != RET_SUCCESS ? m : RET_NOTSUPPORT);
+}
+
+// ---- field of view
+
+void CDevice::Sensor_GetFieldOfView(FieldOfView* fov) {
+  if (fov == nullptr) return;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  if (g == nullptr || g->GetFieldOfView(*this, fov) != RET_SUCCESS) {
+    // Without a sensor window the record shows the geometry's largest one.
+    FillSensorFieldOfView(*this, m_SensorGeometry.colOffset, m_SensorGeometry.rowOffset, m_SensorGeometry.maxWidth,
+                          m_SensorGeometry.maxHeight, fov);
+  }
+}
+
+int CDevice::Sensor_CheckFieldOfView(int32_t* colStart, int32_t* rowStart, int32_t* colSize, int32_t* rowSize,
+                                     int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  if (g == nullptr) return RET_NOTSUPPORT;
+  if (!colStart || !rowStart || !colSize || !rowSize || !colMode || !rowMode) return RET_PARAMERROR;
+  // The modes index the divisor table later: one outside it is refused here.
+  if (!AddressModeInRange(*colMode) || !AddressModeInRange(*rowMode)) return RET_PARAMERROR;
+  SensorWindow w{*colStart, *rowStart, *colSize, *rowSize, *colMode, *rowMode};
+  const int ret = g->CheckFieldOfView(*this, w, multiFrames);
+  if (ret != RET_SUCCESS) return ret;
+  *colStart = w.colStart;
+  *rowStart = w.rowStart;
+  *colSize = w.width;
+  *rowSize = w.height;
+  *colMode = w.colMode;
+  *rowMode = w.rowMode;
+  return RET_SUCCESS;
+}
+
+int CDevice::Sensor_SetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
+                                   int32_t colMode, int32_t rowMode, uint8_t* reprogrammed) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  if (g == nullptr) return RET_NOTSUPPORT;
+  return g->SetFieldOfView(*this, SensorWindow{colStart, rowStart, colSize, rowSize, colMode, rowMode}, reprogrammed);
+}
+
+bool CDevice::Sensor_IsFieldOfViewChanged(const FieldOfView* next, const FieldOfView* current) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  if (g == nullptr || next == nullptr || current == nullptr) return false;
+  const bool resized = next->nColSize != current->nColSize || next->nRowSize != current->nRowSize ||
+                       next->AmCol != current->AmCol || next->AmRow != current->AmRow ||
+                       next->usMultiFrameNum != current->usMultiFrameNum;
+  const bool moved = next->nColStart != current->nColStart || next->nRowStart != current->nRowStart;
+  return resized || (moved && g->MoveNeedsPreviewRestart());
+}
+
+// ---- gains
+
+int CDevice::GainGetRange(int32_t* min, int32_t* max) {
+  Zero(min, max);
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->GainGetRange(*this, min, max) : RET_NOTSUPPORT;
+}
+
+#define ZVC_GAIN_DISPATCH(Colour, Tag)                                          \
+  int CDevice::GainSet##Colour(int32_t gain) {                                 \
+    const SensorGroup* g = SensorGroupOf(m_nDeviceType);                       \
+    return g ? g->GainSet(*this, GainColour::Tag, gain) : RET_NOTSUPPORT;      \
+  }                                                                            \
+  int CDevice::GainGet##Colour(int32_t* gain) {                                \
+    if (gain == nullptr) return RET_PARAMERROR;                                \
+    const SensorGroup* g = SensorGroupOf(m_nDeviceType);                       \
+    return g ? g->GainGet(*this, GainColour::Tag, gain) : RET_NOTSUPPORT;      \
+  }
+ZVC_GAIN_DISPATCH(Red, kRed)
+ZVC_GAIN_DISPATCH(Green, kGreen)
+ZVC_GAIN_DISPATCH(Blue, kBlue)
+#undef ZVC_GAIN_DISPATCH
+
+// ---- blanking
+
+int CDevice::HorizontalBlankGetRange(int32_t* min, int32_t* max) {
+  Zero(min, max);
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->BlankGetRange(*this, true, min, max) : RET_NOTSUPPORT;
+}
+
+int CDevice::VerticalBlankGetRange(int32_t* min, int32_t* max) {
+  Zero(min, max);
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->BlankGetRange(*this, false, min, max) : RET_NOTSUPPORT;
+}
+
+int CDevice::HorizontalBlankGet(int32_t* value) {
+  if (value == nullptr) return RET_PARAMERROR;
+  *value = 0;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->BlankGet(*this, true, value) : RET_NOTSUPPORT;
+}
+
+int CDevice::VerticalBlankGet(int32_t* value) {
+  if (value == nullptr) return RET_PARAMERROR;
+  *value = 0;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->BlankGet(*this, false, value) : RET_NOTSUPPORT;
+}
+
+int CDevice::HorizontalBlankSet(uint16_t value) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->BlankSet(*this, true, value) : RET_NOTSUPPORT;
+}
+
+int CDevice::VerticalBlankSet(uint16_t value) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->BlankSet(*this, false, value) : RET_NOTSUPPORT;
+}
+
+// ---- sensor mode, binning, black level
+
+int CDevice::SensorModeSet(int32_t mode) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->SensorModeSet(*this, mode) : RET_NOTSUPPORT;
+}
+
+int CDevice::SensorModeGet(int32_t* mode) {
+  if (mode == nullptr) return RET_PARAMERROR;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->SensorModeGet(*this, mode) : RET_NOTSUPPORT;
+}
+
+int CDevice::BinGetRange(int32_t* min, int32_t* max) {
+  Zero(min, max);
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->BinGetRange(*this, min, max) : RET_NOTSUPPORT;
+}
+
+int CDevice::BinGet(int32_t* on) {
+  if (on == nullptr) return RET_PARAMERROR;
+  *on = 0;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->BinGet(*this, on) : RET_NOTSUPPORT;
+}
+
+int CDevice::BinSet(bool on) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->BinSet(*this, on) : RET_NOTSUPPORT;
+}
+
+int CDevice::BlackLevelGetRange(int32_t* min, int32_t* max) {
+  Zero(min, max);
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->BlackLevelGetRange(*this, min, max) : RET_NOTSUPPORT;
+}
+
+int CDevice::BlackLevelGet(int32_t* level) {
+  if (level == nullptr) return RET_PARAMERROR;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->BlackLevelGet(*this, level) : RET_NOTSUPPORT;
+}
+
+int CDevice::BlackLevelSet(int32_t level) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->BlackLevelSet(*this, level) : RET_NOTSUPPORT;
+}
+
+int CDevice::BlackLevelThresholdAutoGet(int32_t* threshold) {
+  if (threshold == nullptr) return RET_PARAMERROR;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->BlackLevelThresholdAutoGet(*this, threshold) : RET_NOTSUPPORT;
+}
+
+// ---- the sensor's own auto exposure
+
+int CDevice::AECSetEnable(bool on) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->AECSetEnable(*this, on) : RET_NOTSUPPORT;
+}
+
+int CDevice::AECGetEnable(bool* on) {
+  if (on == nullptr) return RET_PARAMERROR;
+  *on = false;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->AECGetEnable(*this, on) : RET_NOTSUPPORT;
+}
+
+int CDevice::AECSetRange(uint16_t min, uint16_t max) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->AECSetRange(*this, min, max) : RET_NOTSUPPORT;
+}
+
+int CDevice::AECGetRange(uint16_t* min, uint16_t* max) {
+  if (min == nullptr || max == nullptr) return RET_PARAMERROR;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->AECGetRange(*this, min, max) : RET_NOTSUPPORT;
+}
+
+int CDevice::AECGetCur(uint16_t* value) {
+  if (value == nullptr) return RET_PARAMERROR;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->AECGetCur(*this, value) : RET_NOTSUPPORT;
+}
+
+int CDevice::AECSetTarget(int32_t target) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->AECSetTarget(*this, target) : RET_NOTSUPPORT;
+}
+
+// ---- CCD front end and line-scan segments
+
+#define ZVC_FRONT_END_DISPATCH(Name, Kind)                                                 \
+  int CDevice::Name##GetRange(int32_t* min, int32_t* max) {                                \
+    Zero(min, max);                                                                        \
+    const SensorGroup* g = SensorGroupOf(m_nDeviceType);                                   \
+    return g ? g->FrontEndGainGetRange(*this, SensorGroup::FrontEndGain::Kind, min, max)   \
+             : RET_NOTSUPPORT;                                                             \
+  }                                                                                        \
+  int CDevice::Name##Get(int32_t* value) {                                                 \
+    if (value == nullptr) return RET_PARAMERROR;                                           \
+    const SensorGroup* g = SensorGroupOf(m_nDeviceType);                                   \
+    return g ? g->FrontEndGainGet(*this, SensorGroup::FrontEndGain::Kind, value) : RET_NOTSUPPORT; \
+  }
+ZVC_FRONT_END_DISPATCH(VgaGain, kVga)
+ZVC_FRONT_END_DISPATCH(ClampLevel, kClamp)
+ZVC_FRONT_END_DISPATCH(CdsGain, kCds)
+#undef ZVC_FRONT_END_DISPATCH
+
+int CDevice::AWAIBA_SetGain(int32_t segment, int32_t gain) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->SegmentGainSet(*this, segment, gain) : RET_NOTSUPPORT;
+}
+
+// ---- group predicates
+
+bool CDevice::IsRowStartFromBottomOnFlip() const {
+  const int t = m_nDeviceType;
+  return (t >= 46 && t <= 51) || (t >= 86 && t <= 97) || (t >= 102 && t <= 107) || (t >= 113 && t <= 116) ||
+         (t >= 119 && t <= 124) || t == 127 || t == 128;
+}
+bool CDevice::IsCMOS2592() const { return SensorGroupIdOf(m_nDeviceType) == SensorGroupId::kCMOS2592; }
+bool CDevice::IsCMOS2048() const { return SensorGroupIdOf(m_nDeviceType) == SensorGroupId::kCMOS2048; }
+bool CDevice::IsCMOS3096() const { return SensorGroupIdOf(m_nDeviceType) == SensorGroupId::kCMOS3096; }
+bool CDevice::IsCMOS4608() const { return SensorGroupIdOf(m_nDeviceType) == SensorGroupId::kCMOS4608; }
+
+}  // namespace zvc

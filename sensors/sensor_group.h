@@ -1,0 +1,129 @@
+// A sensor group: the device types that share one sensor driver, and the
+// operations that driver offers. The dispatchers of the device object pick
+// the group of the camera's device type and call it; an operation a group
+// does not offer answers -3 (the conversions 0). Groups keep no state of
+// their own: the register cache and the sensor members live in the device.
+#pragma once
+
+#include <cstdint>
+
+#include "pipeline/field_of_view.h"
+
+namespace zvc {
+
+class CDevice;
+class SensorGroup;
+
+enum class SensorGroupId : uint8_t {
+  kNone,
+  kMT9M001, kCMOS2048, kCMOS2592, kMT9V034, kCMOS4608, kCCD1628, kCMOS1280, kEV76C560,
+  kMT9M031, kIMX174, kCMOS3096, kAR0130, kIMX250, kIMX226, kDR2K, kDR4K, kIMX183,
+  kISG4006, kTestCam, kISG4006A, kIMX287, kIMX290, kISG1307, kIMX265,
+};
+
+// The group of a device type (kNone for a type of no group).
+SensorGroupId SensorGroupIdOf(int deviceType);
+// The driver of a device type's group, or null while the type has no group
+// or its group is not built.
+const SensorGroup* SensorGroupOf(int deviceType);
+
+// A record filled from the sensor's current window: address modes 0, the
+// multi-frame count of the FPGA, sizes derived as the field-of-view store does.
+void FillSensorFieldOfView(const CDevice& device, int32_t colStart, int32_t rowStart, int32_t width, int32_t height,
+                           FieldOfView* fov);
+
+enum class GainColour : uint8_t { kRed, kGreen, kBlue };
+
+// A field-of-view window as the sensor takes it.
+struct SensorWindow {
+  int32_t colStart, rowStart, width, height, colMode, rowMode;
+};
+
+class SensorGroup {
+ public:
+  static constexpr int kNotSupported = -3;
+  virtual ~SensorGroup() = default;
+
+  // Geometry, the initial read of the cache and the exposure it gives.
+  virtual int Init(CDevice&) const = 0;
+  // Sends the cache to the sensor again; -3 for a group without its own.
+  virtual int Restore(CDevice&) const { return kNotSupported; }
+  // After a working-mode write, for sensors that change with the trigger mode.
+  virtual int ApplyWorkingMode(CDevice&) const { return 1; }
+
+  // Exposure.
+  virtual float ExposureLinesToTime(const CDevice&, uint32_t) const { return 0.0f; }
+  virtual uint32_t ExposureTimeToLines(const CDevice&, float) const { return 0; }
+  virtual int ExposureLinesGetRange(const CDevice&, int32_t*, int32_t*) const { return kNotSupported; }
+  virtual int ExposureLinesGet(const CDevice&, int32_t*) const { return kNotSupported; }
+  virtual int SetExposureLines(CDevice&, uint32_t) const { return kNotSupported; }
+  virtual int ExposureTimeGetRange(const CDevice&, float*, float*) const { return kNotSupported; }
+  virtual int ExposureTimeGet(const CDevice&, float*) const { return kNotSupported; }
+  // Programs a time; the dispatcher stores the time asked for afterwards.
+  virtual int ExposureTimeSet(CDevice&, float) const { return kNotSupported; }
+
+  // Pre-exposure and the global-reset shutter.
+  virtual int PreExposureRangeGet(const CDevice&, int32_t*, int32_t*) const { return kNotSupported; }
+  virtual int PreExposureApply(CDevice&) const { return kNotSupported; }
+  virtual float PreExposureLineMs(const CDevice&) const { return 0.0f; }
+  virtual int GlobalResetShutterSet(CDevice&) const { return kNotSupported; }
+  virtual int GlobalResetShutterGet(const CDevice&, bool*) const { return kNotSupported; }
+
+  // Strobe.
+  virtual int FlashEnableSet(CDevice&, bool) const { return kNotSupported; }
+  virtual int FlashEnableGet(const CDevice&, bool*) const { return kNotSupported; }
+  virtual int FlashInvertSet(CDevice&, bool) const { return kNotSupported; }
+  virtual int FlashInvertGet(const CDevice&, bool*) const { return kNotSupported; }
+  virtual int FlashSetMode(CDevice&, int32_t) const { return kNotSupported; }
+  virtual int FlashGetMode(const CDevice&, int32_t*) const { return kNotSupported; }
+
+  // The sensor's flip and mirror bits; -3 for a group without the bit.
+  virtual int FlipWrite(CDevice&, bool) const { return kNotSupported; }
+  virtual int FlipRead(const CDevice&, int32_t*) const { return kNotSupported; }
+  virtual int MirrorWrite(CDevice&, bool) const { return kNotSupported; }
+  virtual int MirrorRead(const CDevice&, int32_t*) const { return kNotSupported; }
+
+  // Field of view.
+  virtual int GetFieldOfView(const CDevice&, FieldOfView*) const { return kNotSupported; }
+  virtual int CheckFieldOfView(const CDevice&, SensorWindow&, uint16_t*) const { return kNotSupported; }
+  virtual int SetFieldOfView(CDevice&, const SensorWindow&, uint8_t*) const { return kNotSupported; }
+  // Whether a pure move of the window needs the preview stopped.
+  virtual bool MoveNeedsPreviewRestart() const { return false; }
+
+  // Gains.
+  virtual int GainGetRange(const CDevice&, int32_t*, int32_t*) const { return kNotSupported; }
+  virtual int GainSet(CDevice&, GainColour, int32_t) const { return kNotSupported; }
+  virtual int GainGet(const CDevice&, GainColour, int32_t*) const { return kNotSupported; }
+
+  // Blanking (horizontal when `horizontal`, else vertical).
+  virtual int BlankGetRange(const CDevice&, bool, int32_t*, int32_t*) const { return kNotSupported; }
+  virtual int BlankGet(const CDevice&, bool, int32_t*) const { return kNotSupported; }
+  virtual int BlankSet(CDevice&, bool, uint16_t) const { return kNotSupported; }
+
+  // Sensor mode, binning, black level.
+  virtual int SensorModeSet(CDevice&, int32_t) const { return kNotSupported; }
+  virtual int SensorModeGet(const CDevice&, int32_t*) const { return kNotSupported; }
+  virtual int BinGetRange(const CDevice&, int32_t*, int32_t*) const { return kNotSupported; }
+  virtual int BinGet(const CDevice&, int32_t*) const { return kNotSupported; }
+  virtual int BinSet(CDevice&, bool) const { return kNotSupported; }
+  virtual int BlackLevelGetRange(const CDevice&, int32_t*, int32_t*) const { return kNotSupported; }
+  virtual int BlackLevelGet(const CDevice&, int32_t*) const { return kNotSupported; }
+  virtual int BlackLevelSet(CDevice&, int32_t) const { return kNotSupported; }
+  virtual int BlackLevelThresholdAutoGet(const CDevice&, int32_t*) const { return kNotSupported; }
+
+  // The sensor's own auto exposure.
+  virtual int AECSetEnable(CDevice&, bool) const { return kNotSupported; }
+  virtual int AECGetEnable(const CDevice&, bool*) const { return kNotSupported; }
+  virtual int AECSetRange(CDevice&, uint16_t, uint16_t) const { return kNotSupported; }
+  virtual int AECGetRange(const CDevice&, uint16_t*, uint16_t*) const { return kNotSupported; }
+  virtual int AECGetCur(CDevice&, uint16_t*) const { return kNotSupported; }
+  virtual int AECSetTarget(CDevice&, int32_t) const { return kNotSupported; }
+
+  // CCD front-end gains and line-scan segment gains.
+  enum class FrontEndGain : uint8_t { kVga, kClamp, kCds };
+  virtual int FrontEndGainGetRange(const CDevice&, FrontEndGain, int32_t*, int32_t*) const { return kNotSupported; }
+  virtual int FrontEndGainGet(const CDevice&, FrontEndGain, int32_t*) const { return kNotSupported; }
+  virtual int SegmentGainSet(CDevice&, int32_t, int32_t) const { return kNotSupported; }
+};
+
+}  // namespace zvc

@@ -1,0 +1,138 @@
+#include <cstdio>
+#include <cstring>
+
+#include "ZVCApi.h"
+#include "device/device.h"
+#include "sensors/sensor_register_cache.h"
+
+namespace zvc {
+
+namespace {
+constexpr int kFollowUpRounds = 16;  // a follow-up chain never needs more; guards against a loop
+constexpr int kDumpNameWidth = 36;
+}  // namespace
+
+int SensorRegisterMap::Send(CDevice& device, uint16_t address, uint16_t value) const {
+  return m_width == SensorAddressWidth::k16 ? device.VendorCmd_WrSensorX(address, value)
+                                            : device.VendorCmd_WrSensor(static_cast<uint8_t>(address), value);
+}
+
+int SensorRegisterMap::Receive(CDevice& device, uint16_t address, uint16_t* value) const {
+  return m_width == SensorAddressWidth::k16 ? device.VendorCmd_RdSensorX(address, value)
+                                            : device.VendorCmd_RdSensor(static_cast<uint8_t>(address), value);
+}
+
+int SensorRegisterMap::Write(CDevice& device, uint16_t address, uint16_t value, uint8_t* written) const {
+  for (size_t f = 0; f < m_count; ++f) {
+    const SensorRegisterField& field = m_fields[f];
+    if (address < field.address || address >= field.address + field.registers) continue;
+    const int index = address - field.address;
+    const int shift = index * m_registerBits;
+    const bool top = index == field.registers - 1;
+    const uint32_t registerMask = RegisterMask() << shift;
+    uint32_t& cached = device.m_SensorReg.field[f];
+    const uint32_t cachedRegister = (cached & registerMask) >> shift;
+    const uint32_t kept = top ? field.topKeptBits : RegisterMask();
+    if (value == (cachedRegister & kept)) return RET_SUCCESS;
+    if (const int ret = Send(device, address, value); ret != RET_SUCCESS) return ret;
+    if (written != nullptr) *written = 1;
+    const uint32_t stored = (cachedRegister & ~kept) | (value & kept);
+    cached = (cached & ~registerMask) | (stored << shift);
+    device.m_SensorReg.pendingFollowUps |= field.followUp;
+    if (device.m_SensorReg.batchDepth == 0) RunPendingFollowUps(device);
+    return RET_SUCCESS;
+  }
+  return RET_NOTSUPPORT;
+}
+
+int SensorRegisterMap::WriteField(CDevice& device, int field, uint32_t value, uint8_t* written) const {
+  const SensorRegisterField& f = m_fields[field];
+  SensorWriteBatch batch(device, *this);
+  for (int i = 0; i < f.registers; ++i) {
+    const uint16_t part = static_cast<uint16_t>((value >> (i * m_registerBits)) & RegisterMask());
+    const uint16_t sent = i == f.registers - 1 ? static_cast<uint16_t>(part & f.topKeptBits) : part;
+    if (const int ret = Write(device, static_cast<uint16_t>(f.address + i), sent, written); ret != RET_SUCCESS) {
+      return ret;
+    }
+  }
+  return RET_SUCCESS;
+}
+
+int SensorRegisterMap::ReadAll(CDevice& device) const {
+  device.m_SensorReg.field.fill(0);
+  for (size_t f = 0; f < m_count; ++f) {
+    for (int i = 0; i < m_fields[f].registers; ++i) {
+      uint16_t value = 0;
+      if (const int ret = Receive(device, static_cast<uint16_t>(m_fields[f].address + i), &value);
+          ret != RET_SUCCESS) {
+        return ret;
+      }
+      device.m_SensorReg.field[f] |= (value & RegisterMask()) << (i * m_registerBits);
+    }
+  }
+  return RET_SUCCESS;
+}
+
+int SensorRegisterMap::RestoreAll(CDevice& device) const {
+  for (size_t f = 0; f < m_count; ++f) {
+    const SensorRegisterField& field = m_fields[f];
+    for (int i = 0; i < field.registers; ++i) {
+      uint16_t value = static_cast<uint16_t>((device.m_SensorReg.field[f] >> (i * m_registerBits)) & RegisterMask());
+      if (i == field.registers - 1 && field.restoreTopMasked) value &= field.topKeptBits;
+      if (const int ret = Send(device, static_cast<uint16_t>(field.address + i), value); ret != RET_SUCCESS) {
+        return ret;
+      }
+    }
+  }
+  return RET_SUCCESS;
+}
+
+void SensorRegisterMap::Dump(CDevice& device) const {
+  device.LogPrint(4, "ZVCAPI::++++ZVCLOG_OUTPUT_%s_RELATE_REG_VALUE++++.", m_group);
+  for (size_t f = 0; f < m_count; ++f) {
+    char label[96];
+    std::snprintf(label, sizeof label, "ZVCAPI::%sREG_%s:", m_group, m_fields[f].name);
+    device.LogPrint(4, "%-*s0x%04x", kDumpNameWidth, label, static_cast<unsigned>(device.m_SensorReg.field[f]));
+  }
+  device.LogPrint(4, "ZVCAPI::----ZVCLOG_OUTPUT_%s_RELATE_REG_VALUE----.", m_group);
+  device.LogPrint(4, "===========================================================");
+}
+
+uint32_t SensorRegisterMap::Raw(const CDevice& device, int field) const { return device.m_SensorReg.field[field]; }
+
+uint32_t SensorRegisterMap::Value(const CDevice& device, int field) const {
+  const SensorRegisterField& f = m_fields[field];
+  const int topShift = (f.registers - 1) * m_registerBits;
+  const uint32_t topMask = RegisterMask() << topShift;
+  const uint32_t raw = device.m_SensorReg.field[field];
+  return (raw & ~topMask) | (raw & (uint32_t{f.topKeptBits} << topShift));
+}
+
+void SensorRegisterMap::RunPendingFollowUps(CDevice& device) const {
+  SensorRegisterCache& cache = device.m_SensorReg;
+  if (m_runner == nullptr) {
+    cache.pendingFollowUps = 0;
+    return;
+  }
+  ++cache.batchDepth;  // writes made by a follow-up raise bits for this loop
+  for (int round = 0; round < kFollowUpRounds && cache.pendingFollowUps != 0; ++round) {
+    unsigned pending = cache.pendingFollowUps;
+    cache.pendingFollowUps = 0;
+    m_runner(device, pending);
+    cache.pendingFollowUps |= pending;  // bits the runner left for a later round
+  }
+  cache.pendingFollowUps = 0;
+  --cache.batchDepth;
+}
+
+SensorWriteBatch::SensorWriteBatch(CDevice& device, const SensorRegisterMap& map) : m_device(device), m_map(map) {
+  m_device.m_csSensor.Enter();
+  ++m_device.m_SensorReg.batchDepth;
+}
+
+SensorWriteBatch::~SensorWriteBatch() {
+  if (--m_device.m_SensorReg.batchDepth == 0) m_map.RunPendingFollowUps(m_device);
+  m_device.m_csSensor.Leave();
+}
+
+}  // namespace zvc

@@ -1,0 +1,48 @@
+// Rules the sensor groups share when they fit a requested window to the
+// sensor: address modes and their divisors, alignment, and the largest
+// multi-frame count one read may carry.
+#pragma once
+
+#include <cstdint>
+
+#include "device/capability.h"
+
+namespace zvc {
+
+constexpr int kAddressModeCount = 6;  // 0 full, 1 skip 2, 2 skip 3, 3 skip 4, 4 skip 8, 5 (divides by 6)
+
+constexpr bool AddressModeInRange(int mode) { return mode >= 0 && mode < kAddressModeCount; }
+
+// The divisor of an address mode; 0 for a mode outside 0..5.
+constexpr int AddressModeDivisor(int mode) {
+  constexpr int kDivisors[kAddressModeCount] = {1, 2, 3, 4, 8, 6};
+  return AddressModeInRange(mode) ? kDivisors[mode] : 0;
+}
+
+// Skip modes 1..4 need their capability bit; other modes need none.
+inline bool AddressModeAllowed(const DeviceCapability& cap, int mode) {
+  switch (mode) {
+    case 1: return cap.Has(CapField::bmSkip2);
+    case 2: return cap.Has(CapField::bmSkip3);
+    case 3: return cap.Has(CapField::bmSkip4);
+    case 4: return cap.Has(CapField::bmSkip8);
+    default: return true;
+  }
+}
+
+constexpr int32_t AlignDown(int32_t value, int32_t step) {
+  const int32_t r = value % step;
+  return r < 0 ? value - r - step : value - r;
+}
+constexpr int32_t AlignUp(int32_t value, int32_t step) { return -AlignDown(-value, step); }
+
+// The camera's frame buffer holds 16 MiB: a read of more frames than fit is
+// cut to what fits (and to 16 bits); 0 frames mean one.
+constexpr uint32_t kFrameBufferBytes = 0x1000000;
+inline uint16_t LimitMultiFrames(uint16_t count, uint64_t frameBytes) {
+  const uint64_t largest = frameBytes == 0 ? 0xFFFF : kFrameBufferBytes / frameBytes;
+  if (count > largest) count = static_cast<uint16_t>(largest > 0xFFFF ? 0xFFFF : largest);
+  return count == 0 ? 1 : count;
+}
+
+}  // namespace zvc

@@ -1,0 +1,96 @@
+#include "sensor_profile.h"
+
+#include "sim_camera.h"
+
+namespace zvcsim {
+
+namespace {
+
+constexpr uint16_t kMultiFrameRegister = 8;
+constexpr uint16_t k16BitTransferBit = 0x0010;
+
+// IMX174: full 1936 x 1216 window, frame length 1254 lines, about 10 ms of
+// exposure; the line length follows the window width by device type.
+std::vector<std::pair<uint16_t, uint16_t>> Imx174PowerOn(uint16_t lineLength) {
+  return {
+      {0x21A, lineLength & 0xFF}, {0x21B, lineLength >> 8},  // HMAX
+      {0x217, 0xE6}, {0x218, 0x04},                          // VMAX 1254
+      {0x29A, 0xED}, {0x29B, 0x02},                          // SHS 749
+      {0x29C, 0x00}, {0x29D, 0x00},                          // extra frames 0
+      {0x301, 0x00}, {0x302, 0x00}, {0x303, 0x00}, {0x304, 0x00},
+      {0x305, 0x90}, {0x306, 0x07},                          // width 1936
+      {0x307, 0xC0}, {0x308, 0x04},                          // height 1216
+  };
+}
+
+SensorProfile Imx174(uint16_t lineLength, int bayer) {
+  return SensorProfile{"IMX174", Imx174PowerOn(lineLength), {0x301, 0x303, 0x305, 0x307, 2, 0x07}, 12, bayer,
+                       0x217, 0x29A, 0x29C, 0x21A, 0x216, 0x01, 0x02};
+}
+
+uint32_t WindowValue(const SensorRegisters& sensor, uint16_t address, const SensorWindowRegisters& w) {
+  uint32_t value = 0;
+  for (int i = 0; i < w.registers; ++i) {
+    uint32_t part = sensor.Get(static_cast<uint16_t>(address + i)) & 0xFF;
+    if (i == w.registers - 1) part &= w.topBits;
+    value |= part << (8 * i);
+  }
+  return value;
+}
+
+}  // namespace
+
+const SensorProfile* SensorProfileFor(int deviceType) {
+  // Even types carry the colour sensor (RGGB), odd ones the monochrome one.
+  static const SensorProfile kImx174Wide = Imx174(992, 2);     // 86, 87: half-width line length
+  static const SensorProfile kImx174WideMono = Imx174(992, -1);
+  static const SensorProfile kImx174 = Imx174(1960, 2);        // 92, 93
+  static const SensorProfile kImx174Mono = Imx174(1960, -1);
+  static const SensorProfile kImx174Fixed = Imx174(608, 2);    // 106, 107
+  static const SensorProfile kImx174FixedMono = Imx174(608, -1);
+  switch (deviceType) {
+    case 86: return &kImx174Wide;
+    case 87: return &kImx174WideMono;
+    case 92: return &kImx174;
+    case 93: return &kImx174Mono;
+    case 106: return &kImx174Fixed;
+    case 107: return &kImx174FixedMono;
+    default: return nullptr;
+  }
+}
+
+void PowerOnSensor(SensorRegisters& sensor, int deviceType) {
+  sensor.values.clear();
+  if (const SensorProfile* profile = SensorProfileFor(deviceType)) {
+    for (const auto& [address, value] : profile->powerOn) sensor.values[address] = value;
+  }
+}
+
+bool ProgrammedWindow(const SimCamera& camera, uint32_t* width, uint32_t* height) {
+  const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
+  if (profile == nullptr) return false;
+  *width = WindowValue(camera.sensor, profile->window.width, profile->window);
+  *height = WindowValue(camera.sensor, profile->window.height, profile->window);
+  return *width > 0 && *height > 0;
+}
+
+void ReadoutDirection(const SimCamera& camera, bool* flip, bool* mirror) {
+  *flip = *mirror = false;
+  const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
+  if (profile == nullptr || profile->readoutRegister == 0) return;
+  const uint16_t value = camera.sensor.Get(profile->readoutRegister);
+  *flip = (value & profile->flipBit) != 0;
+  *mirror = (value & profile->mirrorBit) != 0;
+}
+
+uint32_t ProgrammedReadBytes(const SimCamera& camera) {
+  const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
+  if (profile == nullptr) return 0;
+  const uint32_t width = WindowValue(camera.sensor, profile->window.width, profile->window);
+  const uint32_t height = WindowValue(camera.sensor, profile->window.height, profile->window);
+  const uint16_t frames = camera.fpga.Get(kMultiFrameRegister);
+  const uint32_t sample = (camera.fpga.WorkingMode() & k16BitTransferBit) ? 2 : 1;
+  return width * height * (frames == 0 ? 1 : frames) * sample;
+}
+
+}  // namespace zvcsim

@@ -1,0 +1,178 @@
+// Fields of view: derived sizes, the setters, the switch with its stream
+// bracket, the frame dropped after a re-program, and the records built at
+// construction.
+#include "device/sensor_test_support.h"
+#include "pipeline/field_of_view_rules.h"
+
+namespace {
+
+using zvc::CapField;
+using zvc::CDevice;
+using zvc::FieldOfView;
+
+// The record is packed: its members are read by value, never bound to a reference.
+template <class T>
+T Copy(T value) {
+  return value;
+}
+
+TEST(FieldOfViewRecord, SizesFollowModesFramesAndSampleWidth) {
+  const struct {
+    int colMode, rowMode;
+    uint16_t frames;
+    bool sixteen;
+    int width, height;
+    uint32_t bytes;
+  } cases[] = {
+      {0, 0, 1, false, 480, 240, 480 * 240},   {1, 2, 1, false, 240, 80, 240 * 80},
+      {3, 3, 1, false, 120, 60, 120 * 60},     {4, 5, 1, false, 60, 40, 60 * 40},  // mode 4 divides by 8, 5 by 6
+      {0, 0, 3, false, 480, 720, 480 * 720},   {0, 0, 3, true, 480, 720, 2 * 480 * 720},
+      {6, -1, 1, false, 0, 0, 0},  // no mode outside the table is ever indexed
+  };
+  for (const auto& c : cases) {
+    const FieldOfView f = zvc::DeriveFieldOfView(8, 4, 480, 240, c.colMode, c.rowMode, c.frames, c.sixteen);
+    EXPECT_EQ(Copy(f.nWidth), c.width) << c.colMode << c.rowMode << c.frames;
+    EXPECT_EQ(Copy(f.nHeight), c.height) << c.colMode << c.rowMode << c.frames;
+    EXPECT_EQ(Copy(f.ulTotalPixels), static_cast<uint32_t>(c.width * c.height));
+    EXPECT_EQ(Copy(f.ulTotalBytes), c.bytes);
+  }
+}
+
+class FieldsOfView : public SensorTest {
+ protected:
+  CDevice* BuildCamera() {
+    CDevice* d = BuildWith(92);
+    d->m_Cap.Set(CapField::bmSetMultiFramesNum, 1);
+    d->m_Cap.Set(CapField::bmGetMultiFramesNum, 1);
+    d->m_Cap.m_FpgaCap |= zvc::kFpgaCapStreamMode;
+    ZVCSim_JournalClear();
+    return d;
+  }
+  // The requests sent, as bRequest codes, without the sensor's own traffic
+  // collapsed: what brackets what.
+  static std::vector<uint8_t> RequestCodes() {
+    std::vector<uint8_t> codes;
+    for (const auto& e : Requests()) {
+      if (codes.empty() || codes.back() != e.request || e.request != 0xC3) codes.push_back(e.request);
+    }
+    return codes;
+  }
+  static int Reads() {
+    int reads = 0;
+    for (const auto& e : Journal()) reads += e.call == ZVCSIM_CALL_READ;
+    return reads;
+  }
+};
+
+TEST_F(FieldsOfView, ConstructionFillsBothRecordsFromTheSensorWindow) {
+  CDevice* d = BuildCamera();
+  for (int index : {0, 1}) {
+    int32_t width = 0, height = 0;
+    uint32_t bytes = 0;
+    EXPECT_EQ(d->FieldOfViewGetSize(index, &width, &height, &bytes), 1);
+    EXPECT_EQ(width, 1936);
+    EXPECT_EQ(height, 1216);
+    EXPECT_EQ(bytes, 1936u * 1216u);
+    EXPECT_EQ(Copy(d->m_Fov[index].usMultiFrameNum), 1);
+  }
+  EXPECT_EQ(d->m_nCurFov, 0);
+  EXPECT_EQ(d->FieldOfViewGetSize(2, nullptr, nullptr, nullptr), -1);
+}
+
+TEST_F(FieldsOfView, CaptureSetterProgramsTheCurrentWindowInsideTheStreamBracket) {
+  CDevice* d = BuildCamera();
+  d->m_bIsStreamStart = true;
+  EXPECT_EQ(d->CaptureSetFieldOfView(13, 5, 100, 3, 0, 0, 2), 1);
+  EXPECT_EQ(RequestCodes(), (std::vector<uint8_t>{0xED, 0xC3, 0xEC, 0x2B, 0xCE}));  // ... frames, buffer emptied
+  int32_t v[6] = {};
+  uint16_t frames = 0;
+  EXPECT_EQ(d->GetFieldOfView(0, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), 1);
+  EXPECT_EQ(std::vector<int32_t>(v, v + 6), (std::vector<int32_t>{8, 4, 104, 4, 0, 0}));
+  EXPECT_EQ(frames, 2);
+  EXPECT_EQ(Copy(d->m_Fov[0].nHeight), 8);
+  uint16_t reg8 = 0;
+  ZVCSim_GetFpgaRegister(0, 8, &reg8);
+  EXPECT_EQ(reg8, 2);
+
+  // A refused check stores nothing and sends nothing.
+  ZVCSim_JournalClear();
+  EXPECT_EQ(d->CaptureSetFieldOfView(0, 0, 96, 2, 7, 0, 1), -1);
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_EQ(Copy(d->m_Fov[0].nColStart), 8);
+}
+
+TEST_F(FieldsOfView, SetterOfTheRecordNotInUseOnlyStores) {
+  CDevice* d = BuildCamera();
+  EXPECT_EQ(d->PreviewSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
+  d->m_nCurFov = 1;
+  EXPECT_EQ(d->CaptureSetFieldOfView(0, 0, 320, 240, 0, 0, 1), 1);
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_EQ(Copy(d->m_Fov[0].nWidth), 320);
+  EXPECT_EQ(Copy(d->m_Fov[1].nWidth), 640);
+  d->m_nPreviewStatus = 2;  // paused: the preview window cannot change now
+  EXPECT_EQ(d->PreviewSetFieldOfView(0, 0, 320, 240, 0, 0, 1), -3);
+}
+
+TEST_F(FieldsOfView, SwitchReprogramsOnlyADifferentWindowAndDropsOneFrameInFreeRun) {
+  const struct {
+    const char* what;
+    int colStart, width;
+    uint16_t workingMode;
+    bool programmed;
+    int dropped;
+  } cases[] = {
+      {"same window", 0, 1872, 0, false, 0},
+      {"moved only", 64, 1872, 0, true, 0},
+      {"resized", 0, 640, 0, true, 1},
+      {"resized in trigger mode", 0, 640, 0x0001, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    CDevice* d = BuildCamera();
+    ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, 1872, 1216, 0, 0, 1), 1);
+    d->StoreFieldOfView(1, c.colStart, 0, c.width, 1216, 0, 0, 1);
+    d->m_FpgaReg.WorkingMode = c.workingMode;
+    ZVCSim_SetFpgaRegister(0, 0, c.workingMode);
+    d->m_bIsStreamStart = false;
+    ZVCSim_JournalClear();
+    const int framesBefore = ZVCSim_FramesDelivered(0);
+    EXPECT_EQ(d->SwitchFieldOfView(1), 1);
+    EXPECT_EQ(d->m_nCurFov, 1);
+    EXPECT_EQ(!SensorWrites().empty(), c.programmed);
+    EXPECT_EQ(Reads(), c.dropped);
+    EXPECT_EQ(ZVCSim_FramesDelivered(0) - framesBefore, c.dropped);
+    if (c.dropped) {
+      // The frame the camera sent is the size the record expects.
+      for (const auto& e : Journal()) {
+        if (e.call == ZVCSIM_CALL_READ) {
+          EXPECT_EQ(e.dataLength, Copy(d->m_Fov[1].ulTotalBytes));
+        }
+      }
+    }
+    EXPECT_EQ(d->SwitchFieldOfView(1), 1);  // already in use: nothing more
+  }
+}
+
+TEST_F(FieldsOfView, SwitchBracketsTheSensorWithTheStreamAndKeepsTheRecordOnFailure) {
+  CDevice* d = BuildCamera();
+  d->StoreFieldOfView(1, 0, 0, 640, 480, 0, 0, 1);
+  d->m_bIsStreamStart = true;
+  d->m_FpgaReg.WorkingMode = 0x1000;  // no frame dropped in this case
+  ASSERT_EQ(ZVCSim_SetRequestAck(0, 0xC3, 1, 1), 1);
+  EXPECT_EQ(d->SwitchFieldOfView(1), -8);
+  EXPECT_EQ(d->m_nCurFov, 0);
+  const std::vector<uint8_t> codes = RequestCodes();
+  ASSERT_GE(codes.size(), 3u);
+  EXPECT_EQ(codes.front(), 0xED);
+  EXPECT_EQ(codes.back(), 0xEC);
+
+  // Without the multi-frame register a differing count answers -3, switched.
+  d->m_Cap.Set(CapField::bmSetMultiFramesNum, 0);
+  d->m_Fov[1].usMultiFrameNum = 2;
+  EXPECT_EQ(d->SwitchFieldOfView(1), -3);
+  EXPECT_EQ(d->m_nCurFov, 1);
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+// GPIO on the FPGA's two pins: directions and modes in register 29, levels
+// in register 30, and the snap button on the input pin.
+#include "ZVCApi.h"
+#include "device/device_fixture.h"
+
+namespace {
+
+using zvc::CapField;
+using zvc::CDevice;
+
+uint16_t CameraRegister(int reg) {
+  uint16_t value = 0xDEAD;
+  EXPECT_EQ(ZVCSim_GetFpgaRegister(0, reg, &value), 1);
+  return value;
+}
+
+class GpioFpga : public DeviceTest {
+ protected:
+  CDevice* BuildWithPins() {
+    CDevice* d = Build();
+    d->m_Cap.Set(CapField::bmGpioNormal, 1);
+    d->m_Cap.Set(CapField::bmIoFilter, 1);
+    d->m_Cap.Set(CapField::bmReadFpgaDead, 0);
+    return d;
+  }
+};
+
+TEST_F(GpioFpga, DirectionByteMapsToThePinModes) {
+  CDevice* d = BuildWithPins();
+  ASSERT_EQ(d->Fpga_WriteRelateRegValue(29, 0x4000, nullptr), 1);  // strobe polarity stays
+  struct Case {
+    uint8_t direction;
+    uint16_t ioMode;
+  };
+  for (const Case& c : {Case{0, 0x4001}, Case{1, 0x4000}, Case{2, 0x4101}, Case{3, 0x4100}, Case{0, 0x4001}}) {
+    EXPECT_EQ(d->GpioSetDirection(c.direction), 1);
+    EXPECT_EQ(CameraRegister(29), c.ioMode) << int{c.direction};
+    uint8_t back = 0xFF;
+    EXPECT_EQ(d->GpioGetDirection(&back), 1);
+    EXPECT_EQ(back, c.direction);
+  }
+  EXPECT_EQ(d->GpioGetDirection(nullptr), -1);
+}
+
+TEST_F(GpioFpga, OutputLevelNeedsAGeneralOutputPin) {
+  CDevice* d = BuildWithPins();
+  ASSERT_EQ(d->GpioOutModeSet(3), 1);  // strobe off: not a general output
+  ZVCSim_JournalClear();
+  EXPECT_EQ(d->GpioSetStatus(0x02), -6);
+  EXPECT_EQ(d->GpioOutStatusSet(1), -6);
+  EXPECT_TRUE(Requests().empty());
+  int mode = -1;
+  EXPECT_EQ(d->GpioOutModeGet(&mode), 1);
+  EXPECT_EQ(mode, 0);
+
+  ASSERT_EQ(d->GpioOutModeSet(1), 1);
+  EXPECT_EQ(d->GpioSetStatus(0x02), 1);
+  EXPECT_EQ(CameraRegister(30) & 0x0100, 0x0100);
+  EXPECT_EQ(d->GpioOutStatusSet(0), 1);
+  EXPECT_EQ(CameraRegister(30) & 0x0100, 0);
+  // Levels and modes are bit fields: larger values would alias others.
+  ZVCSim_JournalClear();
+  EXPECT_EQ(d->GpioOutStatusSet(2), -1);
+  EXPECT_EQ(d->GpioInModeSet(4), -1);
+  EXPECT_EQ(d->GpioOutModeSet(-1), -1);
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(GpioFpga, StatusJoinsTheCameraInputWithTheOutputSetHere) {
+  CDevice* d = BuildWithPins();
+  ASSERT_EQ(d->GpioSetDirection(0x02), 1);  // pin 0 input, pin 1 output
+  ASSERT_EQ(d->GpioSetStatus(0x02), 1);
+  struct Case {
+    uint16_t line;
+    uint8_t status;
+  };
+  for (const Case& c : {Case{1, 0x03}, Case{0, 0x02}}) {
+    ASSERT_EQ(ZVCSim_SetFpgaRegister(0, 30, static_cast<uint16_t>(0x0100 | c.line)), 1);
+    uint8_t status = 0xFF;
+    EXPECT_EQ(d->GpioGetStatus(&status), 1);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(d->GpioInStatusGet(&status), 1);
+    EXPECT_EQ(status, c.status);
+    int pressed = -1;
+    EXPECT_EQ(d->SnapButtonStatus(&pressed), 1);
+    EXPECT_EQ(pressed, c.line);
+  }
+  // The snap input must be an input.
+  ASSERT_EQ(d->GpioInModeSet(2), 1);
+  int pressed = -1;
+  EXPECT_EQ(d->SnapButtonStatus(&pressed), -6);
+  int mode = -1;
+  EXPECT_EQ(d->GpioInModeGet(&mode), 1);
+  EXPECT_EQ(mode, 2);
+  // A camera whose FPGA cannot be read has no input level.
+  d->m_Cap.Set(CapField::bmReadFpgaDead, 1);
+  ZVCSim_JournalClear();
+  uint8_t status = 0;
+  EXPECT_EQ(d->GpioInStatusGet(&status), -3);
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(GpioFpga, FilterAndTheCapabilityGates) {
+  CDevice* d = BuildWithPins();
+  EXPECT_EQ(d->GpioFilterSet(250), 1);
+  EXPECT_EQ(CameraRegister(31), 250);
+  uint16_t filter = 0;
+  EXPECT_EQ(d->GpioFilterGet(&filter), 1);
+  EXPECT_EQ(filter, 250);
+
+  d->m_Cap.Set(CapField::bmGpioNormal, 0);
+  d->m_Cap.Set(CapField::bmIo, 0);
+  d->m_Cap.Set(CapField::bmIoFilter, 0);
+  ZVCSim_JournalClear();
+  uint8_t byte = 0;
+  int pressed = 0;
+  for (int ret : {d->GpioSetDirection(1), d->GpioGetDirection(&byte), d->GpioSetStatus(2), d->GpioGetStatus(&byte),
+                  d->GpioInStatusGet(&byte), d->GpioInModeSet(0), d->GpioOutModeSet(0), d->GpioOutStatusSet(0),
+                  d->GpioFilterSet(250), d->SnapButtonStatus(&pressed)}) {
+    EXPECT_EQ(ret, -3);
+  }
+  EXPECT_TRUE(Requests().empty());
+}
+
+}  // namespace

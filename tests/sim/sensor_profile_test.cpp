@@ -1,0 +1,76 @@
+// Sensor models of the simulated camera: power-on registers, and frames
+// whose size follows the programmed window, frames per read and sample width.
+#include "sim/sim_test_support.h"
+
+namespace {
+
+using simtest::ReadResult;
+
+class SensorModel : public simtest::SimTest {
+ protected:
+  // Reads with a buffer of `asked` bytes and answers the bytes delivered.
+  uint32_t ReadBytes(ZVCDrvHandle h, uint32_t asked) {
+    std::vector<uint8_t> buffer(asked);
+    ReadResult result;
+    EXPECT_EQ(StartRead(h, buffer, result), 0u);  // free run: completes at once
+    EXPECT_TRUE(result.Done());
+    EXPECT_EQ(result.error.load(), 0u);
+    return result.bytes;
+  }
+  static void SetWindow(int path, int width, int height) {
+    ZVCSim_SetSensorRegister(path, 0x305, width & 0xFF);
+    ZVCSim_SetSensorRegister(path, 0x306, width >> 8);
+    ZVCSim_SetSensorRegister(path, 0x307, height & 0xFF);
+    ZVCSim_SetSensorRegister(path, 0x308, height >> 8);
+  }
+};
+
+TEST_F(SensorModel, Imx174StartsWithItsFullWindowAndTheLineLengthOfItsType) {
+  const struct {
+    int type;
+    uint16_t lineLength;
+  } cases[] = {{86, 992}, {93, 1960}, {107, 608}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    ZVCSim_Reset();
+    ASSERT_EQ(ZVCSim_PlugCamera(0, c.type, 1, 0x0818, 0x1803), 1);
+    auto reg = [](int address) {
+      uint16_t v = 0xFFFF;
+      EXPECT_EQ(ZVCSim_GetSensorRegister(0, address, &v), 1);
+      return v;
+    };
+    EXPECT_EQ(reg(0x305) | reg(0x306) << 8, 1936);
+    EXPECT_EQ(reg(0x307) | reg(0x308) << 8, 1216);
+    EXPECT_EQ(reg(0x217) | reg(0x218) << 8, 1254);
+    EXPECT_EQ(reg(0x21A) | reg(0x21B) << 8, c.lineLength);
+    EXPECT_EQ(reg(0x404), 0);  // registers outside the model read 0
+  }
+}
+
+TEST_F(SensorModel, FrameSizeFollowsWindowFramesPerReadAndSampleWidth) {
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 92, 1, 0x0818, 0x1803), 1);
+  ZVCDrvHandle h = Open(0);
+  const uint32_t full = 1936 * 1216;
+  EXPECT_EQ(ReadBytes(h, full), full);
+  EXPECT_EQ(ReadBytes(h, full + 100), full);  // a longer read completes short
+  EXPECT_EQ(ReadBytes(h, 1000), 1000u);       // a shorter one takes the frame's start
+
+  SetWindow(0, 96, 2);
+  EXPECT_EQ(ReadBytes(h, full), 192u);
+  ZVCSim_SetSensorRegister(0, 0x306, 0xF8);  // bits above the width's kept bits do not count
+  EXPECT_EQ(ReadBytes(h, full), 192u);
+  ZVCSim_SetFpgaRegister(0, 8, 3);           // three frames per read
+  EXPECT_EQ(ReadBytes(h, full), 3 * 192u);
+  ZVCSim_SetFpgaRegister(0, 0, 0x0010);      // 16-bit samples
+  EXPECT_EQ(ReadBytes(h, full), 2 * 3 * 192u);
+}
+
+TEST_F(SensorModel, CameraWithoutAModelSendsWhatIsAsked) {
+  ZVCDrvHandle h = PlugAndOpen(0);
+  EXPECT_EQ(ReadBytes(h, 12345), 12345u);
+  uint16_t v = 0xFFFF;
+  ASSERT_EQ(ZVCSim_GetSensorRegister(0, 0x305, &v), 1);
+  EXPECT_EQ(v, 0);
+}
+
+}  // namespace
