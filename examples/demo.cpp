@@ -42,6 +42,9 @@ int main(int argc, char** argv) {
   ZVCSim_PlugCamera(3, 87, 42, 0x1418, 0x1803);
   ZVCSim_SetEepromType(0, 1);
   ZVCSim_SetEepromType(3, 1);
+  // What the cameras look at: colour bars and a gradient.
+  ZVCSim_SetScene(0, ZVCSIM_SCENE_BARS, 0);
+  ZVCSim_SetScene(3, ZVCSIM_SCENE_GRADIENT, 0);
 
   if (ZVC_Init() != RET_SUCCESS) {
     std::fprintf(stderr, "ZVC_Init failed\n");
