@@ -136,10 +136,5 @@ ZVC_EXPORT int ZVC_PreviewGetSizeEx(int nIndex, int* pnWidth, int* pnHeight, int
 
 ZVC_EXPORT int ZVC_CaptureGetSizeExEx(int nIndex, int* width, int* height, int* bitCount, int* bitsPerSample) {
   // No log lines: applications call it per frame to size their buffers.
-  return WithDevice(nIndex, [&](CDevice& d) {
-    FillSize(d.m_Fov[kCaptureFov], width, height);
-    if (bitCount != nullptr) *bitCount = d.GetBitCount();
-    if (bitsPerSample != nullptr) *bitsPerSample = d.Is16BitData() ? 16 : 8;
-    return static_cast<int>(RET_SUCCESS);
-  });
+  return WithDevice(nIndex, [&](CDevice& d) { return d.CaptureGetSizeExEx(width, height, bitCount, bitsPerSample); });
 }

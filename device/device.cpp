@@ -75,6 +75,7 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
 
 CDevice::~CDevice() {
   LogPrint(8, "CDevice:: ++ ~CDevice()");
+  StopPreview(false);  // before anything the preview thread uses goes away
   CapabilityWriteBack();
   Close(100);
   std::atomic_store(&m_pLog, std::shared_ptr<CLog>());

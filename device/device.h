@@ -5,11 +5,14 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "api/log.h"
 #include "device/capability.h"
@@ -17,6 +20,8 @@
 #include "device/io_gate.h"
 #include "device/vendor_requests.h"
 #include "pipeline/field_of_view.h"
+#include "pipeline/preview_worker.h"
+#include "platform/drawing.h"
 #include "sensors/sensor_state.h"
 #include "platform/driver_file.h"
 #include "platform/ownership_lock.h"
@@ -190,17 +195,82 @@ class CDevice {
   void Sensor_ApplyWorkingMode();
   int m_nNumberOfProfiles = 800;  // 3D profiles per capture
 
-  // ---- preview state (the engines join later; captures already pause them)
+  // ---- preview state (serial engine, display and callbacks)
+  using PreviewCallback = void (*)(unsigned char* image, int width, int height, int bitCount, void* context);
+  using PreviewCallbackEx = void (*)(void* hdc, unsigned char* image, int width, int height, int bitCount,
+                                     void* context);
   std::atomic<int> m_nPreviewStatus{0};  // 0 stopped, 1 running, 2 paused
+  std::atomic<bool> m_bPreviewParallel{false};  // only the serial engine exists so far
   platform::Event m_hPreviewPauseRequest{true, false};
   platform::Event m_hPreviewPaused{true, false};
   platform::Event m_hPreviewResume{true, false};
+  platform::Event m_hPreviewStop{true, false};
+  int m_nBufferCount = 5;  // ring size of the parallel engine
+  // Frame counts since the start, and the rates of the last 2 s window.
+  std::atomic<int> m_nCapturedTotal{0}, m_nShownTotal{0};
+  std::atomic<float> m_fCaptureFrameRate{0.0f}, m_fShowFrameRate{0.0f};
   // Pauses a running preview and waits (up to the read time-out) until its
   // thread acknowledges: 1, -6 when no preview runs, -8 without an answer.
   int PreviewPauseAndWait();
   // After a capture: back to the preview field of view, and the preview
   // running again when it ran before.
   void ResumePreviewAfterCapture(int statusBefore);
+  // Start (-17 without ownership) and stop of the engine in use.
+  int StartPreview(bool parallel);
+  int StopPreview(bool switchBack);
+  int StartPreviewSerial();
+  int StopPreviewSerial(bool switchBack);
+  // Application pause (true) and resume (false); resume answers -6 unless paused.
+  int PreviewPause(bool pause);
+  int PreviewResume();
+  // The last shown frame while paused: -8 unless paused, -1 null buffer.
+  int PreviewGetPausedData(uint8_t* buffer);
+  int SetBufferCount(int count);
+  // Display: the window rectangle, callbacks, the preview bitmap header.
+  void PreviewSetPos(void* window, int x, int y, int width, int height);
+  void PreviewGetPos(int* x, int* y, int* width, int* height);
+  int PreviewSetCallback(PreviewCallback callback, void* context);
+  int PreviewSetCallbackEx(PreviewCallbackEx callback, void* context);
+  int PreviewSetMode(int mode);
+  int InitBitmapInfo();
+  int UpdatePreviewBitmapInfo();
+  int PreviewBitCount();  // bit count of the preview bitmap header
+  // Draws the display buffer: overlays, callbacks, the window.
+  void ShowData_For_Preview();
+  int SetImageFormat(int format);
+
+ private:
+  void PreviewThreadBody();
+  bool WaitForPreviewThread(uint32_t timeoutMs) { return m_PreviewWorker.WaitFor(timeoutMs); }
+  void WaitForPreviewThreadToEnd();
+  // Frees what a start made; the Locked form runs under m_csCaptureApi and the control lock.
+  void ReleasePreviewResources(bool switchBack);
+  void ReleasePreviewResourcesLocked(bool switchBack);
+  void UpdatePreviewFrameRates(uint32_t now);
+  // Hook for the software AE, AF and AWB region overlays.
+  void ShowData_DrawRegions();
+  // Start, stop and pause are serialised here; waits happen outside it.
+  std::mutex m_mtxPreviewControl;
+  std::condition_variable m_cvPreviewStopped;
+  bool m_bPreviewStopping = false;
+  // Guards the pause request against the thread's reset after a resume.
+  std::mutex m_mtxPauseHandshake;
+  PreviewWorker m_PreviewWorker;
+  std::unique_ptr<uint8_t[]> m_pRawBuffer, m_pDisplayBuffer;
+  size_t m_nRawBufferBytes = 0, m_nDisplayBufferBytes = 0;
+  std::vector<uint8_t> m_vecPaddedRows;  // the display buffer with DIB row padding, when it needs it
+  uint32_t m_dwRateStamp = 0;
+  int m_nRateCaptured = 0, m_nRateShown = 0;
+  // Under m_csDisplay.
+  platform::BitmapInfo m_BitmapInfo{};
+  void* m_hPreviewWnd = nullptr;
+  int m_nPreviewX = 0, m_nPreviewY = 0, m_nPreviewWidth = 0, m_nPreviewHeight = 0;
+  PreviewCallback m_pfPreviewCallback = nullptr, m_pfPreviewCallbackSaved = nullptr;
+  PreviewCallbackEx m_pfPreviewCallbackEx = nullptr, m_pfPreviewCallbackExSaved = nullptr;
+  void* m_lpPreviewContext = nullptr;
+  void* m_lpPreviewContextEx = nullptr;
+
+ public:
 
   // ---- capture road
   int m_nFilterMode = 5;            // demosaicing family (ZVC_FILTER_MODE)
@@ -467,6 +537,23 @@ class CDevice {
   // records from the sensor's window.
   void SetUpSensorDefaults();
   void SetUpFieldsOfView();
+
+  // ---- parameters
+  // The generic parameter interface: one id (ZVC_PARAM 0..32) and an int
+  // value over the sensor, field-of-view and trigger setters. An id outside
+  // 0..32 or a parameter this camera lacks answers -3; null outputs -1
+  // (the exposure getter alone skips a null output).
+  int SetParam(int param, int value);
+  int GetParam(int param, int32_t* value);
+  int GetParamRange(int param, int32_t* min, int32_t* max);
+  // The id's name in log lines: "Unknow" outside the named ids 0..31.
+  static const char* ParamLogName(int param);
+  // 16-bit transfer (WORKING_MODE bit 4): -3 without bm16BitsTransfer; a
+  // running preview stops around the change.
+  int SetData16Bits(bool on);
+  // Capture width and height, output bit count and bits per sample (16 or
+  // 8). Always 1; null pointers are skipped.
+  int CaptureGetSizeExEx(int* width, int* height, int* bitCount, int* bitsPerSample);
 
   // ---- fields of view
   FieldOfView m_Fov[2];  // capture and preview

@@ -105,8 +105,14 @@ int CDevice::TriggerStatusGet(int* status) {
   return RET_SUCCESS;
 }
 
-bool CDevice::PreviewPauseForChange() { return false; }
+bool CDevice::PreviewPauseForChange() {
+  if (m_nPreviewStatus != 1) return false;
+  // The preview field of view stays programmed: the restart needs it.
+  return StopPreview(false) == RET_SUCCESS;
+}
 
-void CDevice::PreviewResumeAfterChange(bool /*wasRunning*/) {}
+void CDevice::PreviewResumeAfterChange(bool wasRunning) {
+  if (wasRunning && OwnsCamera()) StartPreview(m_bPreviewParallel);
+}
 
 }  // namespace zvc

@@ -66,6 +66,17 @@ int main(int argc, char** argv) {
     }
     std::printf("camera index %d: device type %d, serial %d, firmware %d.%d\n", index, type, serial, firmware >> 8,
                 firmware & 0xFF);
+    // Exposure and gain before the captures, read back as the camera took them.
+    const int exposureRet = ZVC_ExposureTimeSet(index, 20.0f);
+    int gainMin = 0, gainMax = 0;
+    ZVC_GetParamRange(index, ZVC_RED, &gainMin, &gainMax);
+    const int gainRet = ZVC_SetParam(index, ZVC_RED, (gainMin + gainMax) / 4);
+    float exposureMs = 0.0f;
+    int gain = 0;
+    ZVC_ExposureTimeGet(index, &exposureMs);
+    ZVC_GetParam(index, ZVC_RED, &gain);
+    std::printf("  exposure %.3f ms (set: %d), gain %d of %d..%d (set: %d)\n", exposureMs, exposureRet, gain, gainMin,
+                gainMax, gainRet);
     int width = 0, height = 0, bitCount = 0;
     ZVC_CaptureGetSizeEx(index, &width, &height, &bitCount);
     std::vector<uint8_t> raw(static_cast<size_t>(width) * height);

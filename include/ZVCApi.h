@@ -109,6 +109,90 @@ ZVC_EXPORT_CPP int ZVC_VendorCmdEx(int nIndex, unsigned char bRequest, unsigned 
                                    unsigned short wLength, unsigned char* pData);
 #endif
 
+/* ---- Parameters and exposure ------------------------------------------ */
+/* Ids of the generic parameter interface (ZVC_SetParam, ZVC_GetParam,
+ * ZVC_GetParamRange). A parameter the camera lacks answers -3. */
+typedef enum ZVC_PARAM {
+  ZVC_EXPOSURE = 0,              /* exposure time in whole ms */
+  ZVC_RED = 1,                   /* red (or global) gain */
+  ZVC_GREEN = 2,
+  ZVC_BLUE = 3,
+  ZVC_GAMMA = 4,                 /* software gamma -9..9 */
+  ZVC_PREVIEW_COLUMNSTART = 5,   /* preview window start */
+  ZVC_PREVIEW_ROWSTART = 6,
+  ZVC_CAPTURE_COLUMNSTART = 7,   /* capture window start */
+  ZVC_CAPTURE_ROWSTART = 8,
+  ZVC_HORIZONTALBLANK = 9,
+  ZVC_VERTICALBLANK = 10,
+  ZVC_FLIP = 11,                 /* non-zero = on */
+  ZVC_BIN = 12,
+  ZVC_MIRROR = 13,
+  ZVC_CONTRAST = 14,             /* software contrast -128..127 */
+  ZVC_BRIGHTNESS = 15,           /* software brightness -128..127 */
+  ZVC_VGAGAIN = 16,              /* CCD analog front end */
+  ZVC_CLAMPLEVEL = 17,
+  ZVC_CDSGAIN = 18,
+  ZVC_RED_SHIFT = 19,            /* software colour shifts -255..255 */
+  ZVC_GREEN_SHIFT = 20,
+  ZVC_BLUE_SHIFT = 21,
+  ZVC_COMPANDING = 22,
+  ZVC_EXPOSURE_LINES = 23,
+  ZVC_SATURATION = 24,           /* software saturation -128..127 */
+  ZVC_TRIGGERDELAY = 25,
+  ZVC_STROBEDELAY = 26,
+  ZVC_TRIGGER_MODE = 27,
+  ZVC_TRIGGER_METHOD = 28,
+  ZVC_BLACKLEVEL = 29,
+  ZVC_BLACKLEVEL_THRESHOLD_AUTO = 30,
+  ZVC_BLACKLEVEL_THRESHOLD_LO = 31,
+  ZVC_BLACKLEVEL_THRESHOLD_HI = 32
+} ZVC_PARAM;
+/* Limits of a parameter: 1; -3 for an id outside 0..32 (both limits 0);
+ * -1 for a null pointer. */
+ZVC_EXPORT int ZVC_GetParamRange(int nIndex, ZVC_PARAM param, int* pnMinValue, int* pnMaxValue);
+ZVC_EXPORT int ZVC_SetParam(int nIndex, ZVC_PARAM param, int nValue);
+/* *pnValue becomes 0 first; -3 for an id outside 0..32; -1 for a null pointer. */
+ZVC_EXPORT int ZVC_GetParam(int nIndex, ZVC_PARAM param, int* pnValue);
+/* Exposure time in ms. */
+ZVC_EXPORT int ZVC_ExposureTimeSet(int nIndex, float fExpTimeMs);
+ZVC_EXPORT int ZVC_ExposureTimeGet(int nIndex, float* pfExpTimeMs);
+/* Global-reset shutter (sensors that have it; -3 otherwise). */
+ZVC_EXPORT int ZVC_GlobalResetShutterSet(int nIndex, bool bEnable);
+ZVC_EXPORT int ZVC_GlobalResetShutterGet(int nIndex, bool* pbGlobalReset);
+/* Pre-exposure, in lines or in ms (sensors that have it; -3 otherwise). */
+ZVC_EXPORT int ZVC_PreExposureRangeGet(int nIndex, int* pnMinValue, int* pnMaxValue);
+ZVC_EXPORT int ZVC_PreExposureTimeSet(int nIndex, float fPreExpTimeMs);
+ZVC_EXPORT int ZVC_PreExposureTimeGet(int nIndex, float* pfPreExpTimeMs);
+ZVC_EXPORT int ZVC_PreExposureLinesSet(int nIndex, int nPreExpLines);
+ZVC_EXPORT int ZVC_PreExposureLinesGet(int nIndex, int* pnPreExpLines);
+/* 16-bit samples from the camera: -3 on a camera without 16-bit transfer
+ * (the getter then writes false). */
+ZVC_EXPORT int ZVC_SetData16Bits(int nIndex, bool bEnable);
+ZVC_EXPORT int ZVC_GetData16Bits(int nIndex, bool* pbEnabled);
+/* The camera's ADC resolution field (0..15); -1 for a null pointer. */
+ZVC_EXPORT int ZVC_GetADCResolution(int nIndex, int* pnResolution);
+
+/* ---- Fields of view ---------------------------------------------------- */
+/* The six values are column start, row start, column size, row size, column
+ * address mode and row address mode. The setters and the check answer -23
+ * on a camera set up for 3D acquisition. */
+/* 1 when the sensor takes the window unchanged. */
+ZVC_EXPORT int ZVC_CheckFieldOfView(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize,
+                                    int nColumnAddressMode, int nRowAddressMode);
+/* 0, 0, the sensor's largest width and height, 0, 0. */
+ZVC_EXPORT int ZVC_CaptureGetDefaultFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
+                                                int* pnRowSize, int* pnColumnAddressMode, int* pnRowAddressMode);
+ZVC_EXPORT int ZVC_PreviewGetDefaultFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
+                                                int* pnRowSize, int* pColAddressMode, int* pRowAddressMode);
+ZVC_EXPORT int ZVC_CaptureSetFieldOfView(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize,
+                                         int nColumnAddressMode, int nRowAddressMode);
+ZVC_EXPORT int ZVC_CaptureGetFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
+                                         int* pnRowSize, int* pnColumnAddressMode, int* pnRowAddressMode);
+ZVC_EXPORT int ZVC_PreviewSetFieldOfView(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize,
+                                         int nColumnAddressMode, int nRowAddressMode);
+ZVC_EXPORT int ZVC_PreviewGetFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
+                                         int* pnRowSize, int* pColAddressMode, int* pRowAddressMode);
+
 /* ---- Capture and streams ---------------------------------------------- */
 /* Buffers hold the capture field of view's width x height x bit count / 8
  * bytes (ZVC_CaptureGetSizeEx); 16-bit data doubles the samples
@@ -205,6 +289,70 @@ enum {
  * id (then *pInfo = 0); -5 no such camera. */
 ZVC_EXPORT int ZVC_QueryFunction(int nIndex, int nFunction, int* pInfo);
 
+/* ---- Preview ---------------------------------------------------------- */
+/* A live preview reads, converts and shows frames on a thread of its own.
+ * Each frame goes to the preview callback, then to the extended callback
+ * (with a device context on a copy of the frame, see ZVCDraw.h), then into
+ * the window rectangle set by ZVC_PreviewSetPos (nothing is drawn while the
+ * rectangle's width or height is 0). Callbacks run on the preview thread;
+ * they must not start, stop or pause the preview (-6). The image is the
+ * preview field of view, rows bottom-up, with the bit count of the preview
+ * mode (8 raw; 24, 32 or 8 in colour by the Bayer mode). */
+typedef void (*ZVC_PREVIEW_CALLBACK)(unsigned char* pImageData, int nWidth, int nHeight, int nBitCount,
+                                     void* lpContext);
+typedef void (*ZVC_PREVIEW_CALLBACK_EX)(ZVC_HDC hDC, unsigned char* pImageData, int nWidth, int nHeight,
+                                        int nBitCount, void* lpContext);
+/* The window and the destination rectangle of the drawing. 1. */
+ZVC_EXPORT int ZVC_PreviewSetPos(int nIndex, ZVC_HWND hWnd, int x, int y, int nWidth, int nHeight);
+ZVC_EXPORT int ZVC_PreviewGetPos(int nIndex, int* px, int* py, int* pnWidth, int* pnHeight);
+/* Preview mode 0 raw 8-bit, 1 colour. 1; -1 outside 0..1; -3 colour with a
+ * Bayer mode outside 0..23. */
+ZVC_EXPORT int ZVC_PreviewSetMode(int nIndex, int nMode);
+ZVC_EXPORT int ZVC_PreviewGetMode(int nIndex, int* pPreviewMode);
+/* 0 for a monochrome camera, 1 otherwise. */
+ZVC_EXPORT int ZVC_PreviewGetDefaultMode(int nIndex, int* pPreviewMode);
+/* Start (true) or stop (false). A start answers -17 when another process
+ * owns the camera and -8 when a preview exists already; a stop returns the
+ * sensor to the capture field of view and always answers 1 once the
+ * preview thread has ended. */
+ZVC_EXPORT int ZVC_PreviewStart(int nIndex, bool bStart);
+/* As ZVC_PreviewStart; bParallel true selects the parallel engine, which
+ * this library does not have (a start answers -3). */
+ZVC_EXPORT int ZVC_PreviewStartEx(int nIndex, bool bStart, bool bParallel);
+/* Pause (true): waits up to the capture time-out until the preview thread
+ * is between frames (1; -6 no preview; -8 no answer). Resume (false): 1, or
+ * -6 unless paused. A paused preview redraws its last frame about once a
+ * second, callbacks included. */
+ZVC_EXPORT int ZVC_PreviewPause(int nIndex, bool bPause);
+/* 0 stopped, 1 running, 2 paused. */
+ZVC_EXPORT int ZVC_PreviewGetStatus(int nIndex, int* pPreviewStatus);
+ZVC_EXPORT int ZVC_PreviewGetStatusEx(int nIndex, int* pPreviewStatus, bool* pbParallel);
+/* Frames per second over the last two seconds, while running (else 0 and -3). */
+ZVC_EXPORT int ZVC_PreviewGetFrameRate(int nIndex, float* fFrameRate);
+ZVC_EXPORT int ZVC_PreviewGetFrameRateEx(int nIndex, float* fFrameRateCapture, float* fFrameRateShow);
+/* Frames read and frames shown since the start. */
+ZVC_EXPORT int ZVC_GetPreviewFrameCount(int nIndex, int* pnCaptureFrameCount, int* pnShowFrameCount);
+/* The shown frame while paused (bit count / 8 x preview pixels bytes).
+ * 1; -8 unless paused; -1 null buffer. */
+ZVC_EXPORT int ZVC_PreviewGetPausedData(int nIndex, unsigned char* data);
+ZVC_EXPORT int ZVC_PreviewGetPausedDataEx(int nIndex, unsigned char* data, int* pnWidth, int* pnHeight,
+                                          int* pnBitCount);
+/* Ring size of the parallel engine: 0 or less stores 5, above 4096 stores
+ * 4096. -6 while a preview exists. */
+ZVC_EXPORT int ZVC_SetBufferCount(int nIndex, int nCount);
+ZVC_EXPORT int ZVC_GetBufferCount(int nIndex, int* pnCount);
+/* Callbacks (null removes one); they take effect at once, or at the next
+ * start when set while no preview runs. 1. */
+ZVC_EXPORT int ZVC_PreviewSetCallback(int nIndex, ZVC_PREVIEW_CALLBACK pCallback, void* lpContext);
+ZVC_EXPORT int ZVC_PreviewSetCallbackEx(int nIndex, ZVC_PREVIEW_CALLBACK_EX pCallback, void* lpContext);
+/* Image format of captures (0 raw, 1 grey, 2 BGR24, 3 BGR32, 4 RGB24,
+ * 5 RGB32, 6..11 the 16-bit forms). The first call, whatever it answers,
+ * makes captures follow the format. 1; -1 negative, or a format a
+ * monochrome camera cannot deliver; -3 for 6 and above (16-bit transfer is
+ * not supported yet). A running preview is restarted around the change. */
+ZVC_EXPORT int ZVC_SetImageFormat(int nIndex, int nFormat);
+ZVC_EXPORT int ZVC_GetImageFormat(int nIndex, int* pImageFormat);
+
 /* ---- Image files ------------------------------------------------------ */
 /* (image-file exports: keep this block together) */
 /* Stateless; they work without ZVC_Init. Images are 8-bit grey, BGR or
@@ -237,6 +385,12 @@ ZVC_EXPORT int ZVC3D_HelperSaveToPCD(int nWidth, int nHeight, float* pX, float* 
 /* Scaled copy of pSrc into pDst (same bit count). 1; -1 bad argument; -2 no memory. */
 ZVC_EXPORT int ZVC_HelperStretchBmp(const uint8_t* pSrc, int nSrcWidth, int nSrcHeight, int nBitCount, uint8_t* pDst,
                                     int nDstWidth, int nDstHeight);
+/* One colour capture (ZVC_CaptureRgbData) put on the clipboard as a packed
+ * DIB: a 40-byte header, a grey palette for 8 bits, then the capture field
+ * of view's pixels (rows bottom-up, not padded). 1; -3 while the camera
+ * sends 16-bit samples; -8 when the clipboard cannot be opened; a failed
+ * capture's code. A failure puts nothing on the clipboard. */
+ZVC_EXPORT int ZVC_CaptureRgbDataToClipboard(int nIndex);
 /* ---- end of image files ----------------------------------------------- */
 
 #include "ZVCCfa.h"

@@ -103,7 +103,10 @@ int CDeviceManager::MDeviceGetInformationEx(int index, int* deviceType, int* ser
 int CDeviceManager::MDeviceClose(int index) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
-  if (device->OwnsCamera()) device->ReleaseOwnership();
+  if (device->OwnsCamera()) {
+    device->StopPreview(false);  // a preview reads only while the camera is owned
+    device->ReleaseOwnership();
+  }
   return 1;
 }
 
@@ -112,6 +115,112 @@ int CDeviceManager::MDeviceGetStatus(int index, int* status) {
   if (device == nullptr) return -5;
   if (status != nullptr) *status = device->OwnsCamera() ? 1 : 0;
   return 1;
+}
+
+// ---- parameters and exposure
+
+int CDeviceManager::MSetParam(int index, int param, int value) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  return device->SetParam(param, value);
+}
+
+int CDeviceManager::MGetParam(int index, int param, int* value) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  if (value == nullptr) return -1;
+  *value = 0;
+  if (param < 0 || param > 32) return -3;
+  return device->GetParam(param, value);
+}
+
+int CDeviceManager::MGetParamRange(int index, int param, int* min, int* max) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  return device->GetParamRange(param, min, max);
+}
+
+int CDeviceManager::MExposureTimeSet(int index, float ms) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  return device->ExposureTimeSet(ms);
+}
+
+int CDeviceManager::MExposureTimeGet(int index, float* ms) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  return device->ExposureTimeGet(ms);
+}
+
+int CDeviceManager::MGetData16Bits(int index, bool* enabled) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  const bool supported = device->m_Cap.Has(CapField::bm16BitsTransfer);
+  if (enabled != nullptr) *enabled = supported && (device->m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0;
+  return supported ? 1 : -3;
+}
+
+int CDeviceManager::MGetADCResolution(int index, int* resolution) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  if (resolution == nullptr) return -1;
+  *resolution = static_cast<int>(device->m_Cap.Get(CapField::bmResolution));
+  return 1;
+}
+
+// ---- fields of view
+
+int CDeviceManager::MCheckFieldOfView(int index, int colStart, int rowStart, int colSize, int rowSize, int colMode,
+                                      int rowMode) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  if (device->m_b3DInited) return -23;  // the 3D acquisition owns the window
+  return device->CheckFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode);
+}
+
+int CDeviceManager::MCaptureGetDefaultFieldOfView(int index, int* colStart, int* rowStart, int* colSize,
+                                                  int* rowSize, int* colMode, int* rowMode) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  if (colStart != nullptr) *colStart = 0;
+  if (rowStart != nullptr) *rowStart = 0;
+  if (colSize != nullptr) *colSize = device->m_SensorGeometry.maxWidth;
+  if (rowSize != nullptr) *rowSize = device->m_SensorGeometry.maxHeight;
+  if (colMode != nullptr) *colMode = 0;
+  if (rowMode != nullptr) *rowMode = 0;
+  return 1;
+}
+
+int CDeviceManager::MCaptureSetFieldOfView(int index, int colStart, int rowStart, int colSize, int rowSize,
+                                           int colMode, int rowMode) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  if (device->m_b3DInited) return -23;
+  return device->CaptureSetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode,
+                                       device->m_Fov[kCaptureFov].usMultiFrameNum);
+}
+
+int CDeviceManager::MCaptureGetFieldOfView(int index, int* colStart, int* rowStart, int* colSize, int* rowSize,
+                                           int* colMode, int* rowMode) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  return device->GetFieldOfView(kCaptureFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, nullptr);
+}
+
+int CDeviceManager::MPreviewSetFieldOfView(int index, int colStart, int rowStart, int colSize, int rowSize,
+                                           int colMode, int rowMode) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  if (device->m_b3DInited) return -23;
+  return device->PreviewSetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode,
+                                       device->m_Fov[kPreviewFov].usMultiFrameNum);
+}
+
+int CDeviceManager::MPreviewGetFieldOfView(int index, int* colStart, int* rowStart, int* colSize, int* rowSize,
+                                           int* colMode, int* rowMode) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  return device->GetFieldOfView(kPreviewFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, nullptr);
 }
 
 void CDeviceManager::CheckingDevice() {

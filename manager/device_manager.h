@@ -48,6 +48,29 @@ class CDeviceManager {
   // Gives up ownership (stopping a preview first); 1 also when not owned.
   int MDeviceClose(int index);
   int MDeviceGetStatus(int index, int* status);
+  // Parameters and exposure. MGetParam writes 0 to the value first and
+  // answers -3 for an id outside 0..32 without reaching the camera.
+  int MSetParam(int index, int param, int value);
+  int MGetParam(int index, int param, int* value);
+  int MGetParamRange(int index, int param, int* min, int* max);
+  int MExposureTimeSet(int index, float ms);
+  int MExposureTimeGet(int index, float* ms);
+  // Bit 4 of the shadowed working mode; -3 (and false) without 16-bit transfer.
+  int MGetData16Bits(int index, bool* enabled);
+  // The ADC resolution field of the sensor capability word; -1 for null.
+  int MGetADCResolution(int index, int* resolution);
+  // Fields of view; the setters and the check answer -23 on a camera set up for 3D.
+  int MCheckFieldOfView(int index, int colStart, int rowStart, int colSize, int rowSize, int colMode, int rowMode);
+  int MCaptureGetDefaultFieldOfView(int index, int* colStart, int* rowStart, int* colSize, int* rowSize,
+                                    int* colMode, int* rowMode);
+  int MCaptureSetFieldOfView(int index, int colStart, int rowStart, int colSize, int rowSize, int colMode,
+                             int rowMode);
+  int MCaptureGetFieldOfView(int index, int* colStart, int* rowStart, int* colSize, int* rowSize, int* colMode,
+                             int* rowMode);
+  int MPreviewSetFieldOfView(int index, int colStart, int rowStart, int colSize, int rowSize, int colMode,
+                             int rowMode);
+  int MPreviewGetFieldOfView(int index, int* colStart, int* rowStart, int* colSize, int* rowSize, int* colMode,
+                             int* rowMode);
 
   platform::CriticalSection m_csRecord;
   platform::CriticalSection m_csChecking;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/bitmap_info.h"
+
 namespace zvc {
 
 #pragma pack(push, 1)
@@ -14,24 +16,11 @@ struct BmpFileHeader {
   uint16_t bfReserved2;
   uint32_t bfOffBits;
 };
-
-struct BmpInfoHeader {
-  uint32_t biSize;
-  int32_t biWidth;
-  int32_t biHeight;  // positive: rows stored bottom-up
-  uint16_t biPlanes;
-  uint16_t biBitCount;
-  uint32_t biCompression;
-  uint32_t biSizeImage;
-  int32_t biXPelsPerMeter;
-  int32_t biYPelsPerMeter;
-  uint32_t biClrUsed;
-  uint32_t biClrImportant;
-};
 #pragma pack(pop)
 
+using BmpInfoHeader = platform::BitmapInfoHeader;
+
 static_assert(sizeof(BmpFileHeader) == 14, "BMP file header is 14 bytes on disk");
-static_assert(sizeof(BmpInfoHeader) == 40, "BMP info header is 40 bytes on disk");
 // The records are copied to disk as they lie in memory.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "BMP fields are little-endian");
 

@@ -1,0 +1,120 @@
+// Field-of-view exports: check, set and read the capture and preview
+// windows and the sensor's default window.
+#include "api/export_frame.h"
+#include "device/device.h"
+
+using namespace zvc;
+
+namespace {
+
+const void* P(const void* pointer) { return pointer; }
+
+// The six out-pointers of a window getter, in order.
+struct WindowOut {
+  int* colStart;
+  int* rowStart;
+  int* colSize;
+  int* rowSize;
+  int* colMode;
+  int* rowMode;
+};
+
+// Exit-line names of the two address modes: the capture getters and the
+// preview getters name them differently.
+struct ModeLabels {
+  const char* column;
+  const char* row;
+};
+constexpr ModeLabels kCaptureModeLabels = {"pnColumnAddressMode", "pnRowAddressMode"};
+constexpr ModeLabels kPreviewModeLabels = {"pColAddressMode", "pRowAddressMode"};
+
+template <class Op>
+int WindowGetterExport(const char* name, int nIndex, const WindowOut& out, ModeLabels labels, Op&& op) {
+  LogExportEntry(kLevelGetter, name, "%d, %p, %p, %p, %p, %p, %p", nIndex, P(out.colStart), P(out.rowStart),
+                 P(out.colSize), P(out.rowSize), P(out.colMode), P(out.rowMode));
+  const int ret = WithManager(nIndex, op);
+  ExitLine(kLevelGetter, name, nIndex)
+      .Out("pnColStart", out.colStart)
+      .Out("pnRowStart", out.rowStart)
+      .Out("pnColSize", out.colSize)
+      .Out("pnRowSize", out.rowSize)
+      .Out(labels.column, out.colMode)
+      .Out(labels.row, out.rowMode)
+      .Write(ret);
+  return ret;
+}
+
+template <class Op>
+int WindowSetterExport(int level, const char* name, int nIndex, const int (&v)[6], Op&& op) {
+  LogExportEntry(level, name, "%d, %d, %d, %d, %d, %d, %d", nIndex, v[0], v[1], v[2], v[3], v[4], v[5]);
+  const int ret = WithManager(nIndex, op);
+  ExitLine(level, name, nIndex).Write(ret);
+  return ret;
+}
+
+}  // namespace
+
+ZVC_EXPORT int ZVC_CheckFieldOfView(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize,
+                                    int nColumnAddressMode, int nRowAddressMode) {
+  const int v[6] = {nColStart, nRowStart, nColSize, nRowSize, nColumnAddressMode, nRowAddressMode};
+  return WindowSetterExport(kLevelGetter, __func__, nIndex, v, [&](CDeviceManager& m) {
+    return m.MCheckFieldOfView(nIndex, v[0], v[1], v[2], v[3], v[4], v[5]);
+  });
+}
+
+ZVC_EXPORT int ZVC_CaptureGetDefaultFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
+                                                int* pnRowSize, int* pnColumnAddressMode, int* pnRowAddressMode) {
+  const WindowOut out{pnColStart, pnRowStart, pnColSize, pnRowSize, pnColumnAddressMode, pnRowAddressMode};
+  return WindowGetterExport(__func__, nIndex, out, kCaptureModeLabels, [&](CDeviceManager& m) {
+    return m.MCaptureGetDefaultFieldOfView(nIndex, out.colStart, out.rowStart, out.colSize, out.rowSize,
+                                           out.colMode, out.rowMode);
+  });
+}
+
+ZVC_EXPORT int ZVC_PreviewGetDefaultFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
+                                                int* pnRowSize, int* pColAddressMode, int* pRowAddressMode) {
+  const WindowOut out{pnColStart, pnRowStart, pnColSize, pnRowSize, pColAddressMode, pRowAddressMode};
+  return WindowGetterExport(__func__, nIndex, out, kPreviewModeLabels, [&](CDeviceManager& m) {
+    return m.MCaptureGetDefaultFieldOfView(nIndex, out.colStart, out.rowStart, out.colSize, out.rowSize,
+                                           out.colMode, out.rowMode);
+  });
+}
+
+ZVC_EXPORT int ZVC_CaptureSetFieldOfView(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize,
+                                         int nColumnAddressMode, int nRowAddressMode) {
+  // This export words its lines in its own way.
+  ZVCLOG_Print(UserCallLog(), kLevelSetter, "ZVCAPI::++ZVC_CaptureSetFieldOfView(%d, %d, %d, %d, %d, %d, %d).",
+               nIndex, nColStart, nRowStart, nColSize, nRowSize, nColumnAddressMode, nRowAddressMode);
+  const int ret = WithManager(nIndex, [&](CDeviceManager& m) {
+    return m.MCaptureSetFieldOfView(nIndex, nColStart, nRowStart, nColSize, nRowSize, nColumnAddressMode,
+                                    nRowAddressMode);
+  });
+  ZVCLOG_Print(UserCallLog(), kLevelSetter, "ZVCAPI::--ZVC_CaptureSetFieldOfView.Ret(%d, %d)", nIndex, ret);
+  return ret;
+}
+
+ZVC_EXPORT int ZVC_CaptureGetFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
+                                         int* pnRowSize, int* pnColumnAddressMode, int* pnRowAddressMode) {
+  const WindowOut out{pnColStart, pnRowStart, pnColSize, pnRowSize, pnColumnAddressMode, pnRowAddressMode};
+  return WindowGetterExport(__func__, nIndex, out, kCaptureModeLabels, [&](CDeviceManager& m) {
+    return m.MCaptureGetFieldOfView(nIndex, out.colStart, out.rowStart, out.colSize, out.rowSize, out.colMode,
+                                    out.rowMode);
+  });
+}
+
+ZVC_EXPORT int ZVC_PreviewSetFieldOfView(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize,
+                                         int nColumnAddressMode, int nRowAddressMode) {
+  const int v[6] = {nColStart, nRowStart, nColSize, nRowSize, nColumnAddressMode, nRowAddressMode};
+  return WindowSetterExport(kLevelSetter, __func__, nIndex, v, [&](CDeviceManager& m) {
+    return m.MPreviewSetFieldOfView(nIndex, v[0], v[1], v[2], v[3], v[4], v[5]);
+  });
+}
+
+ZVC_EXPORT int ZVC_PreviewGetFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
+                                         int* pnRowSize, int* pColAddressMode, int* pRowAddressMode) {
+  const WindowOut out{pnColStart, pnRowStart, pnColSize, pnRowSize, pColAddressMode, pRowAddressMode};
+  return WindowGetterExport(__func__, nIndex, out, kPreviewModeLabels, [&](CDeviceManager& m) {
+    return m.MPreviewGetFieldOfView(nIndex, out.colStart, out.rowStart, out.colSize, out.rowSize, out.colMode,
+                                    out.rowMode);
+  });
+}

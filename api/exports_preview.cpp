@@ -1,0 +1,224 @@
+// Preview exports: window, mode, start, stop and pause, status, frame
+// rates and counts, the paused frame, callbacks, and the image format.
+#include "api/export_frame.h"
+#include "device/device.h"
+
+using namespace zvc;
+
+namespace {
+
+// An export with out-values: entry line, the device operation, exit line
+// with the out-values `describe` adds.
+template <class Op, class Describe>
+int GetterExport(int level, const char* name, int nIndex, Op&& op, Describe&& describe) {
+  LogExportEntry(level, name, "%d", nIndex);
+  const int ret = WithDevice(nIndex, op);
+  ExitLine exit(level, name, nIndex);
+  describe(exit);
+  exit.Write(ret);
+  return ret;
+}
+
+template <class Op>
+int SetterExport(int level, const char* name, int nIndex, int value, Op&& op) {
+  LogExportEntry(level, name, "%d, %d", nIndex, value);
+  const int ret = WithDevice(nIndex, op);
+  ExitLine(level, name, nIndex).Write(ret);
+  return ret;
+}
+
+}  // namespace
+
+ZVC_EXPORT int ZVC_PreviewSetPos(int nIndex, ZVC_HWND hWnd, int x, int y, int nWidth, int nHeight) {
+  LogExportEntry(kLevelWindow, __func__, "%d, %d, %d, %d, %d", nIndex, x, y, nWidth, nHeight);
+  const int ret = WithDevice(nIndex, [&](CDevice& d) {
+    d.PreviewSetPos(hWnd, x, y, nWidth, nHeight);
+    return RET_SUCCESS;
+  });
+  ExitLine(kLevelWindow, __func__, nIndex).Write(ret);
+  return ret;
+}
+
+ZVC_EXPORT int ZVC_PreviewGetPos(int nIndex, int* px, int* py, int* pnWidth, int* pnHeight) {
+  return GetterExport(
+      kLevelGetter, __func__, nIndex,
+      [&](CDevice& d) {
+        d.PreviewGetPos(px, py, pnWidth, pnHeight);
+        return RET_SUCCESS;
+      },
+      [&](ExitLine& e) { e.Out("px", px).Out("py", py).Out("pnWidth", pnWidth).Out("pnHeight", pnHeight); });
+}
+
+ZVC_EXPORT int ZVC_PreviewSetMode(int nIndex, int nMode) {
+  return SetterExport(kLevelWindow, __func__, nIndex, nMode, [&](CDevice& d) { return d.PreviewSetMode(nMode); });
+}
+
+ZVC_EXPORT int ZVC_PreviewGetMode(int nIndex, int* pPreviewMode) {
+  return GetterExport(
+      kLevelGetter, __func__, nIndex,
+      [&](CDevice& d) {
+        if (pPreviewMode == nullptr) return RET_PARAMERROR;
+        *pPreviewMode = d.m_nPreviewMode;
+        return RET_SUCCESS;
+      },
+      [&](ExitLine& e) { e.Out("pPreviewMode", pPreviewMode); });
+}
+
+ZVC_EXPORT int ZVC_PreviewGetDefaultMode(int nIndex, int* pPreviewMode) {
+  return GetterExport(
+      kLevelGetter, __func__, nIndex,
+      [&](CDevice& d) {
+        if (pPreviewMode == nullptr) return RET_PARAMERROR;
+        *pPreviewMode = d.m_Cap.Has(CapField::bmMono) ? 0 : 1;
+        return RET_SUCCESS;
+      },
+      [&](ExitLine& e) { e.Out("pPreviewMode", pPreviewMode); });
+}
+
+ZVC_EXPORT int ZVC_PreviewStart(int nIndex, bool bStart) {
+  ZVCLOG_Print(UserCallLog(), kLevelSetter, "ZVCAPI::++ZVC_PreviewStart(%d, %d).", nIndex, bStart ? 1 : 0);
+  const int ret = WithDevice(nIndex, [&](CDevice& d) { return bStart ? d.StartPreview(false) : d.StopPreview(true); });
+  ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
+  return ret;
+}
+
+ZVC_EXPORT int ZVC_PreviewStartEx(int nIndex, bool bStart, bool bParallel) {
+  LogExportEntry(kLevelSetter, __func__, "%d, %d, %d", nIndex, bStart ? 1 : 0, bParallel ? 1 : 0);
+  // A stop stops the engine that runs, whichever the caller names.
+  const int ret =
+      WithDevice(nIndex, [&](CDevice& d) { return bStart ? d.StartPreview(bParallel) : d.StopPreview(true); });
+  ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
+  return ret;
+}
+
+ZVC_EXPORT int ZVC_PreviewPause(int nIndex, bool bPause) {
+  ZVCLOG_Print(UserCallLog(), kLevelSetter, "ZVCAPI::++ZVC_PreviewPause(%d, %d).", nIndex, bPause ? 1 : 0);
+  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.PreviewPause(bPause); });
+  ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
+  return ret;
+}
+
+ZVC_EXPORT int ZVC_PreviewGetStatus(int nIndex, int* pPreviewStatus) {
+  return GetterExport(
+      kLevelGetter, __func__, nIndex,
+      [&](CDevice& d) {
+        if (pPreviewStatus == nullptr) return RET_PARAMERROR;
+        *pPreviewStatus = d.m_nPreviewStatus;
+        return RET_SUCCESS;
+      },
+      [&](ExitLine& e) { e.Out("pPreviewStatus", pPreviewStatus); });
+}
+
+ZVC_EXPORT int ZVC_PreviewGetStatusEx(int nIndex, int* pPreviewStatus, bool* pbParallel) {
+  return GetterExport(
+      kLevelGetter, __func__, nIndex,
+      [&](CDevice& d) {
+        if (pPreviewStatus == nullptr || pbParallel == nullptr) return RET_PARAMERROR;
+        *pPreviewStatus = d.m_nPreviewStatus;
+        *pbParallel = d.m_bPreviewParallel;
+        return RET_SUCCESS;
+      },
+      [&](ExitLine& e) { e.Out("pPreviewStatus", pPreviewStatus).Out("pbParallel", pbParallel); });
+}
+
+ZVC_EXPORT int ZVC_PreviewGetFrameRate(int nIndex, float* fFrameRate) {
+  return GetterExport(
+      kLevelGetter, __func__, nIndex,
+      [&](CDevice& d) {
+        if (fFrameRate == nullptr) return RET_PARAMERROR;
+        const bool running = d.m_nPreviewStatus == 1;
+        *fFrameRate = running ? d.m_fCaptureFrameRate.load() : 0.0f;
+        return running ? RET_SUCCESS : RET_NOTSUPPORT;
+      },
+      [&](ExitLine& e) { e.Out("fFrameRate", fFrameRate); });
+}
+
+ZVC_EXPORT int ZVC_PreviewGetFrameRateEx(int nIndex, float* fFrameRateCapture, float* fFrameRateShow) {
+  return GetterExport(
+      kLevelGetter, __func__, nIndex,
+      [&](CDevice& d) {
+        if (fFrameRateCapture == nullptr || fFrameRateShow == nullptr) return RET_PARAMERROR;
+        const bool running = d.m_nPreviewStatus == 1;
+        *fFrameRateCapture = running ? d.m_fCaptureFrameRate.load() : 0.0f;
+        *fFrameRateShow = running ? d.m_fShowFrameRate.load() : 0.0f;
+        return running ? RET_SUCCESS : RET_NOTSUPPORT;
+      },
+      [&](ExitLine& e) { e.Out("fFrameRateCapture", fFrameRateCapture).Out("fFrameRateShow", fFrameRateShow); });
+}
+
+ZVC_EXPORT int ZVC_GetPreviewFrameCount(int nIndex, int* pnCaptureFrameCount, int* pnShowFrameCount) {
+  return GetterExport(
+      kLevelGetter, __func__, nIndex,
+      [&](CDevice& d) {
+        if (pnCaptureFrameCount != nullptr) *pnCaptureFrameCount = d.m_nCapturedTotal;
+        if (pnShowFrameCount != nullptr) *pnShowFrameCount = d.m_nShownTotal;
+        return RET_SUCCESS;
+      },
+      [&](ExitLine& e) { e.Out("pnCaptureFrameCount", pnCaptureFrameCount).Out("pnShowFrameCount", pnShowFrameCount); });
+}
+
+ZVC_EXPORT int ZVC_PreviewGetPausedData(int nIndex, unsigned char* data) {
+  LogExportEntry(kLevelFrameData, __func__, "%d, %p", nIndex, static_cast<void*>(data));
+  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.PreviewGetPausedData(data); });
+  ExitLine(kLevelFrameData, __func__, nIndex).Write(ret);
+  return ret;
+}
+
+ZVC_EXPORT int ZVC_PreviewGetPausedDataEx(int nIndex, unsigned char* data, int* pnWidth, int* pnHeight,
+                                          int* pnBitCount) {
+  LogExportEntry(kLevelGetter, __func__, "%d, %p", nIndex, static_cast<void*>(data));
+  const int ret = WithDevice(nIndex, [&](CDevice& d) {
+    const int bits = d.PreviewBitCount();
+    const int r = d.PreviewGetPausedData(data);
+    if (r != RET_SUCCESS) return r;  // out-values untouched
+    if (pnWidth != nullptr) *pnWidth = d.m_Fov[kPreviewFov].nWidth;
+    if (pnHeight != nullptr) *pnHeight = d.m_Fov[kPreviewFov].nHeight;
+    if (pnBitCount != nullptr) *pnBitCount = bits;
+    return r;
+  });
+  ExitLine(kLevelGetter, __func__, nIndex).Out("pnWidth", pnWidth).Out("pnHeight", pnHeight).Out("pnBitCount", pnBitCount).Write(ret);
+  return ret;
+}
+
+ZVC_EXPORT int ZVC_SetBufferCount(int nIndex, int nCount) {
+  return SetterExport(kLevelSetter, __func__, nIndex, nCount, [&](CDevice& d) { return d.SetBufferCount(nCount); });
+}
+
+ZVC_EXPORT int ZVC_GetBufferCount(int nIndex, int* pnCount) {
+  return GetterExport(
+      kLevelGetter, __func__, nIndex,
+      [&](CDevice& d) {
+        if (pnCount == nullptr) return RET_PARAMERROR;
+        *pnCount = d.m_nBufferCount;
+        return RET_SUCCESS;
+      },
+      [&](ExitLine& e) { e.Out("pnCount", pnCount); });
+}
+
+ZVC_EXPORT int ZVC_PreviewSetCallback(int nIndex, ZVC_PREVIEW_CALLBACK pCallback, void* lpContext) {
+  LogExportEntry(kLevelSetter, __func__, "%d, %p, %p", nIndex, reinterpret_cast<void*>(pCallback), lpContext);
+  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.PreviewSetCallback(pCallback, lpContext); });
+  ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
+  return ret;
+}
+
+ZVC_EXPORT int ZVC_PreviewSetCallbackEx(int nIndex, ZVC_PREVIEW_CALLBACK_EX pCallback, void* lpContext) {
+  LogExportEntry(kLevelSetter, __func__, "%d, %p, %p", nIndex, reinterpret_cast<void*>(pCallback), lpContext);
+  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.PreviewSetCallbackEx(pCallback, lpContext); });
+  ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
+  return ret;
+}
+
+ZVC_EXPORT int ZVC_SetImageFormat(int nIndex, int nFormat) {
+  return SetterExport(kLevelLifeCycle, __func__, nIndex, nFormat, [&](CDevice& d) { return d.SetImageFormat(nFormat); });
+}
+
+ZVC_EXPORT int ZVC_GetImageFormat(int nIndex, int* pImageFormat) {
+  return GetterExport(
+      kLevelLifeCycle, __func__, nIndex,
+      [&](CDevice& d) {
+        if (pImageFormat != nullptr) *pImageFormat = d.m_nImageFormat;
+        return RET_SUCCESS;
+      },
+      [&](ExitLine& e) { e.Out("pImageFormat", pImageFormat); });
+}

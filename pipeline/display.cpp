@@ -1,0 +1,163 @@
+// Showing one preview frame: region overlays, the preview callbacks, the
+// drawing into the application's window; the preview bitmap header that
+// describes the display buffer, and the window and callback setters.
+#include <cstring>
+
+#include "ZVCApi.h"
+#include "device/device.h"
+
+namespace zvc {
+
+namespace {
+// The bits a colour preview delivers for an effective Bayer mode; 0 for a
+// mode outside 0..23.
+int ColourPreviewBits(int bayerMode) {
+  if (bayerMode >= 0 && bayerMode <= 7) return 24;
+  if (bayerMode >= 8 && bayerMode <= 15) return 32;
+  if (bayerMode >= 16 && bayerMode <= 23) return 8;
+  return 0;
+}
+
+// Copies unpadded rows into DIB rows padded to four bytes, or back.
+void CopyRows(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStride, size_t rowBytes, int rows) {
+  for (int y = 0; y < rows; ++y) std::memcpy(to + y * toStride, from + y * fromStride, rowBytes);
+}
+}  // namespace
+
+int CDevice::InitBitmapInfo() {
+  platform::CriticalSectionLock display(m_csDisplay);
+  platform::InitGreyBitmapInfo(&m_BitmapInfo, 0, 0, 0);
+  m_BitmapInfo.bmiHeader.biSizeImage = 0;
+  m_BitmapInfo.bmiHeader.biClrUsed = 0;
+  return RET_SUCCESS;
+}
+
+int CDevice::UpdatePreviewBitmapInfo() {
+  platform::CriticalSectionLock display(m_csDisplay);
+  platform::BitmapInfoHeader& h = m_BitmapInfo.bmiHeader;
+  if (h.biSize == 0) platform::InitGreyBitmapInfo(&m_BitmapInfo, 0, 0, 0);
+  int bits = h.biBitCount;
+  if (m_nPreviewMode == 0) {
+    bits = 8;
+  } else if (m_nPreviewMode == 1) {
+    bits = ColourPreviewBits(m_nBayerModeEffective);
+    if (bits == 0) return RET_NOTSUPPORT;
+  }
+  const FieldOfView& preview = m_Fov[kPreviewFov];
+  h.biWidth = preview.nWidth;
+  h.biHeight = preview.nHeight;  // positive: the display buffer is bottom-up
+  h.biBitCount = static_cast<uint16_t>(bits);
+  h.biSizeImage = static_cast<uint32_t>(bits / 8) * static_cast<uint32_t>(preview.nHeight) *
+                  static_cast<uint32_t>(preview.nWidth);
+  h.biClrUsed = bits > 0 && bits <= 8 ? (1u << bits) : 0;
+  return RET_SUCCESS;
+}
+
+int CDevice::PreviewBitCount() {
+  platform::CriticalSectionLock display(m_csDisplay);
+  return m_BitmapInfo.bmiHeader.biBitCount;
+}
+
+int CDevice::PreviewSetMode(int mode) {
+  if (mode < 0 || mode > 1) return RET_PARAMERROR;
+  // The display lock first: a callback running under it may call in here.
+  platform::CriticalSectionLock display(m_csDisplay);
+  platform::CriticalSectionLock convert(m_csConvert);
+  if (mode == m_nPreviewMode) return RET_SUCCESS;
+  m_nPreviewMode = mode;
+  return UpdatePreviewBitmapInfo();
+}
+
+void CDevice::PreviewSetPos(void* window, int x, int y, int width, int height) {
+  platform::CriticalSectionLock display(m_csDisplay);
+  m_hPreviewWnd = window;
+  m_nPreviewX = x;
+  m_nPreviewY = y;
+  m_nPreviewWidth = width;
+  m_nPreviewHeight = height;
+}
+
+void CDevice::PreviewGetPos(int* x, int* y, int* width, int* height) {
+  platform::CriticalSectionLock display(m_csDisplay);
+  if (x != nullptr) *x = m_nPreviewX;
+  if (y != nullptr) *y = m_nPreviewY;
+  if (width != nullptr) *width = m_nPreviewWidth;
+  if (height != nullptr) *height = m_nPreviewHeight;
+}
+
+int CDevice::PreviewSetCallback(PreviewCallback callback, void* context) {
+  // Never while the callback runs: the drawing holds the same lock.
+  platform::CriticalSectionLock display(m_csDisplay);
+  m_pfPreviewCallback = m_pfPreviewCallbackSaved = callback;
+  m_lpPreviewContext = context;
+  return RET_SUCCESS;
+}
+
+int CDevice::PreviewSetCallbackEx(PreviewCallbackEx callback, void* context) {
+  platform::CriticalSectionLock display(m_csDisplay);
+  m_pfPreviewCallbackEx = m_pfPreviewCallbackExSaved = callback;
+  m_lpPreviewContextEx = context;
+  return RET_SUCCESS;
+}
+
+void CDevice::ShowData_DrawRegions() {
+  // The software AE, AF and AWB regions are darkened on the display buffer
+  // here, in that order, each when its show flag is set, once those
+  // corrections exist.
+}
+
+void CDevice::ShowData_For_Preview() {
+  LogPrint(3, "CDevice:: ++ ShowData_For_Preview() ");
+  platform::CriticalSectionLock display(m_csDisplay);
+  uint8_t* frame = m_pDisplayBuffer.get();
+  const platform::BitmapInfoHeader& h = m_BitmapInfo.bmiHeader;
+  const int w = h.biWidth, rows = h.biHeight, bits = h.biBitCount;
+  if (frame == nullptr || w <= 0 || rows <= 0 || bits <= 0) {
+    LogPrint(3, "CDevice:: -- ShowData_For_Preview() ");
+    return;
+  }
+  ShowData_DrawRegions();
+  platform::WindowDC dc(m_hPreviewWnd);
+  const int previousMode =
+      platform::SetStretchBltMode(dc.get(), m_pfPreviewCallbackEx != nullptr ? platform::kStretchHalftone
+                                                                             : platform::kStretchColorOnColor);
+  if (m_pfPreviewCallbackEx != nullptr) platform::SetBrushOrgEx(dc.get(), 0, 0);
+
+  if (m_pfPreviewCallback != nullptr) {
+    LogPrint(3, "CDevice:: >> ShowData_For_Preview() -> Preview Callback.(m_pfPreviewCallback = 0x%p)",
+             reinterpret_cast<void*>(m_pfPreviewCallback));
+    m_pfPreviewCallback(frame, w, rows, bits, m_lpPreviewContext);
+    LogPrint(3, "CDevice:: >> ShowData_For_Preview() -> Leave Preview Callback.");
+  }
+
+  const size_t rowBytes = static_cast<size_t>(w) * static_cast<size_t>(bits / 8);
+  const size_t dibStride = platform::DibStride(w, bits);
+  if (m_pfPreviewCallbackEx != nullptr) {
+    // The callback draws on a copy of the frame; what it draws becomes
+    // part of the frame.
+    platform::MemoryDib memory(dc.get(), &m_BitmapInfo);
+    if (memory.ok()) {
+      CopyRows(frame, rowBytes, memory.bits(), dibStride, rowBytes, rows);
+      m_pfPreviewCallbackEx(memory.dc(), frame, w, rows, bits, m_lpPreviewContextEx);
+      CopyRows(memory.bits(), dibStride, frame, rowBytes, rowBytes, rows);
+    }
+  }
+
+  if (m_nPreviewWidth > 0 && m_nPreviewHeight > 0) {
+    // The display buffer's rows are unpadded; a DIB's are padded to four
+    // bytes, so rows of another length are drawn from a padded copy.
+    const uint8_t* dib = frame;
+    if (rowBytes != dibStride) {
+      m_vecPaddedRows.resize(dibStride * static_cast<size_t>(rows));
+      CopyRows(frame, rowBytes, m_vecPaddedRows.data(), dibStride, rowBytes, rows);
+      dib = m_vecPaddedRows.data();
+    }
+    platform::StretchDIBits(dc.get(), m_nPreviewX, m_nPreviewY, m_nPreviewWidth, m_nPreviewHeight, 0, 0, w, rows, dib,
+                            &m_BitmapInfo);
+  }
+  // The frame goes to the AVI file here while recording, once recording exists.
+  platform::SetStretchBltMode(dc.get(), previousMode);
+  LogPrint(3, "CDevice:: -- ShowData_For_Preview() ");
+}
+
+}  // namespace zvc

@@ -1,0 +1,46 @@
+// Choosing the image format of captures: from the first choice on,
+// captures follow the image-format rules instead of the preview's.
+#include "ZVCApi.h"
+#include "device/device.h"
+
+namespace zvc {
+
+namespace {
+bool MonoAccepts(int format) { return format == 0 || format == 1 || format == 6 || format == 7; }
+constexpr int kFirst16BitFormat = 6;
+constexpr int kLastFormat = 11;
+}  // namespace
+
+int CDevice::SetImageFormat(int format) {
+  // Formats run from 0 to 11; a larger value would be stored and then make
+  // every capture deliver nothing while answering success.
+  if (format < 0 || format > kLastFormat) return RET_PARAMERROR;
+  {
+    // The preview thread reads the flag in its raw step.
+    platform::CriticalSectionLock raw(m_csCatchRawData);
+    m_bImageFormatSet = true;  // also when nothing changes or the choice fails
+  }
+  if (format == m_nImageFormat) return RET_SUCCESS;
+  const bool previewRan = PreviewPauseForChange();
+  int ret = RET_SUCCESS;
+  {
+    platform::CriticalSectionLock api(m_csCaptureApi);
+    if (m_Cap.Has(CapField::bmMono) && !MonoAccepts(format)) {
+      ret = RET_PARAMERROR;
+    } else {
+      // The 16-bit formats need 16-bit transfer and are kept only when the
+      // camera takes it; the others turn it off.
+      const bool wide = format >= kFirst16BitFormat;
+      const int transfer = SetData16Bits(wide);
+      if (wide) ret = transfer;
+      if (ret == RET_SUCCESS) {
+        platform::CriticalSectionLock raw(m_csCatchRawData);
+        m_nImageFormat = format;
+      }
+    }
+  }
+  PreviewResumeAfterChange(previewRan);
+  return ret;
+}
+
+}  // namespace zvc

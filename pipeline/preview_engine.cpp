@@ -1,0 +1,225 @@
+// The serial preview engine: one thread that reads, converts and shows each
+// frame in turn; its start and its stop with bounded waits.
+#include <algorithm>
+#include <new>
+
+#include "ZVCApi.h"
+#include "device/device.h"
+#include "platform/clock.h"
+
+namespace zvc {
+
+namespace {
+constexpr uint32_t kResumeWaitMs = 1000;    // a paused preview redraws this often
+constexpr uint32_t kRetryAfterFailureMs = 10;
+constexpr uint32_t kRateWindowMs = 2000;
+constexpr int kExternalTrigger = 1;
+constexpr int kDisplayBytesPerRawByte = 4;
+
+// The older camera families, whose stop waits by their own rule.
+bool IsOlderFamily(int type) {
+  return (type >= 0 && type <= 16) || (type >= 19 && type <= 24) || (type >= 33 && type <= 35) ||
+         (type >= 66 && type <= 73) || type == 76;
+}
+
+uint32_t NowMs() { return static_cast<uint32_t>(platform::TickCountMs()); }
+}  // namespace
+
+int CDevice::StartPreview(bool parallel) {
+  if (!OwnsCamera()) return RET_DEVICECLOSED;
+  if (parallel) return RET_NOTSUPPORT;  // the parallel engine is not built
+  return StartPreviewSerial();
+}
+
+int CDevice::StopPreview(bool switchBack) {
+  // Only the serial engine exists; whatever the flag says, the engine that
+  // runs is the one stopped.
+  return StopPreviewSerial(switchBack);
+}
+
+int CDevice::StartPreviewSerial() {
+  LogPrint(3, "CDevice:: ++ StartPreviewSerial()");
+  if (m_PreviewWorker.IsWorkerThread()) return RET_ILLEGALOPERATION;
+  // Captures must not see the field of view change under them.
+  platform::CriticalSectionLock api(m_csCaptureApi);
+  std::lock_guard<std::mutex> control(m_mtxPreviewControl);
+  if (m_bPreviewStopping || m_PreviewWorker.Exists()) {
+    LogPrint(3, "CDevice:: -- StartPreviewSerial(). (Is Running)");
+    return RET_FAIL;
+  }
+  if (m_nPreviewStatus != 0) {
+    LogPrint(3, "CDevice:: -- StartPreviewSerial(). (Is Runnging)");
+    return RET_FAIL;
+  }
+  const uint32_t rawBytes = m_Fov[kPreviewFov].ulTotalBytes;
+  m_pRawBuffer.reset(new (std::nothrow) uint8_t[rawBytes > 0 ? rawBytes : 1]);
+  m_pDisplayBuffer.reset(new (std::nothrow) uint8_t[rawBytes > 0 ? size_t{rawBytes} * kDisplayBytesPerRawByte : 1]());
+  if (!m_pRawBuffer || !m_pDisplayBuffer) {
+    m_pRawBuffer.reset();
+    m_pDisplayBuffer.reset();
+    return RET_MALLOCFAIL;
+  }
+  m_nRawBufferBytes = rawBytes;
+  m_nDisplayBufferBytes = size_t{rawBytes} * kDisplayBytesPerRawByte;
+  SwitchFieldOfView(kPreviewFov);
+  m_hPreviewPauseRequest.Reset();
+  m_hPreviewPaused.Reset();
+  m_hPreviewResume.Set();
+  m_hPreviewStop.Reset();
+  {
+    platform::CriticalSectionLock display(m_csDisplay);
+    m_pfPreviewCallback = m_pfPreviewCallbackSaved;
+    m_pfPreviewCallbackEx = m_pfPreviewCallbackExSaved;
+  }
+  UpdatePreviewBitmapInfo();  // the header follows the preview field of view
+  Device_EmptyFrameBuffer();
+  m_nCapturedTotal = m_nShownTotal = 0;
+  m_nRateCaptured = m_nRateShown = 0;
+  m_fCaptureFrameRate = m_fShowFrameRate = 0.0f;
+  m_dwRateStamp = NowMs();
+  m_nPreviewStatus = 1;
+  m_bPreviewParallel = false;
+  if (!m_PreviewWorker.Start([this] { PreviewThreadBody(); })) {
+    LogPrint(3, "CDevice:: -- StartPreviewSerial() Error! ( Thread Create Fail )");
+    // Undo what this start made, so the next start finds a stopped preview.
+    ReleasePreviewResourcesLocked(true);
+    return RET_FAIL;
+  }
+  LogPrint(3, "CDevice:: -- StartPreviewSerial() RET_SUCCESS ");
+  return RET_SUCCESS;
+}
+
+int CDevice::StopPreviewSerial(bool switchBack) {
+  LogPrint(3, "CDevice:: ++ StopPreviewSerial()");
+  // A callback cannot wait for the thread it runs on.
+  if (m_PreviewWorker.IsWorkerThread()) return RET_ILLEGALOPERATION;
+  {
+    std::unique_lock<std::mutex> control(m_mtxPreviewControl);
+    if (m_bPreviewStopping) {
+      // Another thread stops it: this stop ends when that one has.
+      m_cvPreviewStopped.wait(control, [this] { return !m_bPreviewStopping; });
+      return RET_SUCCESS;
+    }
+    if (m_nPreviewStatus == 0 && !m_PreviewWorker.Exists()) {
+      LogPrint(3, "CDevice:: -- StopPreviewSerial. (Has Stop)");
+      return RET_SUCCESS;
+    }
+    m_bPreviewStopping = true;
+  }
+  // Recording stops here once AVI recording exists.
+  {
+    // Taken while no callback runs; from here on none is called.
+    platform::CriticalSectionLock display(m_csDisplay);
+    m_pfPreviewCallbackSaved = m_pfPreviewCallback;
+    m_pfPreviewCallbackExSaved = m_pfPreviewCallbackEx;
+    m_pfPreviewCallback = nullptr;
+    m_pfPreviewCallbackEx = nullptr;
+  }
+  m_hPreviewStop.Set();
+  WaitForPreviewThreadToEnd();
+  ReleasePreviewResources(switchBack);
+  LogPrint(3, "CDevice:: -- StopPreviewSerial() ");
+  return RET_SUCCESS;
+}
+
+void CDevice::WaitForPreviewThreadToEnd() {
+  bool ended;
+  if (IsOlderFamily(m_nDeviceType)) {
+    if (TriggerModeFromShadow() == kExternalTrigger && !WaitForPreviewThread(500)) {
+      if (VendorCmd_SendPktEnd() == RET_SUCCESS) UsbdCmd_Reset();
+    }
+    ended = WaitForPreviewThread(5000);
+  } else {
+    // The packet-end request ends a frame read the thread still waits on.
+    if (!WaitForPreviewThread(100)) VendorCmd_SendPktEnd();
+    ended = WaitForPreviewThread(2000);
+  }
+  if (!ended) {
+    // The thread is never killed: everything it may hold or use stays as it
+    // is until it has ended. Its read ends by the read time-out; asking the
+    // camera to end the read again covers a request that came too early.
+    LogPrint(9, " ===== ERROR:  CDevice::StopPreviewSerial() -> TerminateThread!");
+    while (!WaitForPreviewThread(1000)) VendorCmd_SendPktEnd();
+  }
+  m_PreviewWorker.Join();
+}
+
+void CDevice::ReleasePreviewResources(bool switchBack) {
+  platform::CriticalSectionLock api(m_csCaptureApi);
+  std::lock_guard<std::mutex> control(m_mtxPreviewControl);
+  ReleasePreviewResourcesLocked(switchBack);
+}
+
+void CDevice::ReleasePreviewResourcesLocked(bool switchBack) {
+  m_hPreviewPauseRequest.Reset();
+  m_hPreviewPaused.Reset();
+  m_hPreviewResume.Set();
+  {
+    platform::CriticalSectionLock convert(m_csConvert);
+    m_pRawBuffer.reset();
+    m_pDisplayBuffer.reset();
+    m_nRawBufferBytes = m_nDisplayBufferBytes = 0;
+  }
+  if (switchBack) SwitchFieldOfView(kCaptureFov);
+  m_fCaptureFrameRate = m_fShowFrameRate = 0.0f;
+  m_nPreviewStatus = 0;
+  m_bPreviewStopping = false;
+  m_cvPreviewStopped.notify_all();
+}
+
+void CDevice::PreviewThreadBody() {
+  while (!m_hPreviewStop.IsSet()) {
+    if (m_hPreviewPauseRequest.IsSet()) {
+      // Between frames: the capture (or the application) may have the camera.
+      m_hPreviewPaused.Set();
+      if (m_hPreviewResume.Wait(kResumeWaitMs) == platform::kWaitObject0) {
+        std::lock_guard<std::mutex> handshake(m_mtxPauseHandshake);
+        // A new pause request made after the resume stays standing.
+        if (m_hPreviewResume.IsSet()) {
+          m_hPreviewPauseRequest.Reset();
+          m_hPreviewPaused.Reset();
+        }
+      }
+      ShowData_For_Preview();
+      ++m_nShownTotal;
+      ++m_nRateShown;
+    } else {
+      const FieldOfView& fov = m_Fov[m_nCurFov];
+      // A read larger than the buffer made for the preview is never started.
+      if (fov.ulTotalBytes > m_nRawBufferBytes ||
+          CatchRawData(m_pRawBuffer.get(), true) != RET_SUCCESS) {
+        m_hPreviewStop.Wait(kRetryAfterFailureMs);
+        continue;
+      }
+      const FieldOfView& preview = m_Fov[kPreviewFov];
+      RawDataToRgbData(m_pRawBuffer.get(), preview.nWidth, preview.nHeight, PreviewBitCount(), m_pDisplayBuffer.get(),
+                       true);
+      ++m_nCapturedTotal;
+      ++m_nRateCaptured;
+      ShowData_For_Preview();
+      ++m_nShownTotal;
+      ++m_nRateShown;
+    }
+    UpdatePreviewFrameRates(NowMs());
+  }
+  // No read follows: a capture still waiting for the acknowledgement may go on.
+  m_hPreviewPaused.Set();
+}
+
+void CDevice::UpdatePreviewFrameRates(uint32_t now) {
+  const uint32_t elapsed = now - m_dwRateStamp;
+  if (elapsed < kRateWindowMs) return;
+  m_fCaptureFrameRate = static_cast<float>(m_nRateCaptured) * 1000.0f / static_cast<float>(elapsed);
+  m_fShowFrameRate = static_cast<float>(m_nRateShown) * 1000.0f / static_cast<float>(elapsed);
+  m_nRateCaptured = m_nRateShown = 0;
+  m_dwRateStamp = now;
+}
+
+int CDevice::SetBufferCount(int count) {
+  std::lock_guard<std::mutex> control(m_mtxPreviewControl);
+  if (m_nPreviewStatus != 0 || m_bPreviewStopping) return RET_ILLEGALOPERATION;
+  m_nBufferCount = count <= 0 ? 5 : std::min(count, 4096);
+  return RET_SUCCESS;
+}
+
+}  // namespace zvc

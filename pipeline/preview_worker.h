@@ -1,0 +1,61 @@
+// The thread of a preview engine. It is never killed: a stop asks it to end
+// (its waits are all bounded or cancellable) and then waits for it, first
+// within bounds the caller chooses, then for as long as it takes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <utility>
+
+#include "platform/sync.h"
+
+namespace zvc {
+
+class PreviewWorker {
+ public:
+  PreviewWorker() = default;
+  PreviewWorker(const PreviewWorker&) = delete;
+  PreviewWorker& operator=(const PreviewWorker&) = delete;
+  // A thread still running at destruction is waited for.
+  ~PreviewWorker() { Join(); }
+
+  // Runs body on a new thread. False when the thread cannot be made (or one
+  // still exists).
+  template <class Body>
+  bool Start(Body&& body) {
+    if (m_thread.joinable()) return false;
+    m_hDone.Reset();
+    try {
+      m_thread = std::thread([this, body = std::forward<Body>(body)]() mutable {
+        m_workerId = std::this_thread::get_id();
+        body();
+        m_hDone.Set();
+      });
+    } catch (...) {
+      return false;
+    }
+    return true;
+  }
+  bool Exists() const { return m_thread.joinable(); }
+  // Safe from any thread: answers whether the caller is this worker.
+  bool IsWorkerThread() const { return m_workerId.load() == std::this_thread::get_id(); }
+  // True when the thread has ended within timeoutMs (or there is none).
+  bool WaitFor(uint32_t timeoutMs) {
+    return !m_thread.joinable() || m_hDone.Wait(timeoutMs) == platform::kWaitObject0;
+  }
+  // Waits for the thread to end, however long, and releases it.
+  void Join() {
+    if (m_thread.joinable() && !IsWorkerThread()) {
+      m_thread.join();
+      m_workerId = std::thread::id();
+    }
+  }
+
+ private:
+  std::thread m_thread;
+  std::atomic<std::thread::id> m_workerId{};
+  platform::Event m_hDone{true, false};
+};
+
+}  // namespace zvc

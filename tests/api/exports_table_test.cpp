@@ -1,0 +1,284 @@
+// Every export of the device, parameter, exposure, field-of-view, capture
+// and stream families against one table: -5 before ZVC_Init and for
+// indexes outside the camera table, one main path on an IMX174 camera, and
+// the entry and exit lines at the level of the export's kind (checked on
+// copies of the library whose log threshold sits just at and just above
+// each level).
+#include <dlfcn.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "api/library_fixture.h"
+#include "api/probe_runner.h"
+
+namespace {
+
+constexpr int kImx174Colour = 86;
+constexpr int kNoLines = -1;
+
+// One loaded library: the one the tests link, or a copy.
+struct Api {
+  void* handle;
+  template <class Fn>
+  Fn* Get(const char* name) const {
+    auto* fn = reinterpret_cast<Fn*>(dlsym(handle, name));
+    if (fn == nullptr) ADD_FAILURE() << "missing export " << name;
+    return fn;
+  }
+};
+#define CALL(fn) api.Get<decltype(fn)>(#fn)
+
+// Out-values of the calls land here; the tests read only results and lines.
+int p[8];
+float f;
+bool b;
+uint16_t w[2];
+
+// Room for the largest frame of the camera (full window, 32 bits).
+uint8_t* FrameBuffer() {
+  static std::vector<uint8_t> buffer(1936 * 1216 * 4);
+  return buffer.data();
+}
+
+struct Row {
+  const char* name;
+  int level;            // of both lines; kNoLines for exports that write none
+  std::string entry;    // the entry line's start for the main path
+  int mainRet;          // what the main path answers on the IMX174 camera
+  std::function<int(const Api& api, int index)> call;
+  std::string exit = {};  // an exit line of the export's own wording (else "-- name(0)" ... "nRet=")
+  bool indexTested = true;
+};
+
+const std::vector<Row>& Rows() {
+  static const std::vector<Row> rows = [] {
+    std::vector<Row> r = {
+        // Devices and image format.
+        {"ZVC_DeviceGetCount", 8, "ZVCAPI:: ++ ZVC_DeviceGetCount()", 1,
+         [](const Api& api, int) { return CALL(ZVC_DeviceGetCount)(); }, "ZVCAPI:: -- ZVC_DeviceGetCount() Count=1",
+         false},
+        {"ZVC_DeviceGetInformation", 8, "ZVCAPI:: ++ ZVC_DeviceGetInformation(0, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_DeviceGetInformation)(i, p, p + 1, w); }},
+        {"ZVC_DeviceGetInformationEx", 8, "ZVCAPI:: ++ ZVC_DeviceGetInformationEx(0, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_DeviceGetInformationEx)(i, p, p + 1, w, w + 1); }},
+        {"ZVC_SetImageFormat", 8, "ZVCAPI:: ++ ZVC_SetImageFormat(0, 2)", 1,
+         [](const Api& api, int i) { return CALL(ZVC_SetImageFormat)(i, 2); }},
+        {"ZVC_GetImageFormat", 8, "ZVCAPI:: ++ ZVC_GetImageFormat(0", 1,
+         [](const Api& api, int i) { return CALL(ZVC_GetImageFormat)(i, p); }},
+        {"ZVC_SetData16Bits", kNoLines, "", -3, [](const Api& api, int i) { return CALL(ZVC_SetData16Bits)(i, true); }},
+        {"ZVC_GetData16Bits", kNoLines, "", -3,
+         [](const Api& api, int i) { return CALL(ZVC_GetData16Bits)(i, &b); }},
+        {"ZVC_GetADCResolution", kNoLines, "", 1, [](const Api& api, int i) { return CALL(ZVC_GetADCResolution)(i, p); }},
+        {"ZVC_CaptureGetSizeExEx", kNoLines, "", 1,
+         [](const Api& api, int i) { return CALL(ZVC_CaptureGetSizeExEx)(i, p, p + 1, p + 2, p + 3); }},
+        // Parameters and exposure.
+        {"ZVC_GetParamRange", 1, "ZVCAPI:: ++ ZVC_GetParamRange(0, ZVC_RED, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_GetParamRange)(i, ZVC_RED, p, p + 1); }},
+        {"ZVC_SetParam", 7, "ZVCAPI:: ++ ZVC_SetParam(0, ZVC_RED, 100)", 1,
+         [](const Api& api, int i) { return CALL(ZVC_SetParam)(i, ZVC_RED, 100); }},
+        {"ZVC_GetParam", 1, "ZVCAPI:: ++ ZVC_GetParam(0, ZVC_RED, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_GetParam)(i, ZVC_RED, p); }},
+        {"ZVC_ExposureTimeSet", 7, "ZVCAPI:: ++ ZVC_ExposureTimeSet(0, 12.500000)", 1,
+         [](const Api& api, int i) { return CALL(ZVC_ExposureTimeSet)(i, 12.5f); }},
+        {"ZVC_ExposureTimeGet", 1, "ZVCAPI:: ++ ZVC_ExposureTimeGet(0, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_ExposureTimeGet)(i, &f); }},
+        // The IMX174 has neither a global-reset shutter nor pre-exposure.
+        {"ZVC_GlobalResetShutterSet", 7, "ZVCAPI:: ++ ZVC_GlobalResetShutterSet(0, 1)", -3,
+         [](const Api& api, int i) { return CALL(ZVC_GlobalResetShutterSet)(i, true); }},
+        {"ZVC_GlobalResetShutterGet", 1, "ZVCAPI:: ++ ZVC_GlobalResetShutterGet(0, 0x", -3,
+         [](const Api& api, int i) { return CALL(ZVC_GlobalResetShutterGet)(i, &b); }},
+        {"ZVC_PreExposureRangeGet", 1, "ZVCAPI:: ++ ZVC_PreExposureRangeGet(0, 0x", -3,
+         [](const Api& api, int i) { return CALL(ZVC_PreExposureRangeGet)(i, p, p + 1); }},
+        {"ZVC_PreExposureTimeSet", 7, "ZVCAPI:: ++ ZVC_PreExposureTimeSet(0, 1.000000)", -3,
+         [](const Api& api, int i) { return CALL(ZVC_PreExposureTimeSet)(i, 1.0f); }},
+        {"ZVC_PreExposureTimeGet", 1, "ZVCAPI:: ++ ZVC_PreExposureTimeGet(0, 0x", -3,
+         [](const Api& api, int i) { return CALL(ZVC_PreExposureTimeGet)(i, &f); }},
+        {"ZVC_PreExposureLinesSet", 7, "ZVCAPI:: ++ ZVC_PreExposureLinesSet(0, 3)", -3,
+         [](const Api& api, int i) { return CALL(ZVC_PreExposureLinesSet)(i, 3); }},
+        {"ZVC_PreExposureLinesGet", 1, "ZVCAPI:: ++ ZVC_PreExposureLinesGet(0, 0x", -3,
+         [](const Api& api, int i) { return CALL(ZVC_PreExposureLinesGet)(i, p); }},
+        // Fields of view.
+        {"ZVC_CheckFieldOfView", 1, "ZVCAPI:: ++ ZVC_CheckFieldOfView(0, 0, 0, 1936, 1216, 0, 0)", 1,
+         [](const Api& api, int i) { return CALL(ZVC_CheckFieldOfView)(i, 0, 0, 1936, 1216, 0, 0); }},
+        {"ZVC_CaptureGetDefaultFieldOfView", 1, "ZVCAPI:: ++ ZVC_CaptureGetDefaultFieldOfView(0, 0x", 1,
+         [](const Api& api, int i) {
+           return CALL(ZVC_CaptureGetDefaultFieldOfView)(i, p, p + 1, p + 2, p + 3, p + 4, p + 5);
+         }},
+        {"ZVC_PreviewGetDefaultFieldOfView", 1, "ZVCAPI:: ++ ZVC_PreviewGetDefaultFieldOfView(0, 0x", 1,
+         [](const Api& api, int i) {
+           return CALL(ZVC_PreviewGetDefaultFieldOfView)(i, p, p + 1, p + 2, p + 3, p + 4, p + 5);
+         }},
+        {"ZVC_CaptureSetFieldOfView", 7, "ZVCAPI::++ZVC_CaptureSetFieldOfView(0, 0, 0, 1936, 1216, 0, 0).", 1,
+         [](const Api& api, int i) { return CALL(ZVC_CaptureSetFieldOfView)(i, 0, 0, 1936, 1216, 0, 0); },
+         "ZVCAPI::--ZVC_CaptureSetFieldOfView.Ret(0, 1)"},
+        {"ZVC_CaptureGetFieldOfView", 1, "ZVCAPI:: ++ ZVC_CaptureGetFieldOfView(0, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_CaptureGetFieldOfView)(i, p, p + 1, p + 2, p + 3, p + 4, p + 5); }},
+        {"ZVC_PreviewSetFieldOfView", 7, "ZVCAPI:: ++ ZVC_PreviewSetFieldOfView(0, 0, 0, 1936, 1216, 0, 0)", 1,
+         [](const Api& api, int i) { return CALL(ZVC_PreviewSetFieldOfView)(i, 0, 0, 1936, 1216, 0, 0); }},
+        {"ZVC_PreviewGetFieldOfView", 1, "ZVCAPI:: ++ ZVC_PreviewGetFieldOfView(0, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_PreviewGetFieldOfView)(i, p, p + 1, p + 2, p + 3, p + 4, p + 5); }},
+        {"ZVC_CaptureGetSize", 1, "ZVCAPI:: ++ ZVC_CaptureGetSize(0, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_CaptureGetSize)(i, p, p + 1); }},
+        {"ZVC_CaptureGetSizeEx", 1, "ZVCAPI:: ++ ZVC_CaptureGetSizeEx(0, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_CaptureGetSizeEx)(i, p, p + 1, p + 2); }},
+        {"ZVC_PreviewGetSize", 1, "ZVCAPI:: ++ ZVC_PreviewGetSize(0, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_PreviewGetSize)(i, p, p + 1); }},
+        {"ZVC_PreviewGetSizeEx", 1, "ZVCAPI:: ++ ZVC_PreviewGetSizeEx(0, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_PreviewGetSizeEx)(i, p, p + 1, p + 2); }},
+        // Capture and streams.
+        {"ZVC_CaptureRawData", 5, "ZVCAPI:: ++ ZVC_CaptureRawData(0, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_CaptureRawData)(i, FrameBuffer()); }},
+        {"ZVC_CaptureRgbData", 5, "ZVCAPI:: ++ ZVC_CaptureRgbData(0, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_CaptureRgbData)(i, FrameBuffer()); }},
+        {"ZVC_CaptureRgbDataEx", 5, "ZVCAPI:: ++ ZVC_CaptureRgbDataEx(0, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_CaptureRgbDataEx)(i, FrameBuffer(), p, p + 1, p + 2); }},
+        // No IMX174 FPGA has stream mode: the stream commands answer -3.
+        {"ZVC_StreamStart", 7, "ZVCAPI:: ++ ZVC_StreamStart(0)", -3,
+         [](const Api& api, int i) { return CALL(ZVC_StreamStart)(i); }},
+        {"ZVC_StreamIsStart", 1, "ZVCAPI:: ++ ZVC_StreamIsStart(0, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_StreamIsStart)(i, &b); }},
+        {"ZVC_StreamReadRawData", 5, "ZVCAPI:: ++ ZVC_StreamReadRawData(0, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_StreamReadRawData)(i, FrameBuffer()); }},
+        {"ZVC_StreamReadRgbData", 5, "ZVCAPI:: ++ ZVC_StreamReadRgbData(0, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_StreamReadRgbData)(i, FrameBuffer()); }},
+        {"ZVC_StreamReadRawDataEx", 5, "ZVCAPI:: ++ ZVC_StreamReadRawDataEx(0, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_StreamReadRawDataEx)(i, FrameBuffer(), p); }},
+        {"ZVC_StreamStop", 7, "ZVCAPI:: ++ ZVC_StreamStop(0)", -3,
+         [](const Api& api, int i) { return CALL(ZVC_StreamStop)(i); }},
+        {"ZVC_IsSupportStreamMode", 1, "ZVCAPI:: ++ ZVC_IsSupportStreamMode(0, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_IsSupportStreamMode)(i, &b); }},
+        // Not supported: -3 whatever the state, lines written all the same.
+        {"ZVC_StreamReadRgbDataEx", 5, "ZVCAPI:: ++ ZVC_StreamReadRgbDataEx(0, (nil), (nil))", -3,
+         [](const Api& api, int i) { return CALL(ZVC_StreamReadRgbDataEx)(i, nullptr, nullptr); }, "", false},
+    };
+    return r;
+  }();
+  return rows;
+}
+
+class ExportTable : public LibraryTest {
+ protected:
+  static void PlugCamera() {
+    ASSERT_EQ(ZVCSim_PlugCamera(0, kImx174Colour, 10, 0x1418, 0x1803), 1);
+    ASSERT_EQ(ZVCSim_SetEepromType(0, 1), 1);
+  }
+  static Api Linked() { return Api{dlopen(ZVC_LIBRARY_FILE, RTLD_NOW | RTLD_NOLOAD)}; }
+};
+
+TEST_F(ExportTable, NoCameraBeforeInitAndOutsideTheTable) {
+  const Api api = Linked();
+  ASSERT_NE(api.handle, nullptr);
+  PlugCamera();
+  for (const Row& row : Rows()) {
+    const int before = row.indexTested ? -5 : row.mainRet == -3 ? -3 : -5;
+    EXPECT_EQ(row.call(api, 0), before) << row.name << " before ZVC_Init";
+  }
+  ASSERT_EQ(ZVC_Init(), 1);
+  for (const Row& row : Rows()) {
+    if (!row.indexTested) continue;
+    EXPECT_EQ(row.call(api, 1), -5) << row.name << " index 1";
+    EXPECT_EQ(row.call(api, -1), -5) << row.name << " index -1";
+  }
+  for (const Row& row : Rows()) EXPECT_EQ(row.call(api, 0), row.mainRet) << row.name << " main path";
+  dlclose(api.handle);
+}
+
+// The library log of one copy whose threshold is `threshold`, after the
+// main path of every row.
+std::vector<std::string> MainPathMessages(int threshold) {
+  LibraryCopy copy("[Manage]\nLogEnable=1\nLogLevel=" + std::to_string(threshold) + "\n");
+  // The copy stays loaded: the library keeps process-wide state until exit.
+  const Api api{dlopen((copy.Dir() + "/libZVCApi64.so").c_str(), RTLD_NOW | RTLD_LOCAL)};
+  if (api.handle == nullptr) {
+    ADD_FAILURE() << dlerror();
+    return {};
+  }
+  ZVCSim_Reset();
+  EXPECT_EQ(ZVCSim_PlugCamera(0, kImx174Colour, 10, 0x1418, 0x1803), 1);
+  EXPECT_EQ(ZVCSim_SetEepromType(0, 1), 1);
+  EXPECT_EQ(CALL(ZVC_Init)(), 1);
+  for (const Row& row : Rows()) EXPECT_EQ(row.call(api, 0), row.mainRet) << row.name;
+  CALL(ZVC_UnInit)();
+
+  std::vector<std::string> messages;
+  const std::string folder = copy.Dir() + "/ZVCApiLog";
+  for (const std::string& name : LibraryCopy::Files(folder, "ZVCLOG_USERCALL_")) {
+    const std::string text = LibraryCopy::ReadFile(folder + "/" + name);
+    const std::string recordEnd = "\r\n\r\r\n";
+    for (size_t start = 0, end; (end = text.find(recordEnd, start)) != std::string::npos;
+         start = end + recordEnd.size()) {
+      const size_t message = text.find(": ", start);  // after the stamp
+      if (message < end) messages.push_back(text.substr(message + 2, end - message - 2));
+    }
+  }
+  return messages;
+}
+
+bool AnyStartsWith(const std::vector<std::string>& messages, const std::string& prefix, const std::string& suffix) {
+  for (const std::string& m : messages) {
+    if (m.rfind(prefix, 0) == 0 && m.size() >= suffix.size() && m.compare(m.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Mentions(const std::vector<std::string>& messages, const std::string& name) {
+  for (const std::string& m : messages) {
+    if (m.find(name + "(") != std::string::npos || m.find(name + ".") != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST_F(ExportTable, EntryAndExitLinesAtTheLevelOfTheirKind) {
+  // Each level L is checked with the threshold at L (lines written) and at
+  // L + 1 (none written).
+  for (int threshold : {0, 1, 2, 5, 6, 7, 8, 9}) {
+    SCOPED_TRACE(threshold);
+    const std::vector<std::string> messages = MainPathMessages(threshold);
+    for (const Row& row : Rows()) {
+      SCOPED_TRACE(row.name);
+      const bool written = row.level != kNoLines && row.level >= threshold;
+      if (!written) {
+        EXPECT_FALSE(Mentions(messages, row.name));
+        continue;
+      }
+      EXPECT_TRUE(AnyStartsWith(messages, row.entry, ""));
+      const std::string exit =
+          row.exit.empty() ? "ZVCAPI:: -- " + std::string(row.name) + "(0)" : row.exit;
+      EXPECT_TRUE(AnyStartsWith(messages, exit, row.exit.empty() ? " nRet=" + std::to_string(row.mainRet) : ""));
+    }
+  }
+}
+
+TEST_F(ExportTable, ParameterNamesInEntryLinesStayInsideTheNameTable) {
+  LibraryCopy copy("[Manage]\nLogEnable=1\nLogLevel=0\n");
+  const Api api{dlopen((copy.Dir() + "/libZVCApi64.so").c_str(), RTLD_NOW | RTLD_LOCAL)};
+  ASSERT_NE(api.handle, nullptr) << dlerror();
+  PlugCamera();
+  ASSERT_EQ(CALL(ZVC_Init)(), 1);
+  int value = 0, min = 0, max = 0;
+  EXPECT_EQ(CALL(ZVC_SetParam)(0, static_cast<ZVC_PARAM>(-7), 1), -3);
+  EXPECT_EQ(CALL(ZVC_GetParam)(0, static_cast<ZVC_PARAM>(1 << 30), &value), -3);
+  EXPECT_EQ(CALL(ZVC_GetParamRange)(0, static_cast<ZVC_PARAM>(37), &min, &max), -3);
+  EXPECT_EQ(CALL(ZVC_GetParam)(0, ZVC_EXPOSURE, nullptr), -1);
+  EXPECT_EQ(CALL(ZVC_ExposureTimeGet)(0, nullptr), -1);
+  CALL(ZVC_UnInit)();
+  const std::string log = [&] {
+    std::string all;
+    for (const std::string& name : LibraryCopy::Files(copy.Dir() + "/ZVCApiLog", "ZVCLOG_USERCALL_")) {
+      all += LibraryCopy::ReadFile(copy.Dir() + "/ZVCApiLog/" + name);
+    }
+    return all;
+  }();
+  for (const char* line : {"ZVCAPI:: ++ ZVC_SetParam(0, Unknow, 1)", "ZVCAPI:: ++ ZVC_GetParam(0, Unknow, 0x",
+                           "ZVCAPI:: ++ ZVC_GetParamRange(0, Unknow, 0x", "ZVCAPI:: -- ZVC_GetParam(0) nValue=0 nRet=-3",
+                           "ZVCAPI:: -- ZVC_GetParam(0) nValue=-1 nRet=-1",
+                           "ZVCAPI:: -- ZVC_ExposureTimeGet(0) pfExpTimeMs=-1", "ZVCAPI:: ++ ZVC_GetParam(0, ZVC_EXPOSURE, (nil))"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  }
+}
+
+}  // namespace

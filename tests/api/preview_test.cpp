@@ -1,0 +1,397 @@
+// Live preview end to end: frames drawn into a window surface, callbacks,
+// pause and stop, and start/stop/pause from several threads.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "ZVCDraw.h"
+#include "api/library_fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kColourCamera = 86;  // IMX174 colour, RGGB
+constexpr int kMonoCamera = 87;
+
+// What the plain callback saw, written on the preview thread.
+struct CallbackLog {
+  std::mutex mutex;
+  std::atomic<int> calls{0};
+  std::atomic<int> sequence{0};  // shared with the extended callback: call order
+  int plainOrder = -1, exOrder = -1;
+  std::thread::id thread;
+  int width = 0, height = 0, bits = 0;
+  std::vector<uint8_t> last;
+};
+
+void PlainCallback(unsigned char* image, int width, int height, int bits, void* context) {
+  auto* log = static_cast<CallbackLog*>(context);
+  std::lock_guard<std::mutex> lock(log->mutex);
+  log->plainOrder = log->sequence++;
+  log->thread = std::this_thread::get_id();
+  log->width = width;
+  log->height = height;
+  log->bits = bits;
+  log->last.assign(image, image + static_cast<size_t>(width) * height * (bits / 8));
+  ++log->calls;
+}
+
+// Paints the top-left 4 x 4 pixels red on the frame's device context.
+void PaintingCallback(ZVC_HDC hdc, unsigned char*, int, int, int, void* context) {
+  auto* log = static_cast<CallbackLog*>(context);
+  {
+    std::lock_guard<std::mutex> lock(log->mutex);
+    log->exOrder = log->sequence++;
+  }
+  ZVCDraw_FillRect(hdc, 0, 0, 4, 4, 0xFF0000);
+}
+
+class Preview : public LibraryTest {
+ protected:
+  void TearDown() override {
+    if (m_window != nullptr) ZVCDraw_DestroyWindow(m_window);
+    LibraryTest::TearDown();
+  }
+  void PlugAndInit(int type = kColourCamera) {
+    ASSERT_EQ(ZVCSim_PlugCamera(0, type, 10, 0x1418, 0x1803), 1);
+    ASSERT_EQ(ZVCSim_SetEepromType(0, 1), 1);
+    ASSERT_EQ(ZVC_Init(), 1);
+    ASSERT_EQ(ZVC_PreviewGetSize(0, &m_width, &m_height), 1);
+    m_window = ZVCDraw_CreateWindow(m_width, m_height);
+    ASSERT_NE(m_window, nullptr);
+  }
+  // Waits (generously) until pred holds.
+  template <class Pred>
+  static bool WaitUntil(Pred&& pred, int ms = 10000) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+      if (Clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+  static int Captured() {
+    int captured = 0, shown = 0;
+    ZVC_GetPreviewFrameCount(0, &captured, &shown);
+    return captured;
+  }
+  static int Status() {
+    int status = -1;
+    ZVC_PreviewGetStatus(0, &status);
+    return status;
+  }
+  // The colour image of the camera's k-th frame, bottom-up BGR.
+  std::vector<uint8_t> ExpectedColour(int k) const {
+    std::vector<uint8_t> frame(static_cast<size_t>(m_width) * m_height);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i + static_cast<size_t>(k));
+    std::vector<uint8_t> rgb(frame.size() * 3);
+    EXPECT_EQ(ZVCCFA_Bilinear_RGGB_Flip(frame.data(), m_width, m_height, rgb.data(), 24), 0);
+    return rgb;
+  }
+  std::vector<uint8_t> WindowPixels() const {
+    std::vector<uint8_t> bgrx(static_cast<size_t>(m_width) * m_height * 4);
+    EXPECT_EQ(ZVCDraw_GetWindowPixels(m_window, bgrx.data(), static_cast<uint32_t>(bgrx.size())), 1);
+    return bgrx;
+  }
+  uint32_t DrawCount() const {
+    uint32_t count = 0;
+    ZVCDraw_GetWindowDrawCount(m_window, &count);
+    return count;
+  }
+  int m_width = 0, m_height = 0;
+  ZVC_HWND m_window = nullptr;
+  CallbackLog m_log;
+};
+
+TEST_F(Preview, DrawsTheColourImageOfEachCameraFrameAndHandsItToTheCallback) {
+  PlugAndInit();
+  CallbackLog& log = m_log;  // outlives the preview, which the tear-down stops
+  ASSERT_EQ(ZVC_PreviewSetCallback(0, PlainCallback, &log), 1);
+  ASSERT_EQ(ZVC_PreviewSetPos(0, m_window, 0, 0, m_width, m_height), 1);
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  EXPECT_EQ(Status(), 1);
+  ASSERT_TRUE(WaitUntil([&] { return log.calls >= 3 && DrawCount() >= 3; }));
+  ASSERT_EQ(ZVC_PreviewPause(0, true), 1);
+  EXPECT_EQ(Status(), 2);
+  // Paused between frames: the last frame the camera delivered is the one shown.
+  const int k = ZVCSim_FramesDelivered(0) - 1;
+  const auto expected = ExpectedColour(k);
+  std::vector<uint8_t> paused(expected.size());
+  int width = 0, height = 0, bits = 0;
+  ASSERT_EQ(ZVC_PreviewGetPausedDataEx(0, paused.data(), &width, &height, &bits), 1);
+  EXPECT_EQ(width, m_width);
+  EXPECT_EQ(height, m_height);
+  EXPECT_EQ(bits, 24);
+  EXPECT_TRUE(paused == expected);
+  // The window shows it upright: its top row is the image's last stored row.
+  const auto window = WindowPixels();
+  bool same = true;
+  for (int y = 0; y < m_height && same; ++y) {
+    const uint8_t* want = &expected[static_cast<size_t>(m_height - 1 - y) * m_width * 3];
+    const uint8_t* got = &window[static_cast<size_t>(y) * m_width * 4];
+    for (int x = 0; x < m_width && same; ++x) same = std::equal(want + 3 * x, want + 3 * x + 3, got + 4 * x);
+  }
+  EXPECT_TRUE(same);
+  {
+    std::lock_guard<std::mutex> lock(log.mutex);
+    EXPECT_NE(log.thread, std::this_thread::get_id());
+    EXPECT_EQ(log.width, m_width);
+    EXPECT_EQ(log.height, m_height);
+    EXPECT_EQ(log.bits, 24);
+    EXPECT_TRUE(log.last == expected);
+  }
+  // While paused the last frame is drawn again about once a second, the
+  // callback included, and nothing is read.
+  const int calls = log.calls;
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_GE(log.calls - calls, 1);
+  EXPECT_LE(log.calls - calls, 4);
+  EXPECT_EQ(ZVCSim_FramesDelivered(0) - 1, k);
+  ASSERT_EQ(ZVC_PreviewPause(0, false), 1);
+  EXPECT_TRUE(WaitUntil([&] { return ZVCSim_FramesDelivered(0) - 1 > k; }));
+  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+  EXPECT_EQ(Status(), 0);
+}
+
+TEST_F(Preview, RawModeShowsTheFrameWith8Bits) {
+  PlugAndInit(kMonoCamera);
+  CallbackLog& log = m_log;  // outlives the preview, which the tear-down stops
+  ASSERT_EQ(ZVC_PreviewSetCallback(0, PlainCallback, &log), 1);
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  ASSERT_TRUE(WaitUntil([&] { return log.calls >= 2; }));
+  std::lock_guard<std::mutex> lock(log.mutex);
+  EXPECT_EQ(log.bits, 8);
+}
+
+TEST_F(Preview, WithoutARectangleNothingIsDrawnButCallbacksRun) {
+  PlugAndInit();
+  CallbackLog& log = m_log;  // outlives the preview, which the tear-down stops
+  ASSERT_EQ(ZVC_PreviewSetCallback(0, PlainCallback, &log), 1);
+  ASSERT_EQ(ZVC_PreviewSetPos(0, m_window, 0, 0, m_width, 0), 1);
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  ASSERT_TRUE(WaitUntil([&] { return log.calls >= 3; }));
+  EXPECT_EQ(DrawCount(), 0u);
+  ASSERT_EQ(ZVC_PreviewSetPos(0, m_window, 0, 0, m_width / 2, m_height / 2), 1);
+  EXPECT_TRUE(WaitUntil([&] { return DrawCount() >= 2; }));
+  int x = -1, y = -1, w = -1, h = -1;
+  EXPECT_EQ(ZVC_PreviewGetPos(0, &x, &y, &w, &h), 1);
+  EXPECT_EQ(w, m_width / 2);
+  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+  // Nothing is drawn once the stop has returned.
+  const uint32_t draws = DrawCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(DrawCount(), draws);
+}
+
+TEST_F(Preview, ExtendedCallbackDrawingBecomesPartOfTheFrame) {
+  PlugAndInit();
+  CallbackLog& log = m_log;  // outlives the preview, which the tear-down stops
+  ASSERT_EQ(ZVC_PreviewSetCallback(0, PlainCallback, &log), 1);
+  ASSERT_EQ(ZVC_PreviewSetCallbackEx(0, PaintingCallback, &log), 1);
+  ASSERT_EQ(ZVC_PreviewSetPos(0, m_window, 0, 0, m_width, m_height), 1);
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  ASSERT_TRUE(WaitUntil([&] { return log.calls >= 2 && DrawCount() >= 2; }));
+  ASSERT_EQ(ZVC_PreviewPause(0, true), 1);
+  {
+    std::lock_guard<std::mutex> lock(log.mutex);
+    EXPECT_LT(log.plainOrder, log.exOrder);  // the plain callback sees the frame first
+  }
+  const auto window = WindowPixels();
+  EXPECT_EQ(window[0], 0x00);  // blue, green, red of the window's top-left pixel
+  EXPECT_EQ(window[1], 0x00);
+  EXPECT_EQ(window[2], 0xFF);
+  std::vector<uint8_t> paused(static_cast<size_t>(m_width) * m_height * 3);
+  ASSERT_EQ(ZVC_PreviewGetPausedData(0, paused.data()), 1);
+  const uint8_t* top = &paused[static_cast<size_t>(m_height - 1) * m_width * 3];  // bottom-up: last row is the top
+  EXPECT_EQ(top[3 * 3 + 2], 0xFF);
+  EXPECT_EQ(top[3 * 3 + 0], 0x00);
+  // Removing the callbacks takes effect at once.
+  ASSERT_EQ(ZVC_PreviewSetCallbackEx(0, nullptr, nullptr), 1);
+  ASSERT_EQ(ZVC_PreviewSetCallback(0, nullptr, nullptr), 1);
+  ASSERT_EQ(ZVC_PreviewPause(0, false), 1);
+  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+}
+
+TEST_F(Preview, StateRulesOfTheExports) {
+  PlugAndInit();
+  std::vector<uint8_t> buffer(static_cast<size_t>(m_width) * m_height * 4);
+  float rate = -1;
+  bool parallel = true;
+  int status = -1, count = 0;
+  // Stopped.
+  EXPECT_EQ(ZVC_PreviewPause(0, true), -6);
+  EXPECT_EQ(ZVC_PreviewPause(0, false), -6);
+  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+  EXPECT_EQ(ZVC_PreviewGetFrameRate(0, &rate), -3);
+  EXPECT_EQ(rate, 0.0f);
+  EXPECT_EQ(ZVC_PreviewStartEx(0, true, true), -3);  // no parallel engine
+  EXPECT_EQ(ZVC_PreviewSetMode(0, 2), -1);
+  EXPECT_EQ(ZVC_SetBufferCount(0, 0), 1);
+  EXPECT_EQ(ZVC_GetBufferCount(0, &count), 1);
+  EXPECT_EQ(count, 5);
+  EXPECT_EQ(ZVC_SetBufferCount(0, 5000), 1);
+  EXPECT_EQ(ZVC_GetBufferCount(0, &count), 1);
+  EXPECT_EQ(count, 4096);
+  // Running.
+  ASSERT_EQ(ZVC_PreviewStartEx(0, true, false), 1);
+  EXPECT_EQ(ZVC_PreviewStart(0, true), -8);
+  EXPECT_EQ(ZVC_PreviewGetStatusEx(0, &status, &parallel), 1);
+  EXPECT_EQ(status, 1);
+  EXPECT_FALSE(parallel);
+  EXPECT_EQ(ZVC_PreviewPause(0, false), -6);
+  EXPECT_EQ(ZVC_PreviewGetPausedData(0, buffer.data()), -8);
+  EXPECT_EQ(ZVC_SetBufferCount(0, 8), -6);
+  // Paused.
+  ASSERT_EQ(ZVC_PreviewPause(0, true), 1);
+  EXPECT_EQ(ZVC_PreviewPause(0, true), 1);
+  EXPECT_EQ(ZVC_PreviewGetFrameRate(0, &rate), -3);
+  EXPECT_EQ(ZVC_PreviewGetPausedData(0, nullptr), -1);
+  // A capture while the application paused the preview leaves it paused.
+  EXPECT_EQ(ZVC_CaptureRawData(0, buffer.data()), 1);
+  EXPECT_EQ(Status(), 2);
+  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(ZVC_PreviewStart(0, true), 1);  // a stopped preview starts again
+}
+
+TEST_F(Preview, CaptureDuringThePreviewPausesAndResumesIt) {
+  PlugAndInit();
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  ASSERT_TRUE(WaitUntil([] { return Captured() >= 2; }));
+  std::vector<uint8_t> rgb(static_cast<size_t>(m_width) * m_height * 3);
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(ZVC_CaptureRgbData(0, rgb.data()), 1);
+    EXPECT_EQ(Status(), 1);
+    const int before = Captured();
+    EXPECT_TRUE(WaitUntil([&] { return Captured() > before; }));  // the preview reads again
+  }
+  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+}
+
+TEST_F(Preview, StopEndsWithinTheBoundedWaitsWhileTheCameraSendsNothing) {
+  PlugAndInit();
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  ASSERT_TRUE(WaitUntil([] { return Captured() >= 1; }));
+  ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, -1, 0), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a read now hangs
+  const auto start = Clock::now();
+  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  EXPECT_LT(ms, 2100 + 500);  // 100 ms, the packet end, at most 2000 ms more
+  EXPECT_EQ(Status(), 0);
+}
+
+TEST_F(Preview, PauseWithoutAnAnswerResumesAndFails) {
+  PlugAndInit();
+  ASSERT_EQ(ZVC_CaptureSetTimeOut(0, 300), 1);
+  static std::atomic<bool> slow{false};
+  static std::atomic<int> calls{0};
+  slow = false;
+  calls = 0;
+  // A callback that keeps the thread from reaching the point between frames.
+  auto dawdle = [](unsigned char*, int, int, int, void*) {
+    ++calls;
+    if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  };
+  ASSERT_EQ(ZVC_PreviewSetCallback(0, dawdle, nullptr), 1);
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  ASSERT_TRUE(WaitUntil([] { return calls >= 1; }));
+  slow = true;
+  const int entered = calls;
+  ASSERT_TRUE(WaitUntil([&] { return calls > entered; }));  // now inside a slow call
+  EXPECT_EQ(ZVC_PreviewPause(0, true), -8);
+  EXPECT_EQ(Status(), 1);
+  slow = false;
+  const int before = Captured();
+  EXPECT_TRUE(WaitUntil([&] { return Captured() > before + 1; }));
+  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+}
+
+TEST_F(Preview, ImageFormatRestartsARunningPreviewAndFollowsTheCamera) {
+  PlugAndInit();
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  ASSERT_TRUE(WaitUntil([] { return Captured() >= 3; }));
+  int format = -1, bits = 0;
+  ASSERT_EQ(ZVC_SetImageFormat(0, 3), 1);  // BGR32: a restart
+  EXPECT_EQ(Status(), 1);
+  EXPECT_EQ(ZVC_GetImageFormat(0, &format), 1);
+  EXPECT_EQ(format, 3);
+  EXPECT_EQ(ZVC_CaptureGetSizeEx(0, nullptr, nullptr, &bits), 1);
+  EXPECT_EQ(bits, 32);
+  EXPECT_EQ(ZVC_SetImageFormat(0, 6), -3);  // this camera has no 16-bit transfer
+  EXPECT_EQ(ZVC_SetImageFormat(0, -1), -1);
+  EXPECT_EQ(ZVC_SetImageFormat(0, 12), -1);  // no such format
+  EXPECT_EQ(ZVC_GetImageFormat(0, &format), 1);
+  EXPECT_EQ(format, 3);
+  EXPECT_TRUE(WaitUntil([] { return Captured() >= 2; }));
+  ZVC_UnInit();
+  ZVCSim_Reset();
+  PlugAndInit(kMonoCamera);
+  EXPECT_EQ(ZVC_SetImageFormat(0, 2), -1);
+  EXPECT_EQ(ZVC_SetImageFormat(0, 0), 1);
+}
+
+TEST_F(Preview, ClosingTheDeviceOrTheLibraryStopsThePreview) {
+  PlugAndInit();
+  CallbackLog& log = m_log;  // outlives the preview, which the tear-down stops
+  ASSERT_EQ(ZVC_PreviewSetCallback(0, PlainCallback, &log), 1);
+  ASSERT_EQ(ZVC_PreviewSetPos(0, m_window, 0, 0, m_width, m_height), 1);
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  ASSERT_TRUE(WaitUntil([&] { return log.calls >= 1; }));
+  ASSERT_EQ(ZVC_DeviceClose(0), 1);
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(ZVC_PreviewStart(0, true), -17);
+  ASSERT_EQ(ZVC_DeviceOpen(0), 1);
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  ASSERT_TRUE(WaitUntil([&] { return log.calls >= 3; }));
+  EXPECT_EQ(ZVC_UnInit(), 1);  // with the preview running
+  const int calls = log.calls;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(log.calls, calls);
+}
+
+TEST_F(Preview, StartStopPauseAndCaptureFromSeveralThreads) {
+  PlugAndInit();
+  CallbackLog& log = m_log;  // outlives the preview, which the tear-down stops
+  ASSERT_EQ(ZVC_PreviewSetCallback(0, PlainCallback, &log), 1);
+  ASSERT_EQ(ZVC_PreviewSetPos(0, m_window, 0, 0, m_width / 4, m_height / 4), 1);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      std::vector<uint8_t> buffer(static_cast<size_t>(m_width) * m_height * 3);
+      unsigned step = static_cast<unsigned>(t) * 7919u;
+      while (!stop) {
+        step = step * 1103515245u + 12345u;
+        int status = 0;
+        switch ((step >> 16) % 7) {
+          case 0: ZVC_PreviewStart(0, true); break;
+          case 1: ZVC_PreviewStart(0, false); break;
+          case 2: ZVC_PreviewPause(0, true); break;
+          case 3: ZVC_PreviewPause(0, false); break;
+          case 4: ZVC_CaptureRgbData(0, buffer.data()); break;
+          case 5: ZVC_PreviewGetPausedData(0, buffer.data()); break;
+          default: ZVC_PreviewGetStatus(0, &status); EXPECT_TRUE(status >= 0 && status <= 2); break;
+        }
+      }
+    });
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  stop = true;
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+  EXPECT_EQ(Status(), 0);
+  // Whatever happened, a fresh preview runs normally.
+  std::vector<uint8_t> raw(static_cast<size_t>(m_width) * m_height);
+  EXPECT_EQ(ZVC_CaptureRawData(0, raw.data()), 1);
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  const int calls = log.calls;
+  EXPECT_TRUE(WaitUntil([&] { return log.calls > calls + 2; }));
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+// A capture during a preview: the preview pauses between frames, the sensor
+// switches to the capture field of view for the capture and back, and the
+// preview reads on.
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "device/device_fixture.h"
+
+namespace {
+
+class PreviewCapture : public DeviceTest {
+ protected:
+  zvc::CDevice* BuildColourCamera() {
+    EXPECT_EQ(ZVCSim_PlugCamera(0, 86, 10, 0x1418, 0x1803), 1);
+    EXPECT_EQ(ZVCSim_SetEepromType(0, 1), 1);
+    bool ok = false;
+    m_manager = std::make_unique<zvc::CDeviceManager>(&ok);
+    EXPECT_TRUE(ok);
+    return m_manager->GetDevice(0);
+  }
+  static int SensorWidth() {
+    uint16_t low = 0, high = 0;
+    ZVCSim_GetSensorRegister(0, 0x305, &low);
+    ZVCSim_GetSensorRegister(0, 0x306, &high);
+    return low | (high & 7) << 8;
+  }
+  template <class Pred>
+  static bool WaitUntil(Pred&& pred) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+};
+
+TEST_F(PreviewCapture, CaptureSwitchesToItsFieldOfViewAndBack) {
+  zvc::CDevice* device = BuildColourCamera();
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ(device->CaptureSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
+  ASSERT_EQ(device->StartPreview(false), 1);
+  EXPECT_EQ(device->m_nCurFov, zvc::kPreviewFov);
+  EXPECT_EQ(SensorWidth(), 1936);
+  ASSERT_TRUE(WaitUntil([&] { return device->m_nCapturedTotal >= 2; }));
+  for (int i = 0; i < 3; ++i) {
+    std::vector<uint8_t> raw(640 * 480 + 16, 0xEE);
+    ASSERT_EQ(device->CaptureRawData(raw.data()), 1);
+    // A frame of the capture window: the camera's pattern over 640 x 480 bytes.
+    bool pattern = true;
+    for (size_t j = 1; j < 640 * 480 && pattern; ++j) pattern = raw[j] == static_cast<uint8_t>(raw[0] + j);
+    EXPECT_TRUE(pattern);
+    EXPECT_EQ(raw[640 * 480], 0xEE);
+    EXPECT_EQ(device->m_nPreviewStatus, 1);
+    EXPECT_EQ(device->m_nCurFov, zvc::kPreviewFov);
+    EXPECT_EQ(SensorWidth(), 1936);
+    const int before = device->m_nCapturedTotal;
+    EXPECT_TRUE(WaitUntil([&] { return device->m_nCapturedTotal > before; }));
+  }
+  EXPECT_EQ(device->StopPreview(true), 1);
+  EXPECT_EQ(device->m_nCurFov, zvc::kCaptureFov);
+  EXPECT_EQ(SensorWidth(), 640);
+}
+
+TEST_F(PreviewCapture, DestroyingTheDeviceStopsARunningPreview) {
+  zvc::CDevice* device = BuildColourCamera();
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ(device->StartPreview(false), 1);
+  ASSERT_TRUE(WaitUntil([&] { return device->m_nCapturedTotal >= 1; }));
+  m_manager.reset();  // the thread must be gone before the object it reads
+  const int delivered = ZVCSim_FramesDelivered(0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(ZVCSim_FramesDelivered(0), delivered);
+}
+
+}  // namespace
