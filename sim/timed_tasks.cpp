@@ -23,8 +23,10 @@ void TimedTasks::Run() {
       continue;
     }
     auto first = m_tasks.begin();
-    if (std::chrono::steady_clock::now() < first->first) {
-      m_wake.wait_until(guard, first->first);
+    // A copy: the task may be cleared while this thread waits.
+    const std::chrono::steady_clock::time_point due = first->first;
+    if (std::chrono::steady_clock::now() < due) {
+      m_wake.wait_until(guard, due);
       continue;
     }
     Task task = std::move(first->second);
