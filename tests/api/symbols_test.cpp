@@ -29,6 +29,17 @@ TEST(Symbols, OnlyExportsAreVisible) {
   EXPECT_GT(exports, 0);
 }
 
+TEST(Symbols, DecoratedExportsCarryTheirExactParameterTypes) {
+  void* library = dlopen(ZVC_LIBRARY_FILE, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr);
+  // (int, unsigned char, unsigned short x3, unsigned char*) and
+  // (unsigned char*, int, int, unsigned char*, unsigned short).
+  EXPECT_NE(dlsym(library, "_Z15ZVC_VendorCmdExihtttPh"), nullptr);
+  EXPECT_NE(dlsym(library, "_Z22ZVCCFA_Laplacian2_RGGBPhiiS_t"), nullptr);
+  EXPECT_EQ(dlsym(library, "ZVC_VendorCmdEx"), nullptr);
+  dlclose(library);
+}
+
 TEST(Symbols, LifeCycleExportsResolveByTheirPlainNames) {
   void* library = dlopen(ZVC_LIBRARY_FILE, RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(library, nullptr);
