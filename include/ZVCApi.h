@@ -193,6 +193,104 @@ ZVC_EXPORT int ZVC_PreviewSetFieldOfView(int nIndex, int nColStart, int nRowStar
 ZVC_EXPORT int ZVC_PreviewGetFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
                                          int* pnRowSize, int* pColAddressMode, int* pRowAddressMode);
 
+/* ---- Trigger, GPIO and strobe ---------------------------------------- */
+/* Trigger modes (working-mode bits 0, 1 and 12). The enumerators
+ * ZVC_TRIGGER_MODE and ZVC_TRIGGER_METHOD of ZVC_PARAM share these names,
+ * so the types are written with their enum keyword. */
+enum ZVC_TRIGGER_MODE {
+  ZVC_TRIGGER_INTERNAL = 0, /* free run */
+  ZVC_TRIGGER_EXTERNAL = 1,
+  ZVC_TRIGGER_SOFTWARE = 2, /* every capture triggers one frame */
+  ZVC_TRIGGER_FIXFRAMERATE = 3,
+  ZVC_TRIGGER_HIGHLOWFIXFRAMERATE = 4
+};
+/* Trigger methods (working-mode bits 9-10). */
+enum ZVC_TRIGGER_METHOD {
+  ZVC_TRIGGER_FALLINGEDGE = 0,
+  ZVC_TRIGGER_RISINGEDGE = 1,
+  ZVC_TRIGGER_HIGHLEVEL = 2,
+  ZVC_TRIGGER_LOWLEVEL = 3
+};
+/* Mode 0..4 (-3 outside it or without the mode's capability). A change
+ * stops and restarts a running stream and preview. */
+ZVC_EXPORT int ZVC_TriggerModeSet(int nIndex, enum ZVC_TRIGGER_MODE mode);
+/* -1 for a null pointer. */
+ZVC_EXPORT int ZVC_TriggerModeGet(int nIndex, enum ZVC_TRIGGER_MODE* pTriggerMode);
+ZVC_EXPORT int ZVC_TriggerMethodSet(int nIndex, enum ZVC_TRIGGER_METHOD method);
+ZVC_EXPORT int ZVC_TriggerMethodGet(int nIndex, enum ZVC_TRIGGER_METHOD* pTriggerMethod);
+/* 1 in *pTriggerStaus when the camera reports a trigger state. */
+ZVC_EXPORT int ZVC_TriggerStatusGet(int nIndex, int* pTriggerStaus);
+/* Delay from trigger to exposure: 0..65535 (range -3 without the capability). */
+ZVC_EXPORT int ZVC_TriggerDelayGetRange(int nIndex, uint16_t* wMin, uint16_t* wMax);
+ZVC_EXPORT int ZVC_TriggerDelaySet(int nIndex, uint16_t delay);
+ZVC_EXPORT int ZVC_TriggerDelayGet(int nIndex, uint16_t* pwDelay);
+/* Trigger signal period: 0.003968254 .. 255; 0.005 and less answer -1. */
+ZVC_EXPORT int ZVC_TriggerSignalPeriodGetRange(int nIndex, float* fMin, float* fMax);
+ZVC_EXPORT int ZVC_TriggerSignalPeriodSet(int nIndex, float period);
+ZVC_EXPORT int ZVC_TriggerSignalPeriodGet(int nIndex, float* pfPeriodCount);
+/* Fixed frame rate in frames per second. */
+ZVC_EXPORT int ZVC_GetFixedFrameRateRang(int nIndex, float* pfRateMin, float* pfRateMax);
+ZVC_EXPORT int ZVC_SetFixedFrameRateEx(int nIndex, float fps);
+ZVC_EXPORT int ZVC_GetFixedFrameRateEx(int nIndex, float* pfFps);
+/* Empties the camera's frame buffer (stream and preview stop around it);
+ * the captures below empty it before they read. */
+ZVC_EXPORT int ZVC_EmptyFrameBuffer(int nIndex);
+ZVC_EXPORT int ZVC_CaptureRawDataAfterEmptyFrameBuffer(int nIndex, uint8_t* data);
+ZVC_EXPORT int ZVC_CaptureRgbDataAfterEmptyFrameBuffer(int nIndex, uint8_t* data);
+/* The sizes are written also when the capture fails; -1 for null data. */
+ZVC_EXPORT int ZVC_CaptureRgbDataExAfterEmptyFrameBuffer(int nIndex, uint8_t* data, int* width, int* height,
+                                                         int* bitCount);
+/* Frame-read time-out (see ZVC_CaptureSetTimeOut) and the recovery switch. */
+ZVC_EXPORT int ZVC_CaptureSetRecover(int nIndex, bool recover);
+ZVC_EXPORT int ZVC_CaptureGetRecover(int nIndex, bool* pbRecover);
+ZVC_EXPORT int ZVC_CaptureSetTimeOutEx(int nIndex, uint32_t timeOutMs, bool recover);
+ZVC_EXPORT int ZVC_CaptureGetTimeOutEx(int nIndex, uint32_t* pdwTimeOut, bool* pbRecover);
+/* Capture control of line-scan captures: -3 on a camera without it. Start
+ * and end modes 0..5; delay, filter and lines 0..65535. */
+ZVC_EXPORT int ZVC_StartEndModeSet(int nIndex, int mode);
+ZVC_EXPORT int ZVC_StartEndModeGet(int nIndex, int* pSeMode);
+ZVC_EXPORT int ZVC_CaptureStartDelayGetRange(int nIndex, uint16_t* wMin, uint16_t* wMax);
+ZVC_EXPORT int ZVC_CaptureStartDelaySet(int nIndex, uint16_t delay);
+ZVC_EXPORT int ZVC_CaptureStartDelayGet(int nIndex, uint16_t* pwDelay);
+ZVC_EXPORT int ZVC_CaptureStartFilterRange(int nIndex, uint16_t* wMin, uint16_t* wMax);
+ZVC_EXPORT int ZVC_CaptureStartFilterSet(int nIndex, uint16_t filter);
+ZVC_EXPORT int ZVC_CaptureStartFilterGet(int nIndex, uint16_t* pwFilter);
+ZVC_EXPORT int ZVC_CaptureMultiLineRange(int nIndex, uint16_t* wMin, uint16_t* wMax);
+ZVC_EXPORT int ZVC_CaptureMultiLineSet(int nIndex, uint16_t lines);
+ZVC_EXPORT int ZVC_CaptureMultiLineGet(int nIndex, uint16_t* pwMultiLine);
+/* Starts one capture; every call sends the command. */
+ZVC_EXPORT int ZVC_CaptureSoftwareStart(int nIndex);
+/* GPIO: the FPGA's pins (bit 0 input pin, bit 1 output pin) or the USB
+ * controller's port pins. -6 for a pin not in the mode the call needs. */
+ZVC_EXPORT int ZVC_SnapButtonStatus(int nIndex, int* pSnapButtonStatus);
+ZVC_EXPORT int ZVC_GpioSetDirection(int nIndex, uint8_t direction);
+ZVC_EXPORT int ZVC_GpioGetDirection(int nIndex, uint8_t* pbtDirection);
+ZVC_EXPORT int ZVC_GpioSetStatus(int nIndex, uint8_t status);
+ZVC_EXPORT int ZVC_GpioGetStatus(int nIndex, uint8_t* pbtGpioStatus);
+/* Bit 0 the input level, bit 1 the output level, read from the camera. */
+ZVC_EXPORT int ZVC_GpioInStatusGet(int nIndex, uint8_t* pbtValue);
+/* Pin modes 0..3 (-1 outside, -3 on a camera without FPGA GPIO). */
+ZVC_EXPORT int ZVC_GpioInModeSet(int nIndex, int mode);
+ZVC_EXPORT int ZVC_GpioInModeGet(int nIndex, int* pGpioInMode);
+ZVC_EXPORT int ZVC_GpioOutModeSet(int nIndex, int mode);
+/* 1 when the output pin is a general output, else 0. */
+ZVC_EXPORT int ZVC_GpioOutModeGet(int nIndex, int* pGpioOutMode);
+/* Level 0 or 1; -6 unless the output pin is a general output. */
+ZVC_EXPORT int ZVC_GpioOutStatusSet(int nIndex, uint8_t level);
+/* Input filter in microseconds. */
+ZVC_EXPORT int ZVC_GpioFilterSet(int nIndex, uint16_t filterTimeUs);
+ZVC_EXPORT int ZVC_GpioFilterGet(int nIndex, uint16_t* pwFilterTimeUs);
+/* Strobe output of the sensor: enable, polarity and mode. The combined
+ * setter answers the enable step's result only. */
+ZVC_EXPORT int ZVC_FlashControlSet(int nIndex, bool enable, bool invert, int mode);
+ZVC_EXPORT int ZVC_FlashControlGet(int nIndex, bool* pbEnable, bool* pbInvert, int* pnMode);
+ZVC_EXPORT int ZVC_FlashEnableSet(int nIndex, bool enable);
+ZVC_EXPORT int ZVC_FlashEnableGet(int nIndex, bool* pbEnable);
+ZVC_EXPORT int ZVC_FlashInvertSet(int nIndex, bool invert);
+ZVC_EXPORT int ZVC_FlashInvertGet(int nIndex, bool* pbInvert);
+ZVC_EXPORT int ZVC_FlashSetMode(int nIndex, int mode);
+ZVC_EXPORT int ZVC_FlashGetMode(int nIndex, int* pFlashMode);
+
 /* ---- Capture and streams ---------------------------------------------- */
 /* Buffers hold the capture field of view's width x height x bit count / 8
  * bytes (ZVC_CaptureGetSizeEx); 16-bit data doubles the samples

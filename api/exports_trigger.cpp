@@ -1,0 +1,307 @@
+// Trigger and capture-control exports: trigger mode, method, status and
+// delay, the fixed frame rate, the trigger signal period, the capture
+// time-out and recovery switch, the frame-buffer empty with its captures,
+// and the capture control of line-scan captures.
+#include "api/export_frame.h"
+#include "device/device.h"
+
+using namespace zvc;
+
+namespace {
+
+const void* P(const void* pointer) { return pointer; }
+
+constexpr float kShortestSignalPeriod = 0.003968254f;  // one step of the 8.8 period
+constexpr float kLongestSignalPeriod = 255.0f;
+constexpr int kLastTriggerMode = 4;
+
+// A setter of one integral value after the index.
+template <class Op>
+int SetterExport(const char* name, int nIndex, int value, Op&& op) {
+  LogExportEntry(kLevelSetter, name, "%d, %d", nIndex, value);
+  const int ret = WithDevice(nIndex, op);
+  ExitLine(kLevelSetter, name, nIndex).Write(ret);
+  return ret;
+}
+
+// A getter of one integral out-value of any width, printed with "%d".
+template <class T, class Op>
+int IntGetterExport(const char* name, int nIndex, const char* label, T* out, Op&& op) {
+  LogExportEntry(kLevelGetter, name, "%d, %p", nIndex, P(out));
+  const int ret = WithDevice(nIndex, op);
+  ExitLine(kLevelGetter, name, nIndex)
+      .Text(" %s=%d", label, out != nullptr ? static_cast<int>(*out) : -1)
+      .Write(ret);
+  return ret;
+}
+
+// A range of two 16-bit values.
+template <class Op>
+int RangeExport(const char* name, int nIndex, uint16_t* wMin, uint16_t* wMax, Op&& op) {
+  LogExportEntry(kLevelGetter, name, "%d, %p, %p", nIndex, P(wMin), P(wMax));
+  const int ret = WithDevice(nIndex, op);
+  ExitLine(kLevelGetter, name, nIndex)
+      .Text(" wMin=%d wMax=%d", wMin != nullptr ? *wMin : -1, wMax != nullptr ? *wMax : -1)
+      .Write(ret);
+  return ret;
+}
+
+// A range or value of floats, printed with "%f".
+template <class Op>
+int FloatRangeExport(const char* name, int nIndex, const char* minLabel, float* min, const char* maxLabel,
+                     float* max, Op&& op) {
+  LogExportEntry(kLevelGetter, name, "%d, %p, %p", nIndex, P(min), P(max));
+  const int ret = WithDevice(nIndex, op);
+  ExitLine(kLevelGetter, name, nIndex).Out(minLabel, min).Out(maxLabel, max).Write(ret);
+  return ret;
+}
+
+template <class Op>
+int FloatSetterExport(const char* name, int nIndex, float value, Op&& op) {
+  LogExportEntry(kLevelSetter, name, "%d, %f", nIndex, static_cast<double>(value));
+  const int ret = WithDevice(nIndex, op);
+  ExitLine(kLevelSetter, name, nIndex).Write(ret);
+  return ret;
+}
+
+template <class Op>
+int FloatGetterExport(const char* name, int nIndex, const char* label, float* out, Op&& op) {
+  LogExportEntry(kLevelGetter, name, "%d, %p", nIndex, P(out));
+  const int ret = WithDevice(nIndex, op);
+  ExitLine(kLevelGetter, name, nIndex).Out(label, out).Write(ret);
+  return ret;
+}
+
+template <class Op>
+int FrameDataExport(const char* name, int nIndex, uint8_t* data, Op&& op) {
+  LogExportEntry(kLevelFrameData, name, "%d, %p", nIndex, P(data));
+  const int ret = WithDevice(nIndex, op);
+  ExitLine(kLevelFrameData, name, nIndex).Write(ret);
+  return ret;
+}
+
+long TimeOutForLog(const uint32_t* value) {
+  return value != nullptr ? static_cast<long>(static_cast<int32_t>(*value)) : -1L;
+}
+
+}  // namespace
+
+// ---- trigger mode, method and status
+
+ZVC_EXPORT int ZVC_TriggerModeSet(int nIndex, enum ZVC_TRIGGER_MODE mode) {
+  const int value = static_cast<int>(mode);
+  return SetterExport(__func__, nIndex, value, [&](CDevice& d) {
+    if (value < 0 || value > kLastTriggerMode) return static_cast<int>(RET_NOTSUPPORT);
+    return d.TriggerModeSet(value);
+  });
+}
+
+ZVC_EXPORT int ZVC_TriggerModeGet(int nIndex, enum ZVC_TRIGGER_MODE* pTriggerMode) {
+  return IntGetterExport(__func__, nIndex, "pTriggerMode", pTriggerMode, [&](CDevice& d) {
+    if (pTriggerMode == nullptr) return static_cast<int>(RET_PARAMERROR);
+    int mode = 0;
+    const int ret = d.TriggerModeGet(&mode);
+    if (ret == RET_SUCCESS) *pTriggerMode = static_cast<enum ZVC_TRIGGER_MODE>(mode);
+    return ret;
+  });
+}
+
+ZVC_EXPORT int ZVC_TriggerMethodSet(int nIndex, enum ZVC_TRIGGER_METHOD method) {
+  const int value = static_cast<int>(method);
+  return SetterExport(__func__, nIndex, value, [&](CDevice& d) { return d.TriggerMethodSet(value); });
+}
+
+ZVC_EXPORT int ZVC_TriggerMethodGet(int nIndex, enum ZVC_TRIGGER_METHOD* pTriggerMethod) {
+  return IntGetterExport(__func__, nIndex, "pTriggerMethod", pTriggerMethod, [&](CDevice& d) {
+    int method = 0;
+    const int ret = d.TriggerMethodGet(&method);
+    if (ret == RET_SUCCESS && pTriggerMethod != nullptr) *pTriggerMethod = static_cast<enum ZVC_TRIGGER_METHOD>(method);
+    return ret;
+  });
+}
+
+ZVC_EXPORT int ZVC_TriggerStatusGet(int nIndex, int* pTriggerStaus) {
+  return IntGetterExport(__func__, nIndex, "pTriggerStaus", pTriggerStaus,
+                         [&](CDevice& d) { return d.TriggerStatusGet(pTriggerStaus); });
+}
+
+// ---- trigger delay and signal period
+
+ZVC_EXPORT int ZVC_TriggerDelayGetRange(int nIndex, uint16_t* wMin, uint16_t* wMax) {
+  return RangeExport(__func__, nIndex, wMin, wMax, [&](CDevice& d) { return d.TriggerDelayGetRange(wMin, wMax); });
+}
+
+ZVC_EXPORT int ZVC_TriggerDelaySet(int nIndex, uint16_t delay) {
+  return SetterExport(__func__, nIndex, delay, [&](CDevice& d) { return d.TriggerDelaySet(delay); });
+}
+
+ZVC_EXPORT int ZVC_TriggerDelayGet(int nIndex, uint16_t* pwDelay) {
+  return IntGetterExport(__func__, nIndex, "pwDelay", pwDelay, [&](CDevice& d) { return d.TriggerDelayGet(pwDelay); });
+}
+
+ZVC_EXPORT int ZVC_TriggerSignalPeriodGetRange(int nIndex, float* fMin, float* fMax) {
+  return FloatRangeExport(__func__, nIndex, "fMin", fMin, "fMax", fMax, [&](CDevice&) {
+    if (fMin != nullptr) *fMin = kShortestSignalPeriod;
+    if (fMax != nullptr) *fMax = kLongestSignalPeriod;
+    return static_cast<int>(RET_SUCCESS);
+  });
+}
+
+ZVC_EXPORT int ZVC_TriggerSignalPeriodSet(int nIndex, float period) {
+  return FloatSetterExport(__func__, nIndex, period, [&](CDevice& d) { return d.TriggerSignalPeriodSet(period); });
+}
+
+ZVC_EXPORT int ZVC_TriggerSignalPeriodGet(int nIndex, float* pfPeriodCount) {
+  return FloatGetterExport(__func__, nIndex, "pfPeriodCount", pfPeriodCount,
+                           [&](CDevice& d) { return d.TriggerSignalPeriodGet(pfPeriodCount); });
+}
+
+// ---- fixed frame rate
+
+ZVC_EXPORT int ZVC_GetFixedFrameRateRang(int nIndex, float* pfRateMin, float* pfRateMax) {
+  return FloatRangeExport(__func__, nIndex, "pfRateMin", pfRateMin, "pfRateMax", pfRateMax,
+                          [&](CDevice& d) { return d.GetFixedFrameRateRang(pfRateMin, pfRateMax); });
+}
+
+ZVC_EXPORT int ZVC_SetFixedFrameRateEx(int nIndex, float fps) {
+  return FloatSetterExport(__func__, nIndex, fps, [&](CDevice& d) { return d.SetFixedFrameRateEx(fps); });
+}
+
+ZVC_EXPORT int ZVC_GetFixedFrameRateEx(int nIndex, float* pfFps) {
+  return FloatGetterExport(__func__, nIndex, "pfFps", pfFps, [&](CDevice& d) { return d.GetFixedFrameRateEx(pfFps); });
+}
+
+// ---- the frame-buffer empty and the captures that use it
+
+ZVC_EXPORT int ZVC_EmptyFrameBuffer(int nIndex) {
+  return IndexOnlyExport(kLevelSetter, __func__, nIndex, [](CDevice& d) {
+    // The device method brackets the stream; the preview is stopped here.
+    const bool previewRan = d.PreviewPauseForChange();
+    const int ret = d.FPGA_EmptyFrameBuffer();
+    d.PreviewResumeAfterChange(previewRan);
+    return ret;
+  });
+}
+
+ZVC_EXPORT int ZVC_CaptureRawDataAfterEmptyFrameBuffer(int nIndex, uint8_t* data) {
+  return FrameDataExport(__func__, nIndex, data,
+                         [&](CDevice& d) { return d.CaptureRawDataAfterEmptyFrameBuffer(data); });
+}
+
+ZVC_EXPORT int ZVC_CaptureRgbDataAfterEmptyFrameBuffer(int nIndex, uint8_t* data) {
+  return FrameDataExport(__func__, nIndex, data,
+                         [&](CDevice& d) { return d.CaptureRgbDataAfterEmptyFrameBuffer(data); });
+}
+
+ZVC_EXPORT int ZVC_CaptureRgbDataExAfterEmptyFrameBuffer(int nIndex, uint8_t* data, int* width, int* height,
+                                                         int* bitCount) {
+  LogExportEntry(kLevelFrameData, __func__, "%d, %p, %p, %p, %p", nIndex, P(data), P(width), P(height), P(bitCount));
+  const int ret = WithDevice(nIndex, [&](CDevice& d) {
+    if (data == nullptr) return static_cast<int>(RET_PARAMERROR);
+    const int captured = d.CaptureRgbDataAfterEmptyFrameBuffer(data);
+    // The sizes are the caller's to know even when the capture failed.
+    if (width != nullptr) *width = d.m_Fov[kCaptureFov].nWidth;
+    if (height != nullptr) *height = d.m_Fov[kCaptureFov].nHeight;
+    if (bitCount != nullptr) *bitCount = d.GetBitCount();
+    return captured;
+  });
+  ExitLine(kLevelFrameData, __func__, nIndex).Write(ret);
+  return ret;
+}
+
+// ---- capture time-out and recovery
+
+ZVC_EXPORT int ZVC_CaptureSetRecover(int nIndex, bool recover) {
+  return SetterExport(__func__, nIndex, recover ? 1 : 0, [&](CDevice& d) {
+    d.m_bCaptureRecover = recover;
+    return static_cast<int>(RET_SUCCESS);
+  });
+}
+
+ZVC_EXPORT int ZVC_CaptureGetRecover(int nIndex, bool* pbRecover) {
+  LogExportEntry(kLevelGetter, __func__, "%d, %p", nIndex, P(pbRecover));
+  const int ret = WithDevice(nIndex, [&](CDevice& d) {
+    if (pbRecover != nullptr) *pbRecover = d.m_bCaptureRecover;
+    return static_cast<int>(RET_SUCCESS);
+  });
+  ExitLine(kLevelGetter, __func__, nIndex).Out("pbRecover", pbRecover).Write(ret);
+  return ret;
+}
+
+ZVC_EXPORT int ZVC_CaptureSetTimeOutEx(int nIndex, uint32_t timeOutMs, bool recover) {
+  LogExportEntry(kLevelSetter, __func__, "%d, %ld, %d", nIndex, static_cast<long>(timeOutMs), recover ? 1 : 0);
+  const int ret = WithDevice(nIndex, [&](CDevice& d) {
+    d.m_nCaptureTimeOut = static_cast<int>(timeOutMs);
+    d.m_bCaptureRecover = recover;
+    return static_cast<int>(RET_SUCCESS);
+  });
+  ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
+  return ret;
+}
+
+ZVC_EXPORT int ZVC_CaptureGetTimeOutEx(int nIndex, uint32_t* pdwTimeOut, bool* pbRecover) {
+  LogExportEntry(kLevelGetter, __func__, "%d, %p, %p", nIndex, P(pdwTimeOut), P(pbRecover));
+  const int ret = WithDevice(nIndex, [&](CDevice& d) {
+    if (pdwTimeOut != nullptr) *pdwTimeOut = static_cast<uint32_t>(d.m_nCaptureTimeOut.load());
+    if (pbRecover != nullptr) *pbRecover = d.m_bCaptureRecover;
+    return static_cast<int>(RET_SUCCESS);
+  });
+  ExitLine(kLevelGetter, __func__, nIndex)
+      .Text(" pdwTimeOut=%ld", TimeOutForLog(pdwTimeOut))
+      .Out("pbRecover", pbRecover)
+      .Write(ret);
+  return ret;
+}
+
+// ---- capture control of line-scan captures
+
+ZVC_EXPORT int ZVC_StartEndModeSet(int nIndex, int mode) {
+  return SetterExport(__func__, nIndex, mode, [&](CDevice& d) { return d.StartEndModeSet(mode); });
+}
+
+ZVC_EXPORT int ZVC_StartEndModeGet(int nIndex, int* pSeMode) {
+  return IntGetterExport(__func__, nIndex, "pSeMode", pSeMode, [&](CDevice& d) { return d.StartEndModeGet(pSeMode); });
+}
+
+ZVC_EXPORT int ZVC_CaptureStartDelayGetRange(int nIndex, uint16_t* wMin, uint16_t* wMax) {
+  return RangeExport(__func__, nIndex, wMin, wMax, [&](CDevice& d) { return d.CaptureControlGetRange(wMin, wMax); });
+}
+
+ZVC_EXPORT int ZVC_CaptureStartDelaySet(int nIndex, uint16_t delay) {
+  return SetterExport(__func__, nIndex, delay, [&](CDevice& d) { return d.CaptureStartDelaySet(delay); });
+}
+
+ZVC_EXPORT int ZVC_CaptureStartDelayGet(int nIndex, uint16_t* pwDelay) {
+  return IntGetterExport(__func__, nIndex, "pwDelay", pwDelay,
+                         [&](CDevice& d) { return d.CaptureStartDelayGet(pwDelay); });
+}
+
+ZVC_EXPORT int ZVC_CaptureStartFilterRange(int nIndex, uint16_t* wMin, uint16_t* wMax) {
+  return RangeExport(__func__, nIndex, wMin, wMax, [&](CDevice& d) { return d.CaptureControlGetRange(wMin, wMax); });
+}
+
+ZVC_EXPORT int ZVC_CaptureStartFilterSet(int nIndex, uint16_t filter) {
+  return SetterExport(__func__, nIndex, filter, [&](CDevice& d) { return d.CaptureStartFilterSet(filter); });
+}
+
+ZVC_EXPORT int ZVC_CaptureStartFilterGet(int nIndex, uint16_t* pwFilter) {
+  return IntGetterExport(__func__, nIndex, "pwFilter", pwFilter,
+                         [&](CDevice& d) { return d.CaptureStartFilterGet(pwFilter); });
+}
+
+ZVC_EXPORT int ZVC_CaptureMultiLineRange(int nIndex, uint16_t* wMin, uint16_t* wMax) {
+  return RangeExport(__func__, nIndex, wMin, wMax, [&](CDevice& d) { return d.CaptureControlGetRange(wMin, wMax); });
+}
+
+ZVC_EXPORT int ZVC_CaptureMultiLineSet(int nIndex, uint16_t lines) {
+  return SetterExport(__func__, nIndex, lines, [&](CDevice& d) { return d.CaptureMultiLineSet(lines); });
+}
+
+ZVC_EXPORT int ZVC_CaptureMultiLineGet(int nIndex, uint16_t* pwMultiLine) {
+  return IntGetterExport(__func__, nIndex, "pwMultiLine", pwMultiLine,
+                         [&](CDevice& d) { return d.CaptureMultiLineGet(pwMultiLine); });
+}
+
+ZVC_EXPORT int ZVC_CaptureSoftwareStart(int nIndex) {
+  return IndexOnlyExport(kLevelSetter, __func__, nIndex, [](CDevice& d) { return d.CaptureSoftwareStart(); });
+}
