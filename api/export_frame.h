@@ -79,6 +79,37 @@ int WithDevice(int index, Op&& op) {
   return WithManager(index, [&](CDeviceManager& manager) { return op(*manager.GetDeviceIfValid(index)); });
 }
 
+// A pointer argument of an entry line.
+inline const void* P(const void* pointer) { return pointer; }
+
+// A setter of one integral value after the index.
+template <class Op>
+int SetterExport(const char* name, int nIndex, int value, Op&& op) {
+  LogExportEntry(kLevelSetter, name, "%d, %d", nIndex, value);
+  const int ret = WithDevice(nIndex, op);
+  ExitLine(kLevelSetter, name, nIndex).Write(ret);
+  return ret;
+}
+
+// A getter of one integral or bool out-value of any width, printed with
+// "%d" (-1 for a null pointer).
+template <class T, class Op>
+int IntGetterExport(const char* name, int nIndex, const char* label, T* out, Op&& op) {
+  LogExportEntry(kLevelGetter, name, "%d, %p", nIndex, P(out));
+  const int ret = WithDevice(nIndex, op);
+  ExitLine(kLevelGetter, name, nIndex).Text(" %s=%d", label, out != nullptr ? static_cast<int>(*out) : -1).Write(ret);
+  return ret;
+}
+
+// A frame-data export: the index and the caller's buffer.
+template <class Op>
+int FrameDataExport(const char* name, int nIndex, uint8_t* data, Op&& op) {
+  LogExportEntry(kLevelFrameData, name, "%d, %p", nIndex, P(data));
+  const int ret = WithDevice(nIndex, op);
+  ExitLine(kLevelFrameData, name, nIndex).Write(ret);
+  return ret;
+}
+
 // An export whose only argument is the index and that has no out-values.
 template <class Op>
 int IndexOnlyExport(int level, const char* name, int index, Op&& op) {

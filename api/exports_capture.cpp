@@ -7,13 +7,6 @@ using namespace zvc;
 
 namespace {
 
-template <class Op>
-int FrameDataExport(const char* name, int nIndex, uint8_t* data, Op&& op) {
-  LogExportEntry(kLevelFrameData, name, "%d, %p", nIndex, static_cast<void*>(data));
-  const int ret = WithDevice(nIndex, op);
-  ExitLine(kLevelFrameData, name, nIndex).Write(ret);
-  return ret;
-}
 
 template <class Op>
 int SizeExport(const char* name, int nIndex, int* width, int* height, int* bitCount, Op&& op) {

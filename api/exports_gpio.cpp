@@ -5,35 +5,10 @@
 
 using namespace zvc;
 
-namespace {
-
-const void* P(const void* pointer) { return pointer; }
-
-template <class Op>
-int SetterExport(const char* name, int nIndex, int value, Op&& op) {
-  LogExportEntry(kLevelSetter, name, "%d, %d", nIndex, value);
-  const int ret = WithDevice(nIndex, op);
-  ExitLine(kLevelSetter, name, nIndex).Write(ret);
-  return ret;
-}
-
-// A getter of one integral or bool out-value, printed with "%d".
-template <class T, class Op>
-int GetterExport(const char* name, int nIndex, const char* label, T* out, Op&& op) {
-  LogExportEntry(kLevelGetter, name, "%d, %p", nIndex, P(out));
-  const int ret = WithDevice(nIndex, op);
-  ExitLine(kLevelGetter, name, nIndex)
-      .Text(" %s=%d", label, out != nullptr ? static_cast<int>(*out) : -1)
-      .Write(ret);
-  return ret;
-}
-
-}  // namespace
-
 // ---- snap input and pins
 
 ZVC_EXPORT int ZVC_SnapButtonStatus(int nIndex, int* pSnapButtonStatus) {
-  return GetterExport(__func__, nIndex, "pSnapButtonStatus", pSnapButtonStatus,
+  return IntGetterExport(__func__, nIndex, "pSnapButtonStatus", pSnapButtonStatus,
                       [&](CDevice& d) { return d.SnapButtonStatus(pSnapButtonStatus); });
 }
 
@@ -42,7 +17,7 @@ ZVC_EXPORT int ZVC_GpioSetDirection(int nIndex, uint8_t direction) {
 }
 
 ZVC_EXPORT int ZVC_GpioGetDirection(int nIndex, uint8_t* pbtDirection) {
-  return GetterExport(__func__, nIndex, "pbtDirection", pbtDirection,
+  return IntGetterExport(__func__, nIndex, "pbtDirection", pbtDirection,
                       [&](CDevice& d) { return d.GpioGetDirection(pbtDirection); });
 }
 
@@ -51,12 +26,12 @@ ZVC_EXPORT int ZVC_GpioSetStatus(int nIndex, uint8_t status) {
 }
 
 ZVC_EXPORT int ZVC_GpioGetStatus(int nIndex, uint8_t* pbtGpioStatus) {
-  return GetterExport(__func__, nIndex, "pbtGpioStatus", pbtGpioStatus,
+  return IntGetterExport(__func__, nIndex, "pbtGpioStatus", pbtGpioStatus,
                       [&](CDevice& d) { return d.GpioGetStatus(pbtGpioStatus); });
 }
 
 ZVC_EXPORT int ZVC_GpioInStatusGet(int nIndex, uint8_t* pbtValue) {
-  return GetterExport(__func__, nIndex, "pbtValue", pbtValue, [&](CDevice& d) { return d.GpioInStatusGet(pbtValue); });
+  return IntGetterExport(__func__, nIndex, "pbtValue", pbtValue, [&](CDevice& d) { return d.GpioInStatusGet(pbtValue); });
 }
 
 // ---- FPGA pin modes, output level and input filter
@@ -66,7 +41,7 @@ ZVC_EXPORT int ZVC_GpioInModeSet(int nIndex, int mode) {
 }
 
 ZVC_EXPORT int ZVC_GpioInModeGet(int nIndex, int* pGpioInMode) {
-  return GetterExport(__func__, nIndex, "pGpioInMode", pGpioInMode,
+  return IntGetterExport(__func__, nIndex, "pGpioInMode", pGpioInMode,
                       [&](CDevice& d) { return d.GpioInModeGet(pGpioInMode); });
 }
 
@@ -75,7 +50,7 @@ ZVC_EXPORT int ZVC_GpioOutModeSet(int nIndex, int mode) {
 }
 
 ZVC_EXPORT int ZVC_GpioOutModeGet(int nIndex, int* pGpioOutMode) {
-  return GetterExport(__func__, nIndex, "pGpioOutMode", pGpioOutMode,
+  return IntGetterExport(__func__, nIndex, "pGpioOutMode", pGpioOutMode,
                       [&](CDevice& d) { return d.GpioOutModeGet(pGpioOutMode); });
 }
 
@@ -88,7 +63,7 @@ ZVC_EXPORT int ZVC_GpioFilterSet(int nIndex, uint16_t filterTimeUs) {
 }
 
 ZVC_EXPORT int ZVC_GpioFilterGet(int nIndex, uint16_t* pwFilterTimeUs) {
-  return GetterExport(__func__, nIndex, "pwFilterTimeUs", pwFilterTimeUs,
+  return IntGetterExport(__func__, nIndex, "pwFilterTimeUs", pwFilterTimeUs,
                       [&](CDevice& d) { return d.GpioFilterGet(pwFilterTimeUs); });
 }
 
@@ -124,7 +99,7 @@ ZVC_EXPORT int ZVC_FlashEnableSet(int nIndex, bool enable) {
 }
 
 ZVC_EXPORT int ZVC_FlashEnableGet(int nIndex, bool* pbEnable) {
-  return GetterExport(__func__, nIndex, "pbEnable", pbEnable, [&](CDevice& d) { return d.FlashEnableGet(pbEnable); });
+  return IntGetterExport(__func__, nIndex, "pbEnable", pbEnable, [&](CDevice& d) { return d.FlashEnableGet(pbEnable); });
 }
 
 ZVC_EXPORT int ZVC_FlashInvertSet(int nIndex, bool invert) {
@@ -132,7 +107,7 @@ ZVC_EXPORT int ZVC_FlashInvertSet(int nIndex, bool invert) {
 }
 
 ZVC_EXPORT int ZVC_FlashInvertGet(int nIndex, bool* pbInvert) {
-  return GetterExport(__func__, nIndex, "pbInvert", pbInvert, [&](CDevice& d) { return d.FlashInvertGet(pbInvert); });
+  return IntGetterExport(__func__, nIndex, "pbInvert", pbInvert, [&](CDevice& d) { return d.FlashInvertGet(pbInvert); });
 }
 
 ZVC_EXPORT int ZVC_FlashSetMode(int nIndex, int mode) {
@@ -140,6 +115,6 @@ ZVC_EXPORT int ZVC_FlashSetMode(int nIndex, int mode) {
 }
 
 ZVC_EXPORT int ZVC_FlashGetMode(int nIndex, int* pFlashMode) {
-  return GetterExport(__func__, nIndex, "pFlashMode", pFlashMode,
+  return IntGetterExport(__func__, nIndex, "pFlashMode", pFlashMode,
                       [&](CDevice& d) { return d.FlashGetMode(pFlashMode); });
 }

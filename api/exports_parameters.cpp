@@ -8,17 +8,6 @@ using namespace zvc;
 
 namespace {
 
-const void* P(const void* pointer) { return pointer; }
-
-// A setter whose only argument after the index is one value.
-template <class Op>
-int SetterExport(const char* name, int nIndex, const char* argFormat, int value, Op&& op) {
-  LogExportEntry(kLevelSetter, name, argFormat, nIndex, value);
-  const int ret = WithDevice(nIndex, op);
-  ExitLine(kLevelSetter, name, nIndex).Write(ret);
-  return ret;
-}
-
 // A setter that takes a time in ms, printed with "%f".
 template <class Op>
 int TimeSetterExport(const char* name, int nIndex, float ms, Op&& op) {
@@ -84,7 +73,7 @@ ZVC_EXPORT int ZVC_ExposureTimeGet(int nIndex, float* pfExpTimeMs) {
 // ---- global-reset shutter and pre-exposure
 
 ZVC_EXPORT int ZVC_GlobalResetShutterSet(int nIndex, bool bEnable) {
-  return SetterExport(__func__, nIndex, "%d, %d", bEnable ? 1 : 0,
+  return SetterExport(__func__, nIndex, bEnable ? 1 : 0,
                       [&](CDevice& d) { return d.GlobalResetShutterSet(bEnable); });
 }
 
@@ -114,7 +103,7 @@ ZVC_EXPORT int ZVC_PreExposureTimeGet(int nIndex, float* pfPreExpTimeMs) {
 }
 
 ZVC_EXPORT int ZVC_PreExposureLinesSet(int nIndex, int nPreExpLines) {
-  return SetterExport(__func__, nIndex, "%d, %d", nPreExpLines,
+  return SetterExport(__func__, nIndex, nPreExpLines,
                       [&](CDevice& d) { return d.PreExposureLinesSet(nPreExpLines); });
 }
 

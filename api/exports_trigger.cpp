@@ -9,31 +9,11 @@ using namespace zvc;
 
 namespace {
 
-const void* P(const void* pointer) { return pointer; }
-
 constexpr float kShortestSignalPeriod = 0.003968254f;  // one step of the 8.8 period
 constexpr float kLongestSignalPeriod = 255.0f;
 constexpr int kLastTriggerMode = 4;
 
-// A setter of one integral value after the index.
-template <class Op>
-int SetterExport(const char* name, int nIndex, int value, Op&& op) {
-  LogExportEntry(kLevelSetter, name, "%d, %d", nIndex, value);
-  const int ret = WithDevice(nIndex, op);
-  ExitLine(kLevelSetter, name, nIndex).Write(ret);
-  return ret;
-}
 
-// A getter of one integral out-value of any width, printed with "%d".
-template <class T, class Op>
-int IntGetterExport(const char* name, int nIndex, const char* label, T* out, Op&& op) {
-  LogExportEntry(kLevelGetter, name, "%d, %p", nIndex, P(out));
-  const int ret = WithDevice(nIndex, op);
-  ExitLine(kLevelGetter, name, nIndex)
-      .Text(" %s=%d", label, out != nullptr ? static_cast<int>(*out) : -1)
-      .Write(ret);
-  return ret;
-}
 
 // A range of two 16-bit values.
 template <class Op>
@@ -72,13 +52,6 @@ int FloatGetterExport(const char* name, int nIndex, const char* label, float* ou
   return ret;
 }
 
-template <class Op>
-int FrameDataExport(const char* name, int nIndex, uint8_t* data, Op&& op) {
-  LogExportEntry(kLevelFrameData, name, "%d, %p", nIndex, P(data));
-  const int ret = WithDevice(nIndex, op);
-  ExitLine(kLevelFrameData, name, nIndex).Write(ret);
-  return ret;
-}
 
 long TimeOutForLog(const uint32_t* value) {
   return value != nullptr ? static_cast<long>(static_cast<int32_t>(*value)) : -1L;
