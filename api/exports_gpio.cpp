@@ -9,7 +9,7 @@ using namespace zvc;
 
 ZVC_EXPORT int ZVC_SnapButtonStatus(int nIndex, int* pSnapButtonStatus) {
   return IntGetterExport(__func__, nIndex, "pSnapButtonStatus", pSnapButtonStatus,
-                      [&](CDevice& d) { return d.SnapButtonStatus(pSnapButtonStatus); });
+                         [&](CDevice& d) { return d.SnapButtonStatus(pSnapButtonStatus); });
 }
 
 ZVC_EXPORT int ZVC_GpioSetDirection(int nIndex, uint8_t direction) {
@@ -18,7 +18,7 @@ ZVC_EXPORT int ZVC_GpioSetDirection(int nIndex, uint8_t direction) {
 
 ZVC_EXPORT int ZVC_GpioGetDirection(int nIndex, uint8_t* pbtDirection) {
   return IntGetterExport(__func__, nIndex, "pbtDirection", pbtDirection,
-                      [&](CDevice& d) { return d.GpioGetDirection(pbtDirection); });
+                         [&](CDevice& d) { return d.GpioGetDirection(pbtDirection); });
 }
 
 ZVC_EXPORT int ZVC_GpioSetStatus(int nIndex, uint8_t status) {
@@ -27,7 +27,7 @@ ZVC_EXPORT int ZVC_GpioSetStatus(int nIndex, uint8_t status) {
 
 ZVC_EXPORT int ZVC_GpioGetStatus(int nIndex, uint8_t* pbtGpioStatus) {
   return IntGetterExport(__func__, nIndex, "pbtGpioStatus", pbtGpioStatus,
-                      [&](CDevice& d) { return d.GpioGetStatus(pbtGpioStatus); });
+                         [&](CDevice& d) { return d.GpioGetStatus(pbtGpioStatus); });
 }
 
 ZVC_EXPORT int ZVC_GpioInStatusGet(int nIndex, uint8_t* pbtValue) {
@@ -42,7 +42,7 @@ ZVC_EXPORT int ZVC_GpioInModeSet(int nIndex, int mode) {
 
 ZVC_EXPORT int ZVC_GpioInModeGet(int nIndex, int* pGpioInMode) {
   return IntGetterExport(__func__, nIndex, "pGpioInMode", pGpioInMode,
-                      [&](CDevice& d) { return d.GpioInModeGet(pGpioInMode); });
+                         [&](CDevice& d) { return d.GpioInModeGet(pGpioInMode); });
 }
 
 ZVC_EXPORT int ZVC_GpioOutModeSet(int nIndex, int mode) {
@@ -51,7 +51,7 @@ ZVC_EXPORT int ZVC_GpioOutModeSet(int nIndex, int mode) {
 
 ZVC_EXPORT int ZVC_GpioOutModeGet(int nIndex, int* pGpioOutMode) {
   return IntGetterExport(__func__, nIndex, "pGpioOutMode", pGpioOutMode,
-                      [&](CDevice& d) { return d.GpioOutModeGet(pGpioOutMode); });
+                         [&](CDevice& d) { return d.GpioOutModeGet(pGpioOutMode); });
 }
 
 ZVC_EXPORT int ZVC_GpioOutStatusSet(int nIndex, uint8_t level) {
@@ -64,7 +64,7 @@ ZVC_EXPORT int ZVC_GpioFilterSet(int nIndex, uint16_t filterTimeUs) {
 
 ZVC_EXPORT int ZVC_GpioFilterGet(int nIndex, uint16_t* pwFilterTimeUs) {
   return IntGetterExport(__func__, nIndex, "pwFilterTimeUs", pwFilterTimeUs,
-                      [&](CDevice& d) { return d.GpioFilterGet(pwFilterTimeUs); });
+                         [&](CDevice& d) { return d.GpioFilterGet(pwFilterTimeUs); });
 }
 
 // ---- strobe
@@ -116,5 +116,5 @@ ZVC_EXPORT int ZVC_FlashSetMode(int nIndex, int mode) {
 
 ZVC_EXPORT int ZVC_FlashGetMode(int nIndex, int* pFlashMode) {
   return IntGetterExport(__func__, nIndex, "pFlashMode", pFlashMode,
-                      [&](CDevice& d) { return d.FlashGetMode(pFlashMode); });
+                         [&](CDevice& d) { return d.FlashGetMode(pFlashMode); });
 }
