@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "ZVCApi.h"
 #include "api/library_state.h"
@@ -82,13 +83,19 @@ int WithDevice(int index, Op&& op) {
 // A pointer argument of an entry line.
 inline const void* P(const void* pointer) { return pointer; }
 
-// A setter of one integral value after the index.
+// A setter of one integral value after the index, at the given level.
+template <class Op>
+int SetterExport(int level, const char* name, int nIndex, int value, Op&& op) {
+  LogExportEntry(level, name, "%d, %d", nIndex, value);
+  const int ret = WithDevice(nIndex, op);
+  ExitLine(level, name, nIndex).Write(ret);
+  return ret;
+}
+
+// The same at the level of setters.
 template <class Op>
 int SetterExport(const char* name, int nIndex, int value, Op&& op) {
-  LogExportEntry(kLevelSetter, name, "%d, %d", nIndex, value);
-  const int ret = WithDevice(nIndex, op);
-  ExitLine(kLevelSetter, name, nIndex).Write(ret);
-  return ret;
+  return SetterExport(kLevelSetter, name, nIndex, value, std::forward<Op>(op));
 }
 
 // A getter of one integral or bool out-value of any width, printed with

@@ -19,14 +19,6 @@ int GetterExport(int level, const char* name, int nIndex, Op&& op, Describe&& de
   return ret;
 }
 
-template <class Op>
-int SetterExport(int level, const char* name, int nIndex, int value, Op&& op) {
-  LogExportEntry(level, name, "%d, %d", nIndex, value);
-  const int ret = WithDevice(nIndex, op);
-  ExitLine(level, name, nIndex).Write(ret);
-  return ret;
-}
-
 }  // namespace
 
 ZVC_EXPORT int ZVC_PreviewSetPos(int nIndex, ZVC_HWND hWnd, int x, int y, int nWidth, int nHeight) {
@@ -176,7 +168,11 @@ ZVC_EXPORT int ZVC_PreviewGetPausedDataEx(int nIndex, unsigned char* data, int* 
     if (pnBitCount != nullptr) *pnBitCount = bits;
     return r;
   });
-  ExitLine(kLevelGetter, __func__, nIndex).Out("pnWidth", pnWidth).Out("pnHeight", pnHeight).Out("pnBitCount", pnBitCount).Write(ret);
+  ExitLine(kLevelGetter, __func__, nIndex)
+      .Out("pnWidth", pnWidth)
+      .Out("pnHeight", pnHeight)
+      .Out("pnBitCount", pnBitCount)
+      .Write(ret);
   return ret;
 }
 
