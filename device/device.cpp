@@ -4,7 +4,7 @@
 
 #include "ZVCApi.h"
 
-#include "api/library_state.h"
+#include "support/library_state.h"
 #include "device/capability_model_names.h"
 #include "device/driver_paths.h"
 #include "manager/device_manager.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "api/log.h"
+#include "support/log.h"
 #include "device/capability.h"
 #include "device/fpga_shadow.h"
 #include "device/io_gate.h"

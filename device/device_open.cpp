@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ZVCApi.h"
-#include "ZVCDriver.h"
+#include "platform/driver/ZVCDriver.h"
 #include "device/device.h"
 #include "device/driver_paths.h"
 #include "device/vendor_cmd_pro.h"

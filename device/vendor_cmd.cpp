@@ -1,7 +1,7 @@
 // Sending one vendor request through the driver's control-request code.
 #include "ZVCApi.h"
-#include "ZVCDriver.h"
-#include "api/library_state.h"
+#include "platform/driver/ZVCDriver.h"
+#include "support/library_state.h"
 #include "device/device.h"
 #include "device/vendor_cmd_pro.h"
 

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "ZVCDriver.h"
+#include "platform/driver/ZVCDriver.h"
 
 namespace zvc::platform {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "ZVCDriver.h"
+#include "platform/driver/ZVCDriver.h"
 #include "ZVCSim.h"
 #include "control_request.h"
 #include "driver_state.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ZVCApi.h"
-#include "api/ini.h"
-#include "api/library_state.h"
+#include "support/ini.h"
+#include "support/library_state.h"
 #include "device/capability_settings.h"
 #include "device/device_fixture.h"
 
