@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "support/log.h"
+#include "support/camera_log.h"
 #include "device/capability.h"
+#include "device/eeprom_map.h"
 #include "device/fpga_shadow.h"
 #include "device/io_gate.h"
 #include "device/vendor_requests.h"
@@ -33,7 +34,7 @@ class CDeviceManager;
 
 constexpr int kMissingDeviceType = 85;
 
-class CDevice {
+class CDevice : private EepromRequests {
  public:
   CDevice(CDeviceManager* manager, int slotIndex, bool* success);
   virtual ~CDevice();
@@ -59,7 +60,9 @@ class CDevice {
   // Switches the camera log on or off (a log is never replaced). 1 or -8.
   int ZVCLOG_Init(bool enable, const char* folder);
   // Writes one line to the camera log, when there is one.
-  void LogPrint(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  void LogPrint(int level, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+  // The camera log as the device's parts write to it.
+  CameraLog& Log() { return m_Log; }
 
   // ---- control requests
   // One request under the gate with the ownership rule. 1, -8 refused by
@@ -92,12 +95,12 @@ class CDevice {
   int VendorCmd_RdFpga(uint8_t readAddress, uint16_t* value);
   int VendorCmd_ResetFpga(uint8_t flag);
   int VendorCmd_UsbState(uint8_t* state);
-  int VendorCmd_RdEEPROM(uint16_t address, uint8_t* value);
-  int VendorCmd_WrEEPROM(uint16_t address, uint8_t value);
-  int VendorCmd_RdEEPROMEx(uint32_t address, uint8_t* value);
-  int VendorCmd_WrEEPROMEx(uint32_t address, uint8_t value);
-  int VendorCmd_RdEEPROMExEx(uint32_t address, int length, uint8_t* buffer);
-  int VendorCmd_WrEEPROMExEx(uint32_t address, const uint8_t* data, int length);
+  int VendorCmd_RdEEPROM(uint16_t address, uint8_t* value) override;
+  int VendorCmd_WrEEPROM(uint16_t address, uint8_t value) override;
+  int VendorCmd_RdEEPROMEx(uint32_t address, uint8_t* value) override;
+  int VendorCmd_WrEEPROMEx(uint32_t address, uint8_t value) override;
+  int VendorCmd_RdEEPROMExEx(uint32_t address, int length, uint8_t* buffer) override;
+  int VendorCmd_WrEEPROMExEx(uint32_t address, const uint8_t* data, int length) override;
   int VendorCmd_WriteLUT(uint16_t offset, const uint8_t* data, int length);
   int VendorCmd_Reboot();
   int VendorCmd_WrAD9923AReg(uint16_t address, uint32_t value);
@@ -372,67 +375,11 @@ class CDevice {
   bool PreviewPauseForChange();
   void PreviewResumeAfterChange(bool wasRunning);
 
-  // ---- stored tables
-  // The kept tables: the 12-bit to 8-bit LUT (also the 16-to-8-bit
-  // conversion of raw frames) and the 16-bit gamma LUT.
-  static constexpr int kLutEntries = 4096;
-  uint8_t m_byLut[kLutEntries] = {};
-  uint16_t m_wGammaLut[kLutEntries] = {};
-  // What the camera keeps across power cycles, at the addresses of its
-  // EEPROM type (device/eeprom_layout.h). An item the camera lacks the
-  // capability for, or its EEPROM type has no room for, answers -3 before
-  // anything is sent; null out-pointers and addresses or lengths outside
-  // the item answer -1.
-  int EepromType() const;
-  int SetSerials(uint8_t serial);
-  int GetSerials(uint8_t* serial);
-  int WorkingModeProgram(uint16_t mode);
-  int WorkingModeReadout(uint16_t* mode);
-  int WorkingModeExProgram(uint16_t mode);
-  int WorkingModeExReadout(uint16_t* mode);
-  int ColorModeProgram(uint16_t mode);
-  int ColorModeReadout(uint16_t* mode);
-  // Eight UTF-16 code units, each '0'..'9' or 0.
-  int SerialsDescProgram(const uint8_t desc[16]);
-  int SerialsDescReadout(uint8_t desc[16]);
-  // Entry counts of the stored LUT and gamma LUT.
-  int LutInfoProgram(uint16_t entries);
-  int LutInfoReadout(uint16_t* entries);
-  int GammaLutInfoProgram(uint16_t entries);
-  int GammaLutInfoReadout(uint16_t* entries);
-  // The stored tables themselves, 2^bmResolution entries (at most 4096):
-  // the data, then the entry count. Nothing reaches the FPGA.
-  int LutDataStore(const uint8_t* data, int entries);
-  int GammaLutDataStore(const uint16_t* data, int entries);
-  // -8 when the stored count does not fit the sensor; null data answers
-  // only the count.
-  int LutDataReadout(uint8_t* data, int* entries);
-  int GammaLutDataReadout(uint16_t* data, int* entries);
-  // White-balance gains R, G, B (0 to below 16) and the colour matrix row
-  // by row (-8 to below 8), stored as value x 4096.
-  int HWBMatrixProgram(const float gains[3]);
-  int HWBMatrixReadout(float gains[3]);
-  int HCCMMatrixProgram(const float matrix[9]);
-  int HCCMMatrixReadout(float matrix[9]);
-  // The 14 calibration values (56 bytes) behind a header with the capture
-  // size. The readout answers -15 for a foreign header and -6 for more
-  // than 14 values; `header` (16 bytes) may be null.
-  int CalibrationProgram(const uint8_t values[56]);
-  int CalibrationReadout(uint8_t* header, uint8_t* values);
-  // 202 bytes (a parameter block) written at any address of the chip, and
-  // any span read back, in 64-byte pieces within 256-byte pages.
-  int ProgramLargeData(uint32_t address, const uint8_t block[202]);
-  int ReadLargeData(uint32_t address, int length, uint8_t* buffer);
-  // The 202-byte parameter block at its place for the EEPROM type.
-  int ProgramParam(const uint8_t block[202]);
-  int ReadParam(uint8_t block[202]);
-  // The application's own bytes, inside the user area only.
-  int UserAreaProgram(uint32_t address, const uint8_t* data, int length);
-  int UserAreaReadout(uint32_t address, int length, uint8_t* data);
-  // Construction: the kept tables from the camera or their defaults, and
-  // the stored working mode's order to start in free run, 8-bit transfer
-  // and sensitivity 0.
-  void LoadStoredLuts();
+  // ---- stored items: the camera's EEPROM map and the tables kept from it
+  EepromMap& Eeprom() { return m_Eeprom; }
+  const EepromMap& Eeprom() const { return m_Eeprom; }
+  // Construction: the stored working mode's order to start in free run,
+  // 8-bit transfer and sensitivity 0.
   void ApplyStoredWorkingMode();
 
   // ---- sensor
@@ -655,7 +602,11 @@ class CDevice {
   // still in flight when the handle is closed never meets freed memory.
   platform::Event m_hIoEvent{true, false};
   platform::Overlapped m_Overlapped;
-  std::shared_ptr<CLog> m_pLog;  // swapped atomically: ZVC_LogSet may replace it while other threads log
+  CameraLog m_Log;  // ZVC_LogSet may replace its file while other threads log
+
+ public:
+  // ---- parts of the device
+  EepromMap m_Eeprom{*this, m_Cap, m_Log};
 };
 
 }  // namespace zvc
