@@ -183,4 +183,14 @@ void CDevice::SetUpFieldsOfView() {
 
 int CDevice::Init3D() { return -3; }
 
+bool CDevice::PreviewPauseForChange() {
+  if (m_nPreviewStatus != 1) return false;
+  // The preview field of view stays programmed: the restart needs it.
+  return StopPreview(false) == RET_SUCCESS;
+}
+
+void CDevice::PreviewResumeAfterChange(bool wasRunning) {
+  if (wasRunning && OwnsCamera()) StartPreview(m_bPreviewParallel);
+}
+
 }  // namespace zvc

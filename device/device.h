@@ -17,6 +17,7 @@
 #include "support/camera_log.h"
 #include "device/capability.h"
 #include "device/eeprom_map.h"
+#include "device/trigger_control.h"
 #include "device/fpga_shadow.h"
 #include "device/io_gate.h"
 #include "device/vendor_requests.h"
@@ -34,7 +35,7 @@ class CDeviceManager;
 
 constexpr int kMissingDeviceType = 85;
 
-class CDevice : private EepromRequests {
+class CDevice : private EepromRequests, private TriggerHost {
  public:
   CDevice(CDeviceManager* manager, int slotIndex, bool* success);
   virtual ~CDevice();
@@ -73,17 +74,17 @@ class CDevice : private EepromRequests {
   int UsbdCmd_ClearFeature();
   int UsbdCmd_ResetPipe();
   int UsbdCmd_ResetDevice();
-  int UsbdCmd_Reset();
+  int UsbdCmd_Reset() override;
   int UsbdCmd_GetDriveVersion();
 
   // Vendor-request wrappers: capability gate, prefilled reply, acknowledge.
-  int VendorCmd_ResetDevice(uint16_t mode);
+  int VendorCmd_ResetDevice(uint16_t mode) override;
   int VendorCmd_ReconnectDevice();
   int VendorCmd_SendPktEnd();
   int VendorCmd_TriggerOneFrame();
   int VendorCmd_GetDeviceInformation(int* deviceType, int* serial, uint16_t* firmwareVersion);
-  int VendorCmd_StartStream();
-  int VendorCmd_StopStream();
+  int VendorCmd_StartStream() override;
+  int VendorCmd_StopStream() override;
   int VendorCmd_GetStreamStatus(bool* running);
   int VendorCmd_SetWorkingMode(uint16_t mode);
   int VendorCmd_GetWorkingMode(uint16_t* mode);
@@ -105,8 +106,8 @@ class CDevice : private EepromRequests {
   int VendorCmd_Reboot();
   int VendorCmd_WrAD9923AReg(uint16_t address, uint32_t value);
   int VendorCmd_PreCatchFrame();
-  int VendorCmd_WrFx2Sfr(uint8_t reg, uint8_t value);
-  int VendorCmd_RdFx2Sfr(uint8_t reg, uint8_t* value);
+  int VendorCmd_WrFx2Sfr(uint8_t reg, uint8_t value) override;
+  int VendorCmd_RdFx2Sfr(uint8_t reg, uint8_t* value) override;
 
   // Identity as the camera reports it now; a missing device answers type
   // 85, serial 0 and firmware 0 with success.
@@ -126,7 +127,7 @@ class CDevice : private EepromRequests {
   int CancelIo();
   // Rewrites the FPGA and sensor registers from their shadows: -10 when
   // that succeeded, -11 when not.
-  int Sensor_RestoreRelatedRegValue();
+  int Sensor_RestoreRelatedRegValue() override;
   // Trigger mode decoded from the working-mode shadow (0 free run).
   int TriggerModeFromShadow() const;
 
@@ -170,13 +171,13 @@ class CDevice : private EepromRequests {
   // ---- FPGA registers
   FpgaRelateReg m_FpgaReg;  // the shadow: last value read or written per register
   // Gated access: -3 when the camera lacks the register's capability.
-  int Fpga_RdReg(uint8_t reg, uint16_t* value);
+  int Fpga_RdReg(uint8_t reg, uint16_t* value) override;
   int Fpga_WrReg(uint8_t reg, uint16_t value);
   // The snapshot of every shadowed register (1 or -3 on success).
   int Fpga_ReadRelateRegValue();
   // Sends a value only when it differs from the shadow; a failed write
   // leaves the shadow as it was. *pResult becomes 1 when something was sent.
-  int Fpga_WriteRelateRegValue(uint8_t reg, uint16_t value, uint8_t* pResult);
+  int Fpga_WriteRelateRegValue(uint8_t reg, uint16_t value, uint8_t* pResult) override;
   // Writes the shadow back after the camera lost its registers.
   int Fpga_RestoreRelateRegValue();
   void Fpga_OutputRelateRegValue();
@@ -317,63 +318,14 @@ class CDevice : private EepromRequests {
   bool Is16BitData() const;
   int m_nDataDepth = 12;  // significant bits of 16-bit samples
 
-  // ---- trigger, timing and GPIO
-  // Trigger mode 0..4 decoded from a working-mode word; the high-low
-  // capability changes how the bits read.
-  int WorkingModeToTriggerMode(uint16_t workingMode) const;
-  // Mode 1..4 needs its capability (-3); other values mean free run. A
-  // change stops and restarts a running stream and preview around the write.
-  int TriggerModeSet(int mode);
-  int TriggerModeGet(int* mode);
-  // Edge or level 0..3 (-3 without its capability or outside 0..3).
-  int TriggerMethodSet(int method);
-  int TriggerMethodGet(int* method);
-  // 1 in *status when the camera reports a trigger state.
-  int TriggerStatusGet(int* status);
-  int TriggerDelaySet(uint16_t delay);
-  int TriggerDelayGet(uint16_t* delay);
-  int TriggerDelayGetRange(uint16_t* min, uint16_t* max);
-  int StrobeDelaySet(uint16_t delay);
-  int StrobeDelayGet(uint16_t* delay);
-  int StrobeDelayGetRange(uint16_t* min, uint16_t* max);
-  // Fixed frame rate in frames per second, in the encoding the camera has.
-  int GetFixedFrameRateRang(float* min, float* max);
-  int SetFixedFrameRateEx(float fps);
-  int GetFixedFrameRateEx(float* fps);
-  // Trigger signal period, 8.8 fixed point in the camera.
-  int TriggerSignalPeriodSet(float period);
-  int TriggerSignalPeriodGet(float* period);
-  // Capture control of line-scan captures (FPGA bit 49, else -3).
-  int StartEndModeSet(int mode);
-  int StartEndModeGet(int* mode);
-  int CaptureSoftwareStart();
-  int CaptureStartDelaySet(uint16_t delay);
-  int CaptureStartDelayGet(uint16_t* delay);
-  int CaptureStartFilterSet(uint16_t filter);
-  int CaptureStartFilterGet(uint16_t* filter);
-  int CaptureMultiLineSet(uint16_t lines);
-  int CaptureMultiLineGet(uint16_t* lines);
-  int CaptureControlGetRange(uint16_t* min, uint16_t* max);
-  // GPIO: FPGA pins (bmGpioNormal) or the controller's port pins (bmIo).
-  int GpioSetDirection(uint8_t direction);
-  int GpioGetDirection(uint8_t* direction);
-  int GpioSetStatus(uint8_t status);
-  int GpioGetStatus(uint8_t* status);
-  int GpioInStatusGet(uint8_t* status);
-  int GpioInModeSet(int mode);
-  int GpioInModeGet(int* mode);
-  int GpioOutModeSet(int mode);
-  int GpioOutModeGet(int* mode);
-  int GpioOutStatusSet(uint8_t level);
-  int GpioFilterSet(uint16_t filter);
-  int GpioFilterGet(uint16_t* filter);
-  // 1 in *pressed while the snap input is active.
-  int SnapButtonStatus(int* pressed);
+  // ---- trigger, timing, capture control and GPIO
+  TriggerControl& Trigger() { return m_Trigger; }
+
   // Stops a running preview before a change that needs the camera idle and
   // answers whether one ran; the resume starts it again when it ran and this
   // process owns the camera. Empty until the preview engines exist.
-  bool PreviewPauseForChange();
-  void PreviewResumeAfterChange(bool wasRunning);
+  bool PreviewPauseForChange() override;
+  void PreviewResumeAfterChange(bool wasRunning) override;
 
   // ---- stored items: the camera's EEPROM map and the tables kept from it
   EepromMap& Eeprom() { return m_Eeprom; }
@@ -607,6 +559,14 @@ class CDevice : private EepromRequests {
  public:
   // ---- parts of the device
   EepromMap m_Eeprom{*this, m_Cap, m_Log};
+  TriggerControl m_Trigger{*this, m_Cap, m_FpgaReg, m_Log};
+
+ private:
+  // What the parts ask of the device.
+  int DeviceType() const override { return m_nDeviceType; }
+  uint16_t FpgaVersion() const override { return m_wFpgaVersion; }
+  bool IsStreamStarted() const override { return m_bIsStreamStart; }
+  platform::CriticalSection& FrameReadLock() override { return m_csBus; }
 };
 
 }  // namespace zvc
