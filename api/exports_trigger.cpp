@@ -158,12 +158,12 @@ ZVC_EXPORT int ZVC_EmptyFrameBuffer(int nIndex) {
 
 ZVC_EXPORT int ZVC_CaptureRawDataAfterEmptyFrameBuffer(int nIndex, uint8_t* data) {
   return FrameDataExport(__func__, nIndex, data,
-                         [&](CDevice& d) { return d.CaptureRawDataAfterEmptyFrameBuffer(data); });
+                         [&](CDevice& d) { return d.Capture().CaptureRawDataAfterEmptyFrameBuffer(data); });
 }
 
 ZVC_EXPORT int ZVC_CaptureRgbDataAfterEmptyFrameBuffer(int nIndex, uint8_t* data) {
   return FrameDataExport(__func__, nIndex, data,
-                         [&](CDevice& d) { return d.CaptureRgbDataAfterEmptyFrameBuffer(data); });
+                         [&](CDevice& d) { return d.Capture().CaptureRgbDataAfterEmptyFrameBuffer(data); });
 }
 
 ZVC_EXPORT int ZVC_CaptureRgbDataExAfterEmptyFrameBuffer(int nIndex, uint8_t* data, int* width, int* height,
@@ -171,11 +171,11 @@ ZVC_EXPORT int ZVC_CaptureRgbDataExAfterEmptyFrameBuffer(int nIndex, uint8_t* da
   LogExportEntry(kLevelFrameData, __func__, "%d, %p, %p, %p, %p", nIndex, P(data), P(width), P(height), P(bitCount));
   const int ret = WithDevice(nIndex, [&](CDevice& d) {
     if (data == nullptr) return static_cast<int>(RET_PARAMERROR);
-    const int captured = d.CaptureRgbDataAfterEmptyFrameBuffer(data);
+    const int captured = d.Capture().CaptureRgbDataAfterEmptyFrameBuffer(data);
     // The sizes are the caller's to know even when the capture failed.
     if (width != nullptr) *width = d.m_Fov[kCaptureFov].nWidth;
     if (height != nullptr) *height = d.m_Fov[kCaptureFov].nHeight;
-    if (bitCount != nullptr) *bitCount = d.GetBitCount();
+    if (bitCount != nullptr) *bitCount = d.Capture().GetBitCount();
     return captured;
   });
   ExitLine(kLevelFrameData, __func__, nIndex).Write(ret);

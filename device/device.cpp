@@ -164,12 +164,12 @@ void CDevice::SetUpSensorDefaults() {
   m_fExposureMs = m_fInitExposureMs;
   m_nBayerModeDefault = m_nBayerMode = m_nBayerModeEffective = static_cast<int>(m_Cap.Get(CapField::bmBayerMode));
   if (m_Cap.Has(CapField::bmMono)) {
-    m_nImageFormat = 1;  // grey, 8 bits
-    m_nPreviewMode = 0;
+    m_Capture.m_nImageFormat = 1;  // grey, 8 bits
+    m_Capture.m_nPreviewMode = 0;
     FlipSet(true);
   } else {
-    m_nImageFormat = 2;  // BGR, 24 bits
-    m_nPreviewMode = 1;
+    m_Capture.m_nImageFormat = 2;  // BGR, 24 bits
+    m_Capture.m_nPreviewMode = 1;
   }
 }
 
@@ -183,14 +183,8 @@ void CDevice::SetUpFieldsOfView() {
 
 int CDevice::Init3D() { return -3; }
 
-bool CDevice::PreviewPauseForChange() {
-  if (m_nPreviewStatus != 1) return false;
-  // The preview field of view stays programmed: the restart needs it.
-  return StopPreview(false) == RET_SUCCESS;
-}
+bool CDevice::PreviewPauseForChange() { return m_Preview.PauseForChange(); }
 
-void CDevice::PreviewResumeAfterChange(bool wasRunning) {
-  if (wasRunning && OwnsCamera()) StartPreview(m_bPreviewParallel);
-}
+void CDevice::PreviewResumeAfterChange(bool wasRunning) { m_Preview.ResumeAfterChange(wasRunning); }
 
 }  // namespace zvc

@@ -1,7 +1,10 @@
-// The object of one camera: its driver handle and ownership, the I/O gate,
-// vendor requests, frame reads and recovery. The capability model, FPGA
-// shadow, sensor and pipeline defaults join the construction as they are
-// built.
+// The object of one camera and its owner: identity, the driver handle and
+// ownership between processes, the I/O gate, vendor requests, frame reads
+// and recovery, the capability model, the FPGA shadow, the sensor with its
+// register cache and both fields of view. The subsystems with state of
+// their own are parts it holds (the EEPROM map, trigger and GPIO, the
+// capture road, the preview): each is reached through its accessor and
+// reaches the device only through the host interface its header declares.
 #pragma once
 
 #include <atomic>
@@ -22,8 +25,8 @@
 #include "device/io_gate.h"
 #include "device/vendor_requests.h"
 #include "pipeline/field_of_view.h"
-#include "pipeline/preview_worker.h"
-#include "platform/drawing.h"
+#include "pipeline/capture_road.h"
+#include "pipeline/preview_engine.h"
 #include "sensors/sensor_state.h"
 #include "platform/driver_file.h"
 #include "platform/ownership_lock.h"
@@ -35,7 +38,7 @@ class CDeviceManager;
 
 constexpr int kMissingDeviceType = 85;
 
-class CDevice : private EepromRequests, private TriggerHost {
+class CDevice : private EepromRequests, private TriggerHost, private CaptureHost, private PreviewHost {
  public:
   CDevice(CDeviceManager* manager, int slotIndex, bool* success);
   virtual ~CDevice();
@@ -56,7 +59,7 @@ class CDevice : private EepromRequests, private TriggerHost {
   // also gives up ownership. Always 1.
   int Close(int waitMs);
   bool IsOpen() const { return m_hDevice.load() != platform::kInvalidDriverHandle; }
-  bool OwnsCamera() const { return m_pOwnership != nullptr; }
+  bool OwnsCamera() const override { return m_pOwnership != nullptr; }
 
   // Switches the camera log on or off (a log is never replaced). 1 or -8.
   int ZVCLOG_Init(bool enable, const char* folder);
@@ -80,7 +83,7 @@ class CDevice : private EepromRequests, private TriggerHost {
   // Vendor-request wrappers: capability gate, prefilled reply, acknowledge.
   int VendorCmd_ResetDevice(uint16_t mode) override;
   int VendorCmd_ReconnectDevice();
-  int VendorCmd_SendPktEnd();
+  int VendorCmd_SendPktEnd() override;
   int VendorCmd_TriggerOneFrame();
   int VendorCmd_GetDeviceInformation(int* deviceType, int* serial, uint16_t* firmwareVersion);
   int VendorCmd_StartStream() override;
@@ -120,7 +123,7 @@ class CDevice : private EepromRequests, private TriggerHost {
   int Bus_CatchOneFrame(uint8_t* buffer, uint32_t size);
   // One raw frame with the decisions after a failed read: cancel, camera
   // reset, USB reset or recovery.
-  int CatchOneFrame(uint8_t* buffer, uint32_t size);
+  int CatchOneFrame(uint8_t* buffer, uint32_t size) override;
   // Finds a lost camera again and restores its registers: -10 or -11.
   int Recover();
   // Cancels this thread's pending read and waits until it has ended. 1 or -17.
@@ -129,7 +132,7 @@ class CDevice : private EepromRequests, private TriggerHost {
   // that succeeded, -11 when not.
   int Sensor_RestoreRelatedRegValue() override;
   // Trigger mode decoded from the working-mode shadow (0 free run).
-  int TriggerModeFromShadow() const;
+  int TriggerModeFromShadow() const override;
 
   // 3D acquisition set-up; cameras without it answer -3.
   int Init3D();
@@ -193,130 +196,25 @@ class CDevice : private EepromRequests, private TriggerHost {
   int Fpga_CcmMatrixGet(float matrix[9]);
   int WaterMarkSetEnable(bool enable);
   // The frame-buffer empty command, without and with the stream bracket.
-  int Device_EmptyFrameBuffer();
+  int Device_EmptyFrameBuffer() override;
   int FPGA_EmptyFrameBuffer();
   // The sensor layer's follow-up to a working-mode change.
   void Sensor_ApplyWorkingMode();
   int m_nNumberOfProfiles = 800;  // 3D profiles per capture
 
-  // ---- preview state (serial engine, display and callbacks)
-  using PreviewCallback = void (*)(unsigned char* image, int width, int height, int bitCount, void* context);
-  using PreviewCallbackEx = void (*)(void* hdc, unsigned char* image, int width, int height, int bitCount,
-                                     void* context);
-  std::atomic<int> m_nPreviewStatus{0};  // 0 stopped, 1 running, 2 paused
-  std::atomic<bool> m_bPreviewParallel{false};  // only the serial engine exists so far
-  platform::Event m_hPreviewPauseRequest{true, false};
-  platform::Event m_hPreviewPaused{true, false};
-  platform::Event m_hPreviewResume{true, false};
-  platform::Event m_hPreviewStop{true, false};
-  int m_nBufferCount = 5;  // ring size of the parallel engine
-  // Frame counts since the start, and the rates of the last 2 s window.
-  std::atomic<int> m_nCapturedTotal{0}, m_nShownTotal{0};
-  std::atomic<float> m_fCaptureFrameRate{0.0f}, m_fShowFrameRate{0.0f};
-  // Pauses a running preview and waits (up to the read time-out) until its
-  // thread acknowledges: 1, -6 when no preview runs, -8 without an answer.
-  int PreviewPauseAndWait();
-  // After a capture: back to the preview field of view, and the preview
-  // running again when it ran before.
-  void ResumePreviewAfterCapture(int statusBefore);
-  // Start (-17 without ownership) and stop of the engine in use.
-  int StartPreview(bool parallel);
-  int StopPreview(bool switchBack);
-  int StartPreviewSerial();
-  int StopPreviewSerial(bool switchBack);
-  // Application pause (true) and resume (false); resume answers -6 unless paused.
-  int PreviewPause(bool pause);
-  int PreviewResume();
-  // The last shown frame while paused: -8 unless paused, -1 null buffer.
-  int PreviewGetPausedData(uint8_t* buffer);
-  int SetBufferCount(int count);
-  // Display: the window rectangle, callbacks, the preview bitmap header.
-  void PreviewSetPos(void* window, int x, int y, int width, int height);
-  void PreviewGetPos(int* x, int* y, int* width, int* height);
-  int PreviewSetCallback(PreviewCallback callback, void* context);
-  int PreviewSetCallbackEx(PreviewCallbackEx callback, void* context);
-  int PreviewSetMode(int mode);
-  int InitBitmapInfo();
-  int UpdatePreviewBitmapInfo();
-  int PreviewBitCount();  // bit count of the preview bitmap header
-  // Draws the display buffer: overlays, callbacks, the window.
-  void ShowData_For_Preview();
-  int SetImageFormat(int format);
-
- private:
-  void PreviewThreadBody();
-  bool WaitForPreviewThread(uint32_t timeoutMs) { return m_PreviewWorker.WaitFor(timeoutMs); }
-  void WaitForPreviewThreadToEnd();
-  // Frees what a start made; the Locked form runs under m_csCaptureApi and the control lock.
-  void ReleasePreviewResources(bool switchBack);
-  void ReleasePreviewResourcesLocked(bool switchBack);
-  void UpdatePreviewFrameRates(uint32_t now);
-  // Hook for the software AE, AF and AWB region overlays.
-  void ShowData_DrawRegions();
-  // Start, stop and pause are serialised here; waits happen outside it.
-  std::mutex m_mtxPreviewControl;
-  std::condition_variable m_cvPreviewStopped;
-  bool m_bPreviewStopping = false;
-  // Guards the pause request against the thread's reset after a resume.
-  std::mutex m_mtxPauseHandshake;
-  PreviewWorker m_PreviewWorker;
-  std::unique_ptr<uint8_t[]> m_pRawBuffer, m_pDisplayBuffer;
-  size_t m_nRawBufferBytes = 0, m_nDisplayBufferBytes = 0;
-  std::vector<uint8_t> m_vecPaddedRows;  // the display buffer with DIB row padding, when it needs it
-  uint32_t m_dwRateStamp = 0;
-  int m_nRateCaptured = 0, m_nRateShown = 0;
-  // Under m_csDisplay.
-  platform::BitmapInfo m_BitmapInfo{};
-  void* m_hPreviewWnd = nullptr;
-  int m_nPreviewX = 0, m_nPreviewY = 0, m_nPreviewWidth = 0, m_nPreviewHeight = 0;
-  PreviewCallback m_pfPreviewCallback = nullptr, m_pfPreviewCallbackSaved = nullptr;
-  PreviewCallbackEx m_pfPreviewCallbackEx = nullptr, m_pfPreviewCallbackExSaved = nullptr;
-  void* m_lpPreviewContext = nullptr;
-  void* m_lpPreviewContextEx = nullptr;
-
- public:
-
-  // ---- capture road
-  int m_nFilterMode = 5;            // demosaicing family (ZVC_FILTER_MODE)
-  bool m_bAwaibaSplitSegment = false;
-  int m_nAwaibaSegmentNum = 1;
-  uint8_t m_LastFrameHeader[24] = {};  // watermark header of the last 8-bit frame
+  // ---- the frame's road and the live preview
+  CaptureRoad& Capture() { return m_Capture; }
+  const CaptureRoad& Capture() const { return m_Capture; }
+  PreviewEngine& Preview() { return m_Preview; }
   int m_nResetCount = 0, m_nUsbResetCount = 0, m_nRecoverCount = 0;
-  // The capture entries: one frame into the caller's buffer.
-  int CaptureRawData(uint8_t* buffer);
-  int CaptureRgbData(uint8_t* buffer);
-  int CaptureRgbDataEx(uint8_t* buffer, int* width, int* height, int* bitCount);
-  int StreamReadRgbData(uint8_t* buffer);
-  int StreamReadRawDataEx(uint8_t* buffer);
-  int CaptureRawDataAfterEmptyFrameBuffer(uint8_t* buffer);
-  int CaptureRgbDataAfterEmptyFrameBuffer(uint8_t* buffer);
   int CheckFieldOfView(int colStart, int rowStart, int colSize, int rowSize, int colMode, int rowMode);
+  // Stream mode of the camera (-3 without it).
   int StreamStart();
   int StreamStop();
-  // One read plus raw post-processing in place.
-  int CatchRawData(uint8_t* buffer, bool preview);
-  // A read into the scratch buffer and its conversion into the output.
-  int CatchRgbData(uint8_t* scratch, uint8_t* output);
-  int RawDataToRgbData(uint8_t* raw, int width, int height, int bitCount, uint8_t* output, bool preview);
-  int RawDataToImageFormat(uint8_t* raw, int width, int height, uint8_t* output);
-  int RawData8ToRgbData8(uint8_t* raw, int width, int height, int bitCount, uint8_t* output);
-  // Raw and RGB chains.
-  int RawData8_Process(uint8_t* buffer, int width, int height, uint32_t bytes);
-  void RawData8_Flip(uint8_t* buffer, int width, int height);
-  void RawData8_Mirror(uint8_t* buffer, int width, int height);
-  int RawData16_FlipMirror(uint16_t* buffer, int width, int height);
-  void RawData16_To8(const uint16_t* source, uint8_t* destination, int width, int height);
-  int RawData8_BayerToRgb(uint8_t* raw, int width, int height, uint8_t* output);
-  int RawData8_BayerToImageFormat(uint8_t* raw, int width, int height, uint8_t* output);
-  int RawData16_BayerToRgb(uint16_t* raw, int width, int height, uint16_t* output);
-  int RawData16_BayerToImageFormat(uint16_t* raw, int width, int height, uint16_t* output);
-  int RgbData8_Process(uint8_t* buffer, int width, int height, int bitCount);
-  void RgbData8_Mirror(uint8_t* buffer, int width, int height, int bitCount);
-  int WaterMarkGetInfo(uint16_t* id, uint32_t* timeLow, uint32_t* timeHigh);
-  // Bits per pixel of an output image, and whether the camera sends 16-bit samples.
-  int GetBitCount() const;
-  bool Is16BitData() const;
-  int m_nDataDepth = 12;  // significant bits of 16-bit samples
+  // Start and stop of a preview with the engine asked for; a stop stops
+  // the engine that runs.
+  int StartPreview(bool parallel) { return m_Preview.StartPreview(parallel); }
+  int StopPreview(bool switchBack) { return m_Preview.StopPreview(switchBack); }
 
   // ---- trigger, timing, capture control and GPIO
   TriggerControl& Trigger() { return m_Trigger; }
@@ -350,9 +248,6 @@ class CDevice : private EepromRequests, private TriggerHost {
   int m_nBayerModeDefault = 0;    // the sensor's own pattern
   int m_nBayerMode = 0;           // the pattern in force (ZVC_BAYER_MODE 0..23)
   int m_nBayerModeEffective = 0;  // after flip and mirror
-  bool m_bImageFormatSet = false;  // an image format was chosen
-  int m_nImageFormat = 0;
-  int m_nPreviewMode = 0;
 
   int Sensor_Init();
   float ExposureLinesToTime(uint32_t lines);
@@ -449,10 +344,7 @@ class CDevice : private EepromRequests, private TriggerHost {
   static const char* ParamLogName(int param);
   // 16-bit transfer (WORKING_MODE bit 4): -3 without bm16BitsTransfer; a
   // running preview stops around the change.
-  int SetData16Bits(bool on);
-  // Capture width and height, output bit count and bits per sample (16 or
-  // 8). Always 1; null pointers are skipped.
-  int CaptureGetSizeExEx(int* width, int* height, int* bitCount, int* bitsPerSample);
+  int SetData16Bits(bool on) override;
 
   // ---- fields of view
   FieldOfView m_Fov[2];  // capture and preview
@@ -470,7 +362,7 @@ class CDevice : private EepromRequests, private TriggerHost {
   int GetFieldOfView(int index, int32_t* colStart, int32_t* rowStart, int32_t* colSize, int32_t* rowSize,
                      int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames);
   // Programs the target record into the sensor when it is not the one in use.
-  int SwitchFieldOfView(int target);
+  int SwitchFieldOfView(int target) override;
   // Reads and discards the frame after a re-program (free run only).
   int DropOneFrame(int index);
   void ZVCLOG_OUTPUT_FOV(int index, const FieldOfView& fov);
@@ -492,21 +384,12 @@ class CDevice : private EepromRequests, private TriggerHost {
   bool m_bNeedReInit = false;
   bool m_bPreCatchFrame = true;  // CCD cameras arm every frame before it is read
 
-  // Captures are serialised here: one raw capture and one frame read at a time.
-  platform::CriticalSection m_csCaptureApi;
-  platform::CriticalSection m_csCatchRawData;
+  // One frame read at a time; also held by the settings that change the
+  // frame size or data, so that no read runs meanwhile.
   platform::CriticalSection m_csBus;
-  platform::CriticalSection m_csConvert;
-  platform::CriticalSection m_csDisplay;
 
  private:
   void BecomeMissingDevice(const char* reason);
-  // The capture entry frame: pause a preview and switch to the capture field
-  // of view around `read`.
-  template <class Read>
-  int CaptureFrame(uint8_t* buffer, bool emptyFrameBufferFirst, Read&& read);
-  // Raw read or conversion, by the capture entry's rule.
-  int ReadRawOrConverted(uint8_t* buffer, bool rawWhenNoFormat);
   // Reads the FPGA version and logs the camera's base information.
   void ReadFpgaVersionAndLogBaseInformation();
   bool FpgaGateOpen(FpgaGate gate, CapField field) const;
@@ -556,17 +439,27 @@ class CDevice : private EepromRequests, private TriggerHost {
   platform::Overlapped m_Overlapped;
   CameraLog m_Log;  // ZVC_LogSet may replace its file while other threads log
 
- public:
-  // ---- parts of the device
+
+  // ---- the parts: each keeps its own state and reaches the device only
+  // through its host interface. Declared after everything they use, so
+  // they go first when the device goes.
   EepromMap m_Eeprom{*this, m_Cap, m_Log};
   TriggerControl m_Trigger{*this, m_Cap, m_FpgaReg, m_Log};
+  CaptureRoad m_Capture{*this, m_Cap, m_FpgaReg, m_Log};
+  PreviewEngine m_Preview{*this, m_Capture, m_Log};
 
- private:
   // What the parts ask of the device.
   int DeviceType() const override { return m_nDeviceType; }
   uint16_t FpgaVersion() const override { return m_wFpgaVersion; }
   bool IsStreamStarted() const override { return m_bIsStreamStart; }
   platform::CriticalSection& FrameReadLock() override { return m_csBus; }
+  const FieldOfView& FieldOfViewRecord(int index) const override { return m_Fov[index]; }
+  int CurrentFieldOfViewIndex() const override { return m_nCurFov; }
+  SensorOrientation Orientation() const override { return {m_bFlipSoft, m_bMirrorSoft, m_nBayerModeEffective}; }
+  int PreviewStatus() const override { return m_Preview.m_nPreviewStatus; }
+  int PreviewPauseAndWait() override { return m_Preview.PreviewPauseAndWait(); }
+  void ResumePreviewAfterCapture(int statusBefore) override { m_Preview.ResumePreviewAfterCapture(statusBefore); }
+  int CaptureTimeOutMs() const override { return m_nCaptureTimeOut; }
 };
 
 }  // namespace zvc
