@@ -8,29 +8,25 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <cstdarg>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
-#include <string>
-#include <vector>
 
-#include "support/camera_log.h"
 #include "device/capability.h"
 #include "device/eeprom_map.h"
-#include "device/trigger_control.h"
 #include "device/fpga_shadow.h"
 #include "device/io_gate.h"
+#include "device/trigger_control.h"
 #include "device/vendor_requests.h"
-#include "pipeline/field_of_view.h"
 #include "pipeline/capture_road.h"
+#include "pipeline/field_of_view.h"
 #include "pipeline/preview_engine.h"
-#include "sensors/sensor_state.h"
 #include "platform/driver_file.h"
 #include "platform/ownership_lock.h"
 #include "platform/sync.h"
+#include "sensors/sensor_state.h"
+#include "support/camera_log.h"
 
 namespace zvc {
 
@@ -59,7 +55,7 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   // also gives up ownership. Always 1.
   int Close(int waitMs);
   bool IsOpen() const { return m_hDevice.load() != platform::kInvalidDriverHandle; }
-  bool OwnsCamera() const override { return m_pOwnership != nullptr; }
+  bool OwnsCamera() const override { return m_bOwner.load(); }
 
   // Switches the camera log on or off (a log is never replaced). 1 or -8.
   int ZVCLOG_Init(bool enable, const char* folder);
@@ -419,8 +415,9 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   // Learns whether the driver and camera stream, then resets the camera
   // and its USB pipe.
   void SetUpStreamAndReset();
-  // Takes the ownership lock of the open path when no other process holds it.
-  void SettleOwnership();
+  // Takes the ownership mark of the open path when nobody else holds it.
+  // False (with an error line) when the mark cannot be made at all.
+  bool SettleOwnership();
   // Waits for a cancelled or failed read to end, so the driver writes
   // nothing more into its buffer.
   void FinishPendingRead();
@@ -431,7 +428,11 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
 
   CDeviceManager* m_pDeviceManager;
   std::atomic<platform::DriverHandle> m_hDevice{platform::kInvalidDriverHandle};
+  // Read from any thread (a status query) while a recovery on another
+  // thread may let the mark go.
+  std::mutex m_mtxOwnership;
   std::unique_ptr<platform::OwnershipLock> m_pOwnership;
+  std::atomic<bool> m_bOwner{false};
   CZVCLock m_Lock;
   // The read event and overlapped record live as long as the object: a read
   // still in flight when the handle is closed never meets freed memory.

@@ -79,6 +79,10 @@ bool StartRead(DriverHandle handle, uint32_t code, void* buffer, uint32_t length
 
 }  // namespace
 
+OwnershipScope DriverOwnershipScope() {
+  return ZVCDrv_OwnershipScope() == ZVCDRV_OWNERSHIP_PROCESS ? OwnershipScope::kProcess : OwnershipScope::kMachine;
+}
+
 DriverHandle DriverCreateFile(const char* path, uint32_t access, uint32_t share) {
   ZVCDrvHandle handle = 0;
   const uint32_t error = ZVCDrv_Open(path, access, share, &handle);
