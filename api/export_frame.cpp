@@ -36,38 +36,54 @@ ExitLine::ExitLine(int level, const char* name) : m_bActive(LogWants(UserCallLog
   if (m_bActive) m_text = std::string("ZVCAPI:: -- ") + name + "()";
 }
 
-ExitLine& ExitLine::Out(const char* label, const int* value) {
-  return Text(" %s=%d", label, value != nullptr ? *value : -1);
-}
-
-ExitLine& ExitLine::Out(const char* label, const uint32_t* value) {
-  return value != nullptr ? Text(" %s=%u", label, *value) : Text(" %s=-1", label);
-}
-
-ExitLine& ExitLine::Out(const char* label, const float* value) {
-  return Text(" %s=%f", label, value != nullptr ? static_cast<double>(*value) : -1.0);
-}
-
-ExitLine& ExitLine::Out(const char* label, const bool* value) {
-  return Text(" %s=%d", label, value != nullptr ? static_cast<int>(*value) : -1);
-}
-
-ExitLine& ExitLine::OutHex(const char* label, const uint16_t* value) {
-  return value != nullptr ? Text(" %s=0x%04x", label, *value) : Text(" %s=-1", label);
+ExitLine& ExitLine::Add(Kind kind, const char* label, const void* value) {
+  if (m_bActive) m_items.push_back({kind, label, value, std::string()});
+  return *this;
 }
 
 ExitLine& ExitLine::Text(const char* format, ...) {
   if (!m_bActive) return *this;
   va_list args;
   va_start(args, format);
-  m_text += Format(format, args);
+  m_items.push_back({Kind::kText, nullptr, nullptr, Format(format, args)});
   va_end(args);
   return *this;
 }
 
 void ExitLine::Write(int ret) {
   if (!m_bActive) return;
-  ZVCLOG_Print(UserCallLog(), m_nLevel, "%s nRet=%d", m_text.c_str(), ret);
+  std::string line = m_text;
+  char value[64];
+  for (const Item& item : m_items) {
+    if (item.kind == Kind::kText) {
+      line += item.text;
+      continue;
+    }
+    if (item.value == nullptr) {
+      std::snprintf(value, sizeof value, "-1");
+    } else {
+      switch (item.kind) {
+        case Kind::kInt: std::snprintf(value, sizeof value, "%d", *static_cast<const int*>(item.value)); break;
+        case Kind::kUint: std::snprintf(value, sizeof value, "%u", *static_cast<const uint32_t*>(item.value)); break;
+        case Kind::kUint16: std::snprintf(value, sizeof value, "%d", *static_cast<const uint16_t*>(item.value)); break;
+        case Kind::kFloat:
+          std::snprintf(value, sizeof value, "%f", static_cast<double>(*static_cast<const float*>(item.value)));
+          break;
+        case Kind::kBool:
+          // Read as a byte: a bool the export did not write may hold anything.
+          std::snprintf(value, sizeof value, "%d", *static_cast<const unsigned char*>(item.value));
+          break;
+        case Kind::kHex16: std::snprintf(value, sizeof value, "0x%04x", *static_cast<const uint16_t*>(item.value)); break;
+        case Kind::kTimeOut:
+          std::snprintf(value, sizeof value, "%ld",
+                        static_cast<long>(static_cast<int32_t>(*static_cast<const uint32_t*>(item.value))));
+          break;
+        case Kind::kText: break;
+      }
+    }
+    line += std::string(" ") + item.label + "=" + value;
+  }
+  ZVCLOG_Print(UserCallLog(), m_nLevel, "%s nRet=%d", line.c_str(), ret);
 }
 
 }  // namespace zvc

@@ -4,14 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ZVCApi.h"
 #include "support/library_state.h"
 #include "support/log.h"
 #include "manager/device_manager.h"
+#include "manager/manager_lifetime.h"
 
 namespace zvc {
 
@@ -31,24 +35,41 @@ void LogExportEntry(int level, const char* name, const char* argFormat, ...) __a
 void LogExportEntry(int level, const char* name);
 
 // Builds "ZVCAPI:: -- name(index) label=value ... nRet=%d". Does no work
-// when the line would not be written. A null out-pointer prints -1.
+// when the line would not be written. Out-values are read when the line is
+// written, as raw bytes: a failed export may have left the caller's
+// variable unwritten, and a bool or enum holding any bytes is then still
+// printed without being loaded as its type. A null out-pointer prints -1.
 class ExitLine {
  public:
   ExitLine(int level, const char* name, int index);
   ExitLine(int level, const char* name);  // exports without an index: "name()"
 
-  ExitLine& Out(const char* label, const int* value);
-  ExitLine& Out(const char* label, const uint32_t* value);
-  ExitLine& Out(const char* label, const float* value);
-  ExitLine& Out(const char* label, const bool* value);
-  ExitLine& OutHex(const char* label, const uint16_t* value);  // "0x%04x"
+  ExitLine& Out(const char* label, const int* value) { return Add(Kind::kInt, label, value); }
+  ExitLine& Out(const char* label, const uint32_t* value) { return Add(Kind::kUint, label, value); }
+  ExitLine& Out(const char* label, const uint16_t* value) { return Add(Kind::kUint16, label, value); }
+  ExitLine& Out(const char* label, const float* value) { return Add(Kind::kFloat, label, value); }
+  ExitLine& Out(const char* label, const bool* value) { return Add(Kind::kBool, label, value); }
+  ExitLine& OutHex(const char* label, const uint16_t* value) { return Add(Kind::kHex16, label, value); }  // "0x%04x"
+  // A time-out, printed as the signed value callers pass (-1 waits forever).
+  ExitLine& OutTimeOut(const char* label, const uint32_t* value) { return Add(Kind::kTimeOut, label, value); }
+  // Fixed text (never an out-value: those go through Out).
   ExitLine& Text(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void Write(int ret);
 
  private:
+  enum class Kind : uint8_t { kText, kInt, kUint, kUint16, kFloat, kBool, kHex16, kTimeOut };
+  struct Item {
+    Kind kind;
+    const char* label;
+    const void* value;
+    std::string text;
+  };
+  ExitLine& Add(Kind kind, const char* label, const void* value);
+
   bool m_bActive;
   int m_nLevel;
   std::string m_text;
+  std::vector<Item> m_items;
 };
 
 // Turns anything thrown inside an export into a return code.
@@ -65,10 +86,12 @@ int GuardExport(Op&& op) {
 
 // The manager and index tests of the frame, then op(manager): -5 without a
 // manager, for an index outside 0..count-1 or a slot that cannot be built.
+// The manager stays alive until op returns (see manager/manager_lifetime.h).
 template <class Op>
 int WithManager(int index, Op&& op) {
   return GuardExport([&]() -> int {
-    CDeviceManager* manager = g_DeviceManager.load();
+    const ManagerCall call;
+    CDeviceManager* manager = call.Manager();
     if (manager == nullptr || manager->GetDeviceIfValid(index) == nullptr) return RET_DEVICENOTINIT;
     return op(*manager);
   });
@@ -78,6 +101,27 @@ int WithManager(int index, Op&& op) {
 template <class Op>
 int WithDevice(int index, Op&& op) {
   return WithManager(index, [&](CDeviceManager& manager) { return op(*manager.GetDeviceIfValid(index)); });
+}
+
+// The value of an integral, enum or bool out-variable as its bytes hold it
+// (a failed export may have left it unwritten: it is never loaded as a
+// bool or enum).
+template <class T>
+int RawValue(const T* out) {
+  static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4, "an out-value of 1, 2 or 4 bytes");
+  if constexpr (sizeof(T) == 1) {
+    uint8_t v;
+    std::memcpy(&v, out, 1);
+    return v;
+  } else if constexpr (sizeof(T) == 2) {
+    uint16_t v;
+    std::memcpy(&v, out, 2);
+    return std::is_signed<T>::value ? static_cast<int16_t>(v) : v;
+  } else {
+    int32_t v;
+    std::memcpy(&v, out, 4);
+    return v;
+  }
 }
 
 // A pointer argument of an entry line.
@@ -98,13 +142,13 @@ int SetterExport(const char* name, int nIndex, int value, Op&& op) {
   return SetterExport(kLevelSetter, name, nIndex, value, std::forward<Op>(op));
 }
 
-// A getter of one integral or bool out-value of any width, printed with
-// "%d" (-1 for a null pointer).
+// A getter of one integral, enum or bool out-value of any width, printed
+// with "%d" (-1 for a null pointer or a failure).
 template <class T, class Op>
 int IntGetterExport(const char* name, int nIndex, const char* label, T* out, Op&& op) {
   LogExportEntry(kLevelGetter, name, "%d, %p", nIndex, P(out));
   const int ret = WithDevice(nIndex, op);
-  ExitLine(kLevelGetter, name, nIndex).Text(" %s=%d", label, out != nullptr ? static_cast<int>(*out) : -1).Write(ret);
+  ExitLine(kLevelGetter, name, nIndex).Text(" %s=%d", label, out != nullptr ? RawValue(out) : -1).Write(ret);
   return ret;
 }
 

@@ -7,8 +7,8 @@ using namespace zvc;
 ZVC_EXPORT int ZVC_DeviceGetCount(void) {
   LogExportEntry(kLevelLifeCycle, __func__);
   const int count = GuardExport([] {
-    CDeviceManager* manager = g_DeviceManager.load();
-    return manager != nullptr ? manager->GetDeviceNumOnUsbBus() : RET_DEVICENOTINIT;
+    const ManagerCall call;
+    return call.Manager() != nullptr ? call.Manager()->GetDeviceNumOnUsbBus() : RET_DEVICENOTINIT;
   });
   ZVCLOG_Print(UserCallLog(), kLevelLifeCycle, "ZVCAPI:: -- %s() Count=%d", __func__, count);
   return count;

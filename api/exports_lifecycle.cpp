@@ -13,24 +13,11 @@ namespace {
 
 constexpr int kVersion[4] = {6, 0, 122, 71};
 
-// Builds the manager unless one exists. 1 (with *built false when it
-// existed already), or -8 when it cannot be made.
-int BuildManager(bool* built) {
-  *built = false;
-  if (g_DeviceManager.load() != nullptr) return RET_SUCCESS;
-  bool success = false;
-  CDeviceManager* manager = new (std::nothrow) CDeviceManager(&success);
-  if (manager == nullptr) return RET_FAIL;
-  g_DeviceManager = manager;
-  *built = true;
-  return RET_SUCCESS;
-}
-
 int UnInit(const char* name) {
   LogExportEntry(kLevelLifeCycle, name);
-  delete g_DeviceManager.exchange(nullptr);
-  ExitLine(kLevelLifeCycle, name).Write(RET_SUCCESS);
-  return RET_SUCCESS;
+  const int ret = GuardExport([] { return RetireManager(); });
+  ExitLine(kLevelLifeCycle, name).Write(ret);
+  return ret;
 }
 
 int GetVersion(int* pnMajor, int* pnMinor, int* pnBuild, int* pnRevision) {
@@ -46,12 +33,12 @@ int GetVersion(int* pnMajor, int* pnMinor, int* pnBuild, int* pnRevision) {
 ZVC_EXPORT int ZVC_Init(void) {
   LogExportEntry(kLevelLifeCycle, __func__);
   bool built = false;
-  const int ret = GuardExport([&] { return BuildManager(&built); });
+  const int ret = GuardExport([&] { return InstallManager(&built); });
   if (ret == RET_SUCCESS && !built) {
     ZVCLOG_Print(UserCallLog(), kLevelLifeCycle, "ZVCAPI:: -- %s() nRet=%d <HAS INITIALIZED>", __func__, ret);
   } else {
     ZVCLOG_Print(UserCallLog(), kLevelLifeCycle, "ZVCAPI:: -- %s() nRet=%d, g_DeviceManager=%p", __func__, ret,
-                 static_cast<void*>(g_DeviceManager.load()));
+                 CurrentManagerForLog());
   }
   return ret;
 }
@@ -62,12 +49,17 @@ ZVC_EXPORT int ZVC3D_UnInitial(void) { return UnInit(__func__); }
 ZVC_EXPORT int ZVC3D_Inital(void) {
   LogExportEntry(kLevelLifeCycle, __func__);
   bool built = false;
-  int ret = GuardExport([&] { return BuildManager(&built); });
+  int ret = GuardExport([&] { return InstallManager(&built); });
   if (ret == RET_SUCCESS && !built) {
     ZVCLOG_Print(UserCallLog(), kLevelLifeCycle, "ZVCAPI:: -- %s() nRet=%d <HAS INITIALIZED>", __func__, ret);
     return ret;
   }
-  if (ret == RET_SUCCESS) ret = GuardExport([] { return g_DeviceManager.load()->Init3DCameras(); });
+  if (ret == RET_SUCCESS) {
+    ret = GuardExport([] {
+      const ManagerCall call;
+      return call.Manager() != nullptr ? call.Manager()->Init3DCameras() : RET_DEVICENOTINIT;
+    });
+  }
   ExitLine(kLevelLifeCycle, __func__).Write(ret);
   return ret;
 }
@@ -84,7 +76,8 @@ ZVC_EXPORT int ZVC_LogSet(bool bEnable, const char* pszFolder) {
   return GuardExport([&] {
     Library().bLogEnable = bEnable;
     if (pszFolder != nullptr) SetLogFolder(std::string(pszFolder).substr(0, platform::kMaxPath));
-    if (CDeviceManager* manager = g_DeviceManager.load()) {
+    const ManagerCall call;
+    if (CDeviceManager* manager = call.Manager()) {
       for (int i = 0; i < kMaxDevices; ++i) {
         if (CDevice* device = manager->PeekDevice(i)) device->ZVCLOG_Init(bEnable, pszFolder);
       }

@@ -23,7 +23,8 @@ ZVC_EXPORT_CPP int ZVC_VendorCmdEx(int nIndex, unsigned char bRequest, unsigned 
                  static_cast<void*>(pData));
   // Works only on device objects that exist already; builds none.
   const int ret = GuardExport([&]() -> int {
-    CDeviceManager* manager = g_DeviceManager.load();
+    const ManagerCall call;
+    CDeviceManager* manager = call.Manager();
     CDevice* device = manager != nullptr && nIndex >= 0 && nIndex < manager->DeviceNum() ? manager->PeekDevice(nIndex)
                                                                                           : nullptr;
     if (device == nullptr) return RET_DEVICENOTINIT;
@@ -48,7 +49,7 @@ template <class Op>
 int SensorRead(const char* name, int nIndex, unsigned address, uint16_t* pwValue, Op&& op) {
   LogExportEntry(kLevelGetter, name, "%d, %u, %p", nIndex, address, static_cast<void*>(pwValue));
   const int ret = WithDevice(nIndex, op);
-  ExitLine(kLevelGetter, name, nIndex).Text(" pwValue=%d", pwValue != nullptr ? *pwValue : -1).Write(ret);
+  ExitLine(kLevelGetter, name, nIndex).Out("pwValue", pwValue).Write(ret);
   return ret;
 }
 
@@ -122,7 +123,7 @@ ZVC_EXPORT int ZVC_CaptureGetTimeOut(int nIndex, uint32_t* pdwTimeOut) {
     return static_cast<int>(RET_SUCCESS);
   });
   ExitLine(kLevelGetter, __func__, nIndex)
-      .Text(" pdwTimeOut=%ld", pdwTimeOut != nullptr ? static_cast<long>(static_cast<int32_t>(*pdwTimeOut)) : -1L)
+      .OutTimeOut("pdwTimeOut", pdwTimeOut)
       .Write(ret);
   return ret;
 }

@@ -21,7 +21,8 @@ int RangeExport(const char* name, int nIndex, uint16_t* wMin, uint16_t* wMax, Op
   LogExportEntry(kLevelGetter, name, "%d, %p, %p", nIndex, P(wMin), P(wMax));
   const int ret = WithDevice(nIndex, op);
   ExitLine(kLevelGetter, name, nIndex)
-      .Text(" wMin=%d wMax=%d", wMin != nullptr ? *wMin : -1, wMax != nullptr ? *wMax : -1)
+      .Out("wMin", wMin)
+      .Out("wMax", wMax)
       .Write(ret);
   return ret;
 }
@@ -50,11 +51,6 @@ int FloatGetterExport(const char* name, int nIndex, const char* label, float* ou
   const int ret = WithDevice(nIndex, op);
   ExitLine(kLevelGetter, name, nIndex).Out(label, out).Write(ret);
   return ret;
-}
-
-
-long TimeOutForLog(const uint32_t* value) {
-  return value != nullptr ? static_cast<long>(static_cast<int32_t>(*value)) : -1L;
 }
 
 }  // namespace
@@ -220,7 +216,7 @@ ZVC_EXPORT int ZVC_CaptureGetTimeOutEx(int nIndex, uint32_t* pdwTimeOut, bool* p
     return static_cast<int>(RET_SUCCESS);
   });
   ExitLine(kLevelGetter, __func__, nIndex)
-      .Text(" pdwTimeOut=%ld", TimeOutForLog(pdwTimeOut))
+      .OutTimeOut("pdwTimeOut", pdwTimeOut)
       .Out("pbRecover", pbRecover)
       .Write(ret);
   return ret;

@@ -124,6 +124,9 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   int Recover();
   // Cancels this thread's pending read and waits until it has ended. 1 or -17.
   int CancelIo();
+  // The library shuts down: the pending read is cancelled (its caller gets
+  // -8) and every later read fails at once, without resets or recovery.
+  void AbortPendingReads();
   // Rewrites the FPGA and sensor registers from their shadows: -10 when
   // that succeeded, -11 when not.
   int Sensor_RestoreRelatedRegValue() override;
@@ -438,6 +441,8 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   // still in flight when the handle is closed never meets freed memory.
   platform::Event m_hIoEvent{true, false};
   platform::Overlapped m_Overlapped;
+  std::mutex m_mtxReadStart;  // a read's start against the abort at shutdown
+  std::atomic<bool> m_bReadsAborted{false};
   CameraLog m_Log;  // ZVC_LogSet may replace its file while other threads log
 
 

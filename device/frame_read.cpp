@@ -30,15 +30,21 @@ int CDevice::Bus_CatchOneFrame(uint8_t* buffer, uint32_t size) {
 int CDevice::ReadFrame(uint8_t* buffer, uint32_t size) {
   if (m_nDeviceType >= 46 && m_nDeviceType <= 51 && m_bPreCatchFrame) VendorCmd_PreCatchFrame();
   const platform::DriverHandle handle = m_hDevice.load();
-  m_hIoEvent.Reset();
-  m_Overlapped.hEvent = &m_hIoEvent;
+  if (m_bIsStreamStart && TriggerModeFromShadow() == kSoftwareTrigger) VendorCmd_TriggerOneFrame();
   bool done;
-  if (m_bIsStreamStart) {
-    if (TriggerModeFromShadow() == kSoftwareTrigger) VendorCmd_TriggerOneFrame();
-    done = platform::DriverDeviceIoControl(handle, ZVCDRV_IOCTL_STREAM_READ, nullptr, 0, buffer, size, nullptr,
-                                           &m_Overlapped);
-  } else {
-    done = platform::DriverReadFile(handle, buffer, size, &m_Overlapped);
+  {
+    // No read starts once the library is shutting down, so the abort that
+    // cancelled the pending one leaves none behind.
+    std::lock_guard<std::mutex> start(m_mtxReadStart);
+    if (m_bReadsAborted) return RET_FAIL;
+    m_hIoEvent.Reset();
+    m_Overlapped.hEvent = &m_hIoEvent;
+    if (m_bIsStreamStart) {
+      done = platform::DriverDeviceIoControl(handle, ZVCDRV_IOCTL_STREAM_READ, nullptr, 0, buffer, size, nullptr,
+                                             &m_Overlapped);
+    } else {
+      done = platform::DriverReadFile(handle, buffer, size, &m_Overlapped);
+    }
   }
   uint32_t bytes = m_Overlapped.bytes;
   if (!done) {
@@ -81,6 +87,7 @@ void CDevice::FinishPendingRead() {
 }
 
 int CDevice::CatchOneFrame(uint8_t* buffer, uint32_t size) {
+  if (m_bReadsAborted) return RET_FAIL;  // the library is shutting down
   if (!IsOpen() && Recover() != RET_RECOVERY_SUCCESS) return RET_RECOVERY_FAIL;
   if (!OwnsCamera()) return RET_DEVICECLOSED;
   if (buffer == nullptr || size == 0) return RET_PARAMERROR;
@@ -94,7 +101,7 @@ int CDevice::CatchOneFrame(uint8_t* buffer, uint32_t size) {
     // one overlapped record, and the buffer goes back to its owner.
     if (ret != RET_SUCCESS && ret != RET_DEVICECLOSED && ret != RET_ZEROFRAME && ret != RET_INVALIDFRAME) CancelIo();
   }
-  if (ret == RET_SUCCESS || ret == RET_DEVICECLOSED) return ret;
+  if (ret == RET_SUCCESS || ret == RET_DEVICECLOSED || m_bReadsAborted) return ret;
   if (ret == RET_ZEROFRAME || ret == RET_INVALIDFRAME) {
     LogPrint(9, " ===== ERROR:  nRet=%d RET_ZEROFRAME or RET_ZEROFRAME  !! Do nothing !! ===== ", ret);
     return ret;
@@ -133,6 +140,13 @@ int CDevice::Recover() {
   if (m_bIsStreamStart) VendorCmd_StartStream();
   LogPrint(3, "CDevice:: -- Recover()  ( Return = %d )", ret);
   return ret;
+}
+
+void CDevice::AbortPendingReads() {
+  std::lock_guard<std::mutex> start(m_mtxReadStart);
+  m_bReadsAborted = true;
+  const platform::DriverHandle handle = m_hDevice.load();
+  if (handle != platform::kInvalidDriverHandle && !m_Overlapped.done) platform::DriverCancelIoEx(handle, &m_Overlapped);
 }
 
 int CDevice::CancelIo() {

@@ -13,8 +13,6 @@
 
 namespace zvc {
 
-std::atomic<CDeviceManager*> g_DeviceManager{nullptr};
-
 CDeviceManager::CDeviceManager(bool* success) {
   if (success != nullptr) *success = false;
   CheckingDevice();
@@ -229,6 +227,19 @@ void CDeviceManager::CheckingDevice() {
   // The USB device-tree check restarts cameras that failed to configure; it
   // runs only when the settings ask for it.
   if (!Library().bAutoCheckDevice) return;
+}
+
+bool CDeviceManager::IsPreviewThread() const {
+  for (int i = 0; i < kMaxDevices; ++i) {
+    if (CDevice* device = PeekDevice(i); device != nullptr && device->Preview().OnPreviewThread()) return true;
+  }
+  return false;
+}
+
+void CDeviceManager::AbortPendingReads() {
+  for (int i = 0; i < kMaxDevices; ++i) {
+    if (CDevice* device = PeekDevice(i)) device->AbortPendingReads();
+  }
 }
 
 }  // namespace zvc

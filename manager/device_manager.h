@@ -43,6 +43,12 @@ class CDeviceManager {
 
   int DeviceNum() const { return m_nDeviceNum; }
 
+  // For the retirement of the manager: whether the calling thread is the
+  // preview thread of a camera, and the end of every frame read still
+  // pending (later reads fail at once).
+  bool IsPreviewThread() const;
+  void AbortPendingReads();
+
   // Forwarders that add behaviour of their own.
   int MDeviceGetInformationEx(int index, int* deviceType, int* serial, uint16_t* firmware, uint16_t* fpga);
   // Gives up ownership (stopping a preview first); 1 also when not owned.
@@ -81,8 +87,5 @@ class CDeviceManager {
   // Serialises the building of a slot so two threads never build one camera twice.
   std::mutex m_slotLock;
 };
-
-// The device manager, null outside ZVC_Init .. ZVC_UnInit.
-extern std::atomic<CDeviceManager*> g_DeviceManager;
 
 }  // namespace zvc

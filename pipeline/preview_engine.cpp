@@ -62,9 +62,7 @@ int PreviewEngine::StartPreviewSerial() {
   m_nRawBufferBytes = rawBytes;
   m_nDisplayBufferBytes = size_t{rawBytes} * kDisplayBytesPerRawByte;
   m_Host.SwitchFieldOfView(kPreviewFov);
-  m_hPreviewPauseRequest.Reset();
-  m_hPreviewPaused.Reset();
-  m_hPreviewResume.Set();
+  m_Handshake.Reset();
   m_hPreviewStop.Reset();
   {
     platform::CriticalSectionLock display(m_csDisplay);
@@ -151,9 +149,7 @@ void PreviewEngine::ReleasePreviewResources(bool switchBack) {
 }
 
 void PreviewEngine::ReleasePreviewResourcesLocked(bool switchBack) {
-  m_hPreviewPauseRequest.Reset();
-  m_hPreviewPaused.Reset();
-  m_hPreviewResume.Set();
+  m_Handshake.Resume();
   {
     platform::CriticalSectionLock convert(m_Road.ConvertLock());
     m_pRawBuffer.reset();
@@ -168,32 +164,27 @@ void PreviewEngine::ReleasePreviewResourcesLocked(bool switchBack) {
 }
 
 void PreviewEngine::PreviewThreadBody() {
+  // After a resume one frame is read before the next request is answered,
+  // so the preview keeps going between back-to-back captures.
+  bool resumed = false;
   while (!m_hPreviewStop.IsSet()) {
-    if (m_hPreviewPauseRequest.IsSet()) {
+    if (!resumed && m_Handshake.Requested()) {
       // Between frames: the capture (or the application) may have the camera.
-      m_hPreviewPaused.Set();
-      if (m_hPreviewResume.Wait(kResumeWaitMs) == platform::kWaitObject0) {
-        std::lock_guard<std::mutex> handshake(m_mtxPauseHandshake);
-        // A new pause request made after the resume stays standing.
-        if (m_hPreviewResume.IsSet()) {
-          m_hPreviewPauseRequest.Reset();
-          m_hPreviewPaused.Reset();
-        }
-      }
+      resumed = m_Handshake.AnswerAndWait(kResumeWaitMs);
       ShowData_For_Preview();
       ++m_nShownTotal;
       ++m_nRateShown;
     } else {
+      resumed = false;
       const FieldOfView& fov = m_Host.FieldOfViewRecord(m_Host.CurrentFieldOfViewIndex());
       // A read larger than the buffer made for the preview is never started.
-      if (fov.ulTotalBytes > m_nRawBufferBytes ||
-          m_Road.CatchRawData(m_pRawBuffer.get(), true) != RET_SUCCESS) {
+      if (fov.ulTotalBytes > m_nRawBufferBytes || m_Road.CatchRawData(m_pRawBuffer.get(), true) != RET_SUCCESS) {
         m_hPreviewStop.Wait(kRetryAfterFailureMs);
         continue;
       }
       const FieldOfView& preview = m_Host.FieldOfViewRecord(kPreviewFov);
-      m_Road.RawDataToRgbData(m_pRawBuffer.get(), preview.nWidth, preview.nHeight, PreviewBitCount(), m_pDisplayBuffer.get(),
-                       true);
+      m_Road.RawDataToRgbData(m_pRawBuffer.get(), preview.nWidth, preview.nHeight, PreviewBitCount(),
+                              m_pDisplayBuffer.get(), true);
       ++m_nCapturedTotal;
       ++m_nRateCaptured;
       ShowData_For_Preview();
@@ -202,8 +193,8 @@ void PreviewEngine::PreviewThreadBody() {
     }
     UpdatePreviewFrameRates(NowMs());
   }
-  // No read follows: a capture still waiting for the acknowledgement may go on.
-  m_hPreviewPaused.Set();
+  // No read follows: a capture still waiting for the answer may go on.
+  m_Handshake.AnswerFinal();
 }
 
 void PreviewEngine::UpdatePreviewFrameRates(uint32_t now) {

@@ -18,6 +18,7 @@
 
 #include "pipeline/capture_road.h"
 #include "pipeline/field_of_view.h"
+#include "pipeline/pause_handshake.h"
 #include "pipeline/preview_worker.h"
 #include "platform/bitmap_info.h"
 #include "platform/sync.h"
@@ -124,16 +125,12 @@ class PreviewEngine {
   CaptureRoad& m_Road;
   const CameraLog& m_Log;
 
-  platform::Event m_hPreviewPauseRequest{true, false};
-  platform::Event m_hPreviewPaused{true, false};
-  platform::Event m_hPreviewResume{true, false};
+  PauseHandshake m_Handshake;
   platform::Event m_hPreviewStop{true, false};
   // Start, stop and pause are serialised here; waits happen outside it.
   std::mutex m_mtxPreviewControl;
   std::condition_variable m_cvPreviewStopped;
   bool m_bPreviewStopping = false;
-  // Guards the pause request against the thread's reset after a resume.
-  std::mutex m_mtxPauseHandshake;
   std::unique_ptr<uint8_t[]> m_pRawBuffer, m_pDisplayBuffer;
   size_t m_nRawBufferBytes = 0, m_nDisplayBufferBytes = 0;
   std::vector<uint8_t> m_vecPaddedRows;  // the display buffer with DIB row padding, when it needs it

@@ -15,27 +15,18 @@ int PreviewEngine::PreviewPauseAndWait() {
     std::lock_guard<std::mutex> control(m_mtxPreviewControl);
     if (m_bPreviewStopping || m_nPreviewStatus == 0) return RET_ILLEGALOPERATION;
     if (m_nPreviewStatus == 2) return RET_SUCCESS;
-    std::lock_guard<std::mutex> handshake(m_mtxPauseHandshake);
-    m_hPreviewResume.Reset();
-    m_hPreviewPaused.Reset();
-    m_hPreviewPauseRequest.Set();
+    m_Handshake.Request();
   }
   // The thread answers between frames; a stop may end it meanwhile, and its
   // last act is the same answer.
   const int timeout = m_Host.CaptureTimeOutMs();
-  const bool acknowledged =
-      m_hPreviewPaused.Wait(timeout < 0 ? platform::kInfinite : static_cast<uint32_t>(timeout)) ==
-      platform::kWaitObject0;
+  const bool acknowledged = m_Handshake.WaitAnswered(timeout < 0 ? platform::kInfinite : static_cast<uint32_t>(timeout));
   std::lock_guard<std::mutex> control(m_mtxPreviewControl);
   if (m_bPreviewStopping || m_nPreviewStatus == 0) return acknowledged ? RET_SUCCESS : RET_ILLEGALOPERATION;
   if (!acknowledged) {
     // No answer: the preview runs on.
-    {
-      std::lock_guard<std::mutex> handshake(m_mtxPauseHandshake);
-      m_hPreviewPauseRequest.Reset();
-    }
     m_nPreviewStatus = 1;
-    m_hPreviewResume.Set();
+    m_Handshake.Resume();
     return RET_FAIL;
   }
   m_nPreviewStatus = 2;
@@ -49,7 +40,7 @@ void PreviewEngine::ResumePreviewAfterCapture(int statusBefore) {
   m_Host.SwitchFieldOfView(kPreviewFov);
   if (statusBefore == 1 && m_nPreviewStatus == 2) {
     m_nPreviewStatus = 1;
-    m_hPreviewResume.Set();
+    m_Handshake.Resume();
   }
 }
 
@@ -59,7 +50,7 @@ int PreviewEngine::PreviewResume() {
   std::lock_guard<std::mutex> control(m_mtxPreviewControl);
   if (m_bPreviewStopping || m_nPreviewStatus != 2) return RET_ILLEGALOPERATION;
   m_nPreviewStatus = 1;
-  m_hPreviewResume.Set();
+  m_Handshake.Resume();
   return RET_SUCCESS;
 }
 

@@ -155,4 +155,17 @@ bool DriverCancelIo(DriverHandle handle) {
   return true;
 }
 
+bool DriverCancelIoEx(DriverHandle handle, Overlapped* overlapped) {
+  std::vector<uint64_t> requests;
+  {
+    std::lock_guard<std::mutex> lock(g_pendingLock);
+    for (const PendingRead& p : g_pending) {
+      if (p.handle == handle && p.overlapped == overlapped) requests.push_back(p.request);
+    }
+  }
+  for (uint64_t request : requests) ZVCDrv_CancelRead(handle, request);
+  SetLastError(kErrorSuccess);
+  return true;
+}
+
 }  // namespace zvc::platform

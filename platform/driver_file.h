@@ -47,4 +47,8 @@ bool DriverGetOverlappedResult(DriverHandle handle, Overlapped* overlapped, uint
 // read completes with 995; finish it with DriverGetOverlappedResult.
 bool DriverCancelIo(DriverHandle handle);
 
+// Cancels the read of one overlapped record, whichever thread started it.
+// It completes with 995; its owner finishes it as usual.
+bool DriverCancelIoEx(DriverHandle handle, Overlapped* overlapped);
+
 }  // namespace zvc::platform

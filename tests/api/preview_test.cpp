@@ -273,6 +273,22 @@ TEST_F(Preview, CaptureDuringThePreviewPausesAndResumesIt) {
   EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
 }
 
+TEST_F(Preview, BackToBackCapturesKeepTheirPaceAndThePreviewGoesOnBetweenThem) {
+  PlugAndInit();
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  ASSERT_TRUE(WaitUntil([] { return Captured() >= 2; }));
+  std::vector<uint8_t> rgb(static_cast<size_t>(m_width) * m_height * 3);
+  const int before = Captured();
+  const auto start = Clock::now();
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(ZVC_CaptureRgbData(0, rgb.data()), 1);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  // A capture that missed the preview's wake-up used to wait out its 1 s
+  // resume time-out; the camera itself sends frames at once.
+  EXPECT_LT(ms, 5000);
+  EXPECT_GE(Captured() - before, 15);  // a preview frame between captures
+  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+}
+
 TEST_F(Preview, StopEndsWithinTheBoundedWaitsWhileTheCameraSendsNothing) {
   PlugAndInit();
   ASSERT_EQ(ZVC_PreviewStart(0, true), 1);

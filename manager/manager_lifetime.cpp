@@ -1,0 +1,74 @@
+#include "manager/manager_lifetime.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+
+#include "ZVCApi.h"
+#include "device/device.h"
+#include "manager/device_manager.h"
+
+namespace zvc {
+
+namespace {
+
+std::atomic<CDeviceManager*> g_DeviceManager{nullptr};
+// Calls inside the library, and the wake-up of a retirement waiting for them.
+std::atomic<int> g_nCallsInside{0};
+std::mutex g_mtxCalls;
+std::condition_variable g_cvCallsLeft;
+// Build and retirement never overlap.
+std::mutex g_mtxLifeCycle;
+// How deep the calling thread is inside exports.
+thread_local int t_nCallDepth = 0;
+
+}  // namespace
+
+ManagerCall::ManagerCall() {
+  ++t_nCallDepth;
+  // Counted first, then read: a retirement that has already taken the
+  // manager out is seen as null; one that has not waits for this call.
+  g_nCallsInside.fetch_add(1);
+  m_pManager = g_DeviceManager.load();
+}
+
+ManagerCall::~ManagerCall() {
+  --t_nCallDepth;
+  if (g_nCallsInside.fetch_sub(1) == 1) {
+    std::lock_guard<std::mutex> lock(g_mtxCalls);
+    g_cvCallsLeft.notify_all();
+  }
+}
+
+int InstallManager(bool* built) {
+  *built = false;
+  std::lock_guard<std::mutex> lifeCycle(g_mtxLifeCycle);
+  if (g_DeviceManager.load() != nullptr) return RET_SUCCESS;
+  bool success = false;
+  CDeviceManager* manager = new (std::nothrow) CDeviceManager(&success);
+  if (manager == nullptr) return RET_FAIL;
+  g_DeviceManager = manager;
+  *built = true;
+  return RET_SUCCESS;
+}
+
+int RetireManager() {
+  std::unique_lock<std::mutex> lifeCycle(g_mtxLifeCycle);
+  CDeviceManager* manager = g_DeviceManager.load();
+  if (manager == nullptr) return RET_SUCCESS;
+  // Waiting here would wait for this very thread.
+  if (t_nCallDepth > 0 || manager->IsPreviewThread()) return RET_ILLEGALOPERATION;
+  g_DeviceManager = nullptr;
+  manager->AbortPendingReads();
+  {
+    std::unique_lock<std::mutex> lock(g_mtxCalls);
+    g_cvCallsLeft.wait(lock, [] { return g_nCallsInside.load() == 0; });
+  }
+  delete manager;
+  return RET_SUCCESS;
+}
+
+const void* CurrentManagerForLog() { return g_DeviceManager.load(); }
+
+}  // namespace zvc

@@ -1,0 +1,39 @@
+// The life of the one device manager of the process: built by ZVC_Init,
+// deleted by ZVC_UnInit, and used by every export in between. An export
+// holds a ManagerCall for as long as it works with the manager; ZVC_UnInit
+// takes the manager out of use at once (calls that begin later see none and
+// answer -5), cancels the frame reads still pending, and deletes it only
+// when no call is inside the library any more.
+#pragma once
+
+namespace zvc {
+
+class CDeviceManager;
+
+class ManagerCall {
+ public:
+  ManagerCall();
+  ~ManagerCall();
+  ManagerCall(const ManagerCall&) = delete;
+  ManagerCall& operator=(const ManagerCall&) = delete;
+
+  // The manager, or null before ZVC_Init and from ZVC_UnInit on.
+  CDeviceManager* Manager() const { return m_pManager; }
+
+ private:
+  CDeviceManager* m_pManager;
+};
+
+// Builds the manager unless one exists. 1 (with *built false when it
+// existed already), or -8 when it cannot be made.
+int InstallManager(bool* built);
+
+// Answers -6 when the calling thread cannot wait for the calls in the
+// library to end (it is inside an export itself, or a preview thread);
+// otherwise retires the manager as described above and answers 1.
+int RetireManager();
+
+// The manager as it is now, for log lines only.
+const void* CurrentManagerForLog();
+
+}  // namespace zvc

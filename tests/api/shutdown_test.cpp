@@ -1,0 +1,100 @@
+// ZVC_UnInit while the library is busy: calls in flight on other threads
+// finish, pending reads are cancelled, later calls answer -5, and a call
+// that would wait for itself is refused.
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "api/library_fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+using Shutdown = LibraryTest;
+
+long long MsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+TEST_F(Shutdown, CallsInFlightOnOtherThreadsFinishAndLaterOnesAnswerNotInitialised) {
+  // The codes a capture or a getter may end with while the library goes away.
+  const std::set<int> allowed = {1, -5, -8, -10, -11, -13, -14, -16, -17};
+  for (int round = 0; round < 5; ++round) {
+    ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 1, 0x1418, 0x1803), 1);
+    ASSERT_EQ(ZVCSim_PlugCamera(1, 87, 2, 0x1418, 0x1803), 1);
+    ASSERT_EQ(ZVC_Init(), 1);
+    std::atomic<bool> stop{false};
+    std::atomic<int> unexpected{0}, afterUnInit{0};
+    std::atomic<bool> retired{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        const int camera = t % 2;
+        std::vector<uint8_t> frame(1936 * 1216 * 3);
+        while (!stop) {
+          const bool late = retired.load();
+          int ret = (t < 2) ? ZVC_CaptureRawData(camera, frame.data()) : ZVC_CaptureRgbData(camera, frame.data());
+          if (allowed.count(ret) == 0) ++unexpected;
+          int value = 0;
+          ret = ZVC_GetParam(camera, ZVC_EXPOSURE, &value);
+          if (allowed.count(ret) == 0) ++unexpected;
+          if (late && ret != -5) ++afterUnInit;
+        }
+      });
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ZVC_UnInit(), 1);
+    retired = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stop = true;
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(unexpected, 0);
+    EXPECT_EQ(afterUnInit, 0);
+    ZVCSim_Reset();
+  }
+}
+
+TEST_F(Shutdown, APendingReadThatWouldWaitForeverIsCancelled) {
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 1, 0x1418, 0x1803), 1);
+  ASSERT_EQ(ZVC_Init(), 1);
+  ASSERT_EQ(ZVC_CaptureSetTimeOut(0, 0xFFFFFFFFu), 1);  // waits forever
+  ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, -1, 0), 1);
+  std::atomic<int> captured{0};
+  std::thread reader([&] {
+    std::vector<uint8_t> frame(1936 * 1216);
+    captured = ZVC_CaptureRawData(0, frame.data());
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the read hangs now
+  const auto start = Clock::now();
+  EXPECT_EQ(ZVC_UnInit(), 1);
+  EXPECT_LT(MsSince(start), 3000);
+  reader.join();
+  EXPECT_EQ(captured, -8);
+  EXPECT_EQ(ZVC_CaptureRawData(0, nullptr), -5);
+}
+
+std::atomic<int> g_unInitFromCallback{0};
+
+void CallsUnInit(unsigned char*, int, int, int, void*) {
+  if (g_unInitFromCallback == 0) g_unInitFromCallback = ZVC_UnInit();
+}
+
+TEST_F(Shutdown, UnInitFromAPreviewCallbackIsRefusedAndChangesNothing) {
+  g_unInitFromCallback = 0;
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 1, 0x1418, 0x1803), 1);
+  ASSERT_EQ(ZVC_Init(), 1);
+  ASSERT_EQ(ZVC_PreviewSetCallback(0, CallsUnInit, nullptr), 1);
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  const auto start = Clock::now();
+  while (g_unInitFromCallback == 0 && MsSince(start) < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(g_unInitFromCallback, -6);
+  int status = -1;
+  EXPECT_EQ(ZVC_PreviewGetStatus(0, &status), 1);  // the library is still there
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(ZVC_UnInit(), 1);  // from this thread it may go
+}
+
+}  // namespace
