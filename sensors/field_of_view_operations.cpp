@@ -15,6 +15,11 @@ namespace zvc {
 namespace {
 bool ValidIndex(int index) { return index == kCaptureFov || index == kPreviewFov; }
 bool Has16BitSamples(const FpgaRelateReg& shadow) { return (shadow.WorkingMode & fpga::k16BitTransferBit) != 0; }
+// The sensor fits a window to its steps and limits; a window with no size,
+// or one starting before the sensor, is no window at all.
+bool IsWindow(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize) {
+  return colStart >= 0 && rowStart >= 0 && colSize > 0 && rowSize > 0;
+}
 }  // namespace
 
 void CDevice::StoreFieldOfView(int index, int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
@@ -27,6 +32,7 @@ void CDevice::StoreFieldOfView(int index, int32_t colStart, int32_t rowStart, in
 
 int CDevice::CaptureSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
                                    int32_t colMode, int32_t rowMode, uint16_t multiFrames) {
+  if (!IsWindow(colStart, rowStart, colSize, rowSize)) return RET_PARAMERROR;
   int ret = Sensor_CheckFieldOfView(&colStart, &rowStart, &colSize, &rowSize, &colMode, &rowMode, &multiFrames);
   if (ret != RET_SUCCESS) return ret;
   platform::CriticalSectionLock api(m_Capture.CaptureApiLock());
@@ -43,6 +49,7 @@ int CDevice::CaptureSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t c
 
 int CDevice::PreviewSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
                                    int32_t colMode, int32_t rowMode, uint16_t multiFrames) {
+  if (!IsWindow(colStart, rowStart, colSize, rowSize)) return RET_PARAMERROR;
   int ret = Sensor_CheckFieldOfView(&colStart, &rowStart, &colSize, &rowSize, &colMode, &rowMode, &multiFrames);
   if (ret != RET_SUCCESS) return ret;
   if (m_nCurFov != kPreviewFov) {

@@ -256,8 +256,8 @@ class Imx174 final : public SensorGroup {
     return RET_SUCCESS;
   }
   int GainSet(CDevice& d, GainColour, int32_t gain) const override {
-    const uint16_t value = std::min<uint16_t>(static_cast<uint16_t>(gain), kGainMax);
-    return kMap.WriteField(d, kGain, value);
+    // Above the range the gain is the largest (the dispatcher refused negative ones).
+    return kMap.WriteField(d, kGain, static_cast<uint32_t>(std::clamp<int32_t>(gain, 0, kGainMax)));
   }
   int GainGet(const CDevice& d, GainColour, int32_t* gain) const override {
     *gain = static_cast<int32_t>(Get(d, kGain));

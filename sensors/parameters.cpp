@@ -95,10 +95,10 @@ int CDevice::SetParam(int param, int value) {
     case ZVC_CAPTURE_COLUMNSTART: return moveWindow(kCaptureFov, true);
     case ZVC_CAPTURE_ROWSTART: return moveWindow(kCaptureFov, false);
     case ZVC_HORIZONTALBLANK:
-      if (value < 0) return RET_PARAMERROR;
+      if (value < 0 || value > 0xFFFF) return RET_PARAMERROR;
       return HorizontalBlankSet(static_cast<uint16_t>(value));
     case ZVC_VERTICALBLANK:
-      if (value < 0) return RET_PARAMERROR;
+      if (value < 0 || value > 0xFFFF) return RET_PARAMERROR;
       return VerticalBlankSet(static_cast<uint16_t>(value));
     case ZVC_FLIP: return FlipSet(value != 0);
     case ZVC_BIN: return BinSet(value != 0);

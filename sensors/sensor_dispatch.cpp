@@ -4,6 +4,8 @@
 // pre-exposure clamp, the preview stopped for the shutter mode) is here.
 #include <algorithm>
 
+#include <cmath>
+
 #include "ZVCApi.h"
 #include "device/device.h"
 #include "sensors/sensor_group.h"
@@ -91,6 +93,8 @@ int CDevice::ExposureTimeGet(float* ms) {
 int CDevice::ExposureTimeSet(float ms) {
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);
   if (g == nullptr) return RET_NOTSUPPORT;
+  // Not a time at all; an infinite or huge one takes the group's longest.
+  if (std::isnan(ms)) return RET_PARAMERROR;
   const int ret = g->ExposureTimeSet(*this, ms);
   // The time asked for is kept even when the sensor refused it: the next
   // line-length change converts it again.
@@ -261,7 +265,9 @@ int CDevice::GainGetRange(int32_t* min, int32_t* max) {
 #define ZVC_GAIN_DISPATCH(Colour, Tag)                                          \
   int CDevice::GainSet##Colour(int32_t gain) {                                 \
     const SensorGroup* g = SensorGroupOf(m_nDeviceType);                       \
-    return g ? g->GainSet(*this, GainColour::Tag, gain) : RET_NOTSUPPORT;      \
+    if (g == nullptr) return RET_NOTSUPPORT;                                   \
+    if (gain < 0) return RET_PARAMERROR; /* no gain is negative */             \
+    return g->GainSet(*this, GainColour::Tag, gain);                           \
   }                                                                            \
   int CDevice::GainGet##Colour(int32_t* gain) {                                \
     if (gain == nullptr) return RET_PARAMERROR;                                \

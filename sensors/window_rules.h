@@ -30,11 +30,19 @@ inline bool AddressModeAllowed(const DeviceCapability& cap, int mode) {
   }
 }
 
-constexpr int32_t AlignDown(int32_t value, int32_t step) {
-  const int32_t r = value % step;
-  return r < 0 ? value - r - step : value - r;
+// The nearest multiple of step (> 0) at or below / at or above value, kept
+// inside the int range (a caller's INT_MIN or INT_MAX stays representable).
+constexpr int32_t ClampToInt32(int64_t value) {
+  return value < INT32_MIN ? INT32_MIN : value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
 }
-constexpr int32_t AlignUp(int32_t value, int32_t step) { return -AlignDown(-value, step); }
+constexpr int32_t AlignDown(int32_t value, int32_t step) {
+  const int64_t r = int64_t{value} % step;
+  return ClampToInt32(r < 0 ? int64_t{value} - r - step : int64_t{value} - r);
+}
+constexpr int32_t AlignUp(int32_t value, int32_t step) {
+  const int64_t r = int64_t{value} % step;
+  return ClampToInt32(r > 0 ? int64_t{value} - r + step : int64_t{value} - r);
+}
 
 // The camera's frame buffer holds 16 MiB: a read of more frames than fit is
 // cut to what fits (and to 16 bits); 0 frames mean one.

@@ -6,7 +6,10 @@
 // each level).
 #include <dlfcn.h>
 
+#include <climits>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -279,6 +282,99 @@ TEST_F(ExportTable, ParameterNamesInEntryLinesStayInsideTheNameTable) {
                            "ZVCAPI:: -- ZVC_ExposureTimeGet(0) pfExpTimeMs=-1", "ZVCAPI:: ++ ZVC_GetParam(0, ZVC_EXPOSURE, (nil))"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
   }
+}
+
+// Out-values a failing export never wrote: a bool holding 0x7F is no bool,
+// and the exit lines must not load it as one (the sanitizer build aborts).
+TEST_F(ExportTable, FailingGettersNeverLoadTheCallersUnwrittenValues) {
+  LibraryCopy copy("[Manage]\nLogEnable=1\nLogLevel=0\n");
+  const Api api{dlopen((copy.Dir() + "/libZVCApi64.so").c_str(), RTLD_NOW | RTLD_LOCAL)};
+  ASSERT_NE(api.handle, nullptr) << dlerror();
+  PlugCamera();
+  for (int initialised : {0, 1}) {
+    if (initialised) ASSERT_EQ(CALL(ZVC_Init)(), 1);
+    for (const Row& row : Rows()) {
+      std::memset(&b, 0x7F, sizeof b);
+      std::memset(p, 0x7F, sizeof p);
+      row.call(api, 5);  // no such camera
+    }
+    bool poisoned;
+    std::memset(&poisoned, 0x7F, sizeof poisoned);
+    EXPECT_EQ(CALL(ZVC_StreamIsStart)(5, &poisoned), -5);
+    EXPECT_EQ(CALL(ZVC_FlashEnableGet)(5, &poisoned), -5);
+    EXPECT_EQ(CALL(ZVC_GlobalResetShutterGet)(initialised ? 0 : 5, &poisoned), initialised ? -3 : -5);
+    enum ZVC_TRIGGER_MODE mode;
+    std::memset(&mode, 0x7F, sizeof mode);
+    EXPECT_EQ(CALL(ZVC_TriggerModeGet)(5, &mode), -5);
+  }
+  CALL(ZVC_UnInit)();
+}
+
+// Extreme values answer their codes, or the sensor's clamp, with no
+// arithmetic overflow on the way (the sanitizer build checks that).
+TEST_F(ExportTable, ExtremeValuesAnswerTheirCodeOrTheSensorsClamp) {
+  const Api api = Linked();
+  PlugCamera();
+  ASSERT_EQ(ZVC_Init(), 1);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  float longest = 0, shortest = 0, ms = 0;
+  // The sensor's own ends: its longest exposure and one line.
+  ASSERT_EQ(ZVC_ExposureTimeSet(0, 1e6f), 1);
+  ASSERT_EQ(ZVC_ExposureTimeGet(0, &longest), 1);
+  ASSERT_EQ(ZVC_ExposureTimeSet(0, 0.0f), 1);
+  ASSERT_EQ(ZVC_ExposureTimeGet(0, &shortest), 1);
+  ASSERT_LT(shortest, 1.0f);
+  ASSERT_GT(longest, 1000.0f);
+  ASSERT_EQ(ZVC_ExposureTimeSet(0, 20.0f), 1);
+  ASSERT_EQ(ZVC_ExposureTimeGet(0, &ms), 1);
+  const float asked = ms;
+  EXPECT_EQ(ZVC_ExposureTimeSet(0, nan), -1);
+  EXPECT_EQ(ZVC_ExposureTimeGet(0, &ms), 1);
+  EXPECT_FLOAT_EQ(ms, asked);  // NaN programs nothing
+  struct ExposureRow {
+    float asked, expected;
+  };
+  for (const ExposureRow& r : {ExposureRow{inf, longest}, ExposureRow{1e30f, longest}, ExposureRow{-inf, shortest},
+                               ExposureRow{-1.0f, shortest}}) {
+    EXPECT_EQ(ZVC_ExposureTimeSet(0, r.asked), 1) << r.asked;
+    EXPECT_EQ(ZVC_ExposureTimeGet(0, &ms), 1);
+    EXPECT_NEAR(ms, r.expected, r.expected * 1e-3) << r.asked;
+  }
+
+  struct GainRow {
+    int asked, ret, expected;
+  };
+  ASSERT_EQ(ZVC_SetParam(0, ZVC_RED, 100), 1);
+  int gain = 0;
+  for (const GainRow& r : {GainRow{-1, -1, 100}, GainRow{INT_MIN, -1, 100}, GainRow{65543, 1, 480},
+                           GainRow{INT_MAX, 1, 480}, GainRow{480, 1, 480}, GainRow{0, 1, 0}}) {
+    EXPECT_EQ(ZVC_SetParam(0, ZVC_RED, r.asked), r.ret) << r.asked;
+    EXPECT_EQ(ZVC_GetParam(0, ZVC_RED, &gain), 1);
+    EXPECT_EQ(gain, r.expected) << r.asked;
+  }
+  EXPECT_EQ(ZVC_SetParam(0, ZVC_HORIZONTALBLANK, 65536), -1);
+  EXPECT_EQ(ZVC_SetParam(0, ZVC_VERTICALBLANK, INT_MIN), -1);
+
+  // Windows: starts and sizes at the ends of the int range.
+  const int extremes[] = {INT_MIN, -1, 0, INT_MAX};
+  for (int v : extremes) {
+    for (int which = 0; which < 4; ++which) {
+      int a[4] = {0, 0, 640, 480};
+      a[which] = v;
+      const bool window = a[0] >= 0 && a[1] >= 0 && a[2] > 0 && a[3] > 0;
+      SCOPED_TRACE(testing::Message() << "value " << v << " at " << which);
+      // Only the untouched window (a start of 0) needs no fitting.
+      EXPECT_EQ(ZVC_CheckFieldOfView(0, a[0], a[1], a[2], a[3], 0, 0), v == 0 && which < 2 ? 1 : -8);
+      const int set = ZVC_CaptureSetFieldOfView(0, a[0], a[1], a[2], a[3], 0, 0);
+      const int preview = ZVC_PreviewSetFieldOfView(0, a[0], a[1], a[2], a[3], 0, 0);
+      EXPECT_EQ(set, window ? 1 : -1);
+      EXPECT_EQ(preview, window ? 1 : -1);
+    }
+  }
+  int width = 0, height = 0;
+  ASSERT_EQ(ZVC_CaptureGetSize(0, &width, &height), 1);
+  EXPECT_GT(width, 0);
+  EXPECT_GT(height, 0);
 }
 
 }  // namespace
