@@ -17,10 +17,16 @@ void ProcessAttach() {
   const std::string folder = platform::ModuleFolder(reinterpret_cast<const void*>(&ProcessAttach));
   std::snprintf(lib.libraryFolder, sizeof lib.libraryFolder, "%s", folder.c_str());
   lib.pIni = new CIni(folder + "ZVCApi.ini");
-  lib.bLogEnable = lib.pIni->GetInt("Manage", "LogEnable", 0) != 0;
-  lib.nLogLevel = lib.pIni->GetInt("Manage", "LogLevel", 5);
-  lib.bIniOutput = lib.pIni->GetInt("Manage", "IniOutput", 0) != 0;
-  lib.bAutoCheckDevice = lib.pIni->GetInt("Manage", "AutoCheckDevice", 0) != 0;
+  const platform::PrivateProfile settings = lib.pIni->Snapshot();
+  if (!settings.Problem().empty()) {
+    // No log exists yet: whether there is one is among the settings.
+    ZVCDBG_Output(false, 10, "ZVCAPI:: %s %s: the defaults are used", lib.pIni->Path().c_str(),
+                  settings.Problem().c_str());
+  }
+  lib.bLogEnable = settings.GetInt("Manage", "LogEnable", 0) != 0;
+  lib.nLogLevel = settings.GetInt("Manage", "LogLevel", 5);
+  lib.bIniOutput = settings.GetInt("Manage", "IniOutput", 0) != 0;
+  lib.bAutoCheckDevice = settings.GetInt("Manage", "AutoCheckDevice", 0) != 0;
   ZVCLOG_Init(lib.bLogEnable);
 }
 

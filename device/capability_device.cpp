@@ -19,7 +19,12 @@ void CDevice::CapabilityBuildBase() {
   if (ini == nullptr) return;
   const std::string section = CapabilitySectionName(m_nDeviceType, m_wFirmwareVersion, CapSection::Base);
   std::string rejected;
-  if (!ApplyCapabilityOverrides(*ini, section, CapSection::Base, m_Cap, &rejected)) {
+  const platform::PrivateProfile settings = ini->Snapshot();
+  if (!settings.Problem().empty()) {
+    LogPrint(9, " ===== ERROR:  CDevice::CDevice %s %s: the presets are kept", ini->Path().c_str(),
+             settings.Problem().c_str());
+  }
+  if (!ApplyCapabilityOverrides(settings, section, CapSection::Base, m_Cap, &rejected)) {
     LogPrint(9, " ===== ERROR:  CDevice::CDevice [%s] fPixClkMHz=%s is not a pixel clock, %s MHz kept", section.c_str(),
              rejected.c_str(), FormatPixelClock(m_Cap.m_fPixClkMHz).c_str());
   }
@@ -30,7 +35,7 @@ void CDevice::CapabilityBuildFpga(uint16_t fpgaVersion) {
   ApplyFpgaPreset(m_Cap, m_nDeviceType, m_wFirmwareVersion, fpgaVersion);
   if (const CIni* ini = Library().pIni) {
     const std::string section = CapabilitySectionName(m_nDeviceType, fpgaVersion, CapSection::Fpga);
-    ApplyCapabilityOverrides(*ini, section, CapSection::Fpga, m_Cap, nullptr);
+    ApplyCapabilityOverrides(ini->Snapshot(), section, CapSection::Fpga, m_Cap, nullptr);
   }
   DeriveClocks(m_Cap, fpgaVersion);
   for (const std::string& line : CapabilityDumpLines(m_Cap)) LogPrint(4, "%s", line.c_str());

@@ -38,7 +38,7 @@ std::optional<float> ParsePixelClock(const std::string& text) {
   return mhz;
 }
 
-bool ApplyCapabilityOverrides(const CIni& ini, const std::string& sectionName, CapSection section,
+bool ApplyCapabilityOverrides(const platform::PrivateProfile& ini, const std::string& sectionName, CapSection section,
                               DeviceCapability& cap, std::string* rejectedClock) {
   const char* name = sectionName.c_str();
   bool clockAccepted = true;

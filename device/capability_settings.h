@@ -7,6 +7,7 @@
 #include <string>
 
 #include "device/capability.h"
+#include "platform/private_profile.h"
 
 namespace zvc {
 
@@ -31,7 +32,7 @@ std::optional<float> ParsePixelClock(const std::string& text);
 // order: "_CAP_BASE" starts with "fPixClkMHz". A key that is absent keeps
 // the value. Answers false when "fPixClkMHz" held no usable clock; the clock
 // is then kept and *rejectedClock gets the value's text.
-bool ApplyCapabilityOverrides(const CIni& ini, const std::string& sectionName, CapSection section,
+bool ApplyCapabilityOverrides(const platform::PrivateProfile& ini, const std::string& sectionName, CapSection section,
                               DeviceCapability& cap, std::string* rejectedClock);
 
 // Writes every key of one section with the record's values, in key order.

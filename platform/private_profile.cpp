@@ -1,16 +1,17 @@
 #include "platform/private_profile.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <optional>
 #include <sstream>
-#include <strings.h>
 #include <vector>
 
 namespace zvc::platform {
@@ -27,15 +28,46 @@ std::string Trim(const std::string& text) {
 
 bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
-std::vector<std::string> ReadLines(const char* path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path, std::ios::binary);
+// The file's lines, when it is a regular file of at most kMaxProfileBytes
+// (a missing file has none). False, with the reason, otherwise.
+bool ReadLines(const char* path, std::vector<std::string>* lines, std::string* problem) {
+  lines->clear();
+  // Non-blocking: opening a FIFO must not wait for a writer.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    *problem = std::string("cannot be opened: ") + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0;
+  if (ok && !S_ISREG(st.st_mode)) {
+    *problem = "is not a regular file";
+    ok = false;
+  } else if (ok && static_cast<unsigned long long>(st.st_size) > kMaxProfileBytes) {
+    *problem = "is larger than " + std::to_string(kMaxProfileBytes) + " bytes";
+    ok = false;
+  }
+  std::string text;
+  if (ok) {
+    text.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = read(fd, &text[got], text.size() - got);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    text.resize(got);
+  }
+  close(fd);
+  if (!ok) return false;
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
+    lines->push_back(line);
   }
-  return lines;
+  return true;
 }
 
 // "[name]" -> name; nullopt for any other line.
@@ -56,10 +88,10 @@ std::optional<std::pair<std::string, std::string>> KeyValue(const std::string& l
   return std::make_pair(Trim(t.substr(0, eq)), Trim(t.substr(eq + 1)));
 }
 
-std::optional<std::string> FindValue(const char* section, const char* key, const char* path) {
-  if (section == nullptr || key == nullptr || path == nullptr) return std::nullopt;
+std::optional<std::string> FindValue(const char* section, const char* key, const std::vector<std::string>& lines) {
+  if (section == nullptr || key == nullptr) return std::nullopt;
   bool inSection = false;
-  for (const std::string& line : ReadLines(path)) {
+  for (const std::string& line : lines) {
     if (auto name = SectionName(line)) {
       // The first matching section is the one that counts.
       if (inSection) return std::nullopt;
@@ -74,8 +106,14 @@ std::optional<std::string> FindValue(const char* section, const char* key, const
 
 }  // namespace
 
-int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* path) {
-  const std::optional<std::string> value = FindValue(section, key, path);
+PrivateProfile PrivateProfile::Load(const char* path) {
+  PrivateProfile profile;
+  if (path != nullptr && !ReadLines(path, &profile.m_lines, &profile.m_problem)) profile.m_lines.clear();
+  return profile;
+}
+
+int PrivateProfile::GetInt(const char* section, const char* key, int defaultValue) const {
+  const std::optional<std::string> value = FindValue(section, key, m_lines);
   if (!value || value->empty()) return defaultValue;
   // Leading sign and digits only; anything else ends the number.
   const char* p = value->c_str();
@@ -90,11 +128,19 @@ int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
   return static_cast<int>(static_cast<uint32_t>(result));
 }
 
-std::string GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                                    const char* path) {
-  const std::optional<std::string> value = FindValue(section, key, path);
+std::string PrivateProfile::GetString(const char* section, const char* key, const char* defaultValue) const {
+  const std::optional<std::string> value = FindValue(section, key, m_lines);
   if (value) return *value;
   return defaultValue != nullptr ? std::string(defaultValue) : std::string();
+}
+
+int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* path) {
+  return PrivateProfile::Load(path).GetInt(section, key, defaultValue);
+}
+
+std::string GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
+                                    const char* path) {
+  return PrivateProfile::Load(path).GetString(section, key, defaultValue);
 }
 
 bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path) {
@@ -105,7 +151,16 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
   const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (lockFd >= 0) flock(lockFd, LOCK_EX);
 
-  std::vector<std::string> lines = ReadLines(path);
+  std::vector<std::string> lines;
+  std::string problem;
+  // A file that cannot be read whole is not rewritten from a part of it.
+  if (!ReadLines(path, &lines, &problem)) {
+    if (lockFd >= 0) {
+      flock(lockFd, LOCK_UN);
+      close(lockFd);
+    }
+    return false;
+  }
   const std::string newLine = std::string(key) + "=" + (value != nullptr ? value : "");
   bool inSection = false;
   bool sectionSeen = false;

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/private_profile.h"
+
 namespace zvc {
 
 class CIni {
@@ -11,6 +13,8 @@ class CIni {
   virtual ~CIni() = default;
 
   const std::string& Path() const { return m_szPath; }
+  // The file read once, for many lookups (construction reads one per camera).
+  platform::PrivateProfile Snapshot() const { return platform::PrivateProfile::Load(m_szPath.c_str()); }
   int GetInt(const char* section, const char* key, int defaultValue) const;
   std::string GetString(const char* section, const char* key, const char* defaultValue) const;
   bool WriteString(const char* section, const char* key, const char* value) const;

@@ -1,4 +1,6 @@
 // Settings read at load and the log files, each case in a process of its own.
+#include <sys/stat.h>
+
 #include <regex>
 
 #include "api/probe_runner.h"
@@ -27,6 +29,25 @@ TEST(Settings, WithoutSettingsFileNothingIsLogged) {
   EXPECT_NE(out.find("count=2"), std::string::npos);
   EXPECT_NE(out.find("logget=1 enabled=0 folder=\n"), std::string::npos) << out;
   EXPECT_FALSE(std::filesystem::exists(copy.Dir() + "/ZVCApiLog"));
+}
+
+// A settings file that is no file, or far too large, never blocks or slows
+// the library's load: the defaults are used and the reason is told.
+TEST(Settings, ASettingsFileThatCannotBeReadGivesTheDefaults) {
+  {
+    LibraryCopy copy("", /*writeIni=*/false);
+    ASSERT_EQ(mkfifo((copy.Dir() + "/ZVCApi.ini").c_str(), 0600), 0);
+    const std::string out = copy.Run(std::string(kTwoCameras) + "init count");
+    EXPECT_NE(out.find("count=2"), std::string::npos) << out;
+    EXPECT_NE(copy.StandardError().find("is not a regular file"), std::string::npos);
+  }
+  {
+    LibraryCopy copy("[Manage]\nLogEnable=1\nLogLevel=0\n" + std::string(2 << 20, ';'));
+    const std::string out = copy.Run(std::string(kTwoCameras) + "init count");
+    EXPECT_NE(out.find("count=2"), std::string::npos) << out;
+    EXPECT_FALSE(std::filesystem::exists(copy.Dir() + "/ZVCApiLog"));  // LogEnable was not read
+    EXPECT_NE(copy.StandardError().find("is larger than"), std::string::npos);
+  }
 }
 
 TEST(Settings, LogLevelIsTheLowestLevelWritten) {

@@ -75,7 +75,7 @@ TEST_F(CapabilitySettings, KeysFollowTheValueRulesAndTheirOwnSection) {
       "bmMono=1\r\n");        // belongs to the base section: ignored here
   DeviceCapability cap = Preset114();
   const DeviceCapability before = cap;
-  ASSERT_TRUE(zvc::ApplyCapabilityOverrides(ini, "S_CAP_BASE", CapSection::Base, cap, nullptr));
+  ASSERT_TRUE(zvc::ApplyCapabilityOverrides(ini.Snapshot(), "S_CAP_BASE", CapSection::Base, cap, nullptr));
   EXPECT_EQ(cap.Get(CapField::bmMono), 0u);
   EXPECT_EQ(cap.Get(CapField::bmFlip), 1u);
   EXPECT_EQ(cap.Get(CapField::bmBayerMode), 1u);
@@ -89,7 +89,7 @@ TEST_F(CapabilitySettings, KeysFollowTheValueRulesAndTheirOwnSection) {
   EXPECT_EQ(cap.m_HardwareCap & 0x7FFF, before.m_HardwareCap & 0x7FFF);
   EXPECT_FLOAT_EQ(cap.m_fPixClkMHz, 99.0f);
 
-  ASSERT_TRUE(zvc::ApplyCapabilityOverrides(ini, "S_CAP_FPGA", CapSection::Fpga, cap, nullptr));
+  ASSERT_TRUE(zvc::ApplyCapabilityOverrides(ini.Snapshot(), "S_CAP_FPGA", CapSection::Fpga, cap, nullptr));
   EXPECT_EQ(cap.Get(CapField::bmResolution), 10u);
   EXPECT_EQ(cap.Get(CapField::bm16BitsTransfer), 1u);
   EXPECT_EQ(cap.Get(CapField::bmAwbPresettingsNum), 4u);
@@ -99,7 +99,7 @@ TEST_F(CapabilitySettings, KeysFollowTheValueRulesAndTheirOwnSection) {
   EXPECT_EQ(cap.m_FpgaCap >> 48, before.m_FpgaCap >> 48);
 
   DeviceCapability untouched = Preset114();
-  ASSERT_TRUE(zvc::ApplyCapabilityOverrides(ini, "No_Such_Section", CapSection::Base, untouched, nullptr));
+  ASSERT_TRUE(zvc::ApplyCapabilityOverrides(ini.Snapshot(), "No_Such_Section", CapSection::Base, untouched, nullptr));
   EXPECT_EQ(untouched.m_SensorCap, before.m_SensorCap);
   EXPECT_EQ(untouched.m_HardwareCap, before.m_HardwareCap);
   EXPECT_EQ(untouched.m_FirmwareCap, before.m_FirmwareCap);
@@ -136,7 +136,7 @@ TEST_F(CapabilitySettings, ARefusedClockKeepsThePresetAndIsReported) {
     const zvc::CIni ini = Ini(std::string("[S]\r\nfPixClkMHz=") + value + "\r\nbmMono=0\r\n");
     DeviceCapability cap = Preset114();
     std::string rejected;
-    EXPECT_FALSE(zvc::ApplyCapabilityOverrides(ini, "S", CapSection::Base, cap, &rejected)) << value;
+    EXPECT_FALSE(zvc::ApplyCapabilityOverrides(ini.Snapshot(), "S", CapSection::Base, cap, &rejected)) << value;
     EXPECT_EQ(rejected, value);
     EXPECT_FLOAT_EQ(cap.m_fPixClkMHz, 99.0f) << value;
     EXPECT_EQ(cap.Get(CapField::bmMono), 0u) << "the other keys still apply";
@@ -146,7 +146,7 @@ TEST_F(CapabilitySettings, ARefusedClockKeepsThePresetAndIsReported) {
   // An empty value counts as absent.
   const zvc::CIni ini = Ini("[S]\r\nfPixClkMHz=\r\n");
   DeviceCapability cap = Preset114();
-  EXPECT_TRUE(zvc::ApplyCapabilityOverrides(ini, "S", CapSection::Base, cap, nullptr));
+  EXPECT_TRUE(zvc::ApplyCapabilityOverrides(ini.Snapshot(), "S", CapSection::Base, cap, nullptr));
   EXPECT_FLOAT_EQ(cap.m_fPixClkMHz, 99.0f);
 }
 
@@ -187,8 +187,8 @@ TEST_F(CapabilitySettings, WriteBackGivesEveryKeyInOrderAndReadsBackTheSameRecor
   // Read into an empty record, the sections give back the record.
   DeviceCapability back;
   back.m_fPixClkMHz = 1.0f;
-  EXPECT_TRUE(zvc::ApplyCapabilityOverrides(ini, "B", CapSection::Base, back, nullptr));
-  EXPECT_TRUE(zvc::ApplyCapabilityOverrides(ini, "F", CapSection::Fpga, back, nullptr));
+  EXPECT_TRUE(zvc::ApplyCapabilityOverrides(ini.Snapshot(), "B", CapSection::Base, back, nullptr));
+  EXPECT_TRUE(zvc::ApplyCapabilityOverrides(ini.Snapshot(), "F", CapSection::Fpga, back, nullptr));
   EXPECT_EQ(back.m_SensorCap, cap.m_SensorCap);
   EXPECT_EQ(back.m_HardwareCap, cap.m_HardwareCap);
   EXPECT_EQ(back.m_FirmwareCap, cap.m_FirmwareCap & 0xFFFFF);  // bits above 19 have no key

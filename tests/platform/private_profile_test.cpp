@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,67 @@ TEST_F(PrivateProfile, WriteCreatesAMissingFileAndFailsInAMissingFolder) {
   ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", m_path.c_str()));
   EXPECT_EQ(Read(), "[S]\r\nk=v\r\n");
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", (m_dir + "/no/such/file.ini").c_str()));
+}
+
+}  // namespace
+
+namespace {
+
+using Snapshot = zvc::platform::PrivateProfile;
+using zvc::platform::GetPrivateProfileInt;
+using zvc::platform::WritePrivateProfileString;
+using zvc::platform::kMaxProfileBytes;
+
+class ProfileFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zvc-ini-XXXXXX";
+    m_dir = mkdtemp(pattern);
+    m_path = m_dir + "/ZVCApi.ini";
+  }
+  void TearDown() override { std::filesystem::remove_all(m_dir); }
+  std::string m_dir, m_path;
+};
+
+// Only a regular file of sane size is read: nothing blocks the reader, and
+// anything else reads as a missing file whose reason is told.
+TEST_F(ProfileFiles, OnlyRegularFilesOfSaneSizeAreRead) {
+  ASSERT_EQ(mkfifo(m_path.c_str(), 0600), 0);
+  Snapshot fifo = Snapshot::Load(m_path.c_str());  // must return at once
+  EXPECT_EQ(fifo.GetInt("Manage", "LogLevel", 5), 5);
+  EXPECT_NE(fifo.Problem().find("regular"), std::string::npos);
+  EXPECT_FALSE(WritePrivateProfileString("Manage", "LogLevel", "1", m_path.c_str()));
+  std::filesystem::remove(m_path);
+
+  std::filesystem::create_symlink("/dev/zero", m_path);
+  EXPECT_EQ(GetPrivateProfileInt("Manage", "LogLevel", 5, m_path.c_str()), 5);
+  std::filesystem::remove(m_path);
+
+  {
+    std::ofstream big(m_path, std::ios::binary);
+    big << "[Manage]\nLogLevel=1\n" << std::string(kMaxProfileBytes, ';');
+  }
+  const auto size = std::filesystem::file_size(m_path);
+  const Snapshot tooBig = Snapshot::Load(m_path.c_str());
+  EXPECT_EQ(tooBig.GetInt("Manage", "LogLevel", 5), 5);
+  EXPECT_NE(tooBig.Problem().find("larger"), std::string::npos);
+  EXPECT_FALSE(WritePrivateProfileString("Manage", "LogLevel", "2", m_path.c_str()));
+  EXPECT_EQ(std::filesystem::file_size(m_path), size);  // left whole
+
+  const Snapshot missing = Snapshot::Load((m_dir + "/none.ini").c_str());
+  EXPECT_TRUE(missing.Problem().empty());
+}
+
+// One snapshot answers every lookup of a large file without reading it again.
+TEST_F(ProfileFiles, ASnapshotAnswersManyKeys) {
+  {
+    std::ofstream out(m_path, std::ios::binary);
+    out << "[Cam_CAP_BASE]\r\n";
+    for (int i = 0; i < 20000; ++i) out << "key" << i << "=" << i << "\r\n";
+  }
+  const Snapshot profile = Snapshot::Load(m_path.c_str());
+  EXPECT_EQ(profile.GetInt("cam_cap_base", "KEY19999", -1), 19999);
+  EXPECT_EQ(profile.GetString("Cam_CAP_BASE", "key7", ""), "7");
 }
 
 }  // namespace
