@@ -74,15 +74,22 @@ ZVC_EXPORT int ZVC3D_GetAPIVersion(int* pnMajor, int* pnMinor, int* pnBuild, int
 
 ZVC_EXPORT int ZVC_LogSet(bool bEnable, const char* pszFolder) {
   return GuardExport([&] {
+    // A folder that cannot hold logs is refused before anything changes:
+    // a name longer than a path may be, or one that cannot be made a folder
+    // (an existing file, say) while logs are switched on.
+    if (pszFolder != nullptr && *pszFolder != '\0') {
+      if (std::strlen(pszFolder) > platform::kMaxPath) return static_cast<int>(RET_PARAMERROR);
+      if (bEnable && !platform::CreateFolderTree(pszFolder)) return static_cast<int>(RET_FAIL);
+    }
     Library().bLogEnable = bEnable;
-    if (pszFolder != nullptr) SetLogFolder(std::string(pszFolder).substr(0, platform::kMaxPath));
+    if (pszFolder != nullptr) SetLogFolder(pszFolder);
     const ManagerCall call;
     if (CDeviceManager* manager = call.Manager()) {
       for (int i = 0; i < kMaxDevices; ++i) {
         if (CDevice* device = manager->PeekDevice(i)) device->ZVCLOG_Init(bEnable, pszFolder);
       }
     }
-    return RET_SUCCESS;
+    return static_cast<int>(RET_SUCCESS);
   });
 }
 

@@ -1,6 +1,7 @@
 // Preview exports: window, mode, start, stop and pause, status, frame
 // rates and counts, the paused frame, callbacks, and the image format.
 #include "api/export_frame.h"
+#include "platform/drawing.h"
 #include "device/device.h"
 
 using namespace zvc;
@@ -24,8 +25,12 @@ int GetterExport(int level, const char* name, int nIndex, Op&& op, Describe&& de
 ZVC_EXPORT int ZVC_PreviewSetPos(int nIndex, ZVC_HWND hWnd, int x, int y, int nWidth, int nHeight) {
   LogExportEntry(kLevelWindow, __func__, "%d, %d, %d, %d, %d", nIndex, x, y, nWidth, nHeight);
   const int ret = WithDevice(nIndex, [&](CDevice& d) {
+    // No window is a preview that only calls back; a handle that names no
+    // window is a mistake. A rectangle without a positive width and
+    // height draws nothing while the callbacks still run.
+    if (hWnd != nullptr && !platform::IsWindowSurface(hWnd)) return static_cast<int>(RET_PARAMERROR);
     d.Preview().PreviewSetPos(hWnd, x, y, nWidth, nHeight);
-    return RET_SUCCESS;
+    return static_cast<int>(RET_SUCCESS);
   });
   ExitLine(kLevelWindow, __func__, nIndex).Write(ret);
   return ret;

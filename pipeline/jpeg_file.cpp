@@ -89,6 +89,7 @@ bool RunEncoder(jpeg_compress_struct* codec, JpegErrorTrap* trap, const SourceIm
 int SaveJpegFile(const uint8_t* pixels, int width, int height, int bitCount, int quality, const char* path) {
   if (pixels == nullptr || path == nullptr || width < 1 || height < 1 || !IsImageBitCount(bitCount)) return RET_FAIL;
   if (width > JPEG_MAX_DIMENSION || height > JPEG_MAX_DIMENSION) return RET_FAIL;
+  if (quality < 0 || quality > 100) return RET_FAIL;  // the quality scale is 0..100
   const SourceImage image{pixels, static_cast<size_t>(width), static_cast<size_t>(height),
                           static_cast<size_t>(bitCount / 8)};
   try {

@@ -163,6 +163,11 @@ WindowHandle CreateWindowSurface(int width, int height) {
   }
 }
 
+bool IsWindowSurface(WindowHandle window) {
+  std::lock_guard<std::mutex> lock(Reg().mutex);
+  return Reg().windows.count(window) == 1;
+}
+
 bool DestroyWindowSurface(WindowHandle window) {
   std::lock_guard<std::mutex> lock(Reg().mutex);
   return Reg().windows.erase(window) == 1;
@@ -294,20 +299,25 @@ int StretchDIBits(DcHandle dc, int xDest, int yDest, int destWidth, int destHeig
   const size_t stride = DibStride(h.biWidth, h.biBitCount);
   const auto* src = static_cast<const uint8_t*>(bits);
   // Both scalings are nearest neighbour: the stretch modes differ only in
-  // quality on a real display.
-  std::vector<int> columns(static_cast<size_t>(destWidth));
-  for (int dx = 0; dx < destWidth; ++dx)
-    columns[static_cast<size_t>(dx)] = xSrc + static_cast<int>(static_cast<int64_t>(dx) * srcWidth / destWidth);
+  // quality on a real display. As on a real device context, the drawing is
+  // clipped to the surface: only its visible part costs time or memory,
+  // however large the rectangle asked for.
   const bool drawn = PaintOn(dc, true, [&](int targetWidth, int targetHeight, auto&& put) {
-    const int firstRow = std::max(0, -yDest), lastRow = std::min(destHeight, targetHeight - yDest);
-    const int firstCol = std::max(0, -xDest), lastCol = std::min(destWidth, targetWidth - xDest);
-    for (int dy = firstRow; dy < lastRow; ++dy) {
-      const int sy = ySrc + static_cast<int>(static_cast<int64_t>(dy) * srcHeight / destHeight);
+    const int64_t firstRow = std::max<int64_t>(0, -int64_t{yDest});
+    const int64_t lastRow = std::min<int64_t>(destHeight, int64_t{targetHeight} - yDest);
+    const int64_t firstCol = std::max<int64_t>(0, -int64_t{xDest});
+    const int64_t lastCol = std::min<int64_t>(destWidth, int64_t{targetWidth} - xDest);
+    if (firstRow >= lastRow || firstCol >= lastCol) return;
+    std::vector<int64_t> columns(static_cast<size_t>(lastCol - firstCol));
+    for (int64_t dx = firstCol; dx < lastCol; ++dx) columns[static_cast<size_t>(dx - firstCol)] = xSrc + dx * srcWidth / destWidth;
+    for (int64_t dy = firstRow; dy < lastRow; ++dy) {
+      const int64_t sy = ySrc + dy * srcHeight / destHeight;
       if (sy < 0 || sy >= rows) continue;
-      for (int dx = firstCol; dx < lastCol; ++dx) {
-        const int sx = columns[static_cast<size_t>(dx)];
+      for (int64_t dx = firstCol; dx < lastCol; ++dx) {
+        const int64_t sx = columns[static_cast<size_t>(dx - firstCol)];
         if (sx < 0 || sx >= h.biWidth) continue;
-        put(xDest + dx, yDest + dy, DibPixel(src, *info, stride, sx, sy));
+        put(static_cast<int>(xDest + dx), static_cast<int>(yDest + dy),
+            DibPixel(src, *info, stride, static_cast<int>(sx), static_cast<int>(sy)));
       }
     }
   });
@@ -321,7 +331,7 @@ bool SetPixel(DcHandle dc, int x, int y, uint32_t rgb) {
 bool FillRect(DcHandle dc, int x, int y, int width, int height, uint32_t rgb) {
   if (width < 0 || height < 0) return false;
   return PaintOn(dc, false, [&](int targetWidth, int targetHeight, auto&& put) {
-    const int x0 = std::max(x, 0), y0 = std::max(y, 0);
+    const int x0 = std::max(x, 0), y0 = std::max(y, 0);  // clipped to the surface
     const int x1 = static_cast<int>(std::min<int64_t>(int64_t{x} + width, targetWidth));
     const int y1 = static_cast<int>(std::min<int64_t>(int64_t{y} + height, targetHeight));
     for (int py = y0; py < y1; ++py)

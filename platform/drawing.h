@@ -28,6 +28,8 @@ size_t DibStride(int width, int bitCount);
 // ---- window surfaces (the application's windows)
 WindowHandle CreateWindowSurface(int width, int height);
 bool DestroyWindowSurface(WindowHandle window);
+// True for a window this layer made and has not destroyed.
+bool IsWindowSurface(WindowHandle window);
 bool GetWindowSurfaceSize(WindowHandle window, int* width, int* height);
 // Top row first, blue, green, red, 0 per pixel.
 bool ReadWindowSurface(WindowHandle window, uint8_t* bgrx, size_t bytes);

@@ -273,6 +273,17 @@ TEST_F(Preview, CaptureDuringThePreviewPausesAndResumesIt) {
   EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
 }
 
+TEST_F(Preview, AHugeRectangleCostsOnlyTheWindowsPixels) {
+  PlugAndInit();
+  ASSERT_EQ(ZVC_PreviewSetPos(0, m_window, INT32_MIN / 2, 0, 2000000000, 2000000000), 1);
+  const auto start = Clock::now();
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  ASSERT_TRUE(WaitUntil([] { return Captured() >= 3; }));
+  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 5000);
+  EXPECT_GE(DrawCount(), 3u);
+}
+
 TEST_F(Preview, BackToBackCapturesKeepTheirPaceAndThePreviewGoesOnBetweenThem) {
   PlugAndInit();
   ASSERT_EQ(ZVC_PreviewStart(0, true), 1);

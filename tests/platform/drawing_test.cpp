@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "include/ZVCDraw.h"
@@ -77,6 +78,25 @@ TEST(Drawing, ScalesByNearestNeighbourAndClipsToTheWindow) {
   EXPECT_EQ(WindowPixel(window.handle, 1, 1), grey[2]);
   EXPECT_EQ(WindowPixel(window.handle, 0, 2), grey[3]);
   EXPECT_EQ(WindowPixel(window.handle, 2, 2), grey[4]);
+}
+
+// The drawing is clipped to the surface before any work: a rectangle of two
+// billion pixels a side, or one starting at INT_MIN, costs what the visible
+// part costs and overflows nothing.
+TEST(Drawing, HugeRectanglesCostOnlyTheirVisiblePart) {
+  BitmapInfo info;
+  InitGreyBitmapInfo(&info, 2, -2, 8);
+  const uint8_t dib[] = {1, 2, 0, 0, 3, 4, 0, 0};
+  Window window(3, 3);
+  WindowDC dc(window.handle);
+  const int big = 2000000000;
+  EXPECT_EQ(StretchDIBits(dc.get(), 0, 0, big, big, 0, 0, 2, 2, dib, &info), 2);
+  EXPECT_EQ(WindowPixel(window.handle, 2, 2), 0x010101u);  // the top-left source pixel covers the window
+  EXPECT_EQ(StretchDIBits(dc.get(), INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0, 0, 2, 2, dib, &info), 2);
+  EXPECT_EQ(StretchDIBits(dc.get(), INT_MAX, INT_MAX, INT_MAX, INT_MAX, 0, 0, 2, 2, dib, &info), 2);
+  EXPECT_TRUE(FillRect(dc.get(), INT_MIN, INT_MIN, INT_MAX, INT_MAX, 0xFF0000));
+  EXPECT_TRUE(IsWindowSurface(window.handle));
+  EXPECT_FALSE(IsWindowSurface(reinterpret_cast<WindowHandle>(&info)));
 }
 
 TEST(Drawing, BadArgumentsDrawNothing) {
