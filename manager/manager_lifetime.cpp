@@ -8,6 +8,7 @@
 #include "ZVCApi.h"
 #include "device/device.h"
 #include "manager/device_manager.h"
+#include "support/thread_role.h"
 
 namespace zvc {
 
@@ -43,6 +44,9 @@ ManagerCall::~ManagerCall() {
 
 int InstallManager(bool* built) {
   *built = false;
+  if (g_DeviceManager.load() != nullptr) return RET_SUCCESS;
+  // A worker thread may be the one a retirement in progress waits for.
+  if (IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
   std::lock_guard<std::mutex> lifeCycle(g_mtxLifeCycle);
   if (g_DeviceManager.load() != nullptr) return RET_SUCCESS;
   bool success = false;
@@ -54,11 +58,12 @@ int InstallManager(bool* built) {
 }
 
 int RetireManager() {
+  // Waiting for the calls and the worker threads would wait for this very
+  // thread: an export's callback, or a preview thread.
+  if (t_nCallDepth > 0 || IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
   std::unique_lock<std::mutex> lifeCycle(g_mtxLifeCycle);
   CDeviceManager* manager = g_DeviceManager.load();
   if (manager == nullptr) return RET_SUCCESS;
-  // Waiting here would wait for this very thread.
-  if (t_nCallDepth > 0 || manager->IsPreviewThread()) return RET_ILLEGALOPERATION;
   g_DeviceManager = nullptr;
   manager->AbortPendingReads();
   {
