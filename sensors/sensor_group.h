@@ -39,6 +39,9 @@ struct SensorWindow {
   int32_t colStart, rowStart, width, height, colMode, rowMode;
 };
 
+// The same with the sensor's address modes: sizes over the modes' divisors.
+void FillSensorFieldOfView(const CDevice& device, const SensorWindow& window, FieldOfView* fov);
+
 class SensorGroup {
  public:
   static constexpr int kNotSupported = -3;
@@ -110,6 +113,14 @@ class SensorGroup {
   virtual int BlackLevelGet(const CDevice&, int32_t*) const { return kNotSupported; }
   virtual int BlackLevelSet(CDevice&, int32_t) const { return kNotSupported; }
   virtual int BlackLevelThresholdAutoGet(const CDevice&, int32_t*) const { return kNotSupported; }
+
+  // Black-level calibration thresholds: automatic (1 or 0), lower, upper.
+  enum class CalibrationThreshold : uint8_t { kAuto, kLower, kUpper };
+  virtual int CalibrationThresholdSet(CDevice&, CalibrationThreshold, int32_t) const { return kNotSupported; }
+  virtual int CalibrationThresholdGet(const CDevice&, CalibrationThreshold, int32_t*) const { return kNotSupported; }
+  // Companding of the sensor's samples.
+  virtual int CompandingSet(CDevice&, bool) const { return kNotSupported; }
+  virtual int CompandingGet(const CDevice&, int32_t*) const { return kNotSupported; }
 
   // The sensor's own auto exposure.
   virtual int AECSetEnable(CDevice&, bool) const { return kNotSupported; }
