@@ -202,7 +202,6 @@ const SensorProfile* Group1SensorProfileFor(int deviceType) {
   static const SensorProfile kMt9m001Colour = mt9m001(kRggb, false), kMt9m001Mono = mt9m001(kMono, false),
                              kMt9m001MonoKeeping = mt9m001(kMono, true), kMt9m001Plain = mt9m001(kBggr, false);
   static const SensorProfile kCmos2592Grbg = cmos2592(kGrbg, kSame, false, 48),
-                             kCmos2592GrbgLaterRggb = cmos2592(kGrbg, kRggb, false, 48),
                              kCmos2592Fast = cmos2592(kGrbg, kRggb, false, 96),
                              kCmos2592FastRggb = cmos2592(kRggb, kSame, false, 96),
                              kCmos2592Mono = cmos2592(kMono, kSame, false, 48),
@@ -223,16 +222,16 @@ const SensorProfile* Group1SensorProfileFor(int deviceType) {
     case 1: case 5: case 34: case 67: case 76: return &kMt9m001Mono;
     case 39: return &kMt9m001MonoKeeping;
     case 38: return &kMt9m001Plain;
-    case 8: case 41: return &kCmos2592Grbg;
-    case 10: return &kCmos2592GrbgLaterRggb;
+    // Types 10 and 35 report no FPGA version: their cameras keep the first phase.
+    case 8: case 10: case 41: return &kCmos2592Grbg;
     case 52: return &kCmos2592Fast;
     case 72: return &kCmos2592FastRggb;
     case 9: case 11: return &kCmos2592Mono;
     case 53: case 73: return &kCmos2592FastMono;
     case 32: case 42: return &kCmos2592MonoKeeping;
     case 31: case 77: case 78: return &kCmos2592Plain;
-    case 3: case 7: case 35: return &kCmos2048GrbgLaterRggb;
-    case 40: return &kCmos2048Grbg;
+    case 3: case 7: return &kCmos2048GrbgLaterRggb;
+    case 35: case 40: return &kCmos2048Grbg;
     case 68: return &kCmos2048Rggb;
     case 30: return &kCmos2048Plain;
     case 36: return &kMt9v034LaterGbrg;

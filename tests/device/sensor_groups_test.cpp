@@ -1,0 +1,214 @@
+// What the MT9M001, CMOS2592, CMOS2048, MT9V034, CMOS1280 and test-camera
+// groups share, side by side: sizes and ranges, the Bayer phase after flip
+// and mirror, the restore after a recovery, and colour that survives every
+// colour type, flip and mirror.
+#include <cstdlib>
+#include <string>
+
+#include "device/sensor_test_support.h"
+
+namespace {
+
+using zvc::CDevice;
+
+struct Range {
+  int ret, min, max;
+};
+constexpr Range kNone{-3, 0, 0};
+
+class SensorGroupsSideBySide : public SensorTest {
+ protected:
+  // Builds a camera of `type` alone, after a clean simulator.
+  CDevice* Fresh(int type, int firmware = 0x0818) {
+    TearDown();
+    SetUp();
+    return BuildWith(type, {}, firmware);
+  }
+  static Range Of(int (CDevice::*get)(int32_t*, int32_t*), CDevice* d) {
+    int32_t min = -1, max = -1;
+    const int ret = (d->*get)(&min, &max);
+    return {ret, min, max};
+  }
+};
+
+void ExpectRange(const Range& actual, const Range& expected, const char* what) {
+  EXPECT_EQ(actual.ret, expected.ret) << what;
+  EXPECT_EQ(actual.min, expected.min) << what;
+  EXPECT_EQ(actual.max, expected.max) << what;
+}
+
+TEST_F(SensorGroupsSideBySide, SizesAndRanges) {
+  const struct {
+    const char* group;
+    int type, firmware;
+    zvc::SensorGeometry geometry;
+    Range lines, gain, horizontalBlank, verticalBlank, bin;
+  } cases[] = {
+      {"MT9M001", 0, 0x0818, {20, 12, 1, 1, 1280, 1024}, {1, 1, 0x3FFF}, {1, 0, 47}, {1, 9, 2047}, {1, 25, 2047}, kNone},
+      {"CMOS2592", 8, 0x0818, {16, 54, 1, 1, 2592, 1944}, {1, 1, 2147483647}, {1, 0, 153}, {1, 0, 4095}, {1, 8, 2047},
+       {1, 0, 1}},
+      {"CMOS2048", 3, 0x0818, {32, 20, 1, 1, 2048, 1536}, {1, 1, 0xFFFF}, {1, 0, 160}, {1, 21, 2047}, {1, 3, 2047},
+       {1, 0, 1}},
+      {"MT9V034", 36, 0x0318, {1, 4, 1, 1, 752, 480}, {1, 1, 32765}, {1, 0, 48}, {1, 61, 1023}, {1, 3, 32288},
+       {1, 1, 1}},
+      {"CMOS1280", 56, 0x0818, {0, 0, 8, 1, 1280, 1024}, {1, 1, 0xFFFF}, {1, 1, 4095}, kNone, kNone, {1, 0, 1}},
+      {"TestCam", 110, 0x0818, {0, 0, 8, 8, 2048, 2040}, kNone, kNone, kNone, kNone, kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.group);
+    CDevice* d = Fresh(c.type, c.firmware);
+    const zvc::SensorGeometry& g = d->m_SensorGeometry;
+    EXPECT_EQ(g.colOffset, c.geometry.colOffset);
+    EXPECT_EQ(g.rowOffset, c.geometry.rowOffset);
+    EXPECT_EQ(g.minWidth, c.geometry.minWidth);
+    EXPECT_EQ(g.minHeight, c.geometry.minHeight);
+    EXPECT_EQ(g.maxWidth, c.geometry.maxWidth);
+    EXPECT_EQ(g.maxHeight, c.geometry.maxHeight);
+    // Every camera starts with its largest window, as the sensor reports it.
+    int32_t width = 0, height = 0;
+    uint32_t bytes = 0;
+    d->CaptureGetSize(&width, &height, &bytes);
+    EXPECT_EQ(width, c.geometry.maxWidth);
+    EXPECT_EQ(height, c.geometry.maxHeight);
+    EXPECT_EQ(bytes, uint32_t(width) * uint32_t(height));
+    ExpectRange(Of(&CDevice::ExposureLinesGetRange, d), c.lines, "exposure lines");
+    ExpectRange(Of(&CDevice::GainGetRange, d), c.gain, "gain");
+    ExpectRange(Of(&CDevice::HorizontalBlankGetRange, d), c.horizontalBlank, "horizontal blanking");
+    ExpectRange(Of(&CDevice::VerticalBlankGetRange, d), c.verticalBlank, "vertical blanking");
+    ExpectRange(Of(&CDevice::BinGetRange, d), c.bin, "binning");
+    // The exposure the registers give is what the camera reports and what it keeps.
+    float ms = -1;
+    EXPECT_EQ(d->ExposureTimeGet(&ms), c.lines.ret);
+    if (c.lines.ret == 1) {
+      EXPECT_GT(ms, 0.0f);
+      EXPECT_EQ(d->m_fExposureMs, d->m_fInitExposureMs);
+    }
+  }
+}
+
+TEST_F(SensorGroupsSideBySide, FlipAndMirrorMoveTheBayerPhase) {
+  // Effective Bayer mode after (flip, mirror) = (on, off), (off, on), (on, on).
+  const struct {
+    const char* group;
+    int type, phase, flipped, mirrored, both;
+  } cases[] = {
+      {"MT9M001: sensor flip, host mirror", 0, 2, 3, 1, 0},
+      {"CMOS2592: sensor flip and mirror", 8, 1, 0, 2, 3},
+      {"CMOS2048: sensor flip and mirror", 3, 2, 3, 1, 0},
+      {"MT9V034: the sensor keeps its phase", 60, 3, 3, 3, 3},
+      {"CMOS1280: host flip and mirror", 56, 1, 0, 2, 3},
+      {"TestCam: host flip and mirror", 110, 0, 1, 3, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.group);
+    CDevice* d = Fresh(c.type);
+    EXPECT_EQ(d->m_nBayerModeEffective, c.phase);
+    const int expected[3] = {c.flipped, c.mirrored, c.both};
+    const bool flags[3][2] = {{true, false}, {false, true}, {true, true}};
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(d->FlipSet(flags[i][0]), 1);
+      EXPECT_EQ(d->MirrorSet(flags[i][1]), 1);
+      EXPECT_EQ(d->m_nBayerModeEffective, expected[i]) << "flip " << flags[i][0] << " mirror " << flags[i][1];
+    }
+  }
+}
+
+TEST_F(SensorGroupsSideBySide, RecoveryWritesTheCacheBackInTheGroupsOrder) {
+  const struct {
+    const char* group;
+    int type;
+    uint16_t exposureRegister;  // 0 for the test camera, which has none
+    std::vector<uint16_t> order;
+  } cases[] = {
+      {"MT9M001", 0, 9, {2, 1, 4, 3, 5, 6, 9, 53, 45, 44, 43, 46, 30, 32, 98, 95}},
+      {"CMOS2592", 8, 9, {2, 1, 4, 3, 34, 35, 9, 8, 12, 53, 45, 44, 43, 46, 30, 32, 5, 6}},
+      {"CMOS2048", 3, 9, {2, 1, 4, 3, 34, 35, 5, 6, 9, 8, 45, 44, 43, 46, 30, 32}},
+      {"MT9V034", 36, 11, {1, 2, 4, 3, 11, 53, 5, 6, 175, 172, 173, 171, 27, 13, 28, 194}},
+      {"CMOS1280", 56, 201, {256, 257, 258, 192, 194, 199, 200, 201, 202, 203, 205}},
+      {"TestCam", 110, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.group);
+    CDevice* d = Fresh(c.type);
+    d->m_nCaptureTimeOut = 200;
+    ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, 64, 32, 0, 0, 1), 1);
+    if (c.exposureRegister != 0) {
+      ASSERT_EQ(d->ExposureLinesSet(123), 1);
+    }
+    uint32_t bytes = 0;
+    d->CaptureGetSize(nullptr, nullptr, &bytes);
+    std::vector<uint8_t> frame(bytes);
+    // The camera comes back at another path with its power-on registers.
+    ASSERT_EQ(ZVCSim_UnplugCamera(0), 1);
+    ASSERT_EQ(ZVCSim_PlugCamera(3, c.type, 17, 0x0818, 0x1803), 1);
+    ZVCSim_JournalClear();
+    EXPECT_EQ(d->CatchOneFrame(frame.data(), bytes), -10);
+    std::vector<uint16_t> written;
+    for (const auto& [address, value] : SensorWrites()) written.push_back(address);
+    EXPECT_EQ(written, c.order);
+    if (c.exposureRegister != 0) {
+      uint16_t held = 0;
+      ASSERT_EQ(ZVCSim_GetSensorRegister(3, c.exposureRegister, &held), 1);
+      EXPECT_EQ(held, 123);
+    }
+    EXPECT_EQ(d->CatchOneFrame(frame.data(), bytes), 1);  // the restored window delivers its frame
+  }
+}
+
+TEST_F(SensorGroupsSideBySide, UniformSceneKeepsItsColourOnEveryColourType) {
+  constexpr int kWidth = 64, kHeight = 32;
+  constexpr int kRed = 200, kGreen = 30, kBlue = 20;
+  // Colour types with the FPGA version of their camera: where the sensor's
+  // phase changed with the FPGA generation, both generations.
+  constexpr int kFirst = 0x0003, kLater = 0x1803;
+  const struct {
+    int type, fpga;
+  } cameras[] = {
+      {0, kLater},  {4, kLater},   {33, kLater}, {38, kLater}, {66, kLater},                 // MT9M001
+      {3, kFirst},  {3, kLater},   {7, kLater},  {30, kLater}, {35, kLater}, {40, kLater},   // CMOS2048
+      {68, kLater},
+      {8, kLater},  {10, kLater}, {31, kLater}, {41, kLater}, {52, kFirst},   // CMOS2592
+      {52, kLater}, {72, kLater},  {77, kLater}, {78, kLater},
+      {28, kLater}, {29, kLater},  {36, kFirst}, {36, kLater}, {60, kLater},                 // MT9V034
+      {56, kLater},                                                                          // CMOS1280
+      {110, kLater},                                                                         // test camera
+  };
+  for (const auto& camera : cameras) {
+    SCOPED_TRACE(::testing::Message() << "type " << camera.type << " FPGA " << std::hex << camera.fpga);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(ZVCSim_PlugCamera(0, camera.type, 17, 0x0818, camera.fpga), 1);
+    if (camera.type == 110) {  // the test camera's frame
+      ZVCSim_SetFpgaRegister(0, 1, kWidth);
+      ZVCSim_SetFpgaRegister(0, 2, kHeight);
+    }
+    ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, kRed << 16 | kGreen << 8 | kBlue), 1);
+    bool ok = false;
+    m_manager = std::make_unique<zvc::CDeviceManager>(&ok);
+    CDevice* d = m_manager->GetDevice(0);
+    ASSERT_FALSE(d->m_Cap.Has(zvc::CapField::bmMono));
+    d->ExposureTimeSet(1.0f);  // short frames
+    ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, kWidth, kHeight, 0, 0, 1), 1);
+    int32_t width = 0, height = 0;
+    d->CaptureGetSize(&width, &height, nullptr);
+    ASSERT_EQ(width, kWidth);
+    ASSERT_EQ(height, kHeight);
+    for (int flags = 0; flags < 4; ++flags) {
+      ASSERT_EQ(d->FlipSet(flags & 1), 1);
+      ASSERT_EQ(d->MirrorSet(flags & 2), 1);
+      const int bytes = d->GetBitCount() / 8;
+      std::vector<uint8_t> image(size_t(kWidth) * kHeight * bytes);
+      ASSERT_EQ(d->CaptureRgbData(image.data()), 1) << "flags " << flags;
+      for (int y = 2; y < kHeight - 2; ++y) {
+        for (int x = 2; x < kWidth - 2; ++x) {
+          const uint8_t* p = &image[(size_t(y) * kWidth + x) * bytes];
+          ASSERT_LE(std::abs(p[0] - kBlue), 2) << "flags " << flags << " at " << x << "," << y;
+          ASSERT_LE(std::abs(p[1] - kGreen), 2) << "flags " << flags << " at " << x << "," << y;
+          ASSERT_LE(std::abs(p[2] - kRed), 2) << "flags " << flags << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
