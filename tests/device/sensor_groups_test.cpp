@@ -3,8 +3,12 @@
 // and mirror, the restore after a recovery, and colour that survives every
 // colour type, flip and mirror.
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "api/library_state.h"
 #include "device/sensor_test_support.h"
 
 namespace {
@@ -209,6 +213,80 @@ TEST_F(SensorGroupsSideBySide, UniformSceneKeepsItsColourOnEveryColourType) {
       }
     }
   }
+}
+
+// The camera log of one camera built with logging on at level 4.
+class CameraLog : public SensorTest {
+ protected:
+  void SetUp() override {
+    SensorTest::SetUp();
+    char folder[] = "/tmp/zvc-sensor-log-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    m_folder = folder;
+    zvc::Library().bLogEnable = true;
+    zvc::Library().nLogLevel = 4;
+    zvc::SetLogFolder(m_folder);
+  }
+  void TearDown() override {
+    SensorTest::TearDown();
+    zvc::Library().bLogEnable = false;
+    zvc::Library().nLogLevel = 5;
+    zvc::SetLogFolder("");
+    std::filesystem::remove_all(m_folder);
+  }
+  std::string LogOf(int type, int firmware = 0x0818) {
+    BuildWith(type, {}, firmware);
+    m_manager.reset();  // closes the log
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder)) {
+      std::ifstream file(entry.path(), std::ios::binary);
+      std::stringstream content;
+      content << file.rdbuf();
+      text += content.str();
+    }
+    return text;
+  }
+  // The next record after the first one that holds `marker` (records end
+  // in a blank line).
+  static std::string RecordAfter(const std::string& text, const std::string& marker) {
+    size_t at = text.find(marker);
+    while (at != std::string::npos) {
+      const size_t start = text.find('\n', at);
+      if (start == std::string::npos) return {};
+      const size_t end = text.find('\n', start + 1);
+      const std::string line = text.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+      if (line.find_first_not_of("\r") != std::string::npos) return line;
+      at = start + 1;
+    }
+    return {};
+  }
+  std::string m_folder;
+};
+
+TEST_F(CameraLog, RegisterDumpsAndTheLoggedWrites) {
+  const std::string rule(59, '=');
+  const std::string mt9m001 = LogOf(0);
+  for (const char* line : {"ZVCAPI::++++ZVCLOG_OUTPUT_MT9M001_RELATE_REG_VALUE++++.",
+                           "ZVCAPI::MT9M001REG_ColumnStart:     0x0014", "ZVCAPI::MT9M001REG_ShutterDelay:    0x0000",
+                           "ZVCAPI::MT9M001REG_CalThreshold:    0x231d",
+                           "ZVCAPI::----ZVCLOG_OUTPUT_MT9M001_RELATE_REG_VALUE----."}) {
+    EXPECT_NE(mt9m001.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(RecordAfter(mt9m001, "----ZVCLOG_OUTPUT_MT9M001_RELATE_REG_VALUE----.").find(rule), std::string::npos);
+
+  TearDown();
+  SetUp();
+  const std::string mt9v034 = LogOf(36, 0x0318);
+  for (const char* line : {"ZVCAPI::--MT9V034_Sensor_WrRelatedRegValue:   Address: 0xc2, Value = 0x0098",
+                           "ZVCAPI::--MT9V034_Sensor_WrRelatedRegValue:   Address: 0xaf, Value = 0x0000",
+                           "ZVCAPI::MT9V034REG_LED_OUT_CTRL:                        0x0000",
+                           "ZVCAPI::MT9V034REG_ANALOG_CONTROLS:                     0x0098",
+                           "ZVCAPI::----ZVCLOG_OUTPUT_MT9V034_RELATE_REG_VALUE----."}) {
+    EXPECT_NE(mt9v034.find(line), std::string::npos) << line;
+  }
+  // The sensor's own exposure limit has no name and is not dumped.
+  EXPECT_EQ(mt9v034.find("MINIMUM_SHUTTER_WIDTH"), std::string::npos);
+  EXPECT_NE(RecordAfter(mt9v034, "----ZVCLOG_OUTPUT_MT9V034_RELATE_REG_VALUE----.").find(rule), std::string::npos);
 }
 
 }  // namespace
