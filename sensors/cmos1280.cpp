@@ -10,7 +10,7 @@
 #include "ZVCApi.h"
 #include "device/device.h"
 #include "sensors/exposure_lines.h"
-#include "sensors/sensor_group.h"
+#include "sensors/line_exposure_group.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/window_fit.h"
 #include "sensors/window_rules.h"
@@ -67,9 +67,9 @@ int Write(CDevice& d, Field f, uint32_t value) { return kMap.WriteField(d, f, va
 
 double LineMs(const CDevice& d) { return Get(d, kLineLength) * static_cast<double>(d.m_Cap.m_fClkPeriodMs); }
 float LinesToTime(const CDevice& d, uint32_t lines) { return static_cast<float>(lines * LineMs(d)); }
-uint32_t TimeToLines(const CDevice& d, float ms) {
+double LinesOf(const CDevice& d, float ms) {
   const double line = LineMs(d);
-  return RoundedLines(line > 0 ? ms / line : 0, 1, kLinesMax);
+  return line > 0 ? ms / line : 0;
 }
 
 uint32_t LowByte(uint32_t v) { return v & 0xFF; }
@@ -102,8 +102,15 @@ void RunFollowUps(CDevice& d, unsigned& pending) {
   }
 }
 
-class Cmos1280 final : public SensorGroup {
+uint32_t ProgrammedLines(const CDevice& d) { return Get(d, kExposure); }
+
+// A negative time is refused: it is no exposure, and never the longest one.
+constexpr LineExposure kLineExposure{LinesToTime, LinesOf, ProgrammedLines, kLinesMax, false, true};
+
+class Cmos1280 final : public LineExposureGroup {
  public:
+  Cmos1280() : LineExposureGroup(kLineExposure) {}
+
   int Init(CDevice& d) const override {
     d.m_SensorGeometry = kGeometry;
     const int ret = kMap.ReadAll(d);
@@ -113,35 +120,8 @@ class Cmos1280 final : public SensorGroup {
   int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
   // The camera changes the control register with the trigger mode.
   int ApplyWorkingMode(CDevice& d) const override { return kMap.ReadField(d, kControl); }
-
-  float ExposureLinesToTime(const CDevice& d, uint32_t lines) const override { return LinesToTime(d, lines); }
-  uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override { return TimeToLines(d, ms); }
-  int ExposureLinesGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 1;
-    if (max) *max = kLinesMax;
-    return RET_SUCCESS;
-  }
-  int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override {
-    if (min == nullptr || max == nullptr) return RET_PARAMERROR;
-    *min = LinesToTime(d, 1);
-    *max = LinesToTime(d, kLinesMax);
-    return RET_SUCCESS;
-  }
-  int ExposureLinesGet(const CDevice& d, int32_t* lines) const override {
-    *lines = static_cast<int32_t>(Get(d, kExposure));
-    return RET_SUCCESS;
-  }
   int SetExposureLines(CDevice& d, uint32_t lines) const override {
     return Write(d, kExposure, std::clamp<uint32_t>(lines, 1, kLinesMax));
-  }
-  int ExposureTimeGet(const CDevice& d, float* ms) const override {
-    *ms = d.m_fInitExposureMs;
-    return RET_SUCCESS;
-  }
-  // A negative time is refused: it is no exposure, and never the longest one.
-  int ExposureTimeSet(CDevice& d, float ms) const override {
-    if (!UsableExposureMs(ms) || ms < 0) return RET_PARAMERROR;
-    return Write(d, kExposure, TimeToLines(d, ms));
   }
 
   int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
@@ -204,34 +184,19 @@ class Cmos1280 final : public SensorGroup {
   bool MoveNeedsPreviewRestart() const override { return true; }
 
   int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = kGainMin;
-    if (max) *max = kGainMax;
-    return RET_SUCCESS;
+    return ReportRange(min, max, kGainMin, kGainMax);
   }
   int GainSet(CDevice& d, GainColour, int32_t gain) const override {
     return Write(d, kGain, static_cast<uint32_t>(std::clamp(gain, kGainMin, kGainMax)));
   }
-  int GainGet(const CDevice& d, GainColour, int32_t* gain) const override {
-    *gain = static_cast<int32_t>(Get(d, kGain));
-    return RET_SUCCESS;
-  }
+  int GainGet(const CDevice& d, GainColour, int32_t* gain) const override { return Report(gain, Get(d, kGain)); }
 
-  int BinGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 0;
-    if (max) *max = 1;
-    return RET_SUCCESS;
-  }
-  int BinGet(const CDevice& d, int32_t* on) const override {
-    *on = (Get(d, kControl) & kBinOn) != 0;
-    return RET_SUCCESS;
-  }
+  int BinGetRange(const CDevice&, int32_t* min, int32_t* max) const override { return ReportRange(min, max, 0, 1); }
+  int BinGet(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kControl, kBinOn)); }
   int BinSet(CDevice& d, bool on) const override { return kMap.WriteBits(d, kControl, kBinOn, on); }
 
   int AECSetEnable(CDevice& d, bool on) const override { return kMap.WriteBits(d, kControl, kAecOn, on); }
-  int AECGetEnable(const CDevice& d, bool* on) const override {
-    *on = (Get(d, kControl) & kAecOn) != 0;
-    return RET_SUCCESS;
-  }
+  int AECGetEnable(const CDevice& d, bool* on) const override { return Report(on, kMap.Bit(d, kControl, kAecOn)); }
 };
 
 }  // namespace

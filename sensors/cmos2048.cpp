@@ -10,7 +10,7 @@
 #include "device/device.h"
 #include "sensors/exposure_lines.h"
 #include "sensors/gain_table.h"
-#include "sensors/sensor_group.h"
+#include "sensors/line_exposure_group.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/skip_address_modes.h"
 #include "sensors/window_fit.h"
@@ -157,8 +157,13 @@ void RunFollowUps(CDevice& d, unsigned& pending) {
   }
 }
 
-class Cmos2048 final : public SensorGroup {
+// A negative time is refused: it is no exposure, and never the longest one.
+constexpr LineExposure kExposure{LinesToTime, LinesOf, RegisterLines, kLinesMax, false, false};
+
+class Cmos2048 final : public LineExposureGroup {
  public:
+  Cmos2048() : LineExposureGroup(kExposure) {}
+
   int Init(CDevice& d) const override {
     d.m_SensorGeometry = kGeometry;
     d.m_SensorReg.groupState = 0;  // not binned
@@ -167,47 +172,18 @@ class Cmos2048 final : public SensorGroup {
     return RET_SUCCESS;
   }
   int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
-
-  float ExposureLinesToTime(const CDevice& d, uint32_t lines) const override { return LinesToTime(d, lines); }
-  uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override { return TimeToLines(d, ms); }
-  int ExposureLinesGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 1;
-    if (max) *max = kLinesMax;
-    return RET_SUCCESS;
-  }
-  int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override {
-    if (min) *min = LinesToTime(d, 1);
-    if (max) *max = LinesToTime(d, kLinesMax);
-    return RET_SUCCESS;
-  }
-  int ExposureLinesGet(const CDevice& d, int32_t* lines) const override {
-    *lines = static_cast<int32_t>(RegisterLines(d));
-    return RET_SUCCESS;
-  }
   int SetExposureLines(CDevice& d, uint32_t lines) const override { return ProgramLines(d, lines); }
-  int ExposureTimeGet(const CDevice& d, float* ms) const override {
-    *ms = d.m_fInitExposureMs;
-    return RET_SUCCESS;
-  }
   // The asked time is kept before the lines are written, so that the
-  // re-derivations the writes cause start from it. A negative time is
-  // refused: it is no exposure, and never the longest one.
+  // re-derivations the writes cause start from it.
   int ExposureTimeSet(CDevice& d, float ms) const override {
-    if (!UsableExposureMs(ms) || ms < 0) return RET_PARAMERROR;
-    d.m_fExposureMs = ms;
-    return ProgramLines(d, TimeToLines(d, ms));
+    if (UsableExposureMs(ms) && ms >= 0) d.m_fExposureMs = ms;
+    return LineExposureGroup::ExposureTimeSet(d, ms);
   }
 
   int FlipWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode2, kFlip, on); }
-  int FlipRead(const CDevice& d, int32_t* on) const override {
-    *on = (Get(d, kReadMode2) & kFlip) != 0;
-    return RET_SUCCESS;
-  }
+  int FlipRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode2, kFlip)); }
   int MirrorWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode2, kMirror, on); }
-  int MirrorRead(const CDevice& d, int32_t* on) const override {
-    *on = (Get(d, kReadMode2) & kMirror) != 0;
-    return RET_SUCCESS;
-  }
+  int MirrorRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode2, kMirror)); }
 
   int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
     const int32_t columnMode = SkipModeOfCode(Get(d, kColumnAddressMode));
@@ -242,9 +218,7 @@ class Cmos2048 final : public SensorGroup {
   }
 
   int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 0;
-    if (max) *max = kGainIndexMax;
-    return RET_SUCCESS;
+    return ReportRange(min, max, 0, kGainIndexMax);
   }
   int GainSet(CDevice& d, GainColour colour, int32_t index) const override {
     if (index < 0) return RET_PARAMERROR;
@@ -267,35 +241,20 @@ class Cmos2048 final : public SensorGroup {
   }
 
   int BlankGetRange(const CDevice&, bool horizontal, int32_t* min, int32_t* max) const override {
-    if (min) *min = horizontal ? kHorizontalBlankMin : kVerticalBlankMin;
-    if (max) *max = kBlankMax;
-    return RET_SUCCESS;
+    return ReportRange(min, max, horizontal ? kHorizontalBlankMin : kVerticalBlankMin, kBlankMax);
   }
   int BlankGet(const CDevice& d, bool horizontal, int32_t* value) const override {
-    *value = static_cast<int32_t>(Get(d, horizontal ? kHorizontalBlank : kVerticalBlank) & kBlankMax);
-    return RET_SUCCESS;
+    return Report(value, Get(d, horizontal ? kHorizontalBlank : kVerticalBlank) & kBlankMax);
   }
   int BlankSet(CDevice& d, bool horizontal, uint16_t value) const override {
     const uint16_t lowest = horizontal ? kHorizontalBlankMin : kVerticalBlankMin;
     return Write(d, horizontal ? kHorizontalBlank : kVerticalBlank, std::clamp<uint16_t>(value, lowest, kBlankMax));
   }
 
-  int BinGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 0;
-    if (max) *max = 1;
-    return RET_SUCCESS;
-  }
-  int BinGet(const CDevice& d, int32_t* on) const override {
-    *on = BinState(d);
-    return RET_SUCCESS;
-  }
+  int BinGetRange(const CDevice&, int32_t* min, int32_t* max) const override { return ReportRange(min, max, 0, 1); }
+  int BinGet(const CDevice& d, int32_t* on) const override { return Report(on, BinState(d)); }
   int BinSet(CDevice& d, bool on) const override {
-    SensorWriteBatch batch(d, kMap);
-    const int32_t rowMode = SkipModeOfCode(Get(d, kRowAddressMode));
-    if (const int ret = Write(d, kRowAddressMode, kCodes.For(rowMode, on)); ret != RET_SUCCESS) return ret;
-    const int ret = Write(d, kColumnAddressMode, kCodes.For(SkipModeOfCode(Get(d, kColumnAddressMode)), on));
-    if (ret == RET_SUCCESS) d.m_SensorReg.groupState = on;
-    return ret;
+    return SetSkipBinning(d, kMap, kRowAddressMode, kCodes, kColumnAddressMode, kCodes, on);
   }
 };
 

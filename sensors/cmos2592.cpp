@@ -11,7 +11,7 @@
 #include "device/device.h"
 #include "sensors/exposure_lines.h"
 #include "sensors/gain_table.h"
-#include "sensors/sensor_group.h"
+#include "sensors/line_exposure_group.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/skip_address_modes.h"
 #include "sensors/window_fit.h"
@@ -166,8 +166,13 @@ int WriteGain(CDevice& d, Field colourField, int32_t index) {
   return Write(d, d.m_Cap.Has(CapField::bmMono) ? kGlobalGain : colourField, GainValue(kGainTable, index));
 }
 
-class Cmos2592 final : public SensorGroup {
+// A negative time is refused: it is no exposure, and never the longest one.
+constexpr LineExposure kExposure{LinesToTime, LinesOf, RegisterLines, kLinesMax, false, false};
+
+class Cmos2592 final : public LineExposureGroup {
  public:
+  Cmos2592() : LineExposureGroup(kExposure) {}
+
   int Init(CDevice& d) const override {
     d.m_SensorGeometry = kGeometry;
     d.m_SensorReg.groupState = 1;  // the sensor starts binned
@@ -176,43 +181,13 @@ class Cmos2592 final : public SensorGroup {
     return RET_SUCCESS;
   }
   int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
-
-  float ExposureLinesToTime(const CDevice& d, uint32_t lines) const override { return LinesToTime(d, lines); }
-  uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override { return TimeToLines(d, ms); }
-  int ExposureLinesGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 1;
-    if (max) *max = static_cast<int32_t>(kLinesMax);
-    return RET_SUCCESS;
-  }
-  int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override {
-    if (min) *min = LinesToTime(d, 1);
-    if (max) *max = LinesToTime(d, kLinesMax);
-    return RET_SUCCESS;
-  }
-  int ExposureLinesGet(const CDevice& d, int32_t* lines) const override {
-    *lines = static_cast<int32_t>(RegisterLines(d));
-    return RET_SUCCESS;
-  }
   int SetExposureLines(CDevice& d, uint32_t lines) const override { return ProgramLines(d, lines); }
-  int ExposureTimeGet(const CDevice& d, float* ms) const override {
-    *ms = d.m_fInitExposureMs;
-    return RET_SUCCESS;
-  }
-  // A negative time is refused: it is no exposure, and never the longest one.
-  int ExposureTimeSet(CDevice& d, float ms) const override {
-    if (!UsableExposureMs(ms) || ms < 0) return RET_PARAMERROR;
-    return ProgramLines(d, TimeToLines(d, ms));
-  }
 
   int FlashEnableSet(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode1, kStrobeOn, on); }
-  int FlashEnableGet(const CDevice& d, bool* on) const override {
-    *on = (Get(d, kReadMode1) & kStrobeOn) != 0;
-    return RET_SUCCESS;
-  }
+  int FlashEnableGet(const CDevice& d, bool* on) const override { return Report(on, kMap.Bit(d, kReadMode1, kStrobeOn)); }
   int FlashInvertSet(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode1, kStrobeInvert, on); }
   int FlashInvertGet(const CDevice& d, bool* on) const override {
-    *on = (Get(d, kReadMode1) & kStrobeInvert) != 0;
-    return RET_SUCCESS;
+    return Report(on, kMap.Bit(d, kReadMode1, kStrobeInvert));
   }
   int FlashSetMode(CDevice& d, int32_t mode) const override {
     const uint32_t strobeMode = (mode == 1 || mode == 2) ? static_cast<uint32_t>(mode) : 0;
@@ -237,15 +212,9 @@ class Cmos2592 final : public SensorGroup {
   }
 
   int FlipWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode2, kFlip, on); }
-  int FlipRead(const CDevice& d, int32_t* on) const override {
-    *on = (Get(d, kReadMode2) & kFlip) != 0;
-    return RET_SUCCESS;
-  }
+  int FlipRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode2, kFlip)); }
   int MirrorWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode2, kMirror, on); }
-  int MirrorRead(const CDevice& d, int32_t* on) const override {
-    *on = (Get(d, kReadMode2) & kMirror) != 0;
-    return RET_SUCCESS;
-  }
+  int MirrorRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode2, kMirror)); }
 
   int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
     FillSensorFieldOfView(d,
@@ -281,9 +250,7 @@ class Cmos2592 final : public SensorGroup {
   }
 
   int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 0;
-    if (max) *max = kGainIndexMax;
-    return RET_SUCCESS;
+    return ReportRange(min, max, 0, kGainIndexMax);
   }
   int GainSet(CDevice& d, GainColour colour, int32_t index) const override {
     switch (colour) {
@@ -305,36 +272,20 @@ class Cmos2592 final : public SensorGroup {
   }
 
   int BlankGetRange(const CDevice&, bool horizontal, int32_t* min, int32_t* max) const override {
-    if (min) *min = horizontal ? 0 : 8;
-    if (max) *max = horizontal ? 4095 : 2047;
-    return RET_SUCCESS;
+    return ReportRange(min, max, horizontal ? 0 : 8, horizontal ? 4095 : 2047);
   }
   int BlankGet(const CDevice& d, bool horizontal, int32_t* value) const override {
-    *value = static_cast<int32_t>(Get(d, horizontal ? kHorizontalBlank : kVerticalBlank));
-    return RET_SUCCESS;
+    return Report(value, Get(d, horizontal ? kHorizontalBlank : kVerticalBlank));
   }
   int BlankSet(CDevice& d, bool horizontal, uint16_t value) const override {
     if (horizontal) return Write(d, kHorizontalBlank, std::min<uint16_t>(value, 4095));
     return Write(d, kVerticalBlank, value >= 2048 ? 2047 : std::max<uint16_t>(value, 8));
   }
 
-  int BinGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 0;
-    if (max) *max = 1;
-    return RET_SUCCESS;
-  }
-  int BinGet(const CDevice& d, int32_t* on) const override {
-    *on = BinState(d);
-    return RET_SUCCESS;
-  }
+  int BinGetRange(const CDevice&, int32_t* min, int32_t* max) const override { return ReportRange(min, max, 0, 1); }
+  int BinGet(const CDevice& d, int32_t* on) const override { return Report(on, BinState(d)); }
   int BinSet(CDevice& d, bool on) const override {
-    SensorWriteBatch batch(d, kMap);
-    const int32_t rowMode = SkipModeOfCode(Get(d, kRowAddressMode));
-    if (const int ret = Write(d, kRowAddressMode, kRowCodes.For(rowMode, on)); ret != RET_SUCCESS) return ret;
-    const int32_t columnMode = SkipModeOfCode(Get(d, kColumnAddressMode));
-    const int ret = Write(d, kColumnAddressMode, kColumnCodes.For(columnMode, on));
-    if (ret == RET_SUCCESS) d.m_SensorReg.groupState = on;
-    return ret;
+    return SetSkipBinning(d, kMap, kRowAddressMode, kRowCodes, kColumnAddressMode, kColumnCodes, on);
   }
 };
 

@@ -10,7 +10,7 @@
 #include "device/device.h"
 #include "sensors/exposure_lines.h"
 #include "sensors/gain_table.h"
-#include "sensors/sensor_group.h"
+#include "sensors/line_exposure_group.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/window_fit.h"
 
@@ -188,8 +188,16 @@ int SetCalibrationThreshold(CDevice& d, bool automatic, int32_t lower, int32_t u
   return Write(d, kCalThreshold, value);
 }
 
-class Mt9m001 final : public SensorGroup {
+uint32_t ProgrammedLines(const CDevice& d) { return Get(d, kShutterWidth) & kLinesMax; }
+
+// Any time the sensor cannot take becomes the nearest it can (a time of 0
+// or below the shortest); only a time that is no number is refused.
+constexpr LineExposure kExposure{LinesToTime, LinesOf, ProgrammedLines, kLinesMax, true, false};
+
+class Mt9m001 final : public LineExposureGroup {
  public:
+  Mt9m001() : LineExposureGroup(kExposure) {}
+
   int Init(CDevice& d) const override {
     d.m_SensorGeometry = kGeometry;
     if (const int ret = kMap.ReadAll(d); ret != RET_SUCCESS) return ret;
@@ -199,46 +207,14 @@ class Mt9m001 final : public SensorGroup {
   }
   int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
 
-  float ExposureLinesToTime(const CDevice& d, uint32_t lines) const override { return LinesToTime(d, lines); }
-  uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override { return TimeToLines(d, ms); }
-  int ExposureLinesGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 1;
-    if (max) *max = kLinesMax;
-    return RET_SUCCESS;
-  }
-  int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override {
-    if (min) *min = LinesToTime(d, 1);
-    if (max) *max = LinesToTime(d, kLinesMax);
-    return RET_SUCCESS;
-  }
-  int ExposureLinesGet(const CDevice& d, int32_t* lines) const override {
-    *lines = static_cast<int32_t>(Get(d, kShutterWidth) & kLinesMax);
-    return RET_SUCCESS;
-  }
   int SetExposureLines(CDevice& d, uint32_t lines) const override {
     return Write(d, kShutterWidth, std::clamp<uint32_t>(lines, 1, kLinesMax));
   }
-  int ExposureTimeGet(const CDevice& d, float* ms) const override {
-    *ms = d.m_fInitExposureMs;
-    return RET_SUCCESS;
-  }
-  // Any time the sensor cannot take becomes the nearest it can (a time of
-  // 0 or below the shortest); only a time that is no number is refused.
-  int ExposureTimeSet(CDevice& d, float ms) const override {
-    if (!UsableExposureMs(ms)) return RET_PARAMERROR;
-    return Write(d, kShutterWidth, TimeToLines(d, ms));
-  }
 
   int FlashEnableSet(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode1, kStrobeOn, on); }
-  int FlashEnableGet(const CDevice& d, bool* on) const override {
-    *on = Has(d, kReadMode1, kStrobeOn);
-    return RET_SUCCESS;
-  }
+  int FlashEnableGet(const CDevice& d, bool* on) const override { return Report(on, Has(d, kReadMode1, kStrobeOn)); }
   int FlipWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode2, kRowFlip, on); }
-  int FlipRead(const CDevice& d, int32_t* on) const override {
-    *on = Has(d, kReadMode2, kRowFlip);
-    return RET_SUCCESS;
-  }
+  int FlipRead(const CDevice& d, int32_t* on) const override { return Report(on, Has(d, kReadMode2, kRowFlip)); }
 
   int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
     FillSensorFieldOfView(d,
@@ -270,9 +246,7 @@ class Mt9m001 final : public SensorGroup {
   }
 
   int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 0;
-    if (max) *max = kGainIndexMax;
-    return RET_SUCCESS;
+    return ReportRange(min, max, 0, kGainIndexMax);
   }
   int GainSet(CDevice& d, GainColour colour, int32_t index) const override {
     if (index < 0) return RET_PARAMERROR;
@@ -296,13 +270,10 @@ class Mt9m001 final : public SensorGroup {
   }
 
   int BlankGetRange(const CDevice&, bool horizontal, int32_t* min, int32_t* max) const override {
-    if (min) *min = horizontal ? 9 : 25;
-    if (max) *max = 2047;
-    return RET_SUCCESS;
+    return ReportRange(min, max, horizontal ? 9 : 25, 2047);
   }
   int BlankGet(const CDevice& d, bool horizontal, int32_t* value) const override {
-    *value = static_cast<int32_t>(Get(d, horizontal ? kHorizontalBlank : kVerticalBlank) & 2047);
-    return RET_SUCCESS;
+    return Report(value, Get(d, horizontal ? kHorizontalBlank : kVerticalBlank) & 2047);
   }
   int BlankSet(CDevice& d, bool horizontal, uint16_t value) const override {
     const uint16_t lowest = horizontal ? 9 : 25;
@@ -312,9 +283,7 @@ class Mt9m001 final : public SensorGroup {
 
   // Black-level calibration modes 0..3 in register 98.
   int BlackLevelGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 0;
-    if (max) *max = 3;
-    return RET_SUCCESS;
+    return ReportRange(min, max, 0, 3);
   }
   int BlackLevelSet(CDevice& d, int32_t mode) const override {
     uint32_t value = Get(d, kCalCtrl);
@@ -340,8 +309,7 @@ class Mt9m001 final : public SensorGroup {
   }
   int BlackLevelThresholdAutoGet(const CDevice& d, int32_t* automatic) const override {
     if (CalibrationRunning(d)) return RET_NOTSUPPORT;
-    *automatic = (Get(d, kCalThreshold) & kThresholdManual) == 0;
-    return RET_SUCCESS;
+    return Report(automatic, (Get(d, kCalThreshold) & kThresholdManual) == 0);
   }
   int CalibrationThresholdSet(CDevice& d, CalibrationThreshold which, int32_t value) const override {
     if (CalibrationRunning(d)) return RET_NOTSUPPORT;

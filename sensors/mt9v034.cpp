@@ -10,7 +10,7 @@
 #include "ZVCApi.h"
 #include "device/device.h"
 #include "sensors/exposure_lines.h"
-#include "sensors/sensor_group.h"
+#include "sensors/line_exposure_group.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/window_fit.h"
 
@@ -93,10 +93,8 @@ double LineMs(const CDevice& d) { return LineLength(d) * static_cast<double>(d.m
 
 float LinesToTime(const CDevice& d, uint32_t lines) { return static_cast<float>(lines * LineMs(d)); }
 
-uint32_t TimeToLines(const CDevice& d, float ms) {
-  const double line = LineMs(d);
-  return RoundedLines(line > 0 ? ms / line : 0, 1, kLinesMax);
-}
+double LinesOf(const CDevice& d, float ms);
+uint32_t TimeToLines(const CDevice& d, float ms) { return RoundedLines(LinesOf(d, ms), 1, kLinesMax); }
 
 // Programs the lines (1..32765) and takes their time as the time asked for.
 int SetExposureLinesOf(CDevice& d, uint32_t lines) {
@@ -125,8 +123,19 @@ uint32_t BinCodeOf(int32_t mode) { return mode == 1 ? 1 : mode == 3 ? 2 : 0; }
 int32_t ModeOfBinCode(uint32_t code) { return code == 1 ? 1 : code == 2 ? 3 : 0; }
 bool BinProgrammable(int32_t mode) { return mode == 0 || mode == 1 || mode == 3; }
 
-class Mt9v034 final : public SensorGroup {
+uint32_t ProgrammedLines(const CDevice& d) { return Get(d, kCoarseShutterWidth); }
+double LinesOf(const CDevice& d, float ms) {
+  const double line = LineMs(d);
+  return line > 0 ? ms / line : 0;
+}
+
+// A negative time is refused: it is no exposure, and never the longest one.
+constexpr LineExposure kExposure{LinesToTime, LinesOf, ProgrammedLines, kLinesMax, false, true};
+
+class Mt9v034 final : public LineExposureGroup {
  public:
+  Mt9v034() : LineExposureGroup(kExposure) {}
+
   int Init(CDevice& d) const override {
     d.m_SensorGeometry = kGeometry;
     const int ret = Read(d);
@@ -137,55 +146,20 @@ class Mt9v034 final : public SensorGroup {
     return ret;
   }
   int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
-
-  float ExposureLinesToTime(const CDevice& d, uint32_t lines) const override { return LinesToTime(d, lines); }
-  uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override { return TimeToLines(d, ms); }
-  int ExposureLinesGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 1;
-    if (max) *max = kLinesMax;
-    return RET_SUCCESS;
-  }
-  int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override {
-    if (min == nullptr || max == nullptr) return RET_PARAMERROR;
-    *min = LinesToTime(d, 1);
-    *max = LinesToTime(d, kLinesMax);
-    return RET_SUCCESS;
-  }
-  int ExposureLinesGet(const CDevice& d, int32_t* lines) const override {
-    *lines = static_cast<int32_t>(Get(d, kCoarseShutterWidth));
-    return RET_SUCCESS;
-  }
   int SetExposureLines(CDevice& d, uint32_t lines) const override { return SetExposureLinesOf(d, lines); }
-  int ExposureTimeGet(const CDevice& d, float* ms) const override {
-    *ms = d.m_fInitExposureMs;
-    return RET_SUCCESS;
-  }
-  // A negative time is refused: it is no exposure, and never the longest one.
-  int ExposureTimeSet(CDevice& d, float ms) const override {
-    if (!UsableExposureMs(ms) || ms < 0) return RET_PARAMERROR;
-    return SetExposureLinesOf(d, TimeToLines(d, ms));
-  }
 
   int FlashEnableSet(CDevice& d, bool on) const override { return kMap.WriteBits(d, kLedOutCtrl, kStrobeDisabled, !on); }
   int FlashEnableGet(const CDevice& d, bool* on) const override {
-    *on = (Get(d, kLedOutCtrl) & kStrobeDisabled) == 0;
-    return RET_SUCCESS;
+    return Report(on, !kMap.Bit(d, kLedOutCtrl, kStrobeDisabled));
   }
   int FlashInvertSet(CDevice& d, bool on) const override { return kMap.WriteBits(d, kLedOutCtrl, kStrobeInverted, on); }
   int FlashInvertGet(const CDevice& d, bool* on) const override {
-    *on = (Get(d, kLedOutCtrl) & kStrobeInverted) != 0;
-    return RET_SUCCESS;
+    return Report(on, kMap.Bit(d, kLedOutCtrl, kStrobeInverted));
   }
   int FlipWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode, kFlip, on); }
-  int FlipRead(const CDevice& d, int32_t* on) const override {
-    *on = (Get(d, kReadMode) & kFlip) != 0;
-    return RET_SUCCESS;
-  }
+  int FlipRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode, kFlip)); }
   int MirrorWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode, kMirror, on); }
-  int MirrorRead(const CDevice& d, int32_t* on) const override {
-    *on = (Get(d, kReadMode) & kMirror) != 0;
-    return RET_SUCCESS;
-  }
+  int MirrorRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode, kMirror)); }
 
   int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
     const uint32_t readMode = Get(d, kReadMode);
@@ -224,11 +198,7 @@ class Mt9v034 final : public SensorGroup {
     return kMap.WriteField(d, kReadMode, readMode, reprogrammed);
   }
 
-  int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 0;
-    if (max) *max = kGainMax;
-    return RET_SUCCESS;
-  }
+  int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override { return ReportRange(min, max, 0, kGainMax); }
   // While the sensor controls its own gain the library's is refused.
   int GainSet(CDevice& d, GainColour, int32_t gain) const override {
     if (Get(d, kAecAgcEnable) & kAgcOn) return RET_ILLEGALOPERATION;
@@ -236,18 +206,15 @@ class Mt9v034 final : public SensorGroup {
     return Write(d, kAnalogGain, static_cast<uint32_t>(std::min(gain, kGainMax) + kGainRegisterOffset));
   }
   int GainGet(const CDevice& d, GainColour, int32_t* gain) const override {
-    *gain = static_cast<uint16_t>((Get(d, kAnalogGain) & 0x7F) - kGainRegisterOffset);
-    return RET_SUCCESS;
+    return Report(gain, static_cast<uint16_t>((Get(d, kAnalogGain) & 0x7F) - kGainRegisterOffset));
   }
 
   int BlankGetRange(const CDevice&, bool horizontal, int32_t* min, int32_t* max) const override {
-    if (min) *min = horizontal ? kHorizontalBlankMin : kVerticalBlankMin;
-    if (max) *max = horizontal ? kHorizontalBlankMax : kVerticalBlankMax;
-    return RET_SUCCESS;
+    return horizontal ? ReportRange(min, max, kHorizontalBlankMin, kHorizontalBlankMax)
+                      : ReportRange(min, max, kVerticalBlankMin, kVerticalBlankMax);
   }
   int BlankGet(const CDevice& d, bool horizontal, int32_t* value) const override {
-    *value = static_cast<int32_t>(horizontal ? Get(d, kHorizontalBlanking) & 1023 : Get(d, kVerticalBlanking) & 0x7FFF);
-    return RET_SUCCESS;
+    return Report(value, horizontal ? Get(d, kHorizontalBlanking) & 1023 : Get(d, kVerticalBlanking) & 0x7FFF);
   }
   int BlankSet(CDevice& d, bool horizontal, uint16_t value) const override {
     if (horizontal) {
@@ -257,23 +224,15 @@ class Mt9v034 final : public SensorGroup {
   }
 
   // Binning is a window mode here; it is only reported.
-  int BinGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 1;
-    if (max) *max = 1;
-    return RET_SUCCESS;
-  }
-  int BinGet(const CDevice&, int32_t* on) const override {
-    *on = 1;
-    return RET_SUCCESS;
-  }
+  int BinGetRange(const CDevice&, int32_t* min, int32_t* max) const override { return ReportRange(min, max, 1, 1); }
+  int BinGet(const CDevice&, int32_t* on) const override { return Report(on, 1); }
 
   int CompandingSet(CDevice& d, bool on) const override {
     const uint32_t value = Get(d, kAdcResolutionControl);
     return Write(d, kAdcResolutionControl, on ? value | kCompandingBits : (value & ~1u) | kCompandingOff);
   }
   int CompandingGet(const CDevice& d, int32_t* on) const override {
-    *on = (Get(d, kAdcResolutionControl) & kCompandingBits) == kCompandingBits;
-    return RET_SUCCESS;
+    return Report(on, (Get(d, kAdcResolutionControl) & kCompandingBits) == kCompandingBits);
   }
 
   // Switching the sensor's control off keeps the exposure it had reached.
@@ -287,10 +246,7 @@ class Mt9v034 final : public SensorGroup {
     }
     return ret;
   }
-  int AECGetEnable(const CDevice& d, bool* on) const override {
-    *on = (Get(d, kAecAgcEnable) & kAecOn) != 0;
-    return RET_SUCCESS;
-  }
+  int AECGetEnable(const CDevice& d, bool* on) const override { return Report(on, kMap.Bit(d, kAecAgcEnable, kAecOn)); }
   int AECSetRange(CDevice& d, uint16_t min, uint16_t max) const override {
     SensorWriteBatch batch(d, kMap);
     if (const int ret = Write(d, kMaximumShutterWidth, std::min(max, kAecShutterMax)); ret != RET_SUCCESS) return ret;

@@ -135,6 +135,20 @@ class SensorGroup {
   virtual int FrontEndGainGetRange(const CDevice&, FrontEndGain, int32_t*, int32_t*) const { return kNotSupported; }
   virtual int FrontEndGainGet(const CDevice&, FrontEndGain, int32_t*) const { return kNotSupported; }
   virtual int SegmentGainSet(CDevice&, int32_t, int32_t) const { return kNotSupported; }
+
+ protected:
+  // An answer of a getter: the value into the output, then 1.
+  template <class T, class V>
+  static int Report(T* out, V value) {
+    *out = static_cast<T>(value);
+    return 1;
+  }
+  // A range into the outputs that are given, then 1.
+  static int ReportRange(int32_t* min, int32_t* max, int32_t low, int32_t high) {
+    if (min) *min = low;
+    if (max) *max = high;
+    return 1;
+  }
 };
 
 }  // namespace zvc

@@ -99,6 +99,8 @@ class SensorRegisterMap {
   uint32_t Value(const CDevice& device, int field) const;
   // The cached value as read and written, with every bit of the top register.
   uint32_t Raw(const CDevice& device, int field) const;
+  // Whether any bit of `mask` is set in the field's value.
+  bool Bit(const CDevice& device, int field, uint32_t mask) const { return (Value(device, field) & mask) != 0; }
 
   void RunPendingFollowUps(CDevice& device) const;
 

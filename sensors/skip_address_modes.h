@@ -6,6 +6,9 @@
 
 namespace zvc {
 
+class CDevice;
+class SensorRegisterMap;
+
 constexpr int kSkipModeCount = 5;
 constexpr uint32_t kSkipCodes[kSkipModeCount] = {0, 1, 2, 3, 7};
 
@@ -23,5 +26,11 @@ struct AddressModeCodes {
   uint32_t binned[kSkipModeCount];
   constexpr uint32_t For(int32_t mode, bool bin) const { return bin ? binned[mode] : plain[mode]; }
 };
+
+// Binning on or off with each address mode keeping its skip: the row mode
+// register, then the column mode register; the group's bin state (the
+// cache's group state) takes the new value once both are written.
+int SetSkipBinning(CDevice& device, const SensorRegisterMap& map, int rowField, const AddressModeCodes& rowCodes,
+                   int columnField, const AddressModeCodes& columnCodes, bool on);
 
 }  // namespace zvc

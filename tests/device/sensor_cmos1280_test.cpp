@@ -10,21 +10,8 @@ using zvc::CapField;
 using zvc::CDevice;
 
 constexpr double kLineMs = 1300 / 48000.0;  // line length 1300 at 48 MHz
-const std::vector<uint16_t> kReadOrder = {197, 256, 257, 258, 192, 194, 199, 200, 201, 202, 203, 205};
 
 class Cmos1280 : public SensorTest {};
-
-TEST_F(Cmos1280, InitialisationReadsTheCacheAndSendsNothing) {
-  for (int type : {56, 57}) {  // neither flips in the sensor
-    SCOPED_TRACE(type);
-    TearDown();
-    SetUp();
-    CDevice* d = BuildWith(type);
-    EXPECT_EQ(SensorReads(), kReadOrder);
-    EXPECT_TRUE(SensorWrites().empty());
-    EXPECT_NEAR(d->m_fInitExposureMs, 369 * kLineMs, 1e-5);
-  }
-}
 
 TEST_F(Cmos1280, ExposureIsLinesOfTheLineLength) {
   CDevice* d = BuildWith(56);
@@ -79,13 +66,7 @@ TEST_F(Cmos1280, WindowProgramsColumnUnitsRowsFrameLengthAndBinning) {
   uint16_t workingMode = 0;
   ASSERT_EQ(ZVCSim_GetFpgaRegister(0, 0, &workingMode), 1);
   EXPECT_EQ(workingMode & 0xE000, 0x4000);  // binning colour samples
-  zvc::FieldOfView fov{};
-  d->Sensor_GetFieldOfView(&fov);
-  EXPECT_EQ(fov.nColStart, 8);
-  EXPECT_EQ(fov.nRowStart, 100);
-  EXPECT_EQ(fov.AmCol, 1);
-  EXPECT_EQ(fov.nWidth, 320);
-  EXPECT_EQ(fov.nHeight, 256);
+  const zvc::FieldOfView fov = ExpectSensorWindow(d, {8, 100, 1, 1, 320, 256});
 
   ASSERT_EQ(d->Sensor_SetFieldOfView(8, 100, 640, 512, 0, 0, nullptr), 1);
   EXPECT_EQ(Held(192) & 0x180, 0);
@@ -111,21 +92,9 @@ TEST_F(Cmos1280, MonochromeBinningSetsItsOwnFpgaBit) {
   EXPECT_EQ(workingMode & 0xE000, 0x2000);
 }
 
-TEST_F(Cmos1280, GainBinningAndTheSensorsExposureControl) {
+TEST_F(Cmos1280, BinningAndTheSensorsExposureControl) {
   CDevice* d = BuildWith(56);
-  const struct {
-    int32_t asked;
-    uint16_t held;
-  } gains[] = {{0, 1}, {5000, 4095}, {-5, 1}, {100, 100}};
-  for (const auto& g : gains) {
-    EXPECT_EQ(d->GainSetBlue(g.asked), 1);
-    EXPECT_EQ(Held(205), g.held) << g.asked;
-  }
-  int32_t value = 0, min = 0, max = 0;
-  EXPECT_EQ(d->GainGetRange(&min, &max), 1);
-  EXPECT_EQ(min, 1);
-  EXPECT_EQ(max, 4095);
-
+  int32_t value = 0;
   EXPECT_EQ(d->BinSet(true), 1);
   EXPECT_EQ(Held(192), 0x100);
   EXPECT_EQ(d->BinGet(&value), 1);

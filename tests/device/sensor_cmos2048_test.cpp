@@ -9,24 +9,11 @@ using zvc::CapField;
 using zvc::CDevice;
 
 constexpr double kClkMs = 1.0 / 48000.0;
-const std::vector<uint16_t> kReadOrder = {2, 1, 4, 3, 34, 35, 5, 6, 12, 9, 8, 45, 44, 43, 46, 30, 32};
 
 // Exposure time of `lines` of `length` clocks with no binning or shutter delay.
 double Ms(uint32_t lines, uint32_t length) { return (double(lines) * length - 331 + 132) * kClkMs; }
 
 class Cmos2048 : public SensorTest {};
-
-TEST_F(Cmos2048, InitialisationReadsTheCacheAndStartsUnbinned) {
-  CDevice* d = BuildWith(3);
-  EXPECT_EQ(SensorReads(), kReadOrder);
-  EXPECT_TRUE(SensorWrites().empty());
-  // Power-on: 500 lines of 21 + 331 + 2048 + 38 clocks (blanking 0 counts as 21).
-  EXPECT_NEAR(d->m_fInitExposureMs, Ms(500, 2438), 1e-4);
-  int32_t bin = -1;
-  EXPECT_EQ(d->BinGet(&bin), 1);
-  EXPECT_EQ(bin, 0);
-  EXPECT_EQ(d->m_nBayerMode, 2);  // RGGB on this camera generation
-}
 
 TEST_F(Cmos2048, ExposureIsOneRegisterOfSixteenBits) {
   CDevice* d = BuildWith(3);
@@ -49,24 +36,8 @@ TEST_F(Cmos2048, ExposureIsOneRegisterOfSixteenBits) {
   EXPECT_TRUE(SensorWrites().empty());
 }
 
-TEST_F(Cmos2048, GainTableRepeatsEntriesAndGreenFollowsTheFirstGreen) {
+TEST_F(Cmos2048, GreenFollowsTheFirstGreen) {
   CDevice* d = BuildWith(3, {{46, 9}});
-  int32_t min = -1, max = -1;
-  EXPECT_EQ(d->GainGetRange(&min, &max), 1);
-  EXPECT_EQ(min, 0);
-  EXPECT_EQ(max, 160);
-  const struct {
-    int32_t index;
-    uint16_t value;
-    int32_t readBack;
-  } cases[] = {{40, 96, 40}, {43, 864, 43}, {44, 864, 43}, {45, 1376, 45}, {160, 30816, 160}, {500, 30816, 160}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(d->GainSetRed(c.index), 1);
-    EXPECT_EQ(Held(45), c.value) << c.index;
-    int32_t index = -1;
-    EXPECT_EQ(d->GainGetRed(&index), 1);
-    EXPECT_EQ(index, c.readBack) << c.index;
-  }
   ZVCSim_JournalClear();
   EXPECT_EQ(d->GainSetGreen(0), 1);  // the first green holds 8 already: nothing is sent
   EXPECT_EQ(d->GainSetBlue(-1), -1);
@@ -75,18 +46,8 @@ TEST_F(Cmos2048, GainTableRepeatsEntriesAndGreenFollowsTheFirstGreen) {
   EXPECT_EQ(SensorWrites(), (Registers{{43, 10}, {46, 10}}));
 }
 
-TEST_F(Cmos2048, BlankingClampsAndReportsAFailedWrite) {
+TEST_F(Cmos2048, HorizontalBlankingReportsAFailedWrite) {
   CDevice* d = BuildWith(3);
-  const struct {
-    bool horizontal;
-    uint16_t asked, held;
-  } cases[] = {{true, 10, 21}, {true, 3000, 2047}, {false, 0, 3}, {false, 100, 100}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.horizontal ? d->HorizontalBlankSet(c.asked) : d->VerticalBlankSet(c.asked), 1);
-    int32_t value = -1;
-    EXPECT_EQ(c.horizontal ? d->HorizontalBlankGet(&value) : d->VerticalBlankGet(&value), 1);
-    EXPECT_EQ(value, c.held) << c.horizontal << " " << c.asked;
-  }
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0xC3, 1, 1), 1);
   EXPECT_EQ(d->HorizontalBlankSet(400), -8);
 }
@@ -110,17 +71,11 @@ TEST_F(Cmos2048, ColumnOffsetFollowsTheColumnModeAndTheBinStateTheCodes) {
   EXPECT_EQ(Held(1), 70);
   EXPECT_EQ(Held(34), 1);
   EXPECT_EQ(Held(35), 1);
-  zvc::FieldOfView fov{};
-  d->Sensor_GetFieldOfView(&fov);
-  EXPECT_EQ(fov.nColStart, 100);
-  EXPECT_EQ(fov.nWidth, 320);
-  EXPECT_EQ(fov.nHeight, 240);
+  ExpectSensorWindow(d, {100, 50, 1, 1, 320, 240});
 
   ASSERT_EQ(d->Sensor_SetFieldOfView(96, 48, 600, 600, 2, 2, nullptr), 1);
   EXPECT_EQ(Held(2), 128);
-  d->Sensor_GetFieldOfView(&fov);
-  EXPECT_EQ(fov.nColStart, 96);
-  EXPECT_EQ(fov.nWidth, 200);
+  ExpectSensorWindow(d, {96, 48, 2, 2, 200, 200});
 
   ASSERT_EQ(d->BinSet(true), 1);
   EXPECT_EQ(Held(34), 0x12);

@@ -11,32 +11,11 @@ using zvc::CapField;
 using zvc::CDevice;
 
 constexpr double kClkMs = 1.0 / 48000.0;
-const std::vector<uint16_t> kReadOrder = {2, 1, 4, 3, 34, 35, 9, 8, 12, 45, 44, 43, 46, 30, 32, 5, 6};
 
 // Exposure time of `lines` of `length` pairs of clocks with the power-on overhead (213).
 double Ms(uint32_t lines, uint32_t length) { return (double(length) * lines - 213) * 2 * kClkMs; }
 
 class Cmos2592 : public SensorTest {};
-
-TEST_F(Cmos2592, InitialisationReadsTheCacheAndAMonochromeCameraFlips) {
-  const struct {
-    int type;
-    Registers writes;
-  } cases[] = {{8, {}}, {9, {{32, 0x8040}}}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.type);
-    TearDown();
-    SetUp();
-    CDevice* d = BuildWith(c.type);
-    EXPECT_EQ(SensorReads(), kReadOrder);  // the global gain is not read
-    EXPECT_EQ(SensorWrites(), c.writes);
-    // Power-on: 1000 lines; line length max(635, 1000 + 1) + 2592 / 2 + 1.
-    EXPECT_NEAR(d->m_fInitExposureMs, Ms(1000, 2298), 1e-3);
-    int32_t bin = -1;
-    EXPECT_EQ(d->BinGet(&bin), 1);
-    EXPECT_EQ(bin, 1);  // the group starts binned
-  }
-}
 
 TEST_F(Cmos2592, ExposureSpansTwoRegistersAndRefusesNegativeTimes) {
   CDevice* d = BuildWith(8);
@@ -68,25 +47,8 @@ TEST_F(Cmos2592, ExposureSpansTwoRegistersAndRefusesNegativeTimes) {
   EXPECT_EQ(max, 2147483647);
 }
 
-TEST_F(Cmos2592, GainTableAndTheGlobalGain) {
+TEST_F(Cmos2592, GreenPairAndTheGlobalGain) {
   CDevice* d = BuildWith(8);
-  int32_t min = -1, max = -1;
-  EXPECT_EQ(d->GainGetRange(&min, &max), 1);
-  EXPECT_EQ(min, 0);
-  EXPECT_EQ(max, 153);
-  const struct {
-    int32_t index;
-    uint16_t value;
-    int32_t readBack;
-  } cases[] = {{0, 8, 0}, {40, 96, 40}, {41, 352, 41}, {55, 3936, 55}, {56, 4448, 56}, {153, 30816, 153}, {200, 30816, 153}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.index);
-    EXPECT_EQ(d->GainSetBlue(c.index), 1);
-    EXPECT_EQ(Held(44), c.value);
-    int32_t index = -1;
-    EXPECT_EQ(d->GainGetBlue(&index), 1);
-    EXPECT_EQ(index, c.readBack);
-  }
   ZVCSim_JournalClear();
   EXPECT_EQ(d->GainSetGreen(-3), -1);
   EXPECT_EQ(d->GainSetGreen(41), 1);
@@ -168,14 +130,7 @@ TEST_F(Cmos2592, WindowIsProgrammedBinnedAndBinningFollowsTheSkip) {
   EXPECT_EQ(sent.back().first, 9);
   EXPECT_LE(std::fabs(d->m_fInitExposureMs - 20.0), d->ExposureLinesToTime(2) - d->ExposureLinesToTime(1));
 
-  zvc::FieldOfView fov{};
-  d->Sensor_GetFieldOfView(&fov);
-  EXPECT_EQ(fov.nColStart, 100);
-  EXPECT_EQ(fov.nRowStart, 50);
-  EXPECT_EQ(fov.AmCol, 1);
-  EXPECT_EQ(fov.AmRow, 3);
-  EXPECT_EQ(fov.nWidth, 320);
-  EXPECT_EQ(fov.nHeight, 120);
+  ExpectSensorWindow(d, {100, 50, 1, 3, 320, 120});
 
   // Binning off keeps each skip; a failed second write keeps the state.
   EXPECT_EQ(d->BinSet(false), 1);
@@ -194,20 +149,6 @@ TEST_F(Cmos2592, WindowIsProgrammedBinnedAndBinningFollowsTheSkip) {
   ZVCSim_JournalClear();
   EXPECT_EQ(d->Sensor_SetFieldOfView(0, 0, 2594, 1944, 0, 0, nullptr), -1);
   EXPECT_TRUE(SensorWrites().empty());
-}
-
-TEST_F(Cmos2592, BlankingClampsIntoItsRanges) {
-  CDevice* d = BuildWith(8);
-  const struct {
-    bool horizontal;
-    uint16_t asked, held;
-  } cases[] = {{true, 0, 0}, {true, 5000, 4095}, {false, 3, 8}, {false, 2048, 2047}, {false, 300, 300}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.horizontal ? d->HorizontalBlankSet(c.asked) : d->VerticalBlankSet(c.asked), 1);
-    int32_t value = -1;
-    EXPECT_EQ(c.horizontal ? d->HorizontalBlankGet(&value) : d->VerticalBlankGet(&value), 1);
-    EXPECT_EQ(value, c.held) << c.horizontal << " " << c.asked;
-  }
 }
 
 }  // namespace

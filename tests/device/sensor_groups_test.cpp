@@ -1,15 +1,18 @@
 // What the MT9M001, CMOS2592, CMOS2048, MT9V034, CMOS1280 and test-camera
-// groups share, side by side: sizes and ranges, the Bayer phase after flip
-// and mirror, the restore after a recovery, and colour that survives every
-// colour type, flip and mirror.
+// groups share, side by side: initialisation, sizes and ranges, gains and
+// blanking, the Bayer phase after flip and mirror, the restore after a
+// recovery, colour that survives every colour type, flip and mirror, and
+// the register dumps of the camera log.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "ZVCApi.h"
 #include "api/library_state.h"
 #include "device/sensor_test_support.h"
+#include "sensors/sensor_group.h"
 
 namespace {
 
@@ -20,8 +23,17 @@ struct Range {
 };
 constexpr Range kNone{-3, 0, 0};
 
+using zvc::GainColour;
+constexpr GainColour kRed = GainColour::kRed, kGreen = GainColour::kGreen, kBlue = GainColour::kBlue;
+
 class SensorGroupsSideBySide : public SensorTest {
  protected:
+  static int SetGain(CDevice* d, GainColour colour, int32_t gain) {
+    return colour == kRed ? d->GainSetRed(gain) : colour == kGreen ? d->GainSetGreen(gain) : d->GainSetBlue(gain);
+  }
+  static int GetGain(CDevice* d, GainColour colour, int32_t* gain) {
+    return colour == kRed ? d->GainGetRed(gain) : colour == kGreen ? d->GainGetGreen(gain) : d->GainGetBlue(gain);
+  }
   // Builds a camera of `type` alone, after a clean simulator.
   CDevice* Fresh(int type, int firmware = 0x0818) {
     TearDown();
@@ -39,6 +51,53 @@ void ExpectRange(const Range& actual, const Range& expected, const char* what) {
   EXPECT_EQ(actual.ret, expected.ret) << what;
   EXPECT_EQ(actual.min, expected.min) << what;
   EXPECT_EQ(actual.max, expected.max) << what;
+}
+
+TEST_F(SensorGroupsSideBySide, InitialisationReadsInTheGroupsOrderAndWritesOnlyWhatItNeeds) {
+  const std::vector<uint16_t> mt9m001 = {2, 1, 4, 3, 5, 6, 12, 9, 45, 44, 43, 46, 53, 30, 32, 98, 95};
+  const std::vector<uint16_t> cmos2592 = {2, 1, 4, 3, 34, 35, 9, 8, 12, 45, 44, 43, 46, 30, 32, 5, 6};
+  const std::vector<uint16_t> cmos2048 = {2, 1, 4, 3, 34, 35, 5, 6, 12, 9, 8, 45, 44, 43, 46, 30, 32};
+  const std::vector<uint16_t> mt9v034 = {1, 2, 4, 3, 11, 53, 5, 6, 175, 172, 173, 171, 27, 13, 28, 213, 194};
+  const std::vector<uint16_t> cmos1280 = {197, 256, 257, 258, 192, 194, 199, 200, 201, 202, 203, 205};
+  auto with = [](std::vector<uint16_t> reads, uint16_t extra) {
+    reads.push_back(extra);
+    return reads;
+  };
+  const struct {
+    const char* what;
+    int type, firmware;
+    std::vector<uint16_t> reads;
+    Registers writes;
+    double ms;  // the exposure the power-on registers give
+    Range bin;
+  } cases[] = {
+      // 1049 lines of 1279 + 19 + 226 clocks at 48 MHz, less 180 clocks.
+      {"MT9M001 colour", 0, 0x0818, mt9m001, {}, (1049 * 1524 - 180) / 48000.0, kNone},
+      {"MT9M001 mono: flipped", 1, 0x0818, mt9m001, {{32, 0x9104}}, (1049 * 1524 - 180) / 48000.0, kNone},
+      // 1000 lines of 2298 pairs of clocks, less 213 pairs; the group starts binned.
+      {"CMOS2592 colour (not the global gain)", 8, 0x0818, cmos2592, {}, (1000 * 2298 - 213) * 2 / 48000.0, {1, 1, 1}},
+      {"CMOS2592 mono: flipped", 9, 0x0818, cmos2592, {{32, 0x8040}}, (1000 * 2298 - 213) * 2 / 48000.0, {1, 1, 1}},
+      {"CMOS2048", 3, 0x0818, cmos2048, {}, (500 * 2438 - 199) / 48000.0, {1, 0, 0}},
+      // The analog bit is set and the sensor's own exposure and gain control switched off.
+      {"MT9V034 colour", 36, 0x0318, mt9v034, {{194, 0x0098}, {175, 0}}, 480 * 846 / 27000.0, {1, 1, 1}},
+      {"MT9V034 mono: flipped, blanking read back", 37, 0x0318, with(mt9v034, 5),
+       {{194, 0x0098}, {175, 0}, {13, 0x0310}}, 480 * 846 / 27000.0, {1, 1, 1}},
+      {"CMOS1280 colour", 56, 0x0818, cmos1280, {}, 369 * 1300 / 48000.0, {1, 0, 0}},
+      {"CMOS1280 mono: no sensor flip", 57, 0x0818, cmos1280, {}, 369 * 1300 / 48000.0, {1, 0, 0}},
+      {"TestCam", 110, 0x0818, {}, {}, 0, kNone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDevice* d = Fresh(c.type, c.firmware);
+    EXPECT_EQ(SensorReads(), c.reads);
+    EXPECT_EQ(SensorWrites(), c.writes);
+    float ms = 0;
+    EXPECT_EQ(d->ExposureTimeGet(&ms), c.type == 110 ? -3 : 1);
+    EXPECT_NEAR(ms, c.ms, 1e-3);
+    int32_t bin = -1;
+    EXPECT_EQ(d->BinGet(&bin), c.bin.ret);
+    EXPECT_EQ(bin, c.bin.min);
+  }
 }
 
 TEST_F(SensorGroupsSideBySide, SizesAndRanges) {
@@ -87,6 +146,71 @@ TEST_F(SensorGroupsSideBySide, SizesAndRanges) {
       EXPECT_GT(ms, 0.0f);
       EXPECT_EQ(d->m_fExposureMs, d->m_fInitExposureMs);
     }
+  }
+}
+
+TEST_F(SensorGroupsSideBySide, GainsLandInTheirRegistersAndReadBack) {
+  const struct {
+    int type;
+    GainColour colour;
+    int32_t asked;
+    int ret;
+    uint16_t address, held;
+    int32_t readBack;
+  } cases[] = {
+      // MT9M001: indexes into 8..32 and 81..103.
+      {0, kRed, 0, 1, 45, 8, 0},        {0, kRed, 24, 1, 45, 32, 24},      {0, kRed, 25, 1, 45, 81, 25},
+      {0, kRed, 30, 1, 45, 86, 30},     {0, kRed, 100, 1, 45, 103, 47},    {0, kRed, -1, -1, 45, 103, 47},
+      // CMOS2592: then 96 + 256 k, leaving out the multiples of 16.
+      {8, kBlue, 40, 1, 44, 96, 40},    {8, kBlue, 41, 1, 44, 352, 41},    {8, kBlue, 55, 1, 44, 3936, 55},
+      {8, kBlue, 56, 1, 44, 4448, 56},  {8, kBlue, 200, 1, 44, 30816, 153}, {8, kBlue, -2, -1, 44, 30816, 153},
+      // CMOS2048: k = 16 n + 4 repeats the entry before it; the first index reads back.
+      {3, kRed, 43, 1, 45, 864, 43},    {3, kRed, 44, 1, 45, 864, 43},     {3, kRed, 45, 1, 45, 1376, 45},
+      {3, kRed, 160, 1, 45, 30816, 160}, {3, kRed, 500, 1, 45, 30816, 160},
+      // MT9V034: the register is the gain plus 16, at most 64.
+      {36, kGreen, 0, 1, 53, 16, 0},    {36, kGreen, 48, 1, 53, 64, 48},   {36, kGreen, 100, 1, 53, 64, 48},
+      {36, kGreen, 20, 1, 53, 36, 20},  {36, kGreen, -1, -1, 53, 36, 20},
+      // CMOS1280: the gain itself, 1..4095.
+      {56, kBlue, 0, 1, 205, 1, 1},     {56, kBlue, 5000, 1, 205, 4095, 4095}, {56, kBlue, -5, 1, 205, 1, 1},
+      {56, kBlue, 100, 1, 205, 100, 100},
+  };
+  int type = -1;
+  CDevice* d = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << " gain " << c.asked);
+    if (c.type != type) d = Fresh(type = c.type);
+    EXPECT_EQ(SetGain(d, c.colour, c.asked), c.ret);
+    EXPECT_EQ(Held(c.address), c.held);
+    int32_t index = -1;
+    EXPECT_EQ(GetGain(d, c.colour, &index), 1);
+    EXPECT_EQ(index, c.readBack);
+  }
+}
+
+TEST_F(SensorGroupsSideBySide, BlankingParametersClampIntoEachGroupsRange) {
+  const struct {
+    int type, id, asked, ret, held;
+  } cases[] = {
+      {0, ZVC_HORIZONTALBLANK, 0, 1, 9},       {0, ZVC_HORIZONTALBLANK, 2048, 1, 2047},
+      {0, ZVC_VERTICALBLANK, 3, 1, 25},        {0, ZVC_VERTICALBLANK, 60000, 1, 2047},
+      {8, ZVC_HORIZONTALBLANK, 0, 1, 0},       {8, ZVC_HORIZONTALBLANK, 5000, 1, 4095},
+      {8, ZVC_VERTICALBLANK, 3, 1, 8},         {8, ZVC_VERTICALBLANK, 300, 1, 300},
+      {3, ZVC_HORIZONTALBLANK, 10, 1, 21},     {3, ZVC_HORIZONTALBLANK, 3000, 1, 2047},
+      {3, ZVC_VERTICALBLANK, 0, 1, 3},         {3, ZVC_VERTICALBLANK, 2048, 1, 2047},
+      {36, ZVC_HORIZONTALBLANK, 10, 1, 61},    {36, ZVC_HORIZONTALBLANK, 2000, 1, 1023},
+      {36, ZVC_VERTICALBLANK, 1, 1, 3},        {36, ZVC_VERTICALBLANK, 40000, 1, 32288},
+      {36, ZVC_VERTICALBLANK, -1, -1, 32288},  // no blanking below zero
+      {56, ZVC_HORIZONTALBLANK, 100, -3, 0},   {110, ZVC_VERTICALBLANK, 100, -3, 0},
+  };
+  int type = -1;
+  CDevice* d = nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << " id " << c.id << " value " << c.asked);
+    if (c.type != type) d = Fresh(type = c.type);
+    EXPECT_EQ(d->SetParam(c.id, c.asked), c.ret);
+    int32_t value = -1;
+    EXPECT_EQ(d->GetParam(c.id, &value), c.ret == -1 ? 1 : c.ret);
+    EXPECT_EQ(value, c.held);
   }
 }
 

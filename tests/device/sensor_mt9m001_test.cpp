@@ -12,31 +12,11 @@ using zvc::CapField;
 using zvc::CDevice;
 
 constexpr double kClkMs = 1.0 / 48000.0;  // 48 MHz
-const std::vector<uint16_t> kReadOrder = {2, 1, 4, 3, 5, 6, 12, 9, 45, 44, 43, 46, 53, 30, 32, 98, 95};
 
 // Exposure time of `lines` with line length `ll` and no shutter delay.
 double Ms(uint32_t lines, uint32_t ll) { return (lines * double(ll) - 180) * kClkMs; }
 
 class Mt9m001 : public SensorTest {};
-
-TEST_F(Mt9m001, InitialisationReadsTheCacheAndAMonochromeCameraFlips) {
-  const struct {
-    int type;
-    Registers writes;
-  } cases[] = {{0, {}}, {1, {{32, 0x9104}}}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.type);
-    TearDown();
-    SetUp();
-    CDevice* d = BuildWith(c.type);
-    EXPECT_EQ(SensorReads(), kReadOrder);
-    EXPECT_EQ(SensorWrites(), c.writes);
-    // Power-on: 1049 lines of 1279 + 19 + 226 clocks (blanking 9 counts as 19).
-    EXPECT_NEAR(d->m_fInitExposureMs, Ms(1049, 1524), 1e-4);
-    EXPECT_EQ(d->m_SensorGeometry.colOffset, 20);
-    EXPECT_EQ(d->m_SensorGeometry.maxHeight, 1024);
-  }
-}
 
 TEST_F(Mt9m001, ExposureFollowsTheLineTimeAndItsLimits) {
   CDevice* d = BuildWith(0);
@@ -90,25 +70,8 @@ TEST_F(Mt9m001, ShortestExposureNeverWrapsToAnAbsurdTime) {
   EXPECT_EQ(d->ExposureLinesToTime(1), 0.0f);
 }
 
-TEST_F(Mt9m001, GainIndexesMapThroughTheTable) {
+TEST_F(Mt9m001, ColourGainsGoToTheirRegisters) {
   CDevice* d = BuildWith(0);
-  int32_t min = -1, max = -1;
-  EXPECT_EQ(d->GainGetRange(&min, &max), 1);
-  EXPECT_EQ(min, 0);
-  EXPECT_EQ(max, 47);
-  const struct {
-    int32_t index;
-    uint16_t value;
-    int32_t readBack;
-  } cases[] = {{0, 8, 0}, {24, 32, 24}, {25, 81, 25}, {30, 86, 30}, {47, 103, 47}, {100, 103, 47}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.index);
-    EXPECT_EQ(d->GainSetRed(c.index), 1);
-    EXPECT_EQ(Held(45), c.value);
-    int32_t index = -1;
-    EXPECT_EQ(d->GainGetRed(&index), 1);
-    EXPECT_EQ(index, c.readBack);
-  }
   ZVCSim_JournalClear();
   EXPECT_EQ(d->GainSetRed(-1), -1);
   EXPECT_EQ(d->GainSetGreen(10), 1);
@@ -156,14 +119,7 @@ TEST_F(Mt9m001, WindowIsProgrammedWithOffsetsAndSkipBitsAndReadBack) {
   EXPECT_EQ(Held(3), 479);
   EXPECT_EQ(Held(30), 0x8000 | 0x0008);  // row skip 4
   EXPECT_EQ(Held(32), 0x1104 | 0x0008);  // column skip 2
-  zvc::FieldOfView fov{};
-  d->Sensor_GetFieldOfView(&fov);
-  EXPECT_EQ(fov.nColStart, 100);
-  EXPECT_EQ(fov.nRowStart, 50);
-  EXPECT_EQ(fov.AmCol, 1);
-  EXPECT_EQ(fov.AmRow, 3);
-  EXPECT_EQ(fov.nWidth, 320);
-  EXPECT_EQ(fov.nHeight, 120);
+  ExpectSensorWindow(d, {100, 50, 1, 3, 320, 120});
 
   // Past the sensor, or a mode the sensor cannot skip by: nothing is sent.
   ZVCSim_JournalClear();
@@ -171,25 +127,6 @@ TEST_F(Mt9m001, WindowIsProgrammedWithOffsetsAndSkipBitsAndReadBack) {
   EXPECT_EQ(d->Sensor_SetFieldOfView(1, 0, 1280, 1024, 0, 0, nullptr), -1);
   EXPECT_EQ(d->Sensor_SetFieldOfView(0, 0, 600, 600, 2, 0, nullptr), -3);
   EXPECT_TRUE(SensorWrites().empty());
-}
-
-TEST_F(Mt9m001, BlankingClampsIntoItsRanges) {
-  CDevice* d = BuildWith(0);
-  const struct {
-    bool horizontal;
-    uint16_t asked, held;
-  } cases[] = {{true, 0, 9}, {true, 2047, 2047}, {true, 2048, 2047}, {false, 3, 25}, {false, 60000, 2047}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.horizontal << " " << c.asked);
-    EXPECT_EQ(c.horizontal ? d->HorizontalBlankSet(c.asked) : d->VerticalBlankSet(c.asked), 1);
-    int32_t value = -1;
-    EXPECT_EQ(c.horizontal ? d->HorizontalBlankGet(&value) : d->VerticalBlankGet(&value), 1);
-    EXPECT_EQ(value, c.held);
-  }
-  int32_t min = 0, max = 0;
-  EXPECT_EQ(d->VerticalBlankGetRange(&min, &max), 1);
-  EXPECT_EQ(min, 25);
-  EXPECT_EQ(max, 2047);
 }
 
 TEST_F(Mt9m001, BlackLevelModesAndCalibrationThresholds) {

@@ -10,7 +10,6 @@ using zvc::CDevice;
 
 constexpr int kFirmware27MHz = 0x0318;  // firmware before 4.0 runs the sensor at 27 MHz
 constexpr double kClkMs = 1.0 / 27000.0;
-const std::vector<uint16_t> kReadOrder = {1, 2, 4, 3, 11, 53, 5, 6, 175, 172, 173, 171, 27, 13, 28, 213, 194};
 
 class Mt9v034 : public SensorTest {
  protected:
@@ -20,28 +19,6 @@ class Mt9v034 : public SensorTest {
     return d;
   }
 };
-
-TEST_F(Mt9v034, InitialisationSetsTheAnalogBitAndSwitchesTheSensorControlOff) {
-  const struct {
-    int type;
-    Registers writes;
-    std::vector<uint16_t> rereads;  // the flip of a mono camera: blanking read again
-  } cases[] = {
-      {36, {{194, 0x0098}, {175, 0}}, {}},
-      {37, {{194, 0x0098}, {175, 0}, {13, 0x0310}}, {5}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.type);
-    TearDown();
-    SetUp();
-    CDevice* d = BuildWith(c.type, {}, kFirmware27MHz);
-    std::vector<uint16_t> reads = kReadOrder;
-    reads.insert(reads.end(), c.rereads.begin(), c.rereads.end());
-    EXPECT_EQ(SensorReads(), reads);
-    EXPECT_EQ(SensorWrites(), c.writes);
-    EXPECT_NEAR(d->m_fInitExposureMs, 480 * 846 * kClkMs, 1e-4);  // line: width 752 + blanking 94
-  }
-}
 
 TEST_F(Mt9v034, ExposureFollowsWidthAndBlanking) {
   CDevice* d = Build36();
@@ -106,25 +83,9 @@ TEST_F(Mt9v034, SensorExposureControlHandsItsExposureBack) {
   EXPECT_EQ(high, 100);
 }
 
-TEST_F(Mt9v034, GainIsOffsetBySixteenAndRefusedUnderTheSensorsGainControl) {
+TEST_F(Mt9v034, GainIsRefusedUnderTheSensorsGainControl) {
   CDevice* d = Build36();
-  int32_t min = -1, max = -1;
-  EXPECT_EQ(d->GainGetRange(&min, &max), 1);
-  EXPECT_EQ(min, 0);
-  EXPECT_EQ(max, 48);
-  const struct {
-    int32_t gain;
-    int ret;
-    uint16_t held;
-    int32_t readBack;
-  } cases[] = {{0, 1, 16, 0}, {48, 1, 64, 48}, {100, 1, 64, 48}, {20, 1, 36, 20}, {-1, -1, 36, 20}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(d->GainSetGreen(c.gain), c.ret) << c.gain;
-    EXPECT_EQ(Held(53), c.held) << c.gain;
-    int32_t gain = -1;
-    EXPECT_EQ(d->GainGetBlue(&gain), 1);
-    EXPECT_EQ(gain, c.readBack) << c.gain;
-  }
+  ASSERT_EQ(d->GainSetRed(20), 1);
   d->m_SensorReg.field[8] |= 2;  // the cached control register with the sensor's gain control on
   EXPECT_EQ(d->GainSetRed(10), -6);
   EXPECT_EQ(Held(53), 36);
@@ -157,12 +118,7 @@ TEST_F(Mt9v034, WindowModesAreBinningCodesAndAnyChangeDropsAFrame) {
   ASSERT_EQ(d->Sensor_SetFieldOfView(0, 0, 752, 480, 1, 0, &changed), 1);
   EXPECT_EQ(changed, 1);
   EXPECT_EQ(Held(13), 0x0300 | 1 << 2);
-  zvc::FieldOfView fov{};
-  d->Sensor_GetFieldOfView(&fov);
-  EXPECT_EQ(fov.AmCol, 1);
-  EXPECT_EQ(fov.AmRow, 0);
-  EXPECT_EQ(fov.nWidth, 376);
-  EXPECT_EQ(fov.nHeight, 480);
+  ExpectSensorWindow(d, {0, 0, 1, 0, 376, 480});
   ASSERT_EQ(d->Sensor_SetFieldOfView(0, 0, 752, 480, 1, 0, &changed), 1);
   EXPECT_EQ(changed, 0);
   ASSERT_EQ(d->Sensor_SetFieldOfView(8, 0, 744, 480, 1, 0, &changed), 1);
@@ -173,7 +129,7 @@ TEST_F(Mt9v034, WindowModesAreBinningCodesAndAnyChangeDropsAFrame) {
   EXPECT_TRUE(SensorWrites().empty());
 }
 
-TEST_F(Mt9v034, CompandingBlankingAndBinningParameters) {
+TEST_F(Mt9v034, CompandingAndBinningParameters) {
   CDevice* d = Build36();
   int32_t value = -1, min = -1, max = -1;
   EXPECT_EQ(d->SetParam(ZVC_COMPANDING, 1), 1);
@@ -185,17 +141,6 @@ TEST_F(Mt9v034, CompandingBlankingAndBinningParameters) {
   EXPECT_EQ(d->GetParam(ZVC_COMPANDING, &value), 1);
   EXPECT_EQ(value, 0);
 
-  const struct {
-    int id, asked, held;
-  } blanks[] = {{ZVC_HORIZONTALBLANK, 10, 61},
-                {ZVC_HORIZONTALBLANK, 2000, 1023},
-                {ZVC_VERTICALBLANK, 1, 3},
-                {ZVC_VERTICALBLANK, 40000, 32288}};
-  for (const auto& b : blanks) {
-    EXPECT_EQ(d->SetParam(b.id, b.asked), 1);
-    EXPECT_EQ(d->GetParam(b.id, &value), 1);
-    EXPECT_EQ(value, b.held) << b.id << " " << b.asked;
-  }
   EXPECT_EQ(d->GetParamRange(ZVC_BIN, &min, &max), 1);
   EXPECT_EQ(min, 1);
   EXPECT_EQ(max, 1);

@@ -77,6 +77,22 @@ class SensorTest : public DeviceTest {
       EXPECT_EQ(frames, c.ret == 1 ? c.framesOut : c.frames);
     }
   }
+  // The window the sensor reports (starts, modes, delivered width and
+  // height), checked and returned.
+  struct Window {
+    int colStart, rowStart, colMode, rowMode, width, height;
+  };
+  static zvc::FieldOfView ExpectSensorWindow(zvc::CDevice* d, const Window& expected) {
+    zvc::FieldOfView fov{};
+    d->Sensor_GetFieldOfView(&fov);
+    EXPECT_EQ(fov.nColStart, expected.colStart);
+    EXPECT_EQ(fov.nRowStart, expected.rowStart);
+    EXPECT_EQ(fov.AmCol, expected.colMode);
+    EXPECT_EQ(fov.AmRow, expected.rowMode);
+    EXPECT_EQ(fov.nWidth, expected.width);
+    EXPECT_EQ(fov.nHeight, expected.height);
+    return fov;
+  }
   static Registers Word(uint16_t address, uint16_t value) {
     return {{address, static_cast<uint16_t>(value & 0xFF)}, {static_cast<uint16_t>(address + 1), value >> 8}};
   }
