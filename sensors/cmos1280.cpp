@@ -128,11 +128,9 @@ class Cmos1280 final : public LineExposureGroup {
     const uint32_t window = Get(d, kColumnWindow);
     const int32_t rowStart = static_cast<int32_t>(Get(d, kRowStart) & 0x3FF);
     const int32_t mode = (Get(d, kControl) & (1u << 7)) != 0 ? 1 : 0;
+    const int32_t first = static_cast<int32_t>(LowByte(window)), last = static_cast<int32_t>(HighByte(window));
     FillSensorFieldOfView(d,
-                          SensorWindow{static_cast<int32_t>(LowByte(window)) * kColumnUnit,
-                                       rowStart,
-                                       (static_cast<int32_t>(HighByte(window)) - static_cast<int32_t>(LowByte(window))) *
-                                               kColumnUnit + kColumnUnit,
+                          SensorWindow{first * kColumnUnit, rowStart, (last - first) * kColumnUnit + kColumnUnit,
                                        static_cast<int32_t>(Get(d, kRowEnd) & 0x3FF) - rowStart + 1, mode, mode},
                           fov);
     return RET_SUCCESS;

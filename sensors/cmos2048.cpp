@@ -4,7 +4,6 @@
 // start register carries another offset in the skip modes 1, 3 and 4.
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 
 #include "ZVCApi.h"
 #include "device/device.h"
@@ -202,19 +201,12 @@ class Cmos2048 final : public LineExposureGroup {
   int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* reprogrammed) const override {
     if (reprogrammed != nullptr) *reprogrammed = 0;
     if (!WindowInsideGeometry(d.m_SensorGeometry, w)) return RET_PARAMERROR;
-    SensorWriteBatch batch(d, kMap);
-    const std::pair<Field, uint32_t> writes[] = {
-        {kColumnStart, static_cast<uint32_t>(w.colStart + ColumnOffsetOf(w.colMode))},
-        {kRowStart, static_cast<uint32_t>(w.rowStart + kRowOffset)},
-        {kColumnSize, static_cast<uint32_t>(w.width - 1)},
-        {kRowSize, static_cast<uint32_t>(w.height - 1)},
-        {kRowAddressMode, kCodes.For(w.rowMode, BinState(d))},
-        {kColumnAddressMode, kCodes.For(w.colMode, BinState(d))},
-    };
-    for (const auto& [field, value] : writes) {
-      if (const int ret = Write(d, field, value); ret != RET_SUCCESS) return ret;
-    }
-    return RET_SUCCESS;
+    return kMap.WriteFields(d, {{kColumnStart, w.colStart + ColumnOffsetOf(w.colMode)},
+                                {kRowStart, w.rowStart + kRowOffset},
+                                {kColumnSize, w.width - 1},
+                                {kRowSize, w.height - 1},
+                                {kRowAddressMode, kCodes.For(w.rowMode, BinState(d))},
+                                {kColumnAddressMode, kCodes.For(w.colMode, BinState(d))}});
   }
 
   int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {

@@ -5,7 +5,6 @@
 // group alone has a strobe mode and a sensor mode.
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 
 #include "ZVCApi.h"
 #include "device/device.h"
@@ -184,7 +183,9 @@ class Cmos2592 final : public LineExposureGroup {
   int SetExposureLines(CDevice& d, uint32_t lines) const override { return ProgramLines(d, lines); }
 
   int FlashEnableSet(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode1, kStrobeOn, on); }
-  int FlashEnableGet(const CDevice& d, bool* on) const override { return Report(on, kMap.Bit(d, kReadMode1, kStrobeOn)); }
+  int FlashEnableGet(const CDevice& d, bool* on) const override {
+    return Report(on, kMap.Bit(d, kReadMode1, kStrobeOn));
+  }
   int FlashInvertSet(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode1, kStrobeInvert, on); }
   int FlashInvertGet(const CDevice& d, bool* on) const override {
     return Report(on, kMap.Bit(d, kReadMode1, kStrobeInvert));
@@ -222,7 +223,8 @@ class Cmos2592 final : public LineExposureGroup {
                                        static_cast<int32_t>(Get(d, kRowStart)) - kRowOffset,
                                        static_cast<int32_t>(Get(d, kColumnSize)) + 1,
                                        static_cast<int32_t>(Get(d, kRowSize)) + 1,
-                                       SkipModeOfCode(Get(d, kColumnAddressMode)), SkipModeOfCode(Get(d, kRowAddressMode))},
+                                       SkipModeOfCode(Get(d, kColumnAddressMode)),
+                                       SkipModeOfCode(Get(d, kRowAddressMode))},
                           fov);
     return RET_SUCCESS;
   }
@@ -234,19 +236,12 @@ class Cmos2592 final : public LineExposureGroup {
   int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* reprogrammed) const override {
     if (reprogrammed != nullptr) *reprogrammed = 0;
     if (!WindowInsideGeometry(d.m_SensorGeometry, w)) return RET_PARAMERROR;
-    SensorWriteBatch batch(d, kMap);
-    const std::pair<Field, uint32_t> writes[] = {
-        {kColumnStart, static_cast<uint32_t>(w.colStart + kColumnOffset)},
-        {kRowStart, static_cast<uint32_t>(w.rowStart + kRowOffset)},
-        {kColumnSize, static_cast<uint32_t>(w.width - 1)},
-        {kRowSize, static_cast<uint32_t>(w.height - 1)},
-        {kRowAddressMode, kRowCodes.binned[w.rowMode]},
-        {kColumnAddressMode, kColumnCodes.binned[w.colMode]},
-    };
-    for (const auto& [field, value] : writes) {
-      if (const int ret = Write(d, field, value); ret != RET_SUCCESS) return ret;
-    }
-    return RET_SUCCESS;
+    return kMap.WriteFields(d, {{kColumnStart, w.colStart + kColumnOffset},
+                                {kRowStart, w.rowStart + kRowOffset},
+                                {kColumnSize, w.width - 1},
+                                {kRowSize, w.height - 1},
+                                {kRowAddressMode, kRowCodes.binned[w.rowMode]},
+                                {kColumnAddressMode, kColumnCodes.binned[w.colMode]}});
   }
 
   int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
@@ -265,8 +260,8 @@ class Cmos2592 final : public LineExposureGroup {
     return Write(d, kGreen2Gain, GainValue(kGainTable, index));
   }
   int GainGet(const CDevice& d, GainColour colour, int32_t* index) const override {
-    Field f = kGlobalGain;
-    if (!d.m_Cap.Has(CapField::bmMono)) f = colour == GainColour::kRed ? kRedGain : colour == GainColour::kGreen ? kGreen1Gain : kBlueGain;
+    Field f = colour == GainColour::kRed ? kRedGain : colour == GainColour::kGreen ? kGreen1Gain : kBlueGain;
+    if (d.m_Cap.Has(CapField::bmMono)) f = kGlobalGain;
     *index = GainIndex(kGainTable, Get(d, f));
     return RET_SUCCESS;
   }

@@ -79,7 +79,9 @@ constexpr int32_t kThresholdLowMax = 63, kThresholdUpperMax = 127;
 constexpr int32_t kGainIndexMax = 47;
 constexpr GainTable<kGainIndexMax + 1> MakeGainTable() {
   GainTable<kGainIndexMax + 1> table{};
-  for (int i = 0; i <= kGainIndexMax; ++i) table[static_cast<size_t>(i)] = static_cast<uint16_t>(i < 25 ? 8 + i : 56 + i);
+  for (int i = 0; i <= kGainIndexMax; ++i) {
+    table[static_cast<size_t>(i)] = static_cast<uint16_t>(i < 25 ? 8 + i : 56 + i);
+  }
   return table;
 }
 constexpr GainTable<kGainIndexMax + 1> kGainTable = MakeGainTable();
@@ -234,13 +236,11 @@ class Mt9m001 final : public LineExposureGroup {
     if (!WindowInsideGeometry(d.m_SensorGeometry, w)) return RET_PARAMERROR;
     if (!SkipModeProgrammable(w.colMode) || !SkipModeProgrammable(w.rowMode)) return RET_NOTSUPPORT;
     SensorWriteBatch batch(d, kMap);
-    const uint32_t values[] = {static_cast<uint32_t>(w.colStart + kColumnOffset),
-                               static_cast<uint32_t>(w.rowStart + kRowOffset), static_cast<uint32_t>(w.width - 1),
-                               static_cast<uint32_t>(w.height - 1)};
-    const Field fields[] = {kColumnStart, kRowStart, kColumnSize, kRowSize};
-    for (size_t i = 0; i < 4; ++i) {
-      if (const int ret = Write(d, fields[i], values[i]); ret != RET_SUCCESS) return ret;
-    }
+    const int ret = kMap.WriteFields(d, {{kColumnStart, w.colStart + kColumnOffset},
+                                         {kRowStart, w.rowStart + kRowOffset},
+                                         {kColumnSize, w.width - 1},
+                                         {kRowSize, w.height - 1}});
+    if (ret != RET_SUCCESS) return ret;
     if (const int ret = SetSkipMode(d, w.rowMode, kRowSkip); ret != RET_SUCCESS) return ret;
     return SetSkipMode(d, w.colMode, kColumnSkip);
   }
@@ -263,8 +263,8 @@ class Mt9m001 final : public LineExposureGroup {
     return RET_PARAMERROR;
   }
   int GainGet(const CDevice& d, GainColour colour, int32_t* index) const override {
-    Field f = kGlobalGain;
-    if (!d.m_Cap.Has(CapField::bmMono)) f = colour == GainColour::kRed ? kRedGain : colour == GainColour::kGreen ? kGreen1Gain : kBlueGain;
+    Field f = colour == GainColour::kRed ? kRedGain : colour == GainColour::kGreen ? kGreen1Gain : kBlueGain;
+    if (d.m_Cap.Has(CapField::bmMono)) f = kGlobalGain;
     *index = GainIndex(kGainTable, Get(d, f) & 0x7F);
     return RET_SUCCESS;
   }
@@ -328,9 +328,8 @@ class Mt9m001 final : public LineExposureGroup {
     if (which == CalibrationThreshold::kAuto) return BlackLevelThresholdAutoGet(d, value);
     if (CalibrationRunning(d)) return RET_NOTSUPPORT;
     const uint32_t cached = Get(d, kCalThreshold);
-    *value = static_cast<int32_t>(which == CalibrationThreshold::kLower ? cached & kThresholdLowMask
-                                                                         : (cached >> kThresholdUpperShift) & kThresholdUpperMask);
-    return RET_SUCCESS;
+    const uint32_t upper = (cached >> kThresholdUpperShift) & kThresholdUpperMask;
+    return Report(value, which == CalibrationThreshold::kLower ? cached & kThresholdLowMask : upper);
   }
 };
 

@@ -5,7 +5,6 @@
 // by the address modes. Every register write it sends is logged.
 #include <algorithm>
 #include <cstdint>
-#include <utility>
 
 #include "ZVCApi.h"
 #include "device/device.h"
@@ -148,7 +147,9 @@ class Mt9v034 final : public LineExposureGroup {
   int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
   int SetExposureLines(CDevice& d, uint32_t lines) const override { return SetExposureLinesOf(d, lines); }
 
-  int FlashEnableSet(CDevice& d, bool on) const override { return kMap.WriteBits(d, kLedOutCtrl, kStrobeDisabled, !on); }
+  int FlashEnableSet(CDevice& d, bool on) const override {
+    return kMap.WriteBits(d, kLedOutCtrl, kStrobeDisabled, !on);
+  }
   int FlashEnableGet(const CDevice& d, bool* on) const override {
     return Report(on, !kMap.Bit(d, kLedOutCtrl, kStrobeDisabled));
   }
@@ -182,15 +183,13 @@ class Mt9v034 final : public LineExposureGroup {
     if (!WindowInsideGeometry(d.m_SensorGeometry, w)) return RET_PARAMERROR;
     if (!BinProgrammable(w.colMode) || !BinProgrammable(w.rowMode)) return RET_NOTSUPPORT;
     SensorWriteBatch batch(d, kMap);
-    const std::pair<Field, uint32_t> writes[] = {
-        {kColumnStart, static_cast<uint32_t>(w.colStart + kColumnOffset)},
-        {kRowStart, static_cast<uint32_t>(w.rowStart + kRowOffset)},
-        {kWindowWidth, static_cast<uint32_t>(w.width)},
-        {kWindowHeight, static_cast<uint32_t>(w.height)},
-    };
-    for (const auto& [field, value] : writes) {
-      if (const int ret = kMap.WriteField(d, field, value, reprogrammed); ret != RET_SUCCESS) return ret;
-    }
+    const int ret = kMap.WriteFields(d,
+                                     {{kColumnStart, w.colStart + kColumnOffset},
+                                      {kRowStart, w.rowStart + kRowOffset},
+                                      {kWindowWidth, w.width},
+                                      {kWindowHeight, w.height}},
+                                     reprogrammed);
+    if (ret != RET_SUCCESS) return ret;
     uint32_t readMode = Get(d, kReadMode) & ~(kBinMask << kColumnBinShift);
     readMode |= BinCodeOf(w.colMode) << kColumnBinShift;
     if (const int ret = kMap.WriteField(d, kReadMode, readMode, reprogrammed); ret != RET_SUCCESS) return ret;
@@ -198,7 +197,9 @@ class Mt9v034 final : public LineExposureGroup {
     return kMap.WriteField(d, kReadMode, readMode, reprogrammed);
   }
 
-  int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override { return ReportRange(min, max, 0, kGainMax); }
+  int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
+    return ReportRange(min, max, 0, kGainMax);
+  }
   // While the sensor controls its own gain the library's is refused.
   int GainSet(CDevice& d, GainColour, int32_t gain) const override {
     if (Get(d, kAecAgcEnable) & kAgcOn) return RET_ILLEGALOPERATION;

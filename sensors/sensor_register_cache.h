@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 namespace zvc {
 
@@ -80,6 +82,9 @@ class SensorRegisterMap {
   // Writes every register of a field, lowest first, with one follow-up at
   // the end. The first failure is returned.
   int WriteField(CDevice& device, int field, uint32_t value, uint8_t* written = nullptr) const;
+  // Writes fields in the order given (field, value); the first failure ends it.
+  int WriteFields(CDevice& device, std::initializer_list<std::pair<int, uint32_t>> writes,
+                  uint8_t* written = nullptr) const;
   // Writes the field's cached value with the bits of `mask` set (on) or
   // cleared, the other bits as they are.
   int WriteBits(CDevice& device, int field, uint32_t mask, bool on, uint8_t* written = nullptr) const;

@@ -73,6 +73,15 @@ int SensorRegisterMap::WriteField(CDevice& device, int field, uint32_t value, ui
   return RET_SUCCESS;
 }
 
+int SensorRegisterMap::WriteFields(CDevice& device, std::initializer_list<std::pair<int, uint32_t>> writes,
+                                   uint8_t* written) const {
+  SensorWriteBatch batch(device, *this);
+  for (const auto& [field, value] : writes) {
+    if (const int ret = WriteField(device, field, value, written); ret != RET_SUCCESS) return ret;
+  }
+  return RET_SUCCESS;
+}
+
 int SensorRegisterMap::WriteBits(CDevice& device, int field, uint32_t mask, bool on, uint8_t* written) const {
   const uint32_t value = Value(device, field);
   return WriteField(device, field, on ? value | mask : value & ~mask, written);

@@ -67,7 +67,8 @@ void RenderFrame(const SimCamera& camera, uint8_t* buffer, uint32_t bytes, uint3
     } else {
       // A sensor that keeps its phase moves the readout: the filter then
       // follows the delivered place, not the sensor's.
-      const int channel = FilterColour(phase, profile->mirrorKeepsPhase ? column : x, profile->flipKeepsPhase ? row : y);
+      const int channel =
+          FilterColour(phase, profile->mirrorKeepsPhase ? column : x, profile->flipKeepsPhase ? row : y);
       value = channel == 0 ? c.r : channel == 1 ? c.g : c.b;
     }
     if (wide) {

@@ -56,8 +56,8 @@ uint32_t Mt9m001RowDivisor(const SimCamera& c) {
   return (Reg(c, 30) & 0x0020) ? 8 : 1;
 }
 bool Mt9m001Frame(const SimCamera& c, uint32_t* width, uint32_t* height) {
-  return Delivered(((Reg(c, 4) & 0x7FF) + 1) / Mt9m001ColumnDivisor(c), ((Reg(c, 3) & 0x7FF) + 1) / Mt9m001RowDivisor(c),
-                   width, height);
+  return Delivered(((Reg(c, 4) & 0x7FF) + 1) / Mt9m001ColumnDivisor(c),
+                   ((Reg(c, 3) & 0x7FF) + 1) / Mt9m001RowDivisor(c), width, height);
 }
 microseconds Mt9m001Period(const SimCamera& c, const SensorProfile& p) {
   uint32_t width = 0, height = 0;
@@ -69,8 +69,8 @@ const SensorModel kMt9m001{Mt9m001Frame, Mt9m001Period, nullptr, false};
 
 // ---- CMOS2592 and CMOS2048: skip codes in registers 35 (columns) and 34 (rows).
 bool SkipCodeFrame(const SimCamera& c, uint32_t* width, uint32_t* height) {
-  return Delivered(((Reg(c, 4) & 0xFFF) + 1) / SkipDivisor(Reg(c, 35)), ((Reg(c, 3) & 0xFFF) + 1) / SkipDivisor(Reg(c, 34)),
-                   width, height);
+  return Delivered(((Reg(c, 4) & 0xFFF) + 1) / SkipDivisor(Reg(c, 35)),
+                   ((Reg(c, 3) & 0xFFF) + 1) / SkipDivisor(Reg(c, 34)), width, height);
 }
 microseconds Cmos2592Period(const SimCamera& c, const SensorProfile& p) {
   uint32_t width = 0, height = 0;
@@ -98,8 +98,8 @@ const SensorModel kCmos2048{SkipCodeFrame, Cmos2048Period, nullptr, false};
 uint32_t BinDivisor(uint32_t code) { return code == 1 ? 2 : code == 2 ? 4 : 1; }
 bool Mt9v034Frame(const SimCamera& c, uint32_t* width, uint32_t* height) {
   const uint32_t readMode = Reg(c, 13);
-  return Delivered((Reg(c, 4) & 0x3FF) / BinDivisor((readMode >> 2) & 3), (Reg(c, 3) & 0x1FF) / BinDivisor(readMode & 3),
-                   width, height);
+  return Delivered((Reg(c, 4) & 0x3FF) / BinDivisor((readMode >> 2) & 3),
+                   (Reg(c, 3) & 0x1FF) / BinDivisor(readMode & 3), width, height);
 }
 microseconds Mt9v034Period(const SimCamera& c, const SensorProfile& p) {
   const uint64_t line = (Reg(c, 4) & 0x3FF) + (Reg(c, 5) & 0x3FF);
@@ -210,8 +210,10 @@ const SensorProfile* Group1SensorProfileFor(int deviceType) {
                              kCmos2592Plain = cmos2592(kBggr, kSame, false, 48);
   static const SensorProfile kCmos2048GrbgLaterRggb = cmos2048(kGrbg, kRggb), kCmos2048Grbg = cmos2048(kGrbg, kSame),
                              kCmos2048Rggb = cmos2048(kRggb, kSame), kCmos2048Plain = cmos2048(kBggr, kSame);
-  static const SensorProfile kMt9v034LaterGbrg = mt9v034(kBggr, kGbrg, false), kMt9v034Mono = mt9v034(kMono, kSame, false),
-                             kMt9v034Keeping = mt9v034(kGbrg, kSame, true), kMt9v034Plain = mt9v034(kBggr, kSame, false);
+  static const SensorProfile kMt9v034LaterGbrg = mt9v034(kBggr, kGbrg, false),
+                             kMt9v034Mono = mt9v034(kMono, kSame, false),
+                             kMt9v034Keeping = mt9v034(kGbrg, kSame, true),
+                             kMt9v034Plain = mt9v034(kBggr, kSame, false);
   static const SensorProfile kCmos1280Colour =
       Make("CMOS1280", kCmos1280Registers, 10, kGrbg, kSame, kNoReadout, false, 48, &kCmos1280);
   static const SensorProfile kCmos1280Mono =
