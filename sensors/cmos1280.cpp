@@ -50,7 +50,7 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
 // The row overhead is read but never sent.
 constexpr uint8_t kRestoreOrder[] = {kColumnWindow, kRowStart, kRowEnd, kControl, kControl2, kLineLength,
                                      kFrameLength, kExposure, kSetting1, kSetting2, kGain};
-constexpr SensorMapOptions kOptions{{}, {kRestoreOrder, sizeof kRestoreOrder}, {}};
+constexpr SensorMapOptions kOptions{{}, {kRestoreOrder, sizeof kRestoreOrder}, {}, SensorDumpStyle{}, nullptr};
 
 constexpr SensorRegisterMap kMap("CMOS1280", kFields, kFieldCount, SensorAddressWidth::k16, 16, RunFollowUps,
                                  &kOptions);

@@ -57,7 +57,7 @@ constexpr uint8_t kRestoreOrder[] = {kColumnStart, kRowStart, kColumnSize, kRowS
                                      kColumnAddressMode, kHorizontalBlank, kVerticalBlank, kShutterWidthLower,
                                      kShutterWidthUpper, kRedGain, kBlueGain, kGreen1Gain, kGreen2Gain,
                                      kReadMode1, kReadMode2};
-constexpr SensorMapOptions kOptions{{}, {kRestoreOrder, sizeof kRestoreOrder}, {}};
+constexpr SensorMapOptions kOptions{{}, {kRestoreOrder, sizeof kRestoreOrder}, {}, SensorDumpStyle{}, nullptr};
 
 constexpr SensorRegisterMap kMap("CMOS2048", kFields, kFieldCount, SensorAddressWidth::k8, 16, RunFollowUps,
                                  &kOptions);
@@ -233,7 +233,7 @@ class Cmos2048 final : public LineExposureGroup {
   }
 
   int BlankGetRange(const CDevice&, bool horizontal, int32_t* min, int32_t* max) const override {
-    return ReportRange(min, max, horizontal ? kHorizontalBlankMin : kVerticalBlankMin, kBlankMax);
+    return ReportRange<int32_t>(min, max, horizontal ? kHorizontalBlankMin : kVerticalBlankMin, kBlankMax);
   }
   int BlankGet(const CDevice& d, bool horizontal, int32_t* value) const override {
     return Report(value, Get(d, horizontal ? kHorizontalBlank : kVerticalBlank) & kBlankMax);

@@ -63,7 +63,7 @@ constexpr uint8_t kRestoreOrder[] = {kColumnStart, kRowStart, kColumnSize, kRowS
                                      kColumnAddressMode, kShutterWidthLower, kShutterWidthUpper, kShutterDelay,
                                      kGlobalGain, kRedGain, kBlueGain, kGreen1Gain, kGreen2Gain, kReadMode1,
                                      kReadMode2, kHorizontalBlank, kVerticalBlank};
-constexpr SensorMapOptions kOptions{{kReadOrder, sizeof kReadOrder}, {kRestoreOrder, sizeof kRestoreOrder}, {}};
+constexpr SensorMapOptions kOptions{{kReadOrder, sizeof kReadOrder}, {kRestoreOrder, sizeof kRestoreOrder}, {}, SensorDumpStyle{}, nullptr};
 
 constexpr SensorRegisterMap kMap("CMOS2592", kFields, kFieldCount, SensorAddressWidth::k8, 16, RunFollowUps,
                                  &kOptions);

@@ -56,7 +56,7 @@ constexpr uint8_t kRestoreOrder[] = {kColumnStart, kRowStart, kColumnSize, kRowS
                                      kVerticalBlank, kShutterWidth, kGlobalGain, kRedGain, kBlueGain,
                                      kGreen1Gain, kGreen2Gain, kReadMode1, kReadMode2, kCalCtrl, kCalThreshold};
 
-constexpr SensorMapOptions kOptions{{}, {kRestoreOrder, sizeof kRestoreOrder}, {}, 36, false, nullptr};
+constexpr SensorMapOptions kOptions{{}, {kRestoreOrder, sizeof kRestoreOrder}, {}, {36, false}, nullptr};
 
 constexpr SensorRegisterMap kMap("MT9M001", kFields, kFieldCount, SensorAddressWidth::k8, 16, RunFollowUps,
                                  &kOptions);

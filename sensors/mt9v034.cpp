@@ -61,7 +61,7 @@ constexpr uint8_t kDumpOrder[] = {kColumnStart, kRowStart, kWindowWidth, kWindow
                                   kMaximumShutterWidth, kMaxAnalogGain, kLedOutCtrl, kReadMode,
                                   kAdcResolutionControl, kFineShutterWidth, kAnalogControls};
 constexpr SensorMapOptions kOptions{
-    {}, {kRestoreOrder, sizeof kRestoreOrder}, {kDumpOrder, sizeof kDumpOrder}, 56, true,
+    {}, {kRestoreOrder, sizeof kRestoreOrder}, {kDumpOrder, sizeof kDumpOrder}, {56, true},
     "ZVCAPI::--MT9V034_Sensor_WrRelatedRegValue:   Address: 0x%02x, Value = 0x%04x"};
 
 constexpr SensorRegisterMap kMap("MT9V034", kFields, kFieldCount, SensorAddressWidth::k8, 16, RunFollowUps,
@@ -211,8 +211,8 @@ class Mt9v034 final : public LineExposureGroup {
   }
 
   int BlankGetRange(const CDevice&, bool horizontal, int32_t* min, int32_t* max) const override {
-    return horizontal ? ReportRange(min, max, kHorizontalBlankMin, kHorizontalBlankMax)
-                      : ReportRange(min, max, kVerticalBlankMin, kVerticalBlankMax);
+    return horizontal ? ReportRange<int32_t>(min, max, kHorizontalBlankMin, kHorizontalBlankMax)
+                      : ReportRange<int32_t>(min, max, kVerticalBlankMin, kVerticalBlankMax);
   }
   int BlankGet(const CDevice& d, bool horizontal, int32_t* value) const override {
     return Report(value, horizontal ? Get(d, kHorizontalBlanking) & 1023 : Get(d, kVerticalBlanking) & 0x7FFF);

@@ -42,6 +42,14 @@ struct SensorWindow {
 // The same with the sensor's address modes: sizes over the modes' divisors.
 void FillSensorFieldOfView(const CDevice& device, const SensorWindow& window, FieldOfView* fov);
 
+// Writes a range to whichever of the outputs are given; answers 1.
+template <class T>
+int ReportRange(T* min, T* max, T low, T high) {
+  if (min) *min = low;
+  if (max) *max = high;
+  return 1;
+}
+
 class SensorGroup {
  public:
   static constexpr int kNotSupported = -3;
@@ -141,12 +149,6 @@ class SensorGroup {
   template <class T, class V>
   static int Report(T* out, V value) {
     *out = static_cast<T>(value);
-    return 1;
-  }
-  // A range into the outputs that are given, then 1.
-  static int ReportRange(int32_t* min, int32_t* max, int32_t low, int32_t high) {
-    if (min) *min = low;
-    if (max) *max = high;
     return 1;
   }
 };

@@ -37,12 +37,17 @@ struct SensorFieldOrder {
   uint8_t count = 0;
 };
 
-// What a map may give beyond its fields: its orders, the layout of its dump
+// The look of a group's register dump.
+struct SensorDumpStyle {
+  int nameWidth = 36;       // "ZVCAPI::<G>REG_<name>:" padded to this many characters
+  bool closingRule = true;  // a line of 59 '=' after the tail line
+};
+
+// What a map may give beyond its fields: its orders, the look of its dump
 // and a log line written after every register write that was sent.
 struct SensorMapOptions {
   SensorFieldOrder read, restore, dump;
-  uint8_t dumpNameWidth = 36;  // width of "ZVCAPI::<G>REG_<name>:" before the value
-  bool dumpRuleLine = true;    // a line of "=" after the tail line
+  SensorDumpStyle dumpStyle;
   const char* writeLog = nullptr;  // printf format of (address, value), level 4
 };
 

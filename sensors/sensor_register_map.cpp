@@ -9,7 +9,6 @@ namespace zvc {
 
 namespace {
 constexpr int kFollowUpRounds = 16;  // a follow-up chain never needs more; guards against a loop
-constexpr int kDumpNameWidth = 36;
 }  // namespace
 
 int SensorRegisterMap::Send(CDevice& device, uint16_t address, uint16_t value) const {
@@ -121,18 +120,16 @@ int SensorRegisterMap::RestoreAll(CDevice& device) const {
 }
 
 void SensorRegisterMap::Dump(CDevice& device) const {
-  const int nameWidth = m_options != nullptr ? m_options->dumpNameWidth : kDumpNameWidth;
+  const SensorDumpStyle style = m_options != nullptr ? m_options->dumpStyle : SensorDumpStyle{};
   device.LogPrint(4, "ZVCAPI::++++ZVCLOG_OUTPUT_%s_RELATE_REG_VALUE++++.", m_group);
   ForEachField(&SensorMapOptions::dump, [&](size_t f) {
     char label[96];
     std::snprintf(label, sizeof label, "ZVCAPI::%sREG_%s:", m_group, m_fields[f].name);
-    device.LogPrint(4, "%-*s0x%04x", nameWidth, label, static_cast<unsigned>(device.m_SensorReg.field[f]));
+    device.LogPrint(4, "%-*s0x%04x", style.nameWidth, label, static_cast<unsigned>(device.m_SensorReg.field[f]));
     return static_cast<int>(RET_SUCCESS);
   });
   device.LogPrint(4, "ZVCAPI::----ZVCLOG_OUTPUT_%s_RELATE_REG_VALUE----.", m_group);
-  if (m_options == nullptr || m_options->dumpRuleLine) {
-    device.LogPrint(4, "===========================================================");
-  }
+  if (style.closingRule) device.LogPrint(4, "===========================================================");
 }
 
 uint32_t SensorRegisterMap::Raw(const CDevice& device, int field) const { return device.m_SensorReg.field[field]; }
