@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ZVCApi.h"
-#include "api/library_state.h"
+#include "support/library_state.h"
 #include "device/sensor_test_support.h"
 #include "sensors/sensor_group.h"
 
@@ -325,9 +325,9 @@ TEST_F(SensorGroupsSideBySide, UniformSceneKeepsItsColourOnEveryColourType) {
     for (int flags = 0; flags < 4; ++flags) {
       ASSERT_EQ(d->FlipSet(flags & 1), 1);
       ASSERT_EQ(d->MirrorSet(flags & 2), 1);
-      const int bytes = d->GetBitCount() / 8;
+      const int bytes = d->Capture().GetBitCount() / 8;
       std::vector<uint8_t> image(size_t(kWidth) * kHeight * bytes);
-      ASSERT_EQ(d->CaptureRgbData(image.data()), 1) << "flags " << flags;
+      ASSERT_EQ(d->Capture().CaptureRgbData(image.data()), 1) << "flags " << flags;
       for (int y = 2; y < kHeight - 2; ++y) {
         for (int x = 2; x < kWidth - 2; ++x) {
           const uint8_t* p = &image[(size_t(y) * kWidth + x) * bytes];
