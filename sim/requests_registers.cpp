@@ -43,7 +43,7 @@ bool ReadSensor(SimCamera& camera, const ControlTransfer& t, RequestOutcome&) {
 
 bool WriteSensor(SimCamera& camera, const ControlTransfer& t, RequestOutcome&) {
   if (!SensorHasRegister(camera, t.value)) return false;
-  camera.sensor.values[t.value] = SensorRegisterValue(camera, t.index);
+  camera.sensor.values[t.value] = t.index;
   SensorRegisterWritten(camera, t.value);
   return true;
 }

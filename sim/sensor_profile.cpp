@@ -74,12 +74,6 @@ bool SensorHasRegister(const SimCamera& camera, uint16_t address) {
   return false;
 }
 
-uint16_t SensorRegisterValue(const SimCamera& camera, uint16_t value) {
-  const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
-  if (profile == nullptr || profile->valueBits >= 16) return value;
-  return static_cast<uint16_t>(value & ((1u << profile->valueBits) - 1));
-}
-
 void SensorRegisterWritten(SimCamera& camera, uint16_t address) {
   const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
   if (profile != nullptr && profile->model != nullptr && profile->model->written != nullptr) {

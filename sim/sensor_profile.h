@@ -59,10 +59,8 @@ struct SensorProfile {
   // A flip or mirror that keeps the filter phase: the sensor moves its
   // readout by one row or column.
   bool flipKeepsPhase = false, mirrorKeepsPhase = false;
-  // The sensor has exactly the registers of `powerOn` (others are refused)
-  // and its values have `valueBits` bits.
+  // The sensor has exactly the registers of `powerOn`: others are refused.
   bool strictRegisters = false;
-  uint8_t valueBits = 16;
   float pixelClockMHz = 0.0f;
   const SensorModel* model = nullptr;
 };
@@ -74,9 +72,8 @@ const SensorProfile* SensorProfileFor(int deviceType);
 const SensorProfile* Group1SensorProfileFor(int deviceType);
 // The Bayer phase the camera's sensor has (-1 monochrome).
 int SensorBayerPhase(const SimCamera& camera, const SensorProfile& profile);
-// Whether the camera's sensor has a register; a value as it keeps it.
+// Whether the camera's sensor has a register.
 bool SensorHasRegister(const SimCamera& camera, uint16_t address);
-uint16_t SensorRegisterValue(const SimCamera& camera, uint16_t value);
 // After a register write: the sensor's own response to it.
 void SensorRegisterWritten(SimCamera& camera, uint16_t address);
 // The time one frame takes in free run; nullopt for a sensor without timing.

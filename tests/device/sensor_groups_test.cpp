@@ -10,9 +10,9 @@
 #include <string>
 
 #include "ZVCApi.h"
-#include "support/library_state.h"
 #include "device/sensor_test_support.h"
 #include "sensors/sensor_group.h"
+#include "support/library_state.h"
 
 namespace {
 
