@@ -8,6 +8,7 @@
 
 #include "ZVCApi.h"
 #include "device/device.h"
+#include "pipeline/field_of_view_rules.h"
 #include "sensors/sensor_group.h"
 #include "sensors/window_rules.h"
 
@@ -36,6 +37,12 @@ void FillSensorFieldOfView(const CDevice& d, int32_t colStart, int32_t rowStart,
   fov->nHeight = height * frames;
   fov->ulTotalPixels = static_cast<uint32_t>(fov->nWidth) * static_cast<uint32_t>(fov->nHeight);
   fov->ulTotalBytes = fov->ulTotalPixels * ((d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1);
+}
+
+void FillSensorFieldOfView(const CDevice& d, const SensorWindow& w, FieldOfView* fov) {
+  const uint16_t frames = d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum;
+  *fov = DeriveFieldOfView(w.colStart, w.rowStart, w.width, w.height, w.colMode, w.rowMode, frames,
+                           (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0);
 }
 
 int CDevice::Sensor_Init() {
@@ -97,8 +104,9 @@ int CDevice::ExposureTimeSet(float ms) {
   if (std::isnan(ms)) return RET_PARAMERROR;
   const int ret = g->ExposureTimeSet(*this, ms);
   // The time asked for is kept even when the sensor refused it: the next
-  // line-length change converts it again.
-  if (ret != RET_NOTSUPPORT) m_fExposureMs = ms;
+  // line-length change converts it again. A time the group refused as no
+  // time at all (-1) is not kept.
+  if (ret != RET_NOTSUPPORT && ret != RET_PARAMERROR) m_fExposureMs = ms;
   return ret;
 }
 

@@ -8,6 +8,12 @@
 namespace zvc {
 
 const SensorGroup& Imx174Group();
+const SensorGroup& Mt9m001Group();
+const SensorGroup& Cmos2048Group();
+const SensorGroup& Cmos2592Group();
+const SensorGroup& Mt9v034Group();
+const SensorGroup& Cmos1280Group();
+const SensorGroup& TestCamGroup();
 
 namespace {
 
@@ -96,6 +102,12 @@ SensorGroupId SensorGroupIdOf(int deviceType) {
 const SensorGroup* SensorGroupOf(int deviceType) {
   switch (SensorGroupIdOf(deviceType)) {
     case SensorGroupId::kIMX174: return &Imx174Group();
+    case SensorGroupId::kMT9M001: return &Mt9m001Group();
+    case SensorGroupId::kCMOS2048: return &Cmos2048Group();
+    case SensorGroupId::kCMOS2592: return &Cmos2592Group();
+    case SensorGroupId::kMT9V034: return &Mt9v034Group();
+    case SensorGroupId::kCMOS1280: return &Cmos1280Group();
+    case SensorGroupId::kTestCam: return &TestCamGroup();
     default: return nullptr;  // no group, or one not built yet
   }
 }

@@ -1,0 +1,54 @@
+#include "sensors/window_fit.h"
+
+#include <algorithm>
+
+#include "ZVCApi.h"
+#include "device/device.h"
+#include "sensors/window_rules.h"
+
+namespace zvc {
+
+namespace {
+constexpr int kHighestSkipMode = 4;
+constexpr int32_t kWidthSteps[kHighestSkipMode + 1] = {4, 8, 12, 16, 32};
+// Far beyond any sensor, and far from overflowing while sizes are aligned.
+constexpr int32_t kSaneExtent = 1 << 24;
+}  // namespace
+
+uint32_t TransferBytesPerSample(const CDevice& device) {
+  return (device.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1;
+}
+
+int FitSkipWindow(const CDevice& device, SensorWindow& w, uint16_t* multiFrames, SkipWindowRule rule) {
+  if (w.colMode < 0 || w.colMode > kHighestSkipMode || w.rowMode < 0 || w.rowMode > kHighestSkipMode) {
+    return RET_PARAMERROR;
+  }
+  if (!AddressModeAllowed(device.m_Cap, w.colMode)) return RET_NOTSUPPORT;
+  if (rule.rowModeNeedsCapability && !AddressModeAllowed(device.m_Cap, w.rowMode)) return RET_NOTSUPPORT;
+  const SensorGeometry& g = device.m_SensorGeometry;
+  if (rule.evenStarts) {
+    w.colStart &= ~1;
+    w.rowStart &= ~1;
+  }
+  const int32_t colDivisor = AddressModeDivisor(w.colMode), rowDivisor = AddressModeDivisor(w.rowMode);
+  const int32_t width = std::clamp(w.width, -kSaneExtent, kSaneExtent);
+  const int32_t height = std::clamp(w.height, -kSaneExtent, kSaneExtent);
+  w.width = std::clamp(AlignUp(AlignDown(width, kWidthSteps[w.colMode]), 2), g.minWidth, g.maxWidth);
+  w.height = std::clamp(AlignUp(AlignDown(height, rowDivisor), 2), g.minHeight, g.maxHeight);
+  w.colStart = std::max(0, std::min(w.colStart, g.maxWidth - w.width));
+  w.rowStart = std::max(0, std::min(w.rowStart, g.maxHeight - w.height));
+  if (multiFrames != nullptr) {
+    const uint64_t pixels = uint64_t(w.width / colDivisor) * uint64_t(w.height / rowDivisor);
+    *multiFrames = LimitMultiFrames(*multiFrames, pixels * TransferBytesPerSample(device));
+  }
+  return RET_SUCCESS;
+}
+
+bool WindowInsideGeometry(const SensorGeometry& g, const SensorWindow& w) {
+  const auto modeOk = [](int32_t mode) { return mode >= 0 && mode <= kHighestSkipMode; };
+  return modeOk(w.colMode) && modeOk(w.rowMode) && w.colStart >= 0 && w.rowStart >= 0 &&
+         w.width >= g.minWidth && w.width <= g.maxWidth && w.height >= g.minHeight && w.height <= g.maxHeight &&
+         w.colStart <= g.maxWidth - w.width && w.rowStart <= g.maxHeight - w.height;
+}
+
+}  // namespace zvc

@@ -1,0 +1,34 @@
+// Fitting a requested window to sensors that skip rows and columns (address
+// modes 0..4: every row or column, every 2nd, 3rd, 4th, 8th), and the test a
+// window must pass before it is programmed.
+#pragma once
+
+#include <cstdint>
+
+#include "sensors/sensor_group.h"
+#include "sensors/sensor_state.h"
+
+namespace zvc {
+
+struct SkipWindowRule {
+  bool rowModeNeedsCapability;  // a row skip needs its capability bit as the column skip does
+  bool evenStarts;              // the sensor starts its window on even rows and columns
+};
+
+// Column mode or row mode above 4: -1; a skip without its capability: -3.
+// Otherwise the starts are made even where the rule says so, the width is
+// cut to a multiple of 4, 8, 12, 16, 32 and the height to one of 1, 2, 3, 4,
+// 8 by mode, both are rounded up to even and clamped into the geometry, the
+// starts are kept inside it, and the multi-frame count (when given) is
+// limited to what one read of the skipped frames may carry.
+int FitSkipWindow(const CDevice& device, SensorWindow& window, uint16_t* multiFrames, SkipWindowRule rule);
+
+// Bytes of one sample as the camera transfers them (2 with 16-bit transfer).
+uint32_t TransferBytesPerSample(const CDevice& device);
+
+// Whether a window can be programmed as it stands: starts not negative,
+// sizes within the geometry's limits, the window inside the largest one and
+// both modes 0..4.
+bool WindowInsideGeometry(const SensorGeometry& geometry, const SensorWindow& window);
+
+}  // namespace zvc
