@@ -273,9 +273,7 @@ int CDevice::GainGetRange(int32_t* min, int32_t* max) {
 #define ZVC_GAIN_DISPATCH(Colour, Tag)                                          \
   int CDevice::GainSet##Colour(int32_t gain) {                                 \
     const SensorGroup* g = SensorGroupOf(m_nDeviceType);                       \
-    if (g == nullptr) return RET_NOTSUPPORT;                                   \
-    if (gain < 0) return RET_PARAMERROR; /* no gain is negative */             \
-    return g->GainSet(*this, GainColour::Tag, gain);                           \
+    return g ? g->GainSet(*this, GainColour::Tag, gain) : RET_NOTSUPPORT;      \
   }                                                                            \
   int CDevice::GainGet##Colour(int32_t* gain) {                                \
     if (gain == nullptr) return RET_PARAMERROR;                                \
