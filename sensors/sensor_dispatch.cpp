@@ -3,10 +3,12 @@
 // around the group (outputs zeroed first, the asked exposure kept, the
 // pre-exposure clamp, the preview stopped for the shutter mode) is here.
 #include <algorithm>
+#include <cmath>
 
 #include "ZVCApi.h"
 #include "device/device.h"
 #include "sensors/sensor_group.h"
+#include "sensors/sensor_value_rules.h"
 #include "sensors/window_rules.h"
 
 namespace zvc {
@@ -91,10 +93,13 @@ int CDevice::ExposureTimeGet(float* ms) {
 int CDevice::ExposureTimeSet(float ms) {
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);
   if (g == nullptr) return RET_NOTSUPPORT;
+  // A time that is no number has no exposure: nothing is sent or kept.
+  if (!std::isfinite(ms)) return RET_PARAMERROR;
   const int ret = g->ExposureTimeSet(*this, ms);
   // The time asked for is kept even when the sensor refused it: the next
-  // line-length change converts it again.
-  if (ret != RET_NOTSUPPORT) m_fExposureMs = ms;
+  // line-length change converts it again. A time the group found no lines
+  // for (-1) is not kept.
+  if (ret != RET_NOTSUPPORT && ret != RET_PARAMERROR) m_fExposureMs = ms;
   return ret;
 }
 
@@ -125,7 +130,8 @@ int CDevice::PreExposureLinesGet(int32_t* lines) {
 int CDevice::PreExposureTimeSet(float ms) {
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);
   if (g == nullptr || g->PreExposureLineMs(*this) <= 0.0f) return RET_NOTSUPPORT;
-  if (ms < 0) return RET_PARAMERROR;
+  // A negative time, or one that is no number or beyond any line count, is refused.
+  if (!(ms >= 0) || !LinesOfTime(ms, g->PreExposureLineMs(*this), 0)) return RET_PARAMERROR;
   const uint32_t lines = g->ExposureTimeToLines(*this, ms);
   return PreExposureLinesSet(lines > 0xFFFF ? 0x10000 : static_cast<int32_t>(lines));
 }

@@ -8,6 +8,11 @@
 namespace zvc {
 
 const SensorGroup& Imx174Group();
+const SensorGroup& Imx250FamilyGroup();
+const SensorGroup& Imx290Group();
+const SensorGroup& Imx183Group();
+const SensorGroup& Imx226Group();
+const SensorGroup& Cmos3096Group();
 
 namespace {
 
@@ -96,6 +101,13 @@ SensorGroupId SensorGroupIdOf(int deviceType) {
 const SensorGroup* SensorGroupOf(int deviceType) {
   switch (SensorGroupIdOf(deviceType)) {
     case SensorGroupId::kIMX174: return &Imx174Group();
+    case SensorGroupId::kIMX250:
+    case SensorGroupId::kIMX265:
+    case SensorGroupId::kIMX287: return &Imx250FamilyGroup();
+    case SensorGroupId::kIMX290: return &Imx290Group();
+    case SensorGroupId::kIMX183: return &Imx183Group();
+    case SensorGroupId::kIMX226: return &Imx226Group();
+    case SensorGroupId::kCMOS3096: return &Cmos3096Group();
     default: return nullptr;  // no group, or one not built yet
   }
 }

@@ -13,6 +13,15 @@ namespace zvc {
 class CDevice;
 class SensorGroup;
 
+// How a field departs from the plain rule (flags of SensorRegisterField).
+// The top register is compared whole and stored with its kept bits only
+// (a value with other bits set is sent again at every write).
+constexpr uint8_t kSensorFieldTopStoredMasked = 1u << 0;
+// Read (and kept) but never sent again by the restore.
+constexpr uint8_t kSensorFieldNotRestored = 1u << 1;
+// Left out of the register dump.
+constexpr uint8_t kSensorFieldNotDumped = 1u << 2;
+
 // One cached quantity: `registers` consecutive sensor registers starting at
 // `address`, lowest byte (or word) first. The top register keeps only the
 // bits of `topKeptBits`; the write rule compares and stores those bits and
@@ -24,6 +33,13 @@ struct SensorRegisterField {
   uint16_t topKeptBits;       // 0xFF (or 0xFFFF) for all bits
   bool restoreTopMasked;      // the restore sends the top register with its kept bits only
   unsigned followUp;          // follow-up bits raised by a successful write (group-defined)
+  uint8_t flags = 0;          // kSensorField* flags
+};
+
+// The look of a group's register dump.
+struct SensorDumpStyle {
+  int nameWidth = 36;        // "ZVCAPI::<G>REG_<name>:" padded to this many characters
+  bool closingRule = true;   // a line of 59 '=' after the tail line
 };
 
 // The cache in the device object: one value per field of the camera's group.
@@ -45,9 +61,10 @@ class SensorRegisterMap {
   using FollowUpRunner = void (*)(CDevice& device, unsigned& pending);
 
   constexpr SensorRegisterMap(const char* group, const SensorRegisterField* fields, size_t count,
-                              SensorAddressWidth width, uint8_t registerBits, FollowUpRunner runner)
+                              SensorAddressWidth width, uint8_t registerBits, FollowUpRunner runner,
+                              SensorDumpStyle dump = SensorDumpStyle{})
       : m_group(group), m_fields(fields), m_count(count), m_width(width), m_registerBits(registerBits),
-        m_runner(runner) {}
+        m_runner(runner), m_dump(dump) {}
 
   // The write rule: -3 for a register the group does not keep (nothing
   // sent); 1 without a request when the value equals the cache (kept bits
@@ -58,12 +75,20 @@ class SensorRegisterMap {
   // Writes every register of a field, lowest first, with one follow-up at
   // the end. The first failure is returned.
   int WriteField(CDevice& device, int field, uint32_t value, uint8_t* written = nullptr) const;
+  // Sets or clears bits of a field through WriteField.
+  int WriteBits(CDevice& device, int field, uint32_t bits, bool on, uint8_t* written = nullptr) const;
   // Zeroes the cache and reads every field in map order; the first failing
   // read ends it with its code.
   int ReadAll(CDevice& device) const;
+  // Reads one field into the cache (its registers lowest first); the first
+  // failing read ends it with its code, the registers read before it kept.
+  int ReadField(CDevice& device, int field) const;
   // Sends every cached register again in map order, bypassing the
-  // equality test; stops at the first failure.
+  // equality test, except the fields marked not restored; stops at the
+  // first failure.
   int RestoreAll(CDevice& device) const;
+  // Sends one field's cached registers again, lowest first.
+  int RestoreField(CDevice& device, int field) const;
   // The register dump at level 4.
   void Dump(CDevice& device) const;
 
@@ -85,6 +110,7 @@ class SensorRegisterMap {
   SensorAddressWidth m_width;
   uint8_t m_registerBits;  // 8 or 16 bits per register
   FollowUpRunner m_runner;
+  SensorDumpStyle m_dump;
 };
 
 // One operation of several register writes: follow-ups raised inside run

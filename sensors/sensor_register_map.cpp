@@ -9,7 +9,6 @@ namespace zvc {
 
 namespace {
 constexpr int kFollowUpRounds = 16;  // a follow-up chain never needs more; guards against a loop
-constexpr int kDumpNameWidth = 36;
 }  // namespace
 
 int SensorRegisterMap::Send(CDevice& device, uint16_t address, uint16_t value) const {
@@ -33,10 +32,11 @@ int SensorRegisterMap::Write(CDevice& device, uint16_t address, uint16_t value, 
     uint32_t& cached = device.m_SensorReg.field[f];
     const uint32_t cachedRegister = (cached & registerMask) >> shift;
     const uint32_t kept = top ? field.topKeptBits : RegisterMask();
-    if (value == (cachedRegister & kept)) return RET_SUCCESS;
+    const bool storedMasked = top && (field.flags & kSensorFieldTopStoredMasked) != 0;
+    if (value == (storedMasked ? cachedRegister : cachedRegister & kept)) return RET_SUCCESS;
     if (const int ret = Send(device, address, value); ret != RET_SUCCESS) return ret;
     if (written != nullptr) *written = 1;
-    const uint32_t stored = (cachedRegister & ~kept) | (value & kept);
+    const uint32_t stored = storedMasked ? value & kept : (cachedRegister & ~kept) | (value & kept);
     cached = (cached & ~registerMask) | (stored << shift);
     device.m_SensorReg.pendingFollowUps |= field.followUp;
     if (device.m_SensorReg.batchDepth == 0) RunPendingFollowUps(device);
@@ -58,30 +58,48 @@ int SensorRegisterMap::WriteField(CDevice& device, int field, uint32_t value, ui
   return RET_SUCCESS;
 }
 
+int SensorRegisterMap::WriteBits(CDevice& device, int field, uint32_t bits, bool on, uint8_t* written) const {
+  const uint32_t value = Value(device, field);
+  return WriteField(device, field, on ? value | bits : value & ~bits, written);
+}
+
 int SensorRegisterMap::ReadAll(CDevice& device) const {
   device.m_SensorReg.field.fill(0);
   for (size_t f = 0; f < m_count; ++f) {
-    for (int i = 0; i < m_fields[f].registers; ++i) {
-      uint16_t value = 0;
-      if (const int ret = Receive(device, static_cast<uint16_t>(m_fields[f].address + i), &value);
-          ret != RET_SUCCESS) {
-        return ret;
-      }
-      device.m_SensorReg.field[f] |= (value & RegisterMask()) << (i * m_registerBits);
+    if (const int ret = ReadField(device, static_cast<int>(f)); ret != RET_SUCCESS) return ret;
+  }
+  return RET_SUCCESS;
+}
+
+int SensorRegisterMap::ReadField(CDevice& device, int field) const {
+  uint32_t& cached = device.m_SensorReg.field[field];
+  cached = 0;
+  for (int i = 0; i < m_fields[field].registers; ++i) {
+    uint16_t value = 0;
+    if (const int ret = Receive(device, static_cast<uint16_t>(m_fields[field].address + i), &value);
+        ret != RET_SUCCESS) {
+      return ret;
     }
+    cached |= (value & RegisterMask()) << (i * m_registerBits);
   }
   return RET_SUCCESS;
 }
 
 int SensorRegisterMap::RestoreAll(CDevice& device) const {
   for (size_t f = 0; f < m_count; ++f) {
-    const SensorRegisterField& field = m_fields[f];
-    for (int i = 0; i < field.registers; ++i) {
-      uint16_t value = static_cast<uint16_t>((device.m_SensorReg.field[f] >> (i * m_registerBits)) & RegisterMask());
-      if (i == field.registers - 1 && field.restoreTopMasked) value &= field.topKeptBits;
-      if (const int ret = Send(device, static_cast<uint16_t>(field.address + i), value); ret != RET_SUCCESS) {
-        return ret;
-      }
+    if (m_fields[f].flags & kSensorFieldNotRestored) continue;
+    if (const int ret = RestoreField(device, static_cast<int>(f)); ret != RET_SUCCESS) return ret;
+  }
+  return RET_SUCCESS;
+}
+
+int SensorRegisterMap::RestoreField(CDevice& device, int f) const {
+  const SensorRegisterField& field = m_fields[f];
+  for (int i = 0; i < field.registers; ++i) {
+    uint16_t value = static_cast<uint16_t>((device.m_SensorReg.field[f] >> (i * m_registerBits)) & RegisterMask());
+    if (i == field.registers - 1 && field.restoreTopMasked) value &= field.topKeptBits;
+    if (const int ret = Send(device, static_cast<uint16_t>(field.address + i), value); ret != RET_SUCCESS) {
+      return ret;
     }
   }
   return RET_SUCCESS;
@@ -90,12 +108,13 @@ int SensorRegisterMap::RestoreAll(CDevice& device) const {
 void SensorRegisterMap::Dump(CDevice& device) const {
   device.LogPrint(4, "ZVCAPI::++++ZVCLOG_OUTPUT_%s_RELATE_REG_VALUE++++.", m_group);
   for (size_t f = 0; f < m_count; ++f) {
+    if (m_fields[f].flags & kSensorFieldNotDumped) continue;
     char label[96];
     std::snprintf(label, sizeof label, "ZVCAPI::%sREG_%s:", m_group, m_fields[f].name);
-    device.LogPrint(4, "%-*s0x%04x", kDumpNameWidth, label, static_cast<unsigned>(device.m_SensorReg.field[f]));
+    device.LogPrint(4, "%-*s0x%04x", m_dump.nameWidth, label, static_cast<unsigned>(device.m_SensorReg.field[f]));
   }
   device.LogPrint(4, "ZVCAPI::----ZVCLOG_OUTPUT_%s_RELATE_REG_VALUE----.", m_group);
-  device.LogPrint(4, "===========================================================");
+  if (m_dump.closingRule) device.LogPrint(4, "===========================================================");
 }
 
 uint32_t SensorRegisterMap::Raw(const CDevice& device, int field) const { return device.m_SensorReg.field[field]; }

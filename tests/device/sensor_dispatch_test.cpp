@@ -110,9 +110,8 @@ TEST_F(SensorDispatch, TypesWithoutABuiltGroupAnswerMinus3EverywhereAndSendNothi
       {"CdsGainGet", [&] { return d->CdsGainGet(&i1); }},
       {"AWAIBA_SetGain", [&] { return d->AWAIBA_SetGain(0, 1); }},
   };
-  const zvc::SensorGroup* imx174 = zvc::SensorGroupOf(92);
   for (int type = 0; type <= 131; ++type) {
-    if (zvc::SensorGroupOf(type) == imx174) continue;
+    if (zvc::SensorGroupOf(type) != nullptr) continue;
     SCOPED_TRACE(type);
     d->m_nDeviceType = type;
     ZVCSim_JournalClear();
