@@ -64,7 +64,9 @@ void RenderFrame(const SimCamera& camera, uint8_t* buffer, uint32_t bytes, uint3
     if (profile->bayerPhase < 0) {
       value = (c.r * 299 + c.g * 587 + c.b * 114 + 500) / 1000;
     } else {
-      const int channel = FilterColour(profile->bayerPhase, x, y);
+      // A sensor that keeps its pattern reads its filter in delivered order.
+      const int channel = FilterColour(profile->bayerPhase, profile->mirrorKeepsPattern ? column : x,
+                                       profile->flipKeepsPattern ? row : y);
       value = channel == 0 ? c.r : channel == 1 ? c.g : c.b;
     }
     if (wide) {

@@ -35,10 +35,33 @@ struct SensorProfile {
   // (columns) bits.
   uint16_t readoutRegister = 0;
   uint16_t flipBit = 0, mirrorBit = 0;
+  // A sensor that shifts its readout by a row (column) when it flips
+  // (mirrors), so that its colour pattern stays the same.
+  bool flipKeepsPattern = false, mirrorKeepsPattern = false;
+  // For a sensor whose delivered frame is not simply the window registers
+  // (fixed formats, binning, a window cut by the FPGA): the frame's width
+  // and height as the registers program them.
+  bool (*deliveredWindow)(const SimCamera& camera, uint32_t* width, uint32_t* height) = nullptr;
+  // For a sensor whose exposure is not the split above: the exposure in
+  // lines and the line length in pixel clocks the registers program.
+  void (*exposure)(const SimCamera& camera, uint32_t* lines, uint32_t* lineClocks) = nullptr;
+  // FPGA registers that start with a value other than 0.
+  std::vector<std::pair<uint16_t, uint16_t>> fpgaPowerOn{};
 };
 
 // The profile of a device type, or null.
 const SensorProfile* SensorProfileFor(int deviceType);
+// The profiles of the IMX250, IMX265, IMX287, IMX290, IMX183, IMX226 and
+// CMOS3096 device types (sensor_profiles_group2.cpp), or null.
+const SensorProfile* Group2SensorProfile(int deviceType);
+// A sensor quantity of `registers` byte registers, lowest byte first, with
+// only `topBits` of the top register.
+uint32_t SensorValue(const SimCamera& camera, uint16_t address, int registers, uint16_t topBits = 0xFF);
+// The FPGA registers of the type's camera that do not start at 0.
+const std::vector<std::pair<uint16_t, uint16_t>>& FpgaPowerOn(int deviceType);
+// The exposure the sensor registers program, in lines, and the line length
+// in pixel clocks; false without a sensor model.
+bool ProgrammedExposure(const SimCamera& camera, uint32_t* lines, uint32_t* lineClocks);
 // Loads the power-on register values of the type's sensor.
 void PowerOnSensor(SensorRegisters& sensor, int deviceType);
 // The programmed window's width and height; false without a sensor model.
