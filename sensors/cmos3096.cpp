@@ -104,19 +104,19 @@ uint32_t TimeToLines(const CDevice& d, float ms) {
   return FpgaTimed(d) && lines < kMinFpgaLines ? 1 : lines;
 }
 
+// The exposure registers for `lines`; the time asked for (m_fExposureMs)
+// stays as it is.
 int ProgramExposureLines(CDevice& d, uint32_t lines) {
   SensorWriteBatch batch(d, kMap);
   if (!FpgaTimed(d)) {
     const uint32_t frame = Get(d, kFrameLength);
     if (frame == 0) return RET_FAIL;  // the frame length was never read: nothing sensible to split
     lines = std::clamp<uint32_t>(lines, 1, MaxLines(d));
-    d.m_fExposureMs = static_cast<float>(LineMs(d) * lines);
     const FrameSplit split = SplitExposure(lines, frame, kMaxExtraFrames);
     if (int ret = kMap.WriteField(d, kExtraFrames, split.extraFrames); ret != RET_SUCCESS) return ret;
     return kMap.WriteField(d, kShutterLine, split.shutterLine);
   }
   lines = std::clamp<uint32_t>(lines, kMinFpgaLines, kMaxFpgaLines);
-  d.m_fExposureMs = static_cast<float>(LineMs(d) * lines);
   if (int ret = kMap.WriteField(d, kExposureLines, lines); ret != RET_SUCCESS) return ret;
   if (int ret = d.Fpga_WriteRelateRegValue(fpga::kExpLineLow, static_cast<uint16_t>(lines), nullptr);
       ret != RET_SUCCESS) {
@@ -210,7 +210,12 @@ class Cmos3096 final : public SensorGroup {
     *lines = static_cast<int32_t>(std::min<uint32_t>(LinesFromRegisters(d), INT32_MAX));
     return RET_SUCCESS;
   }
-  int SetExposureLines(CDevice& d, uint32_t lines) const override { return ProgramExposureLines(d, lines); }
+  int SetExposureLines(CDevice& d, uint32_t lines) const override {
+    if (FpgaTimed(d) || Get(d, kFrameLength) != 0) {
+      d.m_fExposureMs = static_cast<float>(LineMs(d) * std::clamp(lines, MinLines(d), MaxLines(d)));
+    }
+    return ProgramExposureLines(d, lines);
+  }
   int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override {
     if (min) *min = static_cast<float>(LineMs(d) * MinLines(d));
     if (max) *max = static_cast<float>(LineMs(d) * MaxLines(d));

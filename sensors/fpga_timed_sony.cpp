@@ -66,15 +66,19 @@ void FpgaTimedSonyGroup::UpdateExposureTime(CDevice& d) const {
 }
 
 void FpgaTimedSonyGroup::ReapplyExposure(CDevice& d) const {
-  SetExposureLines(d, ExposureTimeToLines(d, d.m_fExposureMs));
+  ProgramExposureLines(d, ExposureTimeToLines(d, d.m_fExposureMs));
 }
 
 int FpgaTimedSonyGroup::SetExposureLines(CDevice& d, uint32_t lines) const {
+  d.m_fExposureMs = static_cast<float>(LineMs(d) * std::clamp(lines, MinLines(d), MaxLines(d)));
+  return ProgramExposureLines(d, lines);
+}
+
+int FpgaTimedSonyGroup::ProgramExposureLines(CDevice& d, uint32_t lines) const {
   const SensorRegisterMap& map = Map();
   const Fields f = FieldsOf();
   const uint32_t frame = FrameLines(d);
   lines = std::clamp(lines, MinLines(d), MaxLines(d));
-  d.m_fExposureMs = static_cast<float>(LineMs(d) * lines);
   SensorWriteBatch batch(d, map);
   if (!NewFirmware(d)) {
     // The shutter line stays at least 10 lines into the last frame.
@@ -119,7 +123,7 @@ int FpgaTimedSonyGroup::ApplyShutterMode(CDevice& d) const {
   uint8_t changed = 0;
   // The global-reset shutter works only on triggered frames.
   map.WriteBits(d, f.shutterMode, kGlobalResetBit, InTriggerMode(d) && d.m_bGlobalResetShutter, &changed);
-  SetExposureLines(d, d.m_FpgaReg.ExpLineValue());
+  ProgramExposureLines(d, d.m_FpgaReg.ExpLineValue());
   if (int ret = WriteReadoutTiming(d, &changed); ret != RET_SUCCESS) return ret;
   if (changed) platform::SleepMs(kSettleMs);
   return RET_SUCCESS;
@@ -157,7 +161,7 @@ int FpgaTimedSonyGroup::ExposureTimeGet(const CDevice& d, float* ms) const {
 
 int FpgaTimedSonyGroup::ExposureTimeSet(CDevice& d, float ms) const {
   const std::optional<uint32_t> lines = LinesOfTime(ms, LineMs(d), MinLines(d));
-  return lines ? SetExposureLines(d, *lines) : RET_PARAMERROR;
+  return lines ? ProgramExposureLines(d, *lines) : RET_PARAMERROR;
 }
 
 int FpgaTimedSonyGroup::PreExposureRangeGet(const CDevice& d, int32_t* min, int32_t* max) const {

@@ -76,6 +76,9 @@ class FpgaTimedSonyGroup : public SensorGroup {
   // was sent.
   virtual int WriteReadoutTiming(CDevice& d, uint8_t* changed) const = 0;
 
+  // The exposure registers (and FPGA timing) for `lines`; the time asked
+  // for (m_fExposureMs) stays as it is.
+  int ProgramExposureLines(CDevice& d, uint32_t lines) const;
   double LineMs(const CDevice& d) const;
   uint32_t MinLines(const CDevice& d) const;
   uint32_t MaxLines(const CDevice& d) const;

@@ -132,12 +132,13 @@ void UpdateInitExposure(CDevice& d) { d.m_fInitExposureMs = static_cast<float>(L
 
 uint32_t TimeToLines(const CDevice& d, float ms) { return LinesOfTime(ms, LineMs(d), 1).value_or(1); }
 
+// Splits the lines into extra frames and the shutter line of the last
+// frame. The time asked for (m_fExposureMs) stays as it is.
 int ProgramExposureLines(CDevice& d, uint32_t lines) {
   const Variant& v = VariantOf(d);
   const uint32_t vmax = Get(d, kVmax);
   if (vmax == 0) return RET_FAIL;  // the frame length was never read: nothing sensible to split
   lines = std::clamp<uint32_t>(lines, 1, MaxLines(d));
-  d.m_fExposureMs = static_cast<float>(LineMs(d) * lines);
   const FrameSplit split = SplitExposure(lines, vmax, kMaxExtraFrames);
   SensorWriteBatch batch(d, v.map);
   if (int ret = v.map.WriteField(d, kVirtualSvs, split.extraFrames); ret != RET_SUCCESS) return ret;
@@ -223,7 +224,10 @@ class Imx250Family final : public SensorGroup {
     *lines = static_cast<int32_t>(std::min<uint32_t>(LinesFromRegisters(d), INT32_MAX));
     return RET_SUCCESS;
   }
-  int SetExposureLines(CDevice& d, uint32_t lines) const override { return ProgramExposureLines(d, lines); }
+  int SetExposureLines(CDevice& d, uint32_t lines) const override {
+    if (Get(d, kVmax) != 0) d.m_fExposureMs = static_cast<float>(LineMs(d) * std::clamp<uint32_t>(lines, 1, MaxLines(d)));
+    return ProgramExposureLines(d, lines);
+  }
   int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override {
     if (min) *min = static_cast<float>(LineMs(d));
     if (max) *max = static_cast<float>(LineMs(d) * Get(d, kVmax) * kFramesPerExposure);
