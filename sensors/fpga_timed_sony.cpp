@@ -69,6 +69,20 @@ void FpgaTimedSonyGroup::ReapplyExposure(CDevice& d) const {
   ProgramExposureLines(d, ExposureTimeToLines(d, d.m_fExposureMs));
 }
 
+void FpgaTimedSonyGroup::RunFollowUps(CDevice& d, unsigned& pending) const {
+  if (pending & kReadoutModeChanged) {
+    pending &= ~kReadoutModeChanged;
+    ReapplyExposure(d);
+    ApplyShutterMode(d);
+  } else if (pending & kShutterModeChanged) {
+    pending &= ~kShutterModeChanged;
+    ApplyShutterMode(d);
+  } else if (pending & kExposureChanged) {
+    pending &= ~kExposureChanged;
+    UpdateExposureTime(d);
+  }
+}
+
 int FpgaTimedSonyGroup::SetExposureLines(CDevice& d, uint32_t lines) const {
   d.m_fExposureMs = static_cast<float>(LineMs(d) * std::clamp(lines, MinLines(d), MaxLines(d)));
   return ProgramExposureLines(d, lines);

@@ -21,6 +21,13 @@ class FpgaTimedSonyGroup : public SensorGroup {
   struct Fields {
     int shr, svr, pgc, mdvrev, shutterMode;
   };
+  // Follow-ups the groups' maps raise.
+  enum FollowUp : unsigned {
+    kReadoutModeChanged = 1u << 0,  // line time and readout: exposure again, shutter step
+    kShutterModeChanged = 1u << 1,
+    kExposureChanged = 1u << 2,     // SHR or SVR: the exposure the registers give
+  };
+  void RunFollowUps(CDevice& d, unsigned& pending) const;
 
   // The exposure in lines the registers give: (SVR + 1) x V - SHR, or with
   // the newer firmware the FPGA's lines (trigger modes) or its frame length

@@ -23,13 +23,11 @@ enum Field {
   kFieldCount
 };
 
-enum FollowUp : unsigned {
-  kReadoutModeChanged = 1u << 0,  // line time, exposure again, shutter mode
-  kShutterModeChanged = 1u << 1,
-  kExposureChanged = 1u << 2,
-};
-
 void RunFollowUps(CDevice& device, unsigned& pending);
+
+constexpr unsigned kReadoutModeChanged = FpgaTimedSonyGroup::kReadoutModeChanged;
+constexpr unsigned kShutterModeChanged = FpgaTimedSonyGroup::kShutterModeChanged;
+constexpr unsigned kExposureChanged = FpgaTimedSonyGroup::kExposureChanged;
 
 constexpr SensorRegisterField kFields[kFieldCount] = {
     {"SHUTTER_MODE", 0x08, 1, 0xFF, false, kShutterModeChanged, kSensorFieldNotDumped},
@@ -217,19 +215,7 @@ const Imx183& Group() {
   return group;
 }
 
-void RunFollowUps(CDevice& d, unsigned& pending) {
-  if (pending & kReadoutModeChanged) {
-    pending &= ~kReadoutModeChanged;
-    Group().ReapplyExposure(d);
-    Group().ApplyShutterMode(d);
-  } else if (pending & kShutterModeChanged) {
-    pending &= ~kShutterModeChanged;
-    Group().ApplyShutterMode(d);
-  } else if (pending & kExposureChanged) {
-    pending &= ~kExposureChanged;
-    Group().UpdateExposureTime(d);
-  }
-}
+void RunFollowUps(CDevice& d, unsigned& pending) { Group().RunFollowUps(d, pending); }
 
 }  // namespace
 

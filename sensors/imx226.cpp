@@ -19,13 +19,11 @@ enum Field {
   kShr, kSvr, kSpl, kPgc, kDgain, kFreq, kMdvrev, kBlkLevel, kShutterMode, kMode05, kModeB6, kMode04, kFieldCount
 };
 
-enum FollowUp : unsigned {
-  kFormatChanged = 1u << 0,  // frame and line length, exposure again, shutter mode
-  kShutterModeChanged = 1u << 1,
-  kExposureChanged = 1u << 2,
-};
-
 void RunFollowUps(CDevice& device, unsigned& pending);
+
+constexpr unsigned kReadoutModeChanged = FpgaTimedSonyGroup::kReadoutModeChanged;
+constexpr unsigned kShutterModeChanged = FpgaTimedSonyGroup::kShutterModeChanged;
+constexpr unsigned kExposureChanged = FpgaTimedSonyGroup::kExposureChanged;
 
 constexpr uint8_t kHidden = kSensorFieldNotDumped;
 constexpr SensorRegisterField kFields[kFieldCount] = {
@@ -40,7 +38,7 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
     {"SHUTTER_MODE", 0x08, 1, 0xFF, false, kShutterModeChanged, kHidden},
     {"MODE_05", 0x05, 1, 0xFF, false, 0, kHidden},
     {"MODE_B6", 0xB6, 1, 0xFF, false, 0, kHidden},
-    {"MODE_04", 0x04, 1, 0xFF, false, kFormatChanged, kHidden},
+    {"MODE_04", 0x04, 1, 0xFF, false, kReadoutModeChanged, kHidden},
 };
 
 constexpr SensorRegisterMap kMap("IMX226", kFields, kFieldCount, SensorAddressWidth::k16, 8, RunFollowUps);
@@ -174,19 +172,7 @@ const Imx226& Group() {
   return group;
 }
 
-void RunFollowUps(CDevice& d, unsigned& pending) {
-  if (pending & kFormatChanged) {
-    pending &= ~kFormatChanged;
-    Group().ReapplyExposure(d);
-    Group().ApplyShutterMode(d);
-  } else if (pending & kShutterModeChanged) {
-    pending &= ~kShutterModeChanged;
-    Group().ApplyShutterMode(d);
-  } else if (pending & kExposureChanged) {
-    pending &= ~kExposureChanged;
-    Group().UpdateExposureTime(d);
-  }
-}
+void RunFollowUps(CDevice& d, unsigned& pending) { Group().RunFollowUps(d, pending); }
 
 }  // namespace
 
