@@ -42,7 +42,7 @@ uint32_t FpgaTimedSonyGroup::MaxLines(const CDevice& d) const {
 }
 
 bool FpgaTimedSonyGroup::InTriggerMode(const CDevice& d) const {
-  return d.WorkingModeToTriggerMode(d.m_FpgaReg.WorkingMode) != 0;
+  return d.TriggerModeFromShadow() != 0;
 }
 
 uint32_t FpgaTimedSonyGroup::LinesFromRegisters(const CDevice& d) const {

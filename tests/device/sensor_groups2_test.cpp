@@ -115,7 +115,7 @@ TEST_F(SensorGroups2, OnlyFpgaTimedSensorsChangeWithTheTriggerMode) {
     CDevice* d = Build(c);
     ASSERT_EQ(d->ExposureLinesSet(500), 1);
     ZVCSim_JournalClear();
-    ASSERT_EQ(d->TriggerModeSet(1), 1);
+    ASSERT_EQ(d->Trigger().TriggerModeSet(1), 1);
     EXPECT_EQ(SensorWrites().empty(), !c.timedByFpga);
     // Whatever changed, the exposure reported is the one programmed.
     float ms = 0;
@@ -202,14 +202,14 @@ TEST_F(SensorGroups2, UniformColourKeepsItsColourOnEveryColourType) {
     ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, r << 16 | g << 8 | b), 1);
     int32_t width = 0, height = 0;
     d->CaptureGetSize(&width, &height, nullptr);
-    const int bytes = d->GetBitCount() / 8;
+    const int bytes = d->Capture().GetBitCount() / 8;
     std::vector<uint8_t> image(static_cast<size_t>(width) * height * bytes);
     for (int flags = 0; flags < 4; ++flags) {
       const std::string what = "type " + std::to_string(c.camera.type) + " flip/mirror " + std::to_string(flags);
       // Flip last: a flip alone must bring its own pattern change.
       d->MirrorSet(flags & 2);
       d->FlipSet(flags & 1);
-      ASSERT_EQ(d->CaptureRgbData(image.data()), 1) << what;
+      ASSERT_EQ(d->Capture().CaptureRgbData(image.data()), 1) << what;
       for (int y = 2; y < height - 2; y += 3) {
         for (int x = 2; x < width - 2; x += 3) {
           const uint8_t* p = &image[(static_cast<size_t>(y) * width + x) * bytes];

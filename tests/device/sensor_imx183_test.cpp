@@ -23,7 +23,7 @@ class Imx183 : public SensorTest {
   CDevice* BuildNew(int type = 102) { return BuildWith(type, {}, kNewFirmware, kNewFpga); }
   static uint32_t Shr() { return Camera(0x0B); }
   static uint32_t Svr() { return Camera(0x0D); }
-  static bool ExternalTrigger(CDevice* d, bool on) { return d->TriggerModeSet(on ? 1 : 0) == 1; }
+  static bool ExternalTrigger(CDevice* d, bool on) { return d->Trigger().TriggerModeSet(on ? 1 : 0) == 1; }
 };
 
 TEST_F(Imx183, InitialisationReadsTheShutterRegisterFirst) {

@@ -135,7 +135,7 @@ TEST_F(Imx226, TriggerModeChangeMovesTheExposureIntoTheTriggeredTiming) {
   ASSERT_EQ(d->ExposureLinesSet(500), 1);  // free run: SHR = 3120 - 500 + 1
   EXPECT_EQ(Camera(0x0B), 2621u);
   ZVCSim_JournalClear();
-  ASSERT_EQ(d->TriggerModeSet(1), 1);
+  ASSERT_EQ(d->Trigger().TriggerModeSet(1), 1);
   // SHR 10, readout after the exposure and one more frame; format values unchanged.
   EXPECT_EQ(SensorWrites(), (Registers{{0x0B, 0x0A}, {0x0C, 0x00}}));
   EXPECT_EQ(FpgaWrites(), (Registers{{52, 10 + 500 + 3120}}));
@@ -144,7 +144,7 @@ TEST_F(Imx226, TriggerModeChangeMovesTheExposureIntoTheTriggeredTiming) {
   SetUp();
   d = BuildWith(96);
   ZVCSim_JournalClear();
-  ASSERT_EQ(d->TriggerModeSet(1), 1);
+  ASSERT_EQ(d->Trigger().TriggerModeSet(1), 1);
   EXPECT_TRUE(SensorWrites().empty());
   EXPECT_TRUE(FpgaWrites().empty());
 }
