@@ -82,6 +82,8 @@ class FpgaTimedSonyGroup : public SensorGroup {
   // The FPGA's readout values for the readout mode; sets *changed when one
   // was sent.
   virtual int WriteReadoutTiming(CDevice& d, uint8_t* changed) const = 0;
+  // FPGA registers of the readout: line length in pixel clocks and mode.
+  static constexpr uint8_t kFpgaLineClocks = 37, kFpgaReadoutMode = 48;
 
   // The exposure registers (and FPGA timing) for `lines`; the time asked
   // for (m_fExposureMs) stays as it is.

@@ -50,7 +50,6 @@ constexpr SensorRegisterMap kMap("IMX183", kFields, kFieldCount, SensorAddressWi
 constexpr int32_t kFullWidth = 5472, kFullHeight = 3648;
 constexpr uint32_t kFrameLines = 3740;
 constexpr uint32_t kFullLineClocks = 1080, kBinnedLineClocks = 440;
-constexpr uint8_t kFpgaLineClocks = 37, kFpgaReadoutMode = 48;
 
 // Mode-select values (MDSEL1..MDSEL4) of the two readout modes.
 struct ReadoutMode {

@@ -58,7 +58,6 @@ constexpr Format kFormats[] = {
     {77, 103, 137, 4152, 2160, 1, 2224, 628, 3},
 };
 constexpr const Format& kDefaultFormat = kFormats[0];
-constexpr uint8_t kFpgaLineClocks = 37, kFpgaReadoutMode = 48;
 constexpr uint16_t kDefaultShr = 7;
 
 // The format register 0x04 selects; any value but 128 and 137 reads as the full format.
