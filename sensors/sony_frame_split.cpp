@@ -203,7 +203,7 @@ int SonyFrameSplitGroup::SetFieldOfView(CDevice& d, const SensorWindow& w, uint8
 int SonyFrameSplitGroup::GainGetRange(const CDevice&, int32_t* min, int32_t* max) const {
   return ReportRange(min, max, 0, kGainMax);
 }
-// Above the range the gain is the largest; a negative value is no gain.
+// Above the range the gain is the largest; a negative value is refused.
 int SonyFrameSplitGroup::GainSet(CDevice& d, GainColour, int32_t gain) const {
   if (gain < 0) return RET_PARAMERROR;
   return ModelOf(d).map.WriteField(d, kSplitGain, static_cast<uint32_t>(std::min(gain, kGainMax)));
