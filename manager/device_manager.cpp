@@ -223,10 +223,4 @@ int CDeviceManager::MPreviewGetFieldOfView(int index, int* colStart, int* rowSta
   return device->GetFieldOfView(kPreviewFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, nullptr);
 }
 
-void CDeviceManager::CheckingDevice() {
-  // The USB device-tree check restarts cameras that failed to configure; it
-  // runs only when the settings ask for it.
-  if (!Library().bAutoCheckDevice) return;
-}
-
 }  // namespace zvc
