@@ -6,12 +6,12 @@
 #include "api/return_codes.h"
 #include "device/device.h"
 #include "platform/files.h"
+#include "support/build_profile.h"
 
 using namespace zvc;
 
 namespace {
 
-constexpr int kVersion[4] = {6, 0, 122, 71};
 
 // Builds the manager unless one exists. 1 (with *built false when it
 // existed already), or -8 when it cannot be made.
@@ -36,7 +36,7 @@ int UnInit(const char* name) {
 int GetVersion(int* pnMajor, int* pnMinor, int* pnBuild, int* pnRevision) {
   int* out[4] = {pnMajor, pnMinor, pnBuild, pnRevision};
   for (int i = 0; i < 4; ++i) {
-    if (out[i] != nullptr) *out[i] = kVersion[i];
+    if (out[i] != nullptr) *out[i] = kBuild.version[i];
   }
   return RET_SUCCESS;
 }
