@@ -35,7 +35,7 @@ void LogExportEntry(int level, const char* name);
 class ExitLine {
  public:
   ExitLine(int level, const char* name, int index);
-  ExitLine(int level, const char* name);  // exports without an index: "name()"
+  ExitLine(int level, const char* name);  // exports without parameters: "name()"
 
   ExitLine& Out(const char* label, const int* value);
   ExitLine& Out(const char* label, const uint32_t* value);
@@ -46,8 +46,10 @@ class ExitLine {
   void Write(int ret);
 
  private:
-  bool m_bActive;
   int m_nLevel;
+  const char* m_name;
+  bool m_bHasParameters;
+  bool m_bActive = false;
   std::string m_text;
 };
 

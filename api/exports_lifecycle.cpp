@@ -47,7 +47,9 @@ ZVC_EXPORT int ZVC_Init(void) {
   LogExportEntry(kLevelLifeCycle, __func__);
   bool built = false;
   const int ret = GuardExport([&] { return BuildManager(&built); });
-  if (ret == RET_SUCCESS && !built) {
+  if (kBuild.ownWordingExportLines) {
+    ExitLine(kLevelLifeCycle, __func__).Write(ret);
+  } else if (ret == RET_SUCCESS && !built) {
     ZVCLOG_Print(UserCallLog(), kLevelLifeCycle, "ZVCAPI:: -- %s() nRet=%d <HAS INITIALIZED>", __func__, ret);
   } else {
     ZVCLOG_Print(UserCallLog(), kLevelLifeCycle, "ZVCAPI:: -- %s() nRet=%d, g_DeviceManager=%p", __func__, ret,
@@ -63,7 +65,8 @@ ZVC_EXPORT int ZVC3D_Inital(void) {
   LogExportEntry(kLevelLifeCycle, __func__);
   bool built = false;
   int ret = GuardExport([&] { return BuildManager(&built); });
-  if (ret == RET_SUCCESS && !built) {
+  // The 32-bit library sets the cameras up on every call.
+  if (ret == RET_SUCCESS && !built && !kBuild.init3DAfterInit) {
     ZVCLOG_Print(UserCallLog(), kLevelLifeCycle, "ZVCAPI:: -- %s() nRet=%d <HAS INITIALIZED>", __func__, ret);
     return ret;
   }

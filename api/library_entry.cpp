@@ -8,6 +8,7 @@
 #include "api/library_state.h"
 #include "api/log.h"
 #include "platform/files.h"
+#include "support/build_profile.h"
 
 namespace zvc {
 
@@ -27,6 +28,18 @@ LogFolderState g_logFolder;
 
 LibraryState& Library() { return g_library; }
 
+void ReadManageSettings(const BuildProfile& profile, const CIni& ini, LibraryState& lib) {
+  lib.bLogEnable = ini.GetInt("Manage", "LogEnable", 0) != 0;
+  lib.bIniOutput = ini.GetInt("Manage", "IniOutput", 0) != 0;
+  if (profile.readsLogLevelAndAutoCheck) {
+    lib.nLogLevel = ini.GetInt("Manage", "LogLevel", 5);
+    lib.bAutoCheckDevice = ini.GetInt("Manage", "AutoCheckDevice", 0) != 0;
+  } else {
+    lib.nLogLevel = 0;  // no threshold: every line of level 0 or more is written
+    lib.bAutoCheckDevice = false;
+  }
+}
+
 namespace {
 LogFolderState& LogFolderStore() { return g_logFolder; }
 
@@ -35,10 +48,7 @@ void ProcessAttach() {
   const std::string folder = platform::ModuleFolder(reinterpret_cast<const void*>(&ProcessAttach));
   std::snprintf(lib.libraryFolder, sizeof lib.libraryFolder, "%s", folder.c_str());
   lib.pIni = new CIni(folder + "ZVCApi.ini");
-  lib.bLogEnable = lib.pIni->GetInt("Manage", "LogEnable", 0) != 0;
-  lib.nLogLevel = lib.pIni->GetInt("Manage", "LogLevel", 5);
-  lib.bIniOutput = lib.pIni->GetInt("Manage", "IniOutput", 0) != 0;
-  lib.bAutoCheckDevice = lib.pIni->GetInt("Manage", "AutoCheckDevice", 0) != 0;
+  ReadManageSettings(kBuild, *lib.pIni, lib);
   ZVCLOG_Init(lib.bLogEnable);
 }
 

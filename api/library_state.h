@@ -25,6 +25,11 @@ struct LibraryState {
 
 LibraryState& Library();
 
+// Reads section "Manage" of the settings file into the state, as the
+// library of the profile reads it.
+struct BuildProfile;
+void ReadManageSettings(const BuildProfile& profile, const CIni& ini, LibraryState& lib);
+
 // The folder in which the most recent log was created, or the folder last
 // given to ZVC_LogSet; empty at load.
 std::string LogFolder();

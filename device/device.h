@@ -119,6 +119,9 @@ class CDevice {
   int CatchOneFrame(uint8_t* buffer, uint32_t size);
   // Finds a lost camera again and restores its registers: -10 or -11.
   int Recover();
+  // The 32-bit library's capture core after a read: its own table of
+  // resets, controller reboots and recoveries, with a failed-once flag.
+  int AfterRead32(int readCode);
   // Cancels this thread's pending read and waits until it has ended. 1 or -17.
   int CancelIo();
   // Rewrites the FPGA and sensor registers from their shadows: -10 when
@@ -588,6 +591,7 @@ class CDevice {
   // Frame read state.
   std::atomic<int> m_nCaptureTimeOut{5000};  // ms; -1 (0xFFFFFFFF) waits forever
   bool m_bCaptureRecover = true;
+  bool m_bReadFailedOnce = false;  // 32-bit library: the last read failed with -25
   std::atomic<bool> m_bIsStreamStart{false};
   bool m_bSupportStream = false;
   bool m_bNeedReInit = false;

@@ -3,26 +3,10 @@
 #include "ZVCDriver.h"
 #include "api/library_state.h"
 #include "device/device.h"
+#include "device/transport_rules.h"
 #include "device/vendor_cmd_pro.h"
 
 namespace zvc {
-
-namespace {
-
-// Requests an observer (a process that does not own the camera) may send.
-bool AllowedToObserver(uint8_t request) {
-  return request == 0xC0 || request == 0xC2 || request == 0xC9 || request == 0x2A;
-}
-
-uint32_t WaitFor(uint8_t request) {
-  switch (request) {
-    case 0xCE: return 2000;  // set working mode
-    case 0xDB: return 1000;  // camera reset
-    default: return 200;
-  }
-}
-
-}  // namespace
 
 bool SendControlRequest(platform::DriverHandle handle, uint8_t requestType, uint8_t request, uint16_t value,
                         uint16_t index, uint16_t length, uint8_t* data, uint32_t waitMs) {
@@ -73,10 +57,13 @@ int CDevice::VendorCmd(uint8_t requestType, uint8_t request, uint16_t value, uin
   SharedGate gate(m_Lock);
   const platform::DriverHandle handle = m_hDevice.load();
   if (handle == platform::kInvalidDriverHandle) return RET_DEVICECLOSED;
-  LogPrint(2, "CDevice:: ++ VendorCmd(0x%04X, 0x%04X, 0x%04X, 0x%04X, 0x%04X)", requestType, request, value, index,
-           length);
-  if (!OwnsCamera() && !AllowedToObserver(request)) return RET_DEVICECLOSED;
-  const uint32_t wait = WaitFor(request);
+  const bool traces = kBuild.requestTraces;
+  if (traces) {
+    LogPrint(2, "CDevice:: ++ VendorCmd(0x%04X, 0x%04X, 0x%04X, 0x%04X, 0x%04X)", requestType, request, value, index,
+             length);
+  }
+  if (!MaySendRequest(kBuild, OwnsCamera(), request)) return RET_DEVICECLOSED;
+  const uint32_t wait = RequestWaitMs(kBuild, request);
   if (request == 0xDB) LogPrint(9, "**** >>>>>>> Reset Device, wait for %d MS **** ", wait);
   int ret = RET_SUCCESS;
   if (SendControlRequest(handle, requestType, request, value, index, length, data, wait)) {
@@ -88,8 +75,10 @@ int CDevice::VendorCmd(uint8_t requestType, uint8_t request, uint16_t value, uin
              requestType, request, value, index, length);
     ret = RET_FAIL;
   }
-  LogPrint(2, "CDevice:: -- VendorCmd(0x%04X, 0x%04X, 0x%04X, 0x%04X, 0x%04X) nRet = %d", requestType, request, value,
-           index, length, ret);
+  if (traces) {
+    LogPrint(2, "CDevice:: -- VendorCmd(0x%04X, 0x%04X, 0x%04X, 0x%04X, 0x%04X) nRet = %d", requestType, request,
+             value, index, length, ret);
+  }
   return ret;
 }
 

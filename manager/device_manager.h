@@ -12,6 +12,7 @@
 
 #include "manager/usb_controler.h"
 #include "platform/sync.h"
+#include "support/build_profile.h"
 
 namespace zvc {
 
@@ -21,7 +22,9 @@ constexpr int kMaxDevices = 32;
 
 class CDeviceManager {
  public:
-  explicit CDeviceManager(bool* success);
+  // The profile says how the manager counts and builds (the 32-bit debug
+  // library's manager differs); it must outlive the manager.
+  explicit CDeviceManager(bool* success, const BuildProfile& profile = kBuild);
   virtual ~CDeviceManager();
   CDeviceManager(const CDeviceManager&) = delete;
   CDeviceManager& operator=(const CDeviceManager&) = delete;
@@ -98,6 +101,7 @@ class CDeviceManager {
   // Restarts every flagged device; answers how many were flagged.
   int RestartFlaggedDevices();
 
+  const BuildProfile& m_profile;
   std::vector<std::unique_ptr<CUsbControler>> m_pUsbControler;  // at most 32
   std::vector<CUsbDevice*> m_pUsbDevice;  // at most 32; owned by the hub records
   int m_nDeviceNum = 0;

@@ -41,7 +41,7 @@ std::vector<std::string> RootHubEntries(const std::string& folder) {
 }  // namespace
 
 void CDeviceManager::CheckingDevice() {
-  if (!Library().bAutoCheckDevice) return;
+  if (!m_profile.usbTreeCheck || !Library().bAutoCheckDevice) return;
   CLog* log = UserCallLog();
   ZVCLOG_Print(log, 3, "ZVCAPI::++%s()", kCheckName);
   std::unique_lock<platform::CriticalSection> checking(m_csChecking, std::try_to_lock);

@@ -158,6 +158,27 @@ TEST_F(Camera32, InitAndAColourCapture) {
   EXPECT_NEAR(rgb[centre + 2], 0x30, 2);  // red
 }
 
+TEST_F(Camera32, ALostDeviceReadFailsOnceThenTheControllerIsRebooted) {
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 17, 0x1418, 0x1803), 1);
+  ASSERT_EQ(ZVC_Init(), 1);
+  // 3D set-up runs also after ZVC_Init; this camera has none.
+  EXPECT_NE(ZVC3D_Inital(), 1);
+  ASSERT_EQ(ZVC_CaptureSetFieldOfView(0, 0, 0, 128, 96, 0, 0), 1);
+  std::vector<uint8_t> raw(128 * 96);
+  ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_ERROR, 2, 1167), 1);  // device not connected
+  EXPECT_EQ(ZVC_CaptureRawData(0, raw.data()), RET_IOERROR);
+  ZVCSim_JournalClear();
+  EXPECT_EQ(ZVC_CaptureRawData(0, raw.data()), RET_RECOVERY_SUCCESS);
+  bool rebooted = false;
+  for (int i = 0; i < ZVCSim_JournalCount(); ++i) {
+    ZVCSimJournalEntry entry{};
+    ZVCSim_JournalGet(i, &entry);
+    rebooted = rebooted || (entry.code == 0x222000 && entry.requestType == 0x40 && entry.request == 0xD7);
+  }
+  EXPECT_TRUE(rebooted);
+  EXPECT_EQ(ZVC_CaptureRawData(0, raw.data()), 1);
+}
+
 TEST_F(Camera32, ThreeDLibraryIsBoundAtRunTime) {
   const std::string library = ZVC_LIBRARY_FILE;
   const std::string folder = library.substr(0, library.find_last_of('/') + 1);
