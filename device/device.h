@@ -643,6 +643,11 @@ class CDevice {
   void SetUpStreamAndReset();
   // Takes the ownership lock of the open path when no other process holds it.
   void SettleOwnership();
+  // Opening and the lost-camera search of the 32-bit library: only paths no
+  // process owns yet, opened without sharing.
+  int OpenOwnedPath();
+  int OpenLostDeviceOwned();
+  bool OpensExclusively() const;
   // Waits for a cancelled or failed read to end, so the driver writes
   // nothing more into its buffer.
   void FinishPendingRead();

@@ -16,4 +16,9 @@ int VendorCmdPro(platform::DriverHandle handle, uint8_t requestType, uint8_t req
 bool SendControlRequest(platform::DriverHandle handle, uint8_t requestType, uint8_t request, uint16_t value,
                         uint16_t index, uint16_t length, uint8_t* data, uint32_t waitMs);
 
+// The identity a camera reports on a handle (device-information request
+// 0xC9): device type, serial and firmware version; 1, or -8.
+int VendorCmd_GetDeviceInformationPro(platform::DriverHandle handle, int* type, uint32_t* serial,
+                                      uint16_t* firmware);
+
 }  // namespace zvc

@@ -62,6 +62,7 @@ class CDeviceManager {
   const std::vector<CUsbDevice*>& UsbDevices() const { return m_pUsbDevice; }
 
   int DeviceNum() const { return m_nDeviceNum; }
+  const BuildProfile& Profile() const { return m_profile; }
 
   // Forwarders that add behaviour of their own.
   int MDeviceGetInformationEx(int index, int* deviceType, int* serial, uint16_t* firmware, uint16_t* fpga);

@@ -26,6 +26,9 @@ struct BuildProfile {
   bool countOpensShared;        // else the count opens without sharing and probes the ownership mutex
   bool logsFailedCountOpens;
   bool logsFailedSlotBuild;
+  // A device object opens only a camera no process owns yet (no sharing),
+  // so it always owns its camera; the lost-camera search does the same.
+  bool exclusiveOpen;
 
   // Requests and frame reads.
   bool requestTraces;           // request trace lines in the camera log
@@ -47,7 +50,7 @@ struct BuildProfile {
 inline constexpr BuildProfile kProfile64{
     false, {6, 0, 122, 71},
     true, true, 10, false,
-    true, true, true, true, true,
+    true, true, true, true, true, false,
     true, true, 0, false,
     false, false, true,
     {1, 11}, true, 0,
@@ -56,7 +59,7 @@ inline constexpr BuildProfile kProfile64{
 inline constexpr BuildProfile kProfile32{
     true, {6, 0, 122, 61},
     false, false, 0, true,
-    false, false, false, false, false,
+    false, false, false, false, false, true,
     false, false, 5000, true,
     true, true, false,
     {1, 10}, false, 3,

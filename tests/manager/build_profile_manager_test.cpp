@@ -7,6 +7,7 @@
 #include "api/library_state.h"
 #include "device/device.h"
 #include "manager/device_manager.h"
+#include "platform/ownership_lock.h"
 #include "usb_tree_fixture.h"
 
 namespace {
@@ -40,6 +41,36 @@ TEST(ManagerProfile, The32BitManagerBuildsSlotsOnFirstUseAndChecksNoUsbTree) {
   }
   zvc::Library().bAutoCheckDevice = false;
   unsetenv("ZVCAPI_USB_DEVICES_DIR");
+  ZVCSim_Reset();
+}
+
+TEST(ManagerProfile, The32BitDeviceObjectsOpenOnlyCamerasNoProcessOwns) {
+  const std::string locks = "/tmp/zvc-manager-profile-locks-" + std::to_string(getpid());
+  setenv("ZVCAPI_LOCK_DIR", locks.c_str(), 1);
+  ZVCSim_Reset();
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 17, 0x1418, 0x1803), 1);
+  ASSERT_EQ(ZVCSim_PlugCamera(1, 86, 18, 0x1418, 0x1803), 1);
+  bool ownedElsewhere = false;
+  auto other = zvc::platform::OwnershipLock::Acquire("ZVCAPI::qvCamera0", &ownedElsewhere);
+  ASSERT_NE(other, nullptr);  // another owner of the camera on path 0
+
+  bool ok = false;
+  {
+    zvc::CDeviceManager manager(&ok, zvc::kProfile32);
+    ASSERT_EQ(manager.DeviceNum(), 2);
+    zvc::CDevice* first = manager.GetDevice(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_nCamDeviceIndex, 1);
+    EXPECT_TRUE(first->OwnsCamera());
+    EXPECT_EQ(manager.GetDevice(1), nullptr);  // no camera left that nobody owns
+  }
+  {
+    // The 64-bit library observes the owned camera instead.
+    zvc::CDeviceManager manager(&ok, zvc::kProfile64);
+    ASSERT_NE(manager.PeekDevice(0), nullptr);
+    EXPECT_EQ(manager.PeekDevice(0)->m_nCamDeviceIndex, 0);
+    EXPECT_FALSE(manager.PeekDevice(0)->OwnsCamera());
+  }
   ZVCSim_Reset();
 }
 
