@@ -30,6 +30,7 @@
 namespace zvc {
 
 class CDeviceManager;
+struct CameraIdentity;
 
 constexpr int kMissingDeviceType = 85;
 
@@ -648,6 +649,7 @@ class CDevice {
   int OpenOwnedPath();
   int OpenLostDeviceOwned();
   bool OpensExclusively() const;
+  bool IsOwnIdentity(const CameraIdentity& seen) const;
   // Waits for a cancelled or failed read to end, so the driver writes
   // nothing more into its buffer.
   void FinishPendingRead();

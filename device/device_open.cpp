@@ -83,11 +83,9 @@ int CDevice::OpenLostDevice() {
     const platform::DriverHandle handle = OpenPath(path);
     if (handle == platform::kInvalidDriverHandle) continue;
 
-    int type = 0;
-    uint32_t serial = 0;
-    uint16_t firmware = 0;
-    const int ret = VendorCmd_GetDeviceInformationPro(handle, &type, &serial, &firmware);
-    if (ret == RET_SUCCESS && type == m_nDeviceType && serial == m_nSerial && firmware == m_wFirmwareVersion) {
+    CameraIdentity seen;
+    const int ret = VendorCmd_GetDeviceInformationPro(handle, &seen);
+    if (ret == RET_SUCCESS && IsOwnIdentity(seen)) {
       m_hDevice = handle;
       m_nCamDeviceIndex = i;
       SettleOwnership();

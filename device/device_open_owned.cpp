@@ -14,6 +14,10 @@ platform::DriverHandle OpenUnshared(const std::string& path) {
 }
 }  // namespace
 
+bool CDevice::IsOwnIdentity(const CameraIdentity& seen) const {
+  return seen.type == m_nDeviceType && seen.serial == m_nSerial && seen.firmware == m_wFirmwareVersion;
+}
+
 bool CDevice::OpensExclusively() const {
   return (m_pDeviceManager != nullptr ? m_pDeviceManager->Profile() : kBuild).exclusiveOpen;
 }
@@ -50,18 +54,16 @@ int CDevice::OpenLostDeviceOwned() {
       m_nCamDeviceIndex = -1;
       continue;
     }
-    int type = 0;
-    uint32_t serial = 0;
-    uint16_t firmware = 0;
-    const int ret = VendorCmd_GetDeviceInformationPro(handle, &type, &serial, &firmware);
-    if (ret == RET_SUCCESS && type == m_nDeviceType && serial == m_nSerial && firmware == m_wFirmwareVersion) {
+    CameraIdentity seen;
+    const int ret = VendorCmd_GetDeviceInformationPro(handle, &seen);
+    if (ret == RET_SUCCESS && IsOwnIdentity(seen)) {
       m_hDevice = handle;
       ZVCLOG_Print(log, 8, "ZVCAPI::**Find Lost Device Success. ( DeviceType = 0x%x, Serials = %d, FirmwareVersion = 0x%x",
-                   type, serial, firmware);
+                   seen.type, seen.serial, seen.firmware);
       return RET_SUCCESS;
     }
     ZVCLOG_Print(log, 8, "ZVCAPI::**Dismatch Lost Device! ( DeviceType = 0x%x, Serials = %d, FirmwareVersion = 0x%x",
-                 type, serial, firmware);
+                 seen.type, seen.serial, seen.firmware);
     ReleaseOwnership();
     m_nCamDeviceIndex = -1;
     platform::DriverCloseHandle(handle);

@@ -53,21 +53,20 @@ int VendorCmdPro(platform::DriverHandle handle, uint8_t requestType, uint8_t req
   return ret;
 }
 
-int VendorCmd_GetDeviceInformationPro(platform::DriverHandle handle, int* type, uint32_t* serial,
-                                      uint16_t* firmware) {
+int VendorCmd_GetDeviceInformationPro(platform::DriverHandle handle, CameraIdentity* identity) {
   CLog* log = UserCallLog();
   uint8_t reply[5];
   std::memset(reply, 0xFF, sizeof reply);
   ZVCLOG_Print(log, 4, "CDevice:: ++ VendorCmd_GetDeviceInformationPro()");
   int ret = VendorCmdPro(handle, 0xC0, 0xC9, 0, 0, sizeof reply, reply);
   if (ret == RET_SUCCESS && reply[0] != 0) ret = RET_FAIL;
-  *type = reply[1];
-  *serial = reply[2];
-  *firmware = static_cast<uint16_t>(reply[3] | reply[4] << 8);
+  identity->type = reply[1];
+  identity->serial = reply[2];
+  identity->firmware = static_cast<uint16_t>(reply[3] | reply[4] << 8);
   ZVCLOG_Print(log, 4,
                "CDevice:: -- VendorCmd_GetDeviceInformationPro() Ack=%d pusDeviceType=0x%04x, pnSerials=0x%04x, "
                "pusFirmwareVersion=0x%04x, nRet=%d",
-               reply[0], *type, *serial, *firmware, ret);
+               reply[0], identity->type, identity->serial, identity->firmware, ret);
   return ret;
 }
 

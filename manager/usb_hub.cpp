@@ -41,6 +41,18 @@ bool ReadConnection(const std::string& devnode, PortConnection* connection) {
   return true;
 }
 
+// The fields a hub record and a device record share.
+template <class Record>
+void FillFromPort(Record& record, const std::string& devnode, int port, const PortConnection& connection) {
+  record.m_strDevnode = devnode;
+  record.m_nPortIndex = port - 1;
+  record.m_bError = connection.configuration != 1;
+  record.m_nVendorId = connection.vendorId;
+  record.m_nProductId = connection.productId;
+  record.m_nAddress = connection.address;
+  record.m_strDescription = connection.description;
+}
+
 // The device file of a device, from the device name the kernel gives it.
 bool DeviceFile(const std::string& devnode, std::string* path) {
   std::string name;
@@ -72,14 +84,8 @@ void CUsbHub::Walk(const std::string& childPrefix) {
     if (connection.isHub) {
       if (m_ChildHubs.size() >= kMaxChildren) continue;
       auto hub = std::make_unique<CUsbHub>();
-      hub->m_strDevnode = devnode;
-      hub->m_nPortIndex = port - 1;
-      hub->m_bError = connection.configuration != 1;
-      hub->m_nVendorId = connection.vendorId;
-      hub->m_nProductId = connection.productId;
-      hub->m_nAddress = connection.address;
+      FillFromPort(*hub, devnode, port, connection);
       hub->m_strName = key;
-      hub->m_strDescription = connection.description;
       // A hub whose name cannot be read ends the walk of this hub: its
       // remaining ports are not looked at.
       if (!DeviceFile(devnode, &hub->m_strPath)) break;
@@ -90,14 +96,8 @@ void CUsbHub::Walk(const std::string& childPrefix) {
 
     if (m_Devices.size() >= kMaxChildren || connection.vendorId != kMakerUsbVendorId) continue;
     auto device = std::make_unique<CUsbDevice>();
-    device->m_strDevnode = devnode;
-    device->m_nPortIndex = port - 1;
-    device->m_bError = connection.configuration != 1;
-    device->m_nVendorId = connection.vendorId;
-    device->m_nProductId = connection.productId;
-    device->m_nAddress = connection.address;
+    FillFromPort(*device, devnode, port, connection);
     device->m_strDriverKeyName = key;
-    device->m_strDescription = connection.description;
     if (!DeviceFile(devnode, &device->m_strDevicePath)) device->m_strDevicePath.clear();
     device->m_pParentHub = this;
     m_Devices.push_back(std::move(device));
