@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "ZVCApi.h"
-#include "api/library_state.h"
-#include "api/log.h"
+#include "support/library_state.h"
+#include "support/log.h"
 #include "manager/device_manager.h"
 
 namespace zvc {

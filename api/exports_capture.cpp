@@ -33,19 +33,19 @@ int FillSize(const FieldOfView& fov, int* width, int* height) {
 }  // namespace
 
 ZVC_EXPORT int ZVC_CaptureRawData(int nIndex, uint8_t* data) {
-  return FrameDataExport(__func__, nIndex, data, [&](CDevice& d) { return d.CaptureRawData(data); });
+  return FrameDataExport(__func__, nIndex, data, [&](CDevice& d) { return d.Capture().CaptureRawData(data); });
 }
 
 ZVC_EXPORT int ZVC_StreamReadRawData(int nIndex, uint8_t* data) {
-  return FrameDataExport(__func__, nIndex, data, [&](CDevice& d) { return d.CaptureRawData(data); });
+  return FrameDataExport(__func__, nIndex, data, [&](CDevice& d) { return d.Capture().CaptureRawData(data); });
 }
 
 ZVC_EXPORT int ZVC_CaptureRgbData(int nIndex, uint8_t* data) {
-  return FrameDataExport(__func__, nIndex, data, [&](CDevice& d) { return d.CaptureRgbData(data); });
+  return FrameDataExport(__func__, nIndex, data, [&](CDevice& d) { return d.Capture().CaptureRgbData(data); });
 }
 
 ZVC_EXPORT int ZVC_StreamReadRgbData(int nIndex, uint8_t* data) {
-  return FrameDataExport(__func__, nIndex, data, [&](CDevice& d) { return d.StreamReadRgbData(data); });
+  return FrameDataExport(__func__, nIndex, data, [&](CDevice& d) { return d.Capture().StreamReadRgbData(data); });
 }
 
 ZVC_EXPORT int ZVC_CaptureRgbDataEx(int nIndex, uint8_t* data, int* pnWidth, int* pnHeight, int* pnBitCount) {
@@ -53,7 +53,7 @@ ZVC_EXPORT int ZVC_CaptureRgbDataEx(int nIndex, uint8_t* data, int* pnWidth, int
                  static_cast<void*>(pnWidth), static_cast<void*>(pnHeight), static_cast<void*>(pnBitCount));
   const int ret = WithDevice(nIndex, [&](CDevice& d) {
     if (data == nullptr) return static_cast<int>(RET_PARAMERROR);
-    return d.CaptureRgbDataEx(data, pnWidth, pnHeight, pnBitCount);
+    return d.Capture().CaptureRgbDataEx(data, pnWidth, pnHeight, pnBitCount);
   });
   ZVCLOG_Print(UserCallLog(), kLevelFrameData, "ZVCAPI:: -- %s(%d) pnWidth=%d, pnHeight=%d pnBitCount=%d nRet=%d",
                __func__, nIndex, pnWidth != nullptr ? *pnWidth : -1, pnHeight != nullptr ? *pnHeight : -1,
@@ -64,7 +64,7 @@ ZVC_EXPORT int ZVC_CaptureRgbDataEx(int nIndex, uint8_t* data, int* pnWidth, int
 ZVC_EXPORT int ZVC_StreamReadRawDataEx(int nIndex, uint8_t* data, int* pDataSize) {
   LogExportEntry(kLevelFrameData, __func__, "%d, %p, %p", nIndex, static_cast<void*>(data),
                  static_cast<void*>(pDataSize));
-  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.StreamReadRawDataEx(data); });
+  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.Capture().StreamReadRawDataEx(data); });
   ExitLine(kLevelFrameData, __func__, nIndex).Out("pDataSize", pDataSize).Write(ret);
   return ret;
 }
@@ -110,7 +110,7 @@ ZVC_EXPORT int ZVC_CaptureGetSize(int nIndex, int* pnWidth, int* pnHeight) {
 
 ZVC_EXPORT int ZVC_CaptureGetSizeEx(int nIndex, int* pnWidth, int* pnHeight, int* pnBitCount) {
   return SizeExport(__func__, nIndex, pnWidth, pnHeight, pnBitCount, [&](CDevice& d) {
-    if (pnBitCount != nullptr) *pnBitCount = d.GetBitCount();
+    if (pnBitCount != nullptr) *pnBitCount = d.Capture().GetBitCount();
     return FillSize(d.m_Fov[kCaptureFov], pnWidth, pnHeight);
   });
 }
@@ -122,12 +122,12 @@ ZVC_EXPORT int ZVC_PreviewGetSize(int nIndex, int* pnWidth, int* pnHeight) {
 
 ZVC_EXPORT int ZVC_PreviewGetSizeEx(int nIndex, int* pnWidth, int* pnHeight, int* pnBitCount) {
   return SizeExport(__func__, nIndex, pnWidth, pnHeight, pnBitCount, [&](CDevice& d) {
-    if (pnBitCount != nullptr) *pnBitCount = d.GetBitCount();
+    if (pnBitCount != nullptr) *pnBitCount = d.Capture().GetBitCount();
     return FillSize(d.m_Fov[kPreviewFov], pnWidth, pnHeight);
   });
 }
 
 ZVC_EXPORT int ZVC_CaptureGetSizeExEx(int nIndex, int* width, int* height, int* bitCount, int* bitsPerSample) {
   // No log lines: applications call it per frame to size their buffers.
-  return WithDevice(nIndex, [&](CDevice& d) { return d.CaptureGetSizeExEx(width, height, bitCount, bitsPerSample); });
+  return WithDevice(nIndex, [&](CDevice& d) { return d.Capture().CaptureGetSizeExEx(width, height, bitCount, bitsPerSample); });
 }

@@ -9,62 +9,62 @@ using namespace zvc;
 
 ZVC_EXPORT int ZVC_SnapButtonStatus(int nIndex, int* pSnapButtonStatus) {
   return IntGetterExport(__func__, nIndex, "pSnapButtonStatus", pSnapButtonStatus,
-                         [&](CDevice& d) { return d.SnapButtonStatus(pSnapButtonStatus); });
+                         [&](CDevice& d) { return d.Trigger().SnapButtonStatus(pSnapButtonStatus); });
 }
 
 ZVC_EXPORT int ZVC_GpioSetDirection(int nIndex, uint8_t direction) {
-  return SetterExport(__func__, nIndex, direction, [&](CDevice& d) { return d.GpioSetDirection(direction); });
+  return SetterExport(__func__, nIndex, direction, [&](CDevice& d) { return d.Trigger().GpioSetDirection(direction); });
 }
 
 ZVC_EXPORT int ZVC_GpioGetDirection(int nIndex, uint8_t* pbtDirection) {
   return IntGetterExport(__func__, nIndex, "pbtDirection", pbtDirection,
-                         [&](CDevice& d) { return d.GpioGetDirection(pbtDirection); });
+                         [&](CDevice& d) { return d.Trigger().GpioGetDirection(pbtDirection); });
 }
 
 ZVC_EXPORT int ZVC_GpioSetStatus(int nIndex, uint8_t status) {
-  return SetterExport(__func__, nIndex, status, [&](CDevice& d) { return d.GpioSetStatus(status); });
+  return SetterExport(__func__, nIndex, status, [&](CDevice& d) { return d.Trigger().GpioSetStatus(status); });
 }
 
 ZVC_EXPORT int ZVC_GpioGetStatus(int nIndex, uint8_t* pbtGpioStatus) {
   return IntGetterExport(__func__, nIndex, "pbtGpioStatus", pbtGpioStatus,
-                         [&](CDevice& d) { return d.GpioGetStatus(pbtGpioStatus); });
+                         [&](CDevice& d) { return d.Trigger().GpioGetStatus(pbtGpioStatus); });
 }
 
 ZVC_EXPORT int ZVC_GpioInStatusGet(int nIndex, uint8_t* pbtValue) {
-  return IntGetterExport(__func__, nIndex, "pbtValue", pbtValue, [&](CDevice& d) { return d.GpioInStatusGet(pbtValue); });
+  return IntGetterExport(__func__, nIndex, "pbtValue", pbtValue, [&](CDevice& d) { return d.Trigger().GpioInStatusGet(pbtValue); });
 }
 
 // ---- FPGA pin modes, output level and input filter
 
 ZVC_EXPORT int ZVC_GpioInModeSet(int nIndex, int mode) {
-  return SetterExport(__func__, nIndex, mode, [&](CDevice& d) { return d.GpioInModeSet(mode); });
+  return SetterExport(__func__, nIndex, mode, [&](CDevice& d) { return d.Trigger().GpioInModeSet(mode); });
 }
 
 ZVC_EXPORT int ZVC_GpioInModeGet(int nIndex, int* pGpioInMode) {
   return IntGetterExport(__func__, nIndex, "pGpioInMode", pGpioInMode,
-                         [&](CDevice& d) { return d.GpioInModeGet(pGpioInMode); });
+                         [&](CDevice& d) { return d.Trigger().GpioInModeGet(pGpioInMode); });
 }
 
 ZVC_EXPORT int ZVC_GpioOutModeSet(int nIndex, int mode) {
-  return SetterExport(__func__, nIndex, mode, [&](CDevice& d) { return d.GpioOutModeSet(mode); });
+  return SetterExport(__func__, nIndex, mode, [&](CDevice& d) { return d.Trigger().GpioOutModeSet(mode); });
 }
 
 ZVC_EXPORT int ZVC_GpioOutModeGet(int nIndex, int* pGpioOutMode) {
   return IntGetterExport(__func__, nIndex, "pGpioOutMode", pGpioOutMode,
-                         [&](CDevice& d) { return d.GpioOutModeGet(pGpioOutMode); });
+                         [&](CDevice& d) { return d.Trigger().GpioOutModeGet(pGpioOutMode); });
 }
 
 ZVC_EXPORT int ZVC_GpioOutStatusSet(int nIndex, uint8_t level) {
-  return SetterExport(__func__, nIndex, level, [&](CDevice& d) { return d.GpioOutStatusSet(level); });
+  return SetterExport(__func__, nIndex, level, [&](CDevice& d) { return d.Trigger().GpioOutStatusSet(level); });
 }
 
 ZVC_EXPORT int ZVC_GpioFilterSet(int nIndex, uint16_t filterTimeUs) {
-  return SetterExport(__func__, nIndex, filterTimeUs, [&](CDevice& d) { return d.GpioFilterSet(filterTimeUs); });
+  return SetterExport(__func__, nIndex, filterTimeUs, [&](CDevice& d) { return d.Trigger().GpioFilterSet(filterTimeUs); });
 }
 
 ZVC_EXPORT int ZVC_GpioFilterGet(int nIndex, uint16_t* pwFilterTimeUs) {
   return IntGetterExport(__func__, nIndex, "pwFilterTimeUs", pwFilterTimeUs,
-                         [&](CDevice& d) { return d.GpioFilterGet(pwFilterTimeUs); });
+                         [&](CDevice& d) { return d.Trigger().GpioFilterGet(pwFilterTimeUs); });
 }
 
 // ---- strobe

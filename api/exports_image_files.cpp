@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "ZVCApi.h"
-#include "api/log.h"
+#include "support/log.h"
 #include "pipeline/bitmap_stretch.h"
 #include "pipeline/bmp_file.h"
 #include "pipeline/bmp_header.h"

@@ -24,7 +24,7 @@ int GetterExport(int level, const char* name, int nIndex, Op&& op, Describe&& de
 ZVC_EXPORT int ZVC_PreviewSetPos(int nIndex, ZVC_HWND hWnd, int x, int y, int nWidth, int nHeight) {
   LogExportEntry(kLevelWindow, __func__, "%d, %d, %d, %d, %d", nIndex, x, y, nWidth, nHeight);
   const int ret = WithDevice(nIndex, [&](CDevice& d) {
-    d.PreviewSetPos(hWnd, x, y, nWidth, nHeight);
+    d.Preview().PreviewSetPos(hWnd, x, y, nWidth, nHeight);
     return RET_SUCCESS;
   });
   ExitLine(kLevelWindow, __func__, nIndex).Write(ret);
@@ -35,14 +35,14 @@ ZVC_EXPORT int ZVC_PreviewGetPos(int nIndex, int* px, int* py, int* pnWidth, int
   return GetterExport(
       kLevelGetter, __func__, nIndex,
       [&](CDevice& d) {
-        d.PreviewGetPos(px, py, pnWidth, pnHeight);
+        d.Preview().PreviewGetPos(px, py, pnWidth, pnHeight);
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("px", px).Out("py", py).Out("pnWidth", pnWidth).Out("pnHeight", pnHeight); });
 }
 
 ZVC_EXPORT int ZVC_PreviewSetMode(int nIndex, int nMode) {
-  return SetterExport(kLevelWindow, __func__, nIndex, nMode, [&](CDevice& d) { return d.PreviewSetMode(nMode); });
+  return SetterExport(kLevelWindow, __func__, nIndex, nMode, [&](CDevice& d) { return d.Preview().PreviewSetMode(nMode); });
 }
 
 ZVC_EXPORT int ZVC_PreviewGetMode(int nIndex, int* pPreviewMode) {
@@ -50,7 +50,7 @@ ZVC_EXPORT int ZVC_PreviewGetMode(int nIndex, int* pPreviewMode) {
       kLevelGetter, __func__, nIndex,
       [&](CDevice& d) {
         if (pPreviewMode == nullptr) return RET_PARAMERROR;
-        *pPreviewMode = d.m_nPreviewMode;
+        *pPreviewMode = d.Capture().m_nPreviewMode;
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pPreviewMode", pPreviewMode); });
@@ -85,7 +85,7 @@ ZVC_EXPORT int ZVC_PreviewStartEx(int nIndex, bool bStart, bool bParallel) {
 
 ZVC_EXPORT int ZVC_PreviewPause(int nIndex, bool bPause) {
   ZVCLOG_Print(UserCallLog(), kLevelSetter, "ZVCAPI::++ZVC_PreviewPause(%d, %d).", nIndex, bPause ? 1 : 0);
-  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.PreviewPause(bPause); });
+  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.Preview().PreviewPause(bPause); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
   return ret;
 }
@@ -95,7 +95,7 @@ ZVC_EXPORT int ZVC_PreviewGetStatus(int nIndex, int* pPreviewStatus) {
       kLevelGetter, __func__, nIndex,
       [&](CDevice& d) {
         if (pPreviewStatus == nullptr) return RET_PARAMERROR;
-        *pPreviewStatus = d.m_nPreviewStatus;
+        *pPreviewStatus = d.Preview().m_nPreviewStatus;
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pPreviewStatus", pPreviewStatus); });
@@ -106,8 +106,8 @@ ZVC_EXPORT int ZVC_PreviewGetStatusEx(int nIndex, int* pPreviewStatus, bool* pbP
       kLevelGetter, __func__, nIndex,
       [&](CDevice& d) {
         if (pPreviewStatus == nullptr || pbParallel == nullptr) return RET_PARAMERROR;
-        *pPreviewStatus = d.m_nPreviewStatus;
-        *pbParallel = d.m_bPreviewParallel;
+        *pPreviewStatus = d.Preview().m_nPreviewStatus;
+        *pbParallel = d.Preview().m_bPreviewParallel;
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pPreviewStatus", pPreviewStatus).Out("pbParallel", pbParallel); });
@@ -118,8 +118,8 @@ ZVC_EXPORT int ZVC_PreviewGetFrameRate(int nIndex, float* fFrameRate) {
       kLevelGetter, __func__, nIndex,
       [&](CDevice& d) {
         if (fFrameRate == nullptr) return RET_PARAMERROR;
-        const bool running = d.m_nPreviewStatus == 1;
-        *fFrameRate = running ? d.m_fCaptureFrameRate.load() : 0.0f;
+        const bool running = d.Preview().m_nPreviewStatus == 1;
+        *fFrameRate = running ? d.Preview().m_fCaptureFrameRate.load() : 0.0f;
         return running ? RET_SUCCESS : RET_NOTSUPPORT;
       },
       [&](ExitLine& e) { e.Out("fFrameRate", fFrameRate); });
@@ -130,9 +130,9 @@ ZVC_EXPORT int ZVC_PreviewGetFrameRateEx(int nIndex, float* fFrameRateCapture, f
       kLevelGetter, __func__, nIndex,
       [&](CDevice& d) {
         if (fFrameRateCapture == nullptr || fFrameRateShow == nullptr) return RET_PARAMERROR;
-        const bool running = d.m_nPreviewStatus == 1;
-        *fFrameRateCapture = running ? d.m_fCaptureFrameRate.load() : 0.0f;
-        *fFrameRateShow = running ? d.m_fShowFrameRate.load() : 0.0f;
+        const bool running = d.Preview().m_nPreviewStatus == 1;
+        *fFrameRateCapture = running ? d.Preview().m_fCaptureFrameRate.load() : 0.0f;
+        *fFrameRateShow = running ? d.Preview().m_fShowFrameRate.load() : 0.0f;
         return running ? RET_SUCCESS : RET_NOTSUPPORT;
       },
       [&](ExitLine& e) { e.Out("fFrameRateCapture", fFrameRateCapture).Out("fFrameRateShow", fFrameRateShow); });
@@ -142,8 +142,8 @@ ZVC_EXPORT int ZVC_GetPreviewFrameCount(int nIndex, int* pnCaptureFrameCount, in
   return GetterExport(
       kLevelGetter, __func__, nIndex,
       [&](CDevice& d) {
-        if (pnCaptureFrameCount != nullptr) *pnCaptureFrameCount = d.m_nCapturedTotal;
-        if (pnShowFrameCount != nullptr) *pnShowFrameCount = d.m_nShownTotal;
+        if (pnCaptureFrameCount != nullptr) *pnCaptureFrameCount = d.Preview().m_nCapturedTotal;
+        if (pnShowFrameCount != nullptr) *pnShowFrameCount = d.Preview().m_nShownTotal;
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pnCaptureFrameCount", pnCaptureFrameCount).Out("pnShowFrameCount", pnShowFrameCount); });
@@ -151,7 +151,7 @@ ZVC_EXPORT int ZVC_GetPreviewFrameCount(int nIndex, int* pnCaptureFrameCount, in
 
 ZVC_EXPORT int ZVC_PreviewGetPausedData(int nIndex, unsigned char* data) {
   LogExportEntry(kLevelFrameData, __func__, "%d, %p", nIndex, static_cast<void*>(data));
-  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.PreviewGetPausedData(data); });
+  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.Preview().PreviewGetPausedData(data); });
   ExitLine(kLevelFrameData, __func__, nIndex).Write(ret);
   return ret;
 }
@@ -160,8 +160,8 @@ ZVC_EXPORT int ZVC_PreviewGetPausedDataEx(int nIndex, unsigned char* data, int* 
                                           int* pnBitCount) {
   LogExportEntry(kLevelGetter, __func__, "%d, %p", nIndex, static_cast<void*>(data));
   const int ret = WithDevice(nIndex, [&](CDevice& d) {
-    const int bits = d.PreviewBitCount();
-    const int r = d.PreviewGetPausedData(data);
+    const int bits = d.Preview().PreviewBitCount();
+    const int r = d.Preview().PreviewGetPausedData(data);
     if (r != RET_SUCCESS) return r;  // out-values untouched
     if (pnWidth != nullptr) *pnWidth = d.m_Fov[kPreviewFov].nWidth;
     if (pnHeight != nullptr) *pnHeight = d.m_Fov[kPreviewFov].nHeight;
@@ -177,7 +177,7 @@ ZVC_EXPORT int ZVC_PreviewGetPausedDataEx(int nIndex, unsigned char* data, int* 
 }
 
 ZVC_EXPORT int ZVC_SetBufferCount(int nIndex, int nCount) {
-  return SetterExport(kLevelSetter, __func__, nIndex, nCount, [&](CDevice& d) { return d.SetBufferCount(nCount); });
+  return SetterExport(kLevelSetter, __func__, nIndex, nCount, [&](CDevice& d) { return d.Preview().SetBufferCount(nCount); });
 }
 
 ZVC_EXPORT int ZVC_GetBufferCount(int nIndex, int* pnCount) {
@@ -185,7 +185,7 @@ ZVC_EXPORT int ZVC_GetBufferCount(int nIndex, int* pnCount) {
       kLevelGetter, __func__, nIndex,
       [&](CDevice& d) {
         if (pnCount == nullptr) return RET_PARAMERROR;
-        *pnCount = d.m_nBufferCount;
+        *pnCount = d.Preview().m_nBufferCount;
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pnCount", pnCount); });
@@ -193,27 +193,27 @@ ZVC_EXPORT int ZVC_GetBufferCount(int nIndex, int* pnCount) {
 
 ZVC_EXPORT int ZVC_PreviewSetCallback(int nIndex, ZVC_PREVIEW_CALLBACK pCallback, void* lpContext) {
   LogExportEntry(kLevelSetter, __func__, "%d, %p, %p", nIndex, reinterpret_cast<void*>(pCallback), lpContext);
-  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.PreviewSetCallback(pCallback, lpContext); });
+  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.Preview().PreviewSetCallback(pCallback, lpContext); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
   return ret;
 }
 
 ZVC_EXPORT int ZVC_PreviewSetCallbackEx(int nIndex, ZVC_PREVIEW_CALLBACK_EX pCallback, void* lpContext) {
   LogExportEntry(kLevelSetter, __func__, "%d, %p, %p", nIndex, reinterpret_cast<void*>(pCallback), lpContext);
-  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.PreviewSetCallbackEx(pCallback, lpContext); });
+  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.Preview().PreviewSetCallbackEx(pCallback, lpContext); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
   return ret;
 }
 
 ZVC_EXPORT int ZVC_SetImageFormat(int nIndex, int nFormat) {
-  return SetterExport(kLevelLifeCycle, __func__, nIndex, nFormat, [&](CDevice& d) { return d.SetImageFormat(nFormat); });
+  return SetterExport(kLevelLifeCycle, __func__, nIndex, nFormat, [&](CDevice& d) { return d.Capture().SetImageFormat(nFormat); });
 }
 
 ZVC_EXPORT int ZVC_GetImageFormat(int nIndex, int* pImageFormat) {
   return GetterExport(
       kLevelLifeCycle, __func__, nIndex,
       [&](CDevice& d) {
-        if (pImageFormat != nullptr) *pImageFormat = d.m_nImageFormat;
+        if (pImageFormat != nullptr) *pImageFormat = d.Capture().m_nImageFormat;
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pImageFormat", pImageFormat); });

@@ -65,7 +65,7 @@ ZVC_EXPORT int ZVC_TriggerModeSet(int nIndex, enum ZVC_TRIGGER_MODE mode) {
   const int value = static_cast<int>(mode);
   return SetterExport(__func__, nIndex, value, [&](CDevice& d) {
     if (value < 0 || value > kLastTriggerMode) return static_cast<int>(RET_NOTSUPPORT);
-    return d.TriggerModeSet(value);
+    return d.Trigger().TriggerModeSet(value);
   });
 }
 
@@ -73,7 +73,7 @@ ZVC_EXPORT int ZVC_TriggerModeGet(int nIndex, enum ZVC_TRIGGER_MODE* pTriggerMod
   return IntGetterExport(__func__, nIndex, "pTriggerMode", pTriggerMode, [&](CDevice& d) {
     if (pTriggerMode == nullptr) return static_cast<int>(RET_PARAMERROR);
     int mode = 0;
-    const int ret = d.TriggerModeGet(&mode);
+    const int ret = d.Trigger().TriggerModeGet(&mode);
     if (ret == RET_SUCCESS) *pTriggerMode = static_cast<enum ZVC_TRIGGER_MODE>(mode);
     return ret;
   });
@@ -81,13 +81,13 @@ ZVC_EXPORT int ZVC_TriggerModeGet(int nIndex, enum ZVC_TRIGGER_MODE* pTriggerMod
 
 ZVC_EXPORT int ZVC_TriggerMethodSet(int nIndex, enum ZVC_TRIGGER_METHOD method) {
   const int value = static_cast<int>(method);
-  return SetterExport(__func__, nIndex, value, [&](CDevice& d) { return d.TriggerMethodSet(value); });
+  return SetterExport(__func__, nIndex, value, [&](CDevice& d) { return d.Trigger().TriggerMethodSet(value); });
 }
 
 ZVC_EXPORT int ZVC_TriggerMethodGet(int nIndex, enum ZVC_TRIGGER_METHOD* pTriggerMethod) {
   return IntGetterExport(__func__, nIndex, "pTriggerMethod", pTriggerMethod, [&](CDevice& d) {
     int method = 0;
-    const int ret = d.TriggerMethodGet(&method);
+    const int ret = d.Trigger().TriggerMethodGet(&method);
     if (ret == RET_SUCCESS && pTriggerMethod != nullptr) *pTriggerMethod = static_cast<enum ZVC_TRIGGER_METHOD>(method);
     return ret;
   });
@@ -95,21 +95,21 @@ ZVC_EXPORT int ZVC_TriggerMethodGet(int nIndex, enum ZVC_TRIGGER_METHOD* pTrigge
 
 ZVC_EXPORT int ZVC_TriggerStatusGet(int nIndex, int* pTriggerStaus) {
   return IntGetterExport(__func__, nIndex, "pTriggerStaus", pTriggerStaus,
-                         [&](CDevice& d) { return d.TriggerStatusGet(pTriggerStaus); });
+                         [&](CDevice& d) { return d.Trigger().TriggerStatusGet(pTriggerStaus); });
 }
 
 // ---- trigger delay and signal period
 
 ZVC_EXPORT int ZVC_TriggerDelayGetRange(int nIndex, uint16_t* wMin, uint16_t* wMax) {
-  return RangeExport(__func__, nIndex, wMin, wMax, [&](CDevice& d) { return d.TriggerDelayGetRange(wMin, wMax); });
+  return RangeExport(__func__, nIndex, wMin, wMax, [&](CDevice& d) { return d.Trigger().TriggerDelayGetRange(wMin, wMax); });
 }
 
 ZVC_EXPORT int ZVC_TriggerDelaySet(int nIndex, uint16_t delay) {
-  return SetterExport(__func__, nIndex, delay, [&](CDevice& d) { return d.TriggerDelaySet(delay); });
+  return SetterExport(__func__, nIndex, delay, [&](CDevice& d) { return d.Trigger().TriggerDelaySet(delay); });
 }
 
 ZVC_EXPORT int ZVC_TriggerDelayGet(int nIndex, uint16_t* pwDelay) {
-  return IntGetterExport(__func__, nIndex, "pwDelay", pwDelay, [&](CDevice& d) { return d.TriggerDelayGet(pwDelay); });
+  return IntGetterExport(__func__, nIndex, "pwDelay", pwDelay, [&](CDevice& d) { return d.Trigger().TriggerDelayGet(pwDelay); });
 }
 
 ZVC_EXPORT int ZVC_TriggerSignalPeriodGetRange(int nIndex, float* fMin, float* fMax) {
@@ -121,27 +121,27 @@ ZVC_EXPORT int ZVC_TriggerSignalPeriodGetRange(int nIndex, float* fMin, float* f
 }
 
 ZVC_EXPORT int ZVC_TriggerSignalPeriodSet(int nIndex, float period) {
-  return FloatSetterExport(__func__, nIndex, period, [&](CDevice& d) { return d.TriggerSignalPeriodSet(period); });
+  return FloatSetterExport(__func__, nIndex, period, [&](CDevice& d) { return d.Trigger().TriggerSignalPeriodSet(period); });
 }
 
 ZVC_EXPORT int ZVC_TriggerSignalPeriodGet(int nIndex, float* pfPeriodCount) {
   return FloatGetterExport(__func__, nIndex, "pfPeriodCount", pfPeriodCount,
-                           [&](CDevice& d) { return d.TriggerSignalPeriodGet(pfPeriodCount); });
+                           [&](CDevice& d) { return d.Trigger().TriggerSignalPeriodGet(pfPeriodCount); });
 }
 
 // ---- fixed frame rate
 
 ZVC_EXPORT int ZVC_GetFixedFrameRateRang(int nIndex, float* pfRateMin, float* pfRateMax) {
   return FloatRangeExport(__func__, nIndex, "pfRateMin", pfRateMin, "pfRateMax", pfRateMax,
-                          [&](CDevice& d) { return d.GetFixedFrameRateRang(pfRateMin, pfRateMax); });
+                          [&](CDevice& d) { return d.Trigger().GetFixedFrameRateRang(pfRateMin, pfRateMax); });
 }
 
 ZVC_EXPORT int ZVC_SetFixedFrameRateEx(int nIndex, float fps) {
-  return FloatSetterExport(__func__, nIndex, fps, [&](CDevice& d) { return d.SetFixedFrameRateEx(fps); });
+  return FloatSetterExport(__func__, nIndex, fps, [&](CDevice& d) { return d.Trigger().SetFixedFrameRateEx(fps); });
 }
 
 ZVC_EXPORT int ZVC_GetFixedFrameRateEx(int nIndex, float* pfFps) {
-  return FloatGetterExport(__func__, nIndex, "pfFps", pfFps, [&](CDevice& d) { return d.GetFixedFrameRateEx(pfFps); });
+  return FloatGetterExport(__func__, nIndex, "pfFps", pfFps, [&](CDevice& d) { return d.Trigger().GetFixedFrameRateEx(pfFps); });
 }
 
 // ---- the frame-buffer empty and the captures that use it
@@ -158,12 +158,12 @@ ZVC_EXPORT int ZVC_EmptyFrameBuffer(int nIndex) {
 
 ZVC_EXPORT int ZVC_CaptureRawDataAfterEmptyFrameBuffer(int nIndex, uint8_t* data) {
   return FrameDataExport(__func__, nIndex, data,
-                         [&](CDevice& d) { return d.CaptureRawDataAfterEmptyFrameBuffer(data); });
+                         [&](CDevice& d) { return d.Capture().CaptureRawDataAfterEmptyFrameBuffer(data); });
 }
 
 ZVC_EXPORT int ZVC_CaptureRgbDataAfterEmptyFrameBuffer(int nIndex, uint8_t* data) {
   return FrameDataExport(__func__, nIndex, data,
-                         [&](CDevice& d) { return d.CaptureRgbDataAfterEmptyFrameBuffer(data); });
+                         [&](CDevice& d) { return d.Capture().CaptureRgbDataAfterEmptyFrameBuffer(data); });
 }
 
 ZVC_EXPORT int ZVC_CaptureRgbDataExAfterEmptyFrameBuffer(int nIndex, uint8_t* data, int* width, int* height,
@@ -171,11 +171,11 @@ ZVC_EXPORT int ZVC_CaptureRgbDataExAfterEmptyFrameBuffer(int nIndex, uint8_t* da
   LogExportEntry(kLevelFrameData, __func__, "%d, %p, %p, %p, %p", nIndex, P(data), P(width), P(height), P(bitCount));
   const int ret = WithDevice(nIndex, [&](CDevice& d) {
     if (data == nullptr) return static_cast<int>(RET_PARAMERROR);
-    const int captured = d.CaptureRgbDataAfterEmptyFrameBuffer(data);
+    const int captured = d.Capture().CaptureRgbDataAfterEmptyFrameBuffer(data);
     // The sizes are the caller's to know even when the capture failed.
     if (width != nullptr) *width = d.m_Fov[kCaptureFov].nWidth;
     if (height != nullptr) *height = d.m_Fov[kCaptureFov].nHeight;
-    if (bitCount != nullptr) *bitCount = d.GetBitCount();
+    if (bitCount != nullptr) *bitCount = d.Capture().GetBitCount();
     return captured;
   });
   ExitLine(kLevelFrameData, __func__, nIndex).Write(ret);
@@ -229,52 +229,52 @@ ZVC_EXPORT int ZVC_CaptureGetTimeOutEx(int nIndex, uint32_t* pdwTimeOut, bool* p
 // ---- capture control of line-scan captures
 
 ZVC_EXPORT int ZVC_StartEndModeSet(int nIndex, int mode) {
-  return SetterExport(__func__, nIndex, mode, [&](CDevice& d) { return d.StartEndModeSet(mode); });
+  return SetterExport(__func__, nIndex, mode, [&](CDevice& d) { return d.Trigger().StartEndModeSet(mode); });
 }
 
 ZVC_EXPORT int ZVC_StartEndModeGet(int nIndex, int* pSeMode) {
-  return IntGetterExport(__func__, nIndex, "pSeMode", pSeMode, [&](CDevice& d) { return d.StartEndModeGet(pSeMode); });
+  return IntGetterExport(__func__, nIndex, "pSeMode", pSeMode, [&](CDevice& d) { return d.Trigger().StartEndModeGet(pSeMode); });
 }
 
 ZVC_EXPORT int ZVC_CaptureStartDelayGetRange(int nIndex, uint16_t* wMin, uint16_t* wMax) {
-  return RangeExport(__func__, nIndex, wMin, wMax, [&](CDevice& d) { return d.CaptureControlGetRange(wMin, wMax); });
+  return RangeExport(__func__, nIndex, wMin, wMax, [&](CDevice& d) { return d.Trigger().CaptureControlGetRange(wMin, wMax); });
 }
 
 ZVC_EXPORT int ZVC_CaptureStartDelaySet(int nIndex, uint16_t delay) {
-  return SetterExport(__func__, nIndex, delay, [&](CDevice& d) { return d.CaptureStartDelaySet(delay); });
+  return SetterExport(__func__, nIndex, delay, [&](CDevice& d) { return d.Trigger().CaptureStartDelaySet(delay); });
 }
 
 ZVC_EXPORT int ZVC_CaptureStartDelayGet(int nIndex, uint16_t* pwDelay) {
   return IntGetterExport(__func__, nIndex, "pwDelay", pwDelay,
-                         [&](CDevice& d) { return d.CaptureStartDelayGet(pwDelay); });
+                         [&](CDevice& d) { return d.Trigger().CaptureStartDelayGet(pwDelay); });
 }
 
 ZVC_EXPORT int ZVC_CaptureStartFilterRange(int nIndex, uint16_t* wMin, uint16_t* wMax) {
-  return RangeExport(__func__, nIndex, wMin, wMax, [&](CDevice& d) { return d.CaptureControlGetRange(wMin, wMax); });
+  return RangeExport(__func__, nIndex, wMin, wMax, [&](CDevice& d) { return d.Trigger().CaptureControlGetRange(wMin, wMax); });
 }
 
 ZVC_EXPORT int ZVC_CaptureStartFilterSet(int nIndex, uint16_t filter) {
-  return SetterExport(__func__, nIndex, filter, [&](CDevice& d) { return d.CaptureStartFilterSet(filter); });
+  return SetterExport(__func__, nIndex, filter, [&](CDevice& d) { return d.Trigger().CaptureStartFilterSet(filter); });
 }
 
 ZVC_EXPORT int ZVC_CaptureStartFilterGet(int nIndex, uint16_t* pwFilter) {
   return IntGetterExport(__func__, nIndex, "pwFilter", pwFilter,
-                         [&](CDevice& d) { return d.CaptureStartFilterGet(pwFilter); });
+                         [&](CDevice& d) { return d.Trigger().CaptureStartFilterGet(pwFilter); });
 }
 
 ZVC_EXPORT int ZVC_CaptureMultiLineRange(int nIndex, uint16_t* wMin, uint16_t* wMax) {
-  return RangeExport(__func__, nIndex, wMin, wMax, [&](CDevice& d) { return d.CaptureControlGetRange(wMin, wMax); });
+  return RangeExport(__func__, nIndex, wMin, wMax, [&](CDevice& d) { return d.Trigger().CaptureControlGetRange(wMin, wMax); });
 }
 
 ZVC_EXPORT int ZVC_CaptureMultiLineSet(int nIndex, uint16_t lines) {
-  return SetterExport(__func__, nIndex, lines, [&](CDevice& d) { return d.CaptureMultiLineSet(lines); });
+  return SetterExport(__func__, nIndex, lines, [&](CDevice& d) { return d.Trigger().CaptureMultiLineSet(lines); });
 }
 
 ZVC_EXPORT int ZVC_CaptureMultiLineGet(int nIndex, uint16_t* pwMultiLine) {
   return IntGetterExport(__func__, nIndex, "pwMultiLine", pwMultiLine,
-                         [&](CDevice& d) { return d.CaptureMultiLineGet(pwMultiLine); });
+                         [&](CDevice& d) { return d.Trigger().CaptureMultiLineGet(pwMultiLine); });
 }
 
 ZVC_EXPORT int ZVC_CaptureSoftwareStart(int nIndex) {
-  return IndexOnlyExport(kLevelSetter, __func__, nIndex, [](CDevice& d) { return d.CaptureSoftwareStart(); });
+  return IndexOnlyExport(kLevelSetter, __func__, nIndex, [](CDevice& d) { return d.Trigger().CaptureSoftwareStart(); });
 }

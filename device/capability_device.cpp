@@ -2,8 +2,8 @@
 // construction, the dump, the write-back at destruction and the query.
 #include <string>
 
-#include "api/ini.h"
-#include "api/library_state.h"
+#include "support/ini.h"
+#include "support/library_state.h"
 #include "device/capability_dump.h"
 #include "device/capability_presets.h"
 #include "device/capability_query.h"

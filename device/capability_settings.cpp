@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "api/ini.h"
+#include "support/ini.h"
 #include "device/capability_model_names.h"
 
 namespace zvc {

@@ -4,7 +4,7 @@
 
 #include "ZVCApi.h"
 
-#include "api/library_state.h"
+#include "support/library_state.h"
 #include "device/capability_model_names.h"
 #include "device/driver_paths.h"
 #include "manager/device_manager.h"
@@ -62,7 +62,7 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
         // Sensor and pipeline defaults, the stored working mode and the
         // stored parameter block follow here as they are built.
         SetUpSensorDefaults();
-        LoadStoredLuts();
+        m_Eeprom.LoadStoredLuts();
         SetUpStreamAndReset();
         SetUpFieldsOfView();
         ApplyStoredWorkingMode();
@@ -78,7 +78,7 @@ CDevice::~CDevice() {
   StopPreview(false);  // before anything the preview thread uses goes away
   CapabilityWriteBack();
   Close(100);
-  std::atomic_store(&m_pLog, std::shared_ptr<CLog>());
+  m_Log.Replace(nullptr);
 }
 
 void CDevice::BecomeMissingDevice(const char* reason) {
@@ -97,10 +97,10 @@ void CDevice::BecomeMissingDevice(const char* reason) {
 
 int CDevice::ZVCLOG_Init(bool enable, const char* folder) {
   if (!enable) {
-    std::atomic_store(&m_pLog, std::shared_ptr<CLog>());
+    m_Log.Replace(nullptr);
     return 1;
   }
-  if (std::atomic_load(&m_pLog)) return 1;
+  if (m_Log.IsOpen()) return 1;
   const platform::LocalTime t = platform::GetLocalTime();
   char name[96];
   std::snprintf(name, sizeof name, "ZVCLOG_%d_%u_0x%04x_%02d%02d%02d%02d%02d%04d.log", m_nDeviceType, m_nSerial,
@@ -119,16 +119,14 @@ int CDevice::ZVCLOG_Init(bool enable, const char* folder) {
   if (!log) return -8;
   SetLogFolder(dir);
   ZVCDBG_Output(false, 11, "ZVCAPI::ZVCLOG_Init = %s Success", log->Path().c_str());
-  std::atomic_store(&m_pLog, std::shared_ptr<CLog>(std::move(log)));
+  m_Log.Replace(std::shared_ptr<CLog>(std::move(log)));
   return 1;
 }
 
-void CDevice::LogPrint(int level, const char* format, ...) {
-  const std::shared_ptr<CLog> log = std::atomic_load(&m_pLog);
-  if (!LogWants(log.get(), level)) return;
+void CDevice::LogPrint(int level, const char* format, ...) const {
   va_list args;
   va_start(args, format);
-  ZVCLOG_VPrint(log.get(), level, format, args);
+  m_Log.VPrint(level, format, args);
   va_end(args);
 }
 
@@ -166,12 +164,12 @@ void CDevice::SetUpSensorDefaults() {
   m_fExposureMs = m_fInitExposureMs;
   m_nBayerModeDefault = m_nBayerMode = m_nBayerModeEffective = static_cast<int>(m_Cap.Get(CapField::bmBayerMode));
   if (m_Cap.Has(CapField::bmMono)) {
-    m_nImageFormat = 1;  // grey, 8 bits
-    m_nPreviewMode = 0;
+    m_Capture.m_nImageFormat = 1;  // grey, 8 bits
+    m_Capture.m_nPreviewMode = 0;
     FlipSet(true);
   } else {
-    m_nImageFormat = 2;  // BGR, 24 bits
-    m_nPreviewMode = 1;
+    m_Capture.m_nImageFormat = 2;  // BGR, 24 bits
+    m_Capture.m_nPreviewMode = 1;
   }
 }
 
@@ -184,5 +182,9 @@ void CDevice::SetUpFieldsOfView() {
 }
 
 int CDevice::Init3D() { return -3; }
+
+bool CDevice::PreviewPauseForChange() { return m_Preview.PauseForChange(); }
+
+void CDevice::PreviewResumeAfterChange(bool wasRunning) { m_Preview.ResumeAfterChange(wasRunning); }
 
 }  // namespace zvc

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "ZVCApi.h"
-#include "ZVCDriver.h"
+#include "platform/driver/ZVCDriver.h"
 #include "device/device.h"
 #include "device/driver_paths.h"
 #include "device/vendor_cmd_pro.h"
@@ -21,13 +21,21 @@ platform::DriverHandle OpenPath(const std::string& path) {
 
 }  // namespace
 
-void CDevice::SettleOwnership() {
+bool CDevice::SettleOwnership() {
   char name[32];
   std::snprintf(name, sizeof name, "ZVCAPI::qvCamera%d", m_nCamDeviceIndex);
   bool ownedElsewhere = false;
+  std::string failure;
   // Trying the lock is the atomic test-and-create: a holder elsewhere, or a
   // lock that cannot be proven ours, leaves this object an observer.
-  m_pOwnership = platform::OwnershipLock::Acquire(name, &ownedElsewhere);
+  std::lock_guard<std::mutex> lock(m_mtxOwnership);
+  m_pOwnership = platform::OwnershipLock::Acquire(name, &ownedElsewhere, platform::DriverOwnershipScope(), &failure);
+  m_bOwner = m_pOwnership != nullptr;
+  if (m_pOwnership == nullptr && !ownedElsewhere) {
+    ZVCLOG_Print(UserCallLog(), 9, " ===== ERROR:  CDevice::SettleOwnership() %s: %s", name, failure.c_str());
+    return false;
+  }
+  return true;
 }
 
 int CDevice::Open() {
@@ -57,7 +65,8 @@ int CDevice::Open() {
 int CDevice::DeviceOpen() {
   if (OwnsCamera()) return RET_SUCCESS;
   if (IsOpen()) {
-    SettleOwnership();
+    // Nobody may own it, but without a mark this process cannot either.
+    if (!SettleOwnership()) return RET_FAIL;
     if (!OwnsCamera()) return RET_ILLEGALOPERATION;
   } else if (OpenLostDevice() != RET_SUCCESS) {
     return RET_FAIL;
@@ -71,7 +80,11 @@ int CDevice::DeviceOpen() {
   return RET_SUCCESS;
 }
 
-void CDevice::ReleaseOwnership() { m_pOwnership.reset(); }
+void CDevice::ReleaseOwnership() {
+  std::lock_guard<std::mutex> lock(m_mtxOwnership);
+  m_bOwner = false;
+  m_pOwnership.reset();
+}
 
 int CDevice::OpenLostDevice() {
   if (IsOpen()) return RET_SUCCESS;

@@ -1,22 +1,22 @@
 #include "device/eeprom_access.h"
 
 #include "ZVCApi.h"
-#include "device/device.h"
+#include "device/eeprom_map.h"
 #include "device/eeprom_layout.h"
 
 namespace zvc::eeprom {
 
-int ReadByte(CDevice& device, int type, uint32_t address, uint8_t* value) {
+int ReadByte(EepromRequests& device, int type, uint32_t address, uint8_t* value) {
   if (type == kType256K) return device.VendorCmd_RdEEPROMEx(address, value);
   return device.VendorCmd_RdEEPROM(static_cast<uint16_t>(address), value);
 }
 
-int WriteByte(CDevice& device, int type, uint32_t address, uint8_t value) {
+int WriteByte(EepromRequests& device, int type, uint32_t address, uint8_t value) {
   if (type == kType256K) return device.VendorCmd_WrEEPROMEx(address, value);
   return device.VendorCmd_WrEEPROM(static_cast<uint16_t>(address), value);
 }
 
-int ReadWordByBytes(CDevice& device, int type, uint32_t address, uint16_t* value) {
+int ReadWordByBytes(EepromRequests& device, int type, uint32_t address, uint16_t* value) {
   uint8_t low = 0, high = 0;
   int ret = ReadByte(device, type, address, &low);
   if (ret == RET_SUCCESS) ret = ReadByte(device, type, address + 1, &high);
@@ -24,13 +24,13 @@ int ReadWordByBytes(CDevice& device, int type, uint32_t address, uint16_t* value
   return ret;
 }
 
-int WriteWordByBytes(CDevice& device, int type, uint32_t address, uint16_t value) {
+int WriteWordByBytes(EepromRequests& device, int type, uint32_t address, uint16_t value) {
   const int ret = WriteByte(device, type, address, static_cast<uint8_t>(value & 0xFF));
   if (ret != RET_SUCCESS) return ret;
   return WriteByte(device, type, address + 1, static_cast<uint8_t>(value >> 8));
 }
 
-int ReadWord(CDevice& device, int type, uint32_t address, uint16_t* value) {
+int ReadWord(EepromRequests& device, int type, uint32_t address, uint16_t* value) {
   if (!HasBlockAccess(type)) return ReadWordByBytes(device, type, address, value);
   uint8_t bytes[2] = {};
   const int ret = device.VendorCmd_RdEEPROMExEx(address, 2, bytes);
@@ -38,14 +38,14 @@ int ReadWord(CDevice& device, int type, uint32_t address, uint16_t* value) {
   return ret;
 }
 
-int WriteWord(CDevice& device, int type, uint32_t address, uint16_t value) {
+int WriteWord(EepromRequests& device, int type, uint32_t address, uint16_t value) {
   if (!HasBlockAccess(type)) return WriteWordByBytes(device, type, address, value);
   const uint8_t bytes[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
   return device.VendorCmd_WrEEPROMExEx(address, bytes, 2);
 }
 
 // The block wrappers split a piece of at most 64 bytes only at a page end.
-int ReadPieces(CDevice& device, uint32_t address, uint8_t* data, uint32_t length) {
+int ReadPieces(EepromRequests& device, uint32_t address, uint8_t* data, uint32_t length) {
   for (uint32_t offset = 0; offset < length; offset += kBlockPiece) {
     const uint32_t piece = length - offset < kBlockPiece ? length - offset : kBlockPiece;
     const int ret = device.VendorCmd_RdEEPROMExEx(address + offset, static_cast<int>(piece), data + offset);
@@ -54,7 +54,7 @@ int ReadPieces(CDevice& device, uint32_t address, uint8_t* data, uint32_t length
   return RET_SUCCESS;
 }
 
-int WritePieces(CDevice& device, uint32_t address, const uint8_t* data, uint32_t length) {
+int WritePieces(EepromRequests& device, uint32_t address, const uint8_t* data, uint32_t length) {
   for (uint32_t offset = 0; offset < length; offset += kBlockPiece) {
     const uint32_t piece = length - offset < kBlockPiece ? length - offset : kBlockPiece;
     const int ret = device.VendorCmd_WrEEPROMExEx(address + offset, data + offset, static_cast<int>(piece));

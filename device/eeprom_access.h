@@ -5,29 +5,29 @@
 #include <cstdint>
 
 namespace zvc {
-class CDevice;
+class EepromRequests;
 }
 
 namespace zvc::eeprom {
 
 // One byte: the long requests (0xD2/0xD3) on the 256 KiB chip, the short
 // ones (0xC4/0xC5) on every other type.
-int ReadByte(CDevice& device, int type, uint32_t address, uint8_t* value);
-int WriteByte(CDevice& device, int type, uint32_t address, uint8_t value);
+int ReadByte(EepromRequests& device, int type, uint32_t address, uint8_t* value);
+int WriteByte(EepromRequests& device, int type, uint32_t address, uint8_t value);
 
 // A little-endian word as two byte transfers, low byte first; the first
 // failure ends it.
-int ReadWordByBytes(CDevice& device, int type, uint32_t address, uint16_t* value);
-int WriteWordByBytes(CDevice& device, int type, uint32_t address, uint16_t value);
+int ReadWordByBytes(EepromRequests& device, int type, uint32_t address, uint16_t* value);
+int WriteWordByBytes(EepromRequests& device, int type, uint32_t address, uint16_t value);
 
 // A little-endian word: by bytes on the 8 KiB chip, else one block transfer.
-int ReadWord(CDevice& device, int type, uint32_t address, uint16_t* value);
-int WriteWord(CDevice& device, int type, uint32_t address, uint16_t value);
+int ReadWord(EepromRequests& device, int type, uint32_t address, uint16_t* value);
+int WriteWord(EepromRequests& device, int type, uint32_t address, uint16_t value);
 
 // Long transfers on the chips with block requests: 64-byte pieces counted
 // from the start, each split again where it crosses a 256-byte page. The
 // first failing piece ends the transfer; what was written stays written.
-int ReadPieces(CDevice& device, uint32_t address, uint8_t* data, uint32_t length);
-int WritePieces(CDevice& device, uint32_t address, const uint8_t* data, uint32_t length);
+int ReadPieces(EepromRequests& device, uint32_t address, uint8_t* data, uint32_t length);
+int WritePieces(EepromRequests& device, uint32_t address, const uint8_t* data, uint32_t length);
 
 }  // namespace zvc::eeprom

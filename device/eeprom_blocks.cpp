@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "ZVCApi.h"
-#include "device/device.h"
+#include "device/eeprom_map.h"
 #include "device/eeprom_access.h"
 #include "device/eeprom_layout.h"
 
@@ -40,18 +40,18 @@ uint32_t GetLittleEndian(const uint8_t* bytes, int size) {
 
 }  // namespace
 
-int CDevice::LutDataStore(const uint8_t* data, int entries) {
+int EepromMap::LutDataStore(const uint8_t* data, int entries) {
   if (data == nullptr) return RET_PARAMERROR;
   if (!m_Cap.Has(CapField::bmProgramLut)) return RET_NOTSUPPORT;
   if (entries <= 0 || entries != SensorTableEntries(m_Cap)) return RET_PARAMERROR;
   const Region where = eeprom::RegionOf(EepromType(), Item::kLutData);
   if (!where.Present() || !eeprom::HasBlockAccess(EepromType())) return RET_NOTSUPPORT;
-  const int ret = eeprom::WritePieces(*this, where.first, data, static_cast<uint32_t>(entries));
+  const int ret = eeprom::WritePieces(m_Requests, where.first, data, static_cast<uint32_t>(entries));
   if (ret != RET_SUCCESS) return ret;
   return LutInfoProgram(static_cast<uint16_t>(entries));
 }
 
-int CDevice::GammaLutDataStore(const uint16_t* data, int entries) {
+int EepromMap::GammaLutDataStore(const uint16_t* data, int entries) {
   if (data == nullptr) return RET_PARAMERROR;
   if (!m_Cap.Has(CapField::bmProgramGammaLut)) return RET_NOTSUPPORT;
   if (entries <= 0 || entries != SensorTableEntries(m_Cap)) return RET_PARAMERROR;
@@ -59,12 +59,12 @@ int CDevice::GammaLutDataStore(const uint16_t* data, int entries) {
   if (!where.Present()) return RET_NOTSUPPORT;
   std::vector<uint8_t> bytes(2 * static_cast<size_t>(entries));
   for (int i = 0; i < entries; ++i) PutLittleEndian(&bytes[2 * static_cast<size_t>(i)], data[i], 2);
-  const int ret = eeprom::WritePieces(*this, where.first, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  const int ret = eeprom::WritePieces(m_Requests, where.first, bytes.data(), static_cast<uint32_t>(bytes.size()));
   if (ret != RET_SUCCESS) return ret;
   return GammaLutInfoProgram(static_cast<uint16_t>(entries));
 }
 
-int CDevice::LutDataReadout(uint8_t* data, int* entries) {
+int EepromMap::LutDataReadout(uint8_t* data, int* entries) {
   uint16_t stored = 0;
   int ret = LutInfoReadout(&stored);
   if (ret != RET_SUCCESS) return ret;
@@ -74,10 +74,10 @@ int CDevice::LutDataReadout(uint8_t* data, int* entries) {
   if (data == nullptr) return RET_SUCCESS;
   const Region where = eeprom::RegionOf(EepromType(), Item::kLutData);
   if (!where.Present() || !eeprom::HasBlockAccess(EepromType())) return RET_NOTSUPPORT;
-  return eeprom::ReadPieces(*this, where.first, data, stored);
+  return eeprom::ReadPieces(m_Requests, where.first, data, stored);
 }
 
-int CDevice::GammaLutDataReadout(uint16_t* data, int* entries) {
+int EepromMap::GammaLutDataReadout(uint16_t* data, int* entries) {
   uint16_t stored = 0;
   int ret = GammaLutInfoReadout(&stored);
   if (ret != RET_SUCCESS) return ret;
@@ -87,13 +87,13 @@ int CDevice::GammaLutDataReadout(uint16_t* data, int* entries) {
   const Region where = eeprom::RegionOf(EepromType(), Item::kGammaLutData);
   if (!where.Present()) return RET_NOTSUPPORT;
   std::vector<uint8_t> bytes(2 * static_cast<size_t>(stored));
-  ret = eeprom::ReadPieces(*this, where.first, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  ret = eeprom::ReadPieces(m_Requests, where.first, bytes.data(), static_cast<uint32_t>(bytes.size()));
   if (ret != RET_SUCCESS) return ret;
   for (size_t i = 0; i < stored; ++i) data[i] = static_cast<uint16_t>(GetLittleEndian(&bytes[2 * i], 2));
   return RET_SUCCESS;
 }
 
-int CDevice::CalibrationProgram(const uint8_t values[56]) {
+int EepromMap::CalibrationProgram(const uint8_t values[56], int32_t captureWidth, int32_t captureHeight) {
   if (values == nullptr) return RET_PARAMERROR;
   const Region header = eeprom::RegionOf(EepromType(), Item::kCalibrationHeader);
   const Region body = eeprom::RegionOf(EepromType(), Item::kCalibrationValues);
@@ -101,22 +101,22 @@ int CDevice::CalibrationProgram(const uint8_t values[56]) {
   uint8_t head[sizeof(eeprom::CalibrationHeader)];
   PutLittleEndian(head + 0, eeprom::kCalibrationMagic, 2);
   PutLittleEndian(head + 2, eeprom::kCalibrationVersion, 2);
-  PutLittleEndian(head + 4, static_cast<uint32_t>(m_Fov[kCaptureFov].nWidth), 4);
-  PutLittleEndian(head + 8, static_cast<uint32_t>(m_Fov[kCaptureFov].nHeight), 4);
+  PutLittleEndian(head + 4, static_cast<uint32_t>(captureWidth), 4);
+  PutLittleEndian(head + 8, static_cast<uint32_t>(captureHeight), 4);
   PutLittleEndian(head + 12, eeprom::kCalibrationMaxValues, 4);
-  int ret = VendorCmd_WrEEPROMExEx(header.first, head, sizeof head);
+  int ret = m_Requests.VendorCmd_WrEEPROMExEx(header.first, head, sizeof head);
   if (ret != RET_SUCCESS) return ret;
-  return VendorCmd_WrEEPROMExEx(body.first, values, static_cast<int>(body.size));
+  return m_Requests.VendorCmd_WrEEPROMExEx(body.first, values, static_cast<int>(body.size));
 }
 
-int CDevice::CalibrationReadout(uint8_t* header, uint8_t* values) {
+int EepromMap::CalibrationReadout(uint8_t* header, uint8_t* values) {
   if (values == nullptr) return RET_PARAMERROR;
   uint8_t head[sizeof(eeprom::CalibrationHeader)] = {};
   if (header != nullptr) std::memset(header, 0, sizeof head);
   const Region where = eeprom::RegionOf(EepromType(), Item::kCalibrationHeader);
   const Region body = eeprom::RegionOf(EepromType(), Item::kCalibrationValues);
   if (!where.Present() || !body.Present()) return RET_NOTSUPPORT;
-  int ret = VendorCmd_RdEEPROMExEx(where.first, sizeof head, head);
+  int ret = m_Requests.VendorCmd_RdEEPROMExEx(where.first, sizeof head, head);
   if (ret != RET_SUCCESS) return ret;
   if (header != nullptr) std::memcpy(header, head, sizeof head);
   if (GetLittleEndian(head, 2) != eeprom::kCalibrationMagic ||
@@ -125,29 +125,29 @@ int CDevice::CalibrationReadout(uint8_t* header, uint8_t* values) {
   }
   const uint32_t count = GetLittleEndian(head + 12, 4);
   if (count > static_cast<uint32_t>(eeprom::kCalibrationMaxValues)) return RET_ILLEGALOPERATION;
-  return VendorCmd_RdEEPROMExEx(body.first, static_cast<int>(count * eeprom::kCalibrationValueSize), values);
+  return m_Requests.VendorCmd_RdEEPROMExEx(body.first, static_cast<int>(count * eeprom::kCalibrationValueSize), values);
 }
 
-int CDevice::ProgramLargeData(uint32_t address, const uint8_t block[202]) {
+int EepromMap::ProgramLargeData(uint32_t address, const uint8_t block[202]) {
   if (block == nullptr) return RET_PARAMERROR;
   const int type = EepromType();
   if (!eeprom::HasBlockAccess(type)) return RET_NOTSUPPORT;
   const Region chip{Item::kCount, 0, eeprom::ChipSize(type)};
   if (!Inside(chip, address, eeprom::kParamBlockSize)) return RET_PARAMERROR;
-  return eeprom::WritePieces(*this, address, block, eeprom::kParamBlockSize);
+  return eeprom::WritePieces(m_Requests, address, block, eeprom::kParamBlockSize);
 }
 
-int CDevice::ReadLargeData(uint32_t address, int length, uint8_t* buffer) {
+int EepromMap::ReadLargeData(uint32_t address, int length, uint8_t* buffer) {
   if (buffer == nullptr) return RET_PARAMERROR;
   const int type = EepromType();
   if (!eeprom::HasBlockAccess(type)) return RET_NOTSUPPORT;
   const Region chip{Item::kCount, 0, eeprom::ChipSize(type)};
   if (length == 0) return RET_SUCCESS;
   if (!Inside(chip, address, length)) return RET_PARAMERROR;
-  return eeprom::ReadPieces(*this, address, buffer, static_cast<uint32_t>(length));
+  return eeprom::ReadPieces(m_Requests, address, buffer, static_cast<uint32_t>(length));
 }
 
-int CDevice::ProgramParam(const uint8_t block[202]) {
+int EepromMap::ProgramParam(const uint8_t block[202]) {
   if (block == nullptr) return RET_PARAMERROR;
   const int type = EepromType();
   int ret = RET_SUCCESS;
@@ -156,40 +156,40 @@ int CDevice::ProgramParam(const uint8_t block[202]) {
   } else {
     // Every other chip keeps the block byte by byte at the short addresses.
     for (uint32_t i = 0; i < eeprom::kParamBlockSize && ret == RET_SUCCESS; ++i) {
-      ret = VendorCmd_WrEEPROM(static_cast<uint16_t>(eeprom::kParamBlockByByte.first + i), block[i]);
+      ret = m_Requests.VendorCmd_WrEEPROM(static_cast<uint16_t>(eeprom::kParamBlockByByte.first + i), block[i]);
     }
   }
-  if (ret != RET_SUCCESS) LogPrint(9, "==== CDevice::ProgramParam ERROR:  ProgramLargeData error code=%d ====", ret);
+  if (ret != RET_SUCCESS) m_Log.Print(9, "==== CDevice::ProgramParam ERROR:  ProgramLargeData error code=%d ====", ret);
   return ret;
 }
 
-int CDevice::ReadParam(uint8_t block[202]) {
+int EepromMap::ReadParam(uint8_t block[202]) {
   if (block == nullptr) return RET_PARAMERROR;
   const int type = EepromType();
   if (eeprom::HasBlockAccess(type)) {
     return ReadLargeData(eeprom::RegionOf(type, Item::kParamBlock).first, eeprom::kParamBlockSize, block);
   }
   for (uint32_t i = 0; i < eeprom::kParamBlockSize; ++i) {
-    const int ret = VendorCmd_RdEEPROM(static_cast<uint16_t>(eeprom::kParamBlockByByte.first + i), &block[i]);
+    const int ret = m_Requests.VendorCmd_RdEEPROM(static_cast<uint16_t>(eeprom::kParamBlockByByte.first + i), &block[i]);
     if (ret != RET_SUCCESS) return ret;
   }
   return RET_SUCCESS;
 }
 
-int CDevice::UserAreaProgram(uint32_t address, const uint8_t* data, int length) {
+int EepromMap::UserAreaProgram(uint32_t address, const uint8_t* data, int length) {
   if (data == nullptr) return RET_PARAMERROR;
   const Region area = eeprom::RegionOf(EepromType(), Item::kUserArea);
   if (!area.Present()) return RET_NOTSUPPORT;
   if (!Inside(area, address, length)) return RET_PARAMERROR;
-  return VendorCmd_WrEEPROMExEx(address, data, length);
+  return m_Requests.VendorCmd_WrEEPROMExEx(address, data, length);
 }
 
-int CDevice::UserAreaReadout(uint32_t address, int length, uint8_t* data) {
+int EepromMap::UserAreaReadout(uint32_t address, int length, uint8_t* data) {
   if (data == nullptr) return RET_PARAMERROR;
   const Region area = eeprom::RegionOf(EepromType(), Item::kUserArea);
   if (!area.Present()) return RET_NOTSUPPORT;
   if (!Inside(area, address, length)) return RET_PARAMERROR;
-  return VendorCmd_RdEEPROMExEx(address, length, data);
+  return m_Requests.VendorCmd_RdEEPROMExEx(address, length, data);
 }
 
 }  // namespace zvc

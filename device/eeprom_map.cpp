@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ZVCApi.h"
-#include "device/device.h"
+#include "device/eeprom_map.h"
 #include "device/eeprom_access.h"
 #include "device/eeprom_layout.h"
 
@@ -32,61 +32,66 @@ bool ToStoredCoefficient(float value, uint16_t* stored) {
 
 }  // namespace
 
-int CDevice::EepromType() const { return static_cast<int>(m_Cap.Get(CapField::bmE2PRomType)); }
+int EepromMap::EepromType() const { return static_cast<int>(m_Cap.Get(CapField::bmE2PRomType)); }
 
-int CDevice::SetSerials(uint8_t serial) {
+int EepromMap::SetSerials(uint8_t serial) {
   const Region where = eeprom::RegionOf(EepromType(), Item::kSerialNumber);
   if (!where.Present()) return RET_NOTSUPPORT;
-  return eeprom::WriteByte(*this, EepromType(), where.first, serial);
+  return eeprom::WriteByte(m_Requests, EepromType(), where.first, serial);
 }
 
-int CDevice::GetSerials(uint8_t* serial) {
+int EepromMap::GetSerials(uint8_t* serial) {
   if (serial == nullptr) return RET_PARAMERROR;
   const Region where = eeprom::RegionOf(EepromType(), Item::kSerialNumber);
   if (!where.Present()) return RET_NOTSUPPORT;
-  return eeprom::ReadByte(*this, EepromType(), where.first, serial);
+  return eeprom::ReadByte(m_Requests, EepromType(), where.first, serial);
 }
-
-namespace {
 
 // A stored word item behind its firmware capability (and, for colour items,
 // a colour sensor).
-struct WordItem {
+struct EepromMap::WordItem {
   Item item;
   CapField needs;
   bool colourOnly;
 };
-constexpr WordItem kWorkingModeItem{Item::kWorkingMode, CapField::bmProgramWorkingMode, false};
-constexpr WordItem kWorkingModeExItem{Item::kWorkingModeEx, CapField::bmProgramWorkingModeEx, false};
-constexpr WordItem kColorModeItem{Item::kColorMode, CapField::bmProgramColorMode, true};
 
-bool Permits(const DeviceCapability& cap, const WordItem& w) {
+namespace {
+
+constexpr EepromMap::WordItem kWorkingModeItem{Item::kWorkingMode, CapField::bmProgramWorkingMode, false};
+constexpr EepromMap::WordItem kWorkingModeExItem{Item::kWorkingModeEx, CapField::bmProgramWorkingModeEx, false};
+constexpr EepromMap::WordItem kColorModeItem{Item::kColorMode, CapField::bmProgramColorMode, true};
+
+bool Permits(const DeviceCapability& cap, const EepromMap::WordItem& w) {
   return cap.Has(w.needs) && !(w.colourOnly && cap.Has(CapField::bmMono));
-}
-
-int ProgramWordItem(CDevice& d, const WordItem& w, uint16_t value) {
-  const Region where = eeprom::RegionOf(d.EepromType(), w.item);
-  if (!Permits(d.m_Cap, w) || !where.Present()) return RET_NOTSUPPORT;
-  return eeprom::WriteWord(d, d.EepromType(), where.first, value);
-}
-
-int ReadoutWordItem(CDevice& d, const WordItem& w, uint16_t* value) {
-  if (value == nullptr) return RET_PARAMERROR;
-  const Region where = eeprom::RegionOf(d.EepromType(), w.item);
-  if (!Permits(d.m_Cap, w) || !where.Present()) return RET_NOTSUPPORT;
-  return eeprom::ReadWord(d, d.EepromType(), where.first, value);
 }
 
 }  // namespace
 
-int CDevice::WorkingModeProgram(uint16_t mode) { return ProgramWordItem(*this, kWorkingModeItem, mode); }
-int CDevice::WorkingModeReadout(uint16_t* mode) { return ReadoutWordItem(*this, kWorkingModeItem, mode); }
-int CDevice::WorkingModeExProgram(uint16_t mode) { return ProgramWordItem(*this, kWorkingModeExItem, mode); }
-int CDevice::WorkingModeExReadout(uint16_t* mode) { return ReadoutWordItem(*this, kWorkingModeExItem, mode); }
-int CDevice::ColorModeProgram(uint16_t mode) { return ProgramWordItem(*this, kColorModeItem, mode); }
-int CDevice::ColorModeReadout(uint16_t* mode) { return ReadoutWordItem(*this, kColorModeItem, mode); }
+int EepromMap::ProgramWordItem(const WordItem& w, uint16_t value) {
+  const Region where = eeprom::RegionOf(EepromType(), w.item);
+  if (!Permits(m_Cap, w) || !where.Present()) return RET_NOTSUPPORT;
+  return eeprom::WriteWord(m_Requests, EepromType(), where.first, value);
+}
 
-int CDevice::SerialsDescProgram(const uint8_t desc[16]) {
+int EepromMap::ReadoutWordItem(const WordItem& w, uint16_t* value) {
+  if (value == nullptr) return RET_PARAMERROR;
+  const Region where = eeprom::RegionOf(EepromType(), w.item);
+  if (!Permits(m_Cap, w) || !where.Present()) return RET_NOTSUPPORT;
+  return eeprom::ReadWord(m_Requests, EepromType(), where.first, value);
+}
+
+namespace {
+
+}  // namespace
+
+int EepromMap::WorkingModeProgram(uint16_t mode) { return ProgramWordItem(kWorkingModeItem, mode); }
+int EepromMap::WorkingModeReadout(uint16_t* mode) { return ReadoutWordItem(kWorkingModeItem, mode); }
+int EepromMap::WorkingModeExProgram(uint16_t mode) { return ProgramWordItem(kWorkingModeExItem, mode); }
+int EepromMap::WorkingModeExReadout(uint16_t* mode) { return ReadoutWordItem(kWorkingModeExItem, mode); }
+int EepromMap::ColorModeProgram(uint16_t mode) { return ProgramWordItem(kColorModeItem, mode); }
+int EepromMap::ColorModeReadout(uint16_t* mode) { return ReadoutWordItem(kColorModeItem, mode); }
+
+int EepromMap::SerialsDescProgram(const uint8_t desc[16]) {
   if (!m_Cap.Has(CapField::bmProgramSerialsDesc)) return RET_NOTSUPPORT;
   if (desc == nullptr) return RET_PARAMERROR;
   for (uint32_t i = 0; i < eeprom::kSerialDescSize; i += 2) {
@@ -95,121 +100,123 @@ int CDevice::SerialsDescProgram(const uint8_t desc[16]) {
   }
   const Region where = eeprom::RegionOf(EepromType(), Item::kSerialDesc);
   if (!where.Present()) return RET_NOTSUPPORT;
-  return VendorCmd_WrEEPROMExEx(where.first, desc, static_cast<int>(where.size));
+  return m_Requests.VendorCmd_WrEEPROMExEx(where.first, desc, static_cast<int>(where.size));
 }
 
-int CDevice::SerialsDescReadout(uint8_t desc[16]) {
+int EepromMap::SerialsDescReadout(uint8_t desc[16]) {
   if (desc == nullptr) return RET_PARAMERROR;
   const Region where = eeprom::RegionOf(EepromType(), Item::kSerialDesc);
   if (!m_Cap.Has(CapField::bmProgramSerialsDesc) || !where.Present()) return RET_NOTSUPPORT;
-  return VendorCmd_RdEEPROMExEx(where.first, static_cast<int>(where.size), desc);
+  return m_Requests.VendorCmd_RdEEPROMExEx(where.first, static_cast<int>(where.size), desc);
 }
 
 namespace {
 
+}  // namespace
+
 // The entry counts are written and read byte by byte.
-int ProgramCount(CDevice& d, Item item, CapField needs, uint16_t entries) {
-  const Region where = eeprom::RegionOf(d.EepromType(), item);
-  if (!d.m_Cap.Has(needs) || !where.Present()) return RET_NOTSUPPORT;
-  return eeprom::WriteWordByBytes(d, d.EepromType(), where.first, entries);
+int EepromMap::ProgramCount(Item item, CapField needs, uint16_t entries) {
+  const Region where = eeprom::RegionOf(EepromType(), item);
+  if (!m_Cap.Has(needs) || !where.Present()) return RET_NOTSUPPORT;
+  return eeprom::WriteWordByBytes(m_Requests, EepromType(), where.first, entries);
 }
 
-int ReadoutCount(CDevice& d, Item item, CapField needs, uint16_t* entries) {
+int EepromMap::ReadoutCount(Item item, CapField needs, uint16_t* entries) {
   if (entries == nullptr) return RET_PARAMERROR;
   *entries = 0;
-  const Region where = eeprom::RegionOf(d.EepromType(), item);
-  if (!d.m_Cap.Has(needs) || !where.Present()) return RET_NOTSUPPORT;
+  const Region where = eeprom::RegionOf(EepromType(), item);
+  if (!m_Cap.Has(needs) || !where.Present()) return RET_NOTSUPPORT;
   uint16_t value = 0;
-  const int ret = eeprom::ReadWordByBytes(d, d.EepromType(), where.first, &value);
+  const int ret = eeprom::ReadWordByBytes(m_Requests, EepromType(), where.first, &value);
   if (ret == RET_SUCCESS) *entries = value;
   return ret;
 }
 
-}  // namespace
-
-int CDevice::LutInfoProgram(uint16_t entries) {
-  return ProgramCount(*this, Item::kLutSize, CapField::bmProgramLut, entries);
+int EepromMap::LutInfoProgram(uint16_t entries) {
+  return ProgramCount(Item::kLutSize, CapField::bmProgramLut, entries);
 }
-int CDevice::LutInfoReadout(uint16_t* entries) {
-  return ReadoutCount(*this, Item::kLutSize, CapField::bmProgramLut, entries);
+int EepromMap::LutInfoReadout(uint16_t* entries) {
+  return ReadoutCount(Item::kLutSize, CapField::bmProgramLut, entries);
 }
-int CDevice::GammaLutInfoProgram(uint16_t entries) {
-  return ProgramCount(*this, Item::kGammaLutSize, CapField::bmProgramGammaLut, entries);
+int EepromMap::GammaLutInfoProgram(uint16_t entries) {
+  return ProgramCount(Item::kGammaLutSize, CapField::bmProgramGammaLut, entries);
 }
-int CDevice::GammaLutInfoReadout(uint16_t* entries) {
-  return ReadoutCount(*this, Item::kGammaLutSize, CapField::bmProgramGammaLut, entries);
+int EepromMap::GammaLutInfoReadout(uint16_t* entries) {
+  return ReadoutCount(Item::kGammaLutSize, CapField::bmProgramGammaLut, entries);
 }
 
 namespace {
 
 // White-balance gains and colour matrix: colour cameras with the capability,
 // on the chips that keep them; each value is two byte writes, low first.
-int ColourTableRegion(const CDevice& d, Item item, Region* where) {
-  *where = eeprom::RegionOf(d.EepromType(), item);
-  if (d.m_Cap.Has(CapField::bmMono) || !d.m_Cap.Has(CapField::bmProgramColorMatrix) || !where->Present()) {
+}  // namespace
+
+int EepromMap::ColourTableRegion(Item item, Region* where) const {
+  *where = eeprom::RegionOf(EepromType(), item);
+  if (m_Cap.Has(CapField::bmMono) || !m_Cap.Has(CapField::bmProgramColorMatrix) || !where->Present()) {
     return RET_NOTSUPPORT;
   }
   return RET_SUCCESS;
 }
 
-int ProgramWords(CDevice& d, uint32_t address, const uint16_t* words, int count) {
+int EepromMap::ProgramWords(uint32_t address, const uint16_t* words, int count) {
   for (int i = 0; i < count; ++i) {
-    const int ret = eeprom::WriteWordByBytes(d, d.EepromType(), address + 2 * static_cast<uint32_t>(i), words[i]);
+    const int ret =
+        eeprom::WriteWordByBytes(m_Requests, EepromType(), address + 2 * static_cast<uint32_t>(i), words[i]);
     if (ret != RET_SUCCESS) return ret;
   }
   return RET_SUCCESS;
 }
 
-int ReadoutWords(CDevice& d, uint32_t address, uint16_t* words, int count) {
+int EepromMap::ReadoutWords(uint32_t address, uint16_t* words, int count) {
   for (int i = 0; i < count; ++i) {
-    const int ret = eeprom::ReadWordByBytes(d, d.EepromType(), address + 2 * static_cast<uint32_t>(i), &words[i]);
+    const int ret =
+        eeprom::ReadWordByBytes(m_Requests, EepromType(), address + 2 * static_cast<uint32_t>(i), &words[i]);
     if (ret != RET_SUCCESS) return ret;
   }
   return RET_SUCCESS;
 }
 
-}  // namespace
-
-int CDevice::HWBMatrixProgram(const float gains[3]) {
+int EepromMap::HWBMatrixProgram(const float gains[3]) {
   Region where{};
-  if (ColourTableRegion(*this, Item::kWhiteBalance, &where) != RET_SUCCESS) return RET_NOTSUPPORT;
+  if (ColourTableRegion(Item::kWhiteBalance, &where) != RET_SUCCESS) return RET_NOTSUPPORT;
   if (gains == nullptr) return RET_PARAMERROR;
   uint16_t words[kGainCount];
   for (int i = 0; i < kGainCount; ++i) {
     if (!ToStoredGain(gains[i], &words[i])) return RET_PARAMERROR;
   }
-  return ProgramWords(*this, where.first, words, kGainCount);
+  return ProgramWords(where.first, words, kGainCount);
 }
 
-int CDevice::HWBMatrixReadout(float gains[3]) {
+int EepromMap::HWBMatrixReadout(float gains[3]) {
   if (gains == nullptr) return RET_PARAMERROR;
   Region where{};
-  if (ColourTableRegion(*this, Item::kWhiteBalance, &where) != RET_SUCCESS) return RET_NOTSUPPORT;
+  if (ColourTableRegion(Item::kWhiteBalance, &where) != RET_SUCCESS) return RET_NOTSUPPORT;
   uint16_t words[kGainCount] = {};
-  const int ret = ReadoutWords(*this, where.first, words, kGainCount);
+  const int ret = ReadoutWords(where.first, words, kGainCount);
   if (ret != RET_SUCCESS) return ret;
   // Gains are unsigned: 8.0 and above stay positive.
   for (int i = 0; i < kGainCount; ++i) gains[i] = static_cast<float>(words[i]) / kFixedPointOne;
   return RET_SUCCESS;
 }
 
-int CDevice::HCCMMatrixProgram(const float matrix[9]) {
+int EepromMap::HCCMMatrixProgram(const float matrix[9]) {
   Region where{};
-  if (ColourTableRegion(*this, Item::kColorMatrix, &where) != RET_SUCCESS) return RET_NOTSUPPORT;
+  if (ColourTableRegion(Item::kColorMatrix, &where) != RET_SUCCESS) return RET_NOTSUPPORT;
   if (matrix == nullptr) return RET_PARAMERROR;
   uint16_t words[kMatrixCount];
   for (int i = 0; i < kMatrixCount; ++i) {
     if (!ToStoredCoefficient(matrix[i], &words[i])) return RET_PARAMERROR;
   }
-  return ProgramWords(*this, where.first, words, kMatrixCount);
+  return ProgramWords(where.first, words, kMatrixCount);
 }
 
-int CDevice::HCCMMatrixReadout(float matrix[9]) {
+int EepromMap::HCCMMatrixReadout(float matrix[9]) {
   if (matrix == nullptr) return RET_PARAMERROR;
   Region where{};
-  if (ColourTableRegion(*this, Item::kColorMatrix, &where) != RET_SUCCESS) return RET_NOTSUPPORT;
+  if (ColourTableRegion(Item::kColorMatrix, &where) != RET_SUCCESS) return RET_NOTSUPPORT;
   uint16_t words[kMatrixCount] = {};
-  const int ret = ReadoutWords(*this, where.first, words, kMatrixCount);
+  const int ret = ReadoutWords(where.first, words, kMatrixCount);
   if (ret != RET_SUCCESS) return ret;
   for (int i = 0; i < kMatrixCount; ++i)
     matrix[i] = static_cast<float>(static_cast<int16_t>(words[i])) / kFixedPointOne;

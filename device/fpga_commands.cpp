@@ -15,7 +15,7 @@ uint16_t ToFixedPoint(float value) {
 }
 }  // namespace
 
-int CDevice::TriggerModeFromShadow() const { return WorkingModeToTriggerMode(m_FpgaReg.WorkingMode); }
+int CDevice::TriggerModeFromShadow() const { return m_Trigger.WorkingModeToTriggerMode(m_FpgaReg.WorkingMode); }
 
 int CDevice::ColorModeWrite(uint16_t value) {
   return Fpga_WriteRelateRegValue(fpga::kColorMode, value, nullptr);

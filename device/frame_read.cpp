@@ -1,7 +1,7 @@
 // Reading one raw frame, the decisions after a failed read, and finding a
 // lost camera again.
 #include "ZVCApi.h"
-#include "ZVCDriver.h"
+#include "platform/driver/ZVCDriver.h"
 #include "device/device.h"
 #include "device/transport_rules.h"
 #include "platform/clock.h"

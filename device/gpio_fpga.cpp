@@ -4,7 +4,7 @@
 #include "device/gpio_fpga.h"
 
 #include "ZVCApi.h"
-#include "device/device.h"
+#include "device/trigger_control.h"
 
 namespace zvc {
 
@@ -20,54 +20,54 @@ constexpr int kPinGeneralOutput = 1;  // output-pin mode: driven by register 30
 int InputMode(const FpgaRelateReg& shadow) { return shadow.IoMode & kInputModeBits; }
 int OutputMode(const FpgaRelateReg& shadow) { return (shadow.IoMode & kOutputModeBits) >> kOutputModeShift; }
 
-int WriteIoMode(CDevice& device, uint16_t mask, uint16_t bits) {
-  const uint16_t value = static_cast<uint16_t>((device.m_FpgaReg.IoMode & ~mask) | bits);
-  return device.Fpga_WriteRelateRegValue(fpga::kIoMode, value, nullptr);
+int WriteIoMode(TriggerControl& device, uint16_t mask, uint16_t bits) {
+  const uint16_t value = static_cast<uint16_t>((device.Shadow().IoMode & ~mask) | bits);
+  return device.Host().Fpga_WriteRelateRegValue(fpga::kIoMode, value, nullptr);
 }
 
-int WriteOutputLevel(CDevice& device, bool high) {
+int WriteOutputLevel(TriggerControl& device, bool high) {
   const uint16_t value =
-      static_cast<uint16_t>((device.m_FpgaReg.IoStatus & ~kOutputLevelBit) | (high ? kOutputLevelBit : 0));
-  return device.Fpga_WriteRelateRegValue(fpga::kIoStatus, value, nullptr);
+      static_cast<uint16_t>((device.Shadow().IoStatus & ~kOutputLevelBit) | (high ? kOutputLevelBit : 0));
+  return device.Host().Fpga_WriteRelateRegValue(fpga::kIoStatus, value, nullptr);
 }
 }  // namespace
 
 namespace gpio_fpga {
 
-int SetDirection(CDevice& device, uint8_t direction) {
+int SetDirection(TriggerControl& device, uint8_t direction) {
   const int ret = WriteIoMode(device, kInputModeBits, (direction & 0x01) ? 0 : kPinInput);
   if (ret != RET_SUCCESS) return ret;
   return WriteIoMode(device, kOutputModeBits,
                      static_cast<uint16_t>(((direction & 0x02) ? kPinGeneralOutput : 0) << kOutputModeShift));
 }
 
-int GetDirection(const CDevice& device, uint8_t* direction) {
-  *direction = static_cast<uint8_t>((InputMode(device.m_FpgaReg) != kPinInput ? 0x01 : 0) |
-                                    (OutputMode(device.m_FpgaReg) == kPinGeneralOutput ? 0x02 : 0));
+int GetDirection(const TriggerControl& device, uint8_t* direction) {
+  *direction = static_cast<uint8_t>((InputMode(device.Shadow()) != kPinInput ? 0x01 : 0) |
+                                    (OutputMode(device.Shadow()) == kPinGeneralOutput ? 0x02 : 0));
   return RET_SUCCESS;
 }
 
-int SetStatus(CDevice& device, uint8_t status) {
-  if (OutputMode(device.m_FpgaReg) != kPinGeneralOutput) return RET_ILLEGALOPERATION;
+int SetStatus(TriggerControl& device, uint8_t status) {
+  if (OutputMode(device.Shadow()) != kPinGeneralOutput) return RET_ILLEGALOPERATION;
   return WriteOutputLevel(device, (status & 0x02) != 0);
 }
 
-bool InputPinIsInput(const CDevice& device) { return InputMode(device.m_FpgaReg) == kPinInput; }
+bool InputPinIsInput(const TriggerControl& device) { return InputMode(device.Shadow()) == kPinInput; }
 
 }  // namespace gpio_fpga
 
-int CDevice::GpioInStatusGet(uint8_t* status) {
+int TriggerControl::GpioInStatusGet(uint8_t* status) {
   if (m_Cap.Has(CapField::bmReadFpgaDead)) {
-    LogPrint(3, "CDevice:: -- Fpga_RdReg. ( Not Support READ_FPGA! )");
+    m_Log.Print(3, "CDevice:: -- Fpga_RdReg. ( Not Support READ_FPGA! )");
     return RET_NOTSUPPORT;
   }
   if (!m_Cap.Has(CapField::bmGpioNormal)) {
-    LogFpgaRefusal("Fpga_RdReg", fpga::kIoStatus);
+    m_Log.Print(3, "CDevice:: -- Fpga_RdReg. ( Not Support %s! )", FpgaRuleOf(fpga::kIoStatus).text);
     return RET_NOTSUPPORT;
   }
   // The input level is the camera's now, not the shadow's.
   uint16_t value = 0;
-  const int ret = Fpga_RdReg(fpga::kIoStatus, &value);
+  const int ret = m_Host.Fpga_RdReg(fpga::kIoStatus, &value);
   if (ret != RET_SUCCESS) return ret;
   if (status != nullptr) {
     *status = static_cast<uint8_t>(((value & kInputLevelBit) ? 0x01 : 0) |
@@ -77,41 +77,41 @@ int CDevice::GpioInStatusGet(uint8_t* status) {
 }
 
 // Modes are two-bit fields: a larger value would alias another mode.
-int CDevice::GpioInModeSet(int mode) {
+int TriggerControl::GpioInModeSet(int mode) {
   if (!m_Cap.Has(CapField::bmGpioNormal)) return RET_NOTSUPPORT;
   if (mode < 0 || mode > 3) return RET_PARAMERROR;
   return WriteIoMode(*this, kInputModeBits, static_cast<uint16_t>(mode));
 }
 
-int CDevice::GpioInModeGet(int* mode) {
+int TriggerControl::GpioInModeGet(int* mode) {
   if (mode != nullptr) *mode = InputMode(m_FpgaReg);
   return RET_SUCCESS;
 }
 
-int CDevice::GpioOutModeSet(int mode) {
+int TriggerControl::GpioOutModeSet(int mode) {
   if (!m_Cap.Has(CapField::bmGpioNormal)) return RET_NOTSUPPORT;
   if (mode < 0 || mode > 3) return RET_PARAMERROR;
   return WriteIoMode(*this, kOutputModeBits, static_cast<uint16_t>(mode << kOutputModeShift));
 }
 
-int CDevice::GpioOutModeGet(int* mode) {
+int TriggerControl::GpioOutModeGet(int* mode) {
   if (mode != nullptr) *mode = OutputMode(m_FpgaReg) == kPinGeneralOutput ? 1 : 0;
   return RET_SUCCESS;
 }
 
-int CDevice::GpioOutStatusSet(uint8_t level) {
+int TriggerControl::GpioOutStatusSet(uint8_t level) {
   if (!m_Cap.Has(CapField::bmGpioNormal)) return RET_NOTSUPPORT;
   if (OutputMode(m_FpgaReg) != kPinGeneralOutput) return RET_ILLEGALOPERATION;
   if (level > 1) return RET_PARAMERROR;
   return WriteOutputLevel(*this, level != 0);
 }
 
-int CDevice::GpioFilterSet(uint16_t filter) {
+int TriggerControl::GpioFilterSet(uint16_t filter) {
   if (!m_Cap.Has(CapField::bmIoFilter)) return RET_NOTSUPPORT;
-  return Fpga_WriteRelateRegValue(fpga::kIoFilter, filter, nullptr);
+  return m_Host.Fpga_WriteRelateRegValue(fpga::kIoFilter, filter, nullptr);
 }
 
-int CDevice::GpioFilterGet(uint16_t* filter) {
+int TriggerControl::GpioFilterGet(uint16_t* filter) {
   if (filter != nullptr) *filter = m_FpgaReg.wIoFilter;
   return RET_SUCCESS;
 }

@@ -6,15 +6,15 @@
 
 namespace zvc {
 
-class CDevice;
+class TriggerControl;
 
 namespace gpio_fpga {
 // Direction byte: bit 0 = pin 0 is an output, bit 1 = pin 1 is an output.
-int SetDirection(CDevice& device, uint8_t direction);
-int GetDirection(const CDevice& device, uint8_t* direction);
+int SetDirection(TriggerControl& device, uint8_t direction);
+int GetDirection(const TriggerControl& device, uint8_t* direction);
 // Status byte bit 1 is the output level; -6 unless pin 1 is a general output.
-int SetStatus(CDevice& device, uint8_t status);
-bool InputPinIsInput(const CDevice& device);
+int SetStatus(TriggerControl& device, uint8_t status);
+bool InputPinIsInput(const TriggerControl& device);
 }  // namespace gpio_fpga
 
 }  // namespace zvc

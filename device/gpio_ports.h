@@ -5,13 +5,13 @@
 
 namespace zvc {
 
-class CDevice;
+class TriggerControl;
 
 namespace gpio_ports {
-int SetDirection(CDevice& device, uint8_t direction);
-int GetDirection(CDevice& device, uint8_t* direction);
-int SetStatus(CDevice& device, uint8_t status);
-int GetStatus(CDevice& device, uint8_t* status);
+int SetDirection(TriggerControl& device, uint8_t direction);
+int GetDirection(TriggerControl& device, uint8_t* direction);
+int SetStatus(TriggerControl& device, uint8_t status);
+int GetStatus(TriggerControl& device, uint8_t* status);
 }  // namespace gpio_ports
 
 }  // namespace zvc

@@ -1,23 +1,23 @@
 // The snap button: the FPGA's input pin, or a line of the USB controller
 // that the button pulls low.
 #include "ZVCApi.h"
-#include "device/device.h"
+#include "device/trigger_control.h"
 #include "device/gpio_fpga.h"
 #include "device/gpio_port_layout.h"
 
 namespace zvc {
 
 namespace {
-int ReadPressed(CDevice& device, uint8_t portSfr, int pin, int* pressed) {
+int ReadPressed(TriggerControl& device, uint8_t portSfr, int pin, int* pressed) {
   uint8_t levels = 0;
-  const int ret = device.VendorCmd_RdFx2Sfr(portSfr, &levels);
+  const int ret = device.Host().VendorCmd_RdFx2Sfr(portSfr, &levels);
   if (ret == RET_SUCCESS) *pressed = (levels & (1u << pin)) == 0 ? 1 : 0;
   return ret;
 }
 
-int SnapOnLowestGpioPin(CDevice& device, int* pressed) {
-  if (!device.m_Cap.Has(CapField::bmSnapIo0)) return RET_NOTSUPPORT;
-  const GpioPortLayout* layout = FirstGpioPortLayout(device.m_Cap, true);
+int SnapOnLowestGpioPin(TriggerControl& device, int* pressed) {
+  if (!device.Cap().Has(CapField::bmSnapIo0)) return RET_NOTSUPPORT;
+  const GpioPortLayout* layout = FirstGpioPortLayout(device.Cap(), true);
   if (layout == nullptr) {
     *pressed = 0;  // no pin to read: a button that is not there is not pressed
     return RET_SUCCESS;
@@ -26,7 +26,7 @@ int SnapOnLowestGpioPin(CDevice& device, int* pressed) {
 }
 }  // namespace
 
-int CDevice::SnapButtonStatus(int* pressed) {
+int TriggerControl::SnapButtonStatus(int* pressed) {
   if (pressed == nullptr) return RET_PARAMERROR;
   if (m_Cap.Has(CapField::bmGpioNormal)) {
     if (!gpio_fpga::InputPinIsInput(*this)) return RET_ILLEGALOPERATION;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "api/log.h"
+#include "support/log.h"
 #include "platform/debug_channel.h"
 #include "platform/win_types.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ZVCDriver.h"
+#include "platform/driver/ZVCDriver.h"
 #include "support/build_profile.h"
 
 namespace zvc::legacy {

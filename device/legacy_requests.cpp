@@ -4,7 +4,6 @@
 
 #include "ZVCApi.h"
 #include "device/device.h"
-#include "device/eeprom_access.h"
 
 namespace zvc::legacy {
 
@@ -43,6 +42,33 @@ int ReadByteValue(CDevice& device, const char* name, const char* label, uint8_t 
 }
 
 uint16_t ReplyWord(const uint8_t reply[3]) { return static_cast<uint16_t>(reply[1] | reply[2] << 8); }
+
+// One EEPROM byte: the long requests on the 256 KiB chip (type 1), the
+// short ones on the others.
+constexpr int kLongAddressType = 1;
+
+int WriteEepromByte(CDevice& device, int type, uint32_t address, uint8_t byte) {
+  if (type == kLongAddressType) {
+    uint8_t where[4] = {static_cast<uint8_t>(address >> 24), static_cast<uint8_t>(address >> 16),
+                        static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)};
+    return device.VendorCmd(kOut, 0xD3, 0, byte, sizeof where, where);
+  }
+  uint8_t ack = 0xFF;
+  const int ret = device.VendorCmd(kIn, 0xC5, static_cast<uint16_t>(address), byte, 1, &ack);
+  return ret == RET_SUCCESS && ack != 0 ? RET_FAIL : ret;
+}
+
+int ReadEepromByte(CDevice& device, int type, uint32_t address, uint8_t* byte) {
+  uint8_t reply[2] = {0xFF, 0};
+  const int ret = type == kLongAddressType
+                      ? device.VendorCmd(kIn, 0xD2, static_cast<uint16_t>(address >> 16),
+                                         static_cast<uint16_t>(address & 0xFFFF), 2, reply)
+                      : device.VendorCmd(kIn, 0xC4, static_cast<uint16_t>(address), 0, 2, reply);
+  if (ret != RET_SUCCESS) return ret;
+  if (reply[0] != 0) return RET_FAIL;
+  *byte = reply[1];
+  return RET_SUCCESS;
+}
 
 }  // namespace
 
@@ -91,7 +117,7 @@ int VendorCmd_WrAD9840AReg(CDevice& device, uint8_t reg, uint16_t value) {
 
 int WriteEepromU32(CDevice& device, int eepromType, uint32_t address, uint32_t value) {
   for (uint32_t i = 0; i < 4; ++i) {
-    const int ret = eeprom::WriteByte(device, eepromType, address + i, static_cast<uint8_t>(value >> (8 * i)));
+    const int ret = WriteEepromByte(device, eepromType, address + i, static_cast<uint8_t>(value >> (8 * i)));
     if (ret != RET_SUCCESS) return ret;
   }
   return RET_SUCCESS;
@@ -102,7 +128,7 @@ int ReadEepromU32(CDevice& device, int eepromType, uint32_t address, uint32_t* v
   uint32_t result = 0;
   for (uint32_t i = 0; i < 4; ++i) {
     uint8_t byte = 0;
-    const int ret = eeprom::ReadByte(device, eepromType, address + i, &byte);
+    const int ret = ReadEepromByte(device, eepromType, address + i, &byte);
     if (ret != RET_SUCCESS) return ret;
     result |= uint32_t{byte} << (8 * i);
   }

@@ -1,7 +1,7 @@
 // Capture control of line-scan captures: how a capture starts and ends,
 // the software start, the start delay and filter, and lines per capture.
 #include "ZVCApi.h"
-#include "device/device.h"
+#include "device/trigger_control.h"
 #include "device/trigger_sensor_types.h"
 
 namespace zvc {
@@ -27,69 +27,69 @@ bool HasCaptureControl(const DeviceCapability& cap) { return (cap.m_FpgaCap & kF
 
 }  // namespace
 
-int CDevice::StartEndModeSet(int mode) {
+int TriggerControl::StartEndModeSet(int mode) {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
   const uint8_t low = (mode >= 0 && mode <= 5) ? kStartEndModeBytes[mode] : kStartEndModeBytes[0];
   const uint16_t value = static_cast<uint16_t>((m_FpgaReg.wStartEndMode & kKeptModeBits) | low);
-  return Fpga_WriteRelateRegValue(fpga::kStartEndMode, value, nullptr);
+  return m_Host.Fpga_WriteRelateRegValue(fpga::kStartEndMode, value, nullptr);
 }
 
-int CDevice::StartEndModeGet(int* mode) {
+int TriggerControl::StartEndModeGet(int* mode) {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
   if (mode != nullptr) *mode = StartEndModeOf(m_FpgaReg.wStartEndMode);
   return RET_SUCCESS;
 }
 
-int CDevice::CaptureSoftwareStart() {
+int TriggerControl::CaptureSoftwareStart() {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
   // The shadow never holds the command bit, so every start is sent.
-  const int ret = Fpga_WriteRelateRegValue(fpga::kStartEndMode, m_FpgaReg.wStartEndMode | kSoftwareStartBit, nullptr);
+  const int ret = m_Host.Fpga_WriteRelateRegValue(fpga::kStartEndMode, m_FpgaReg.wStartEndMode | kSoftwareStartBit, nullptr);
   m_FpgaReg.wStartEndMode &= static_cast<uint16_t>(~kSoftwareStartBit);
   return ret;
 }
 
-int CDevice::CaptureStartDelaySet(uint16_t delay) {
+int TriggerControl::CaptureStartDelaySet(uint16_t delay) {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
-  return Fpga_WriteRelateRegValue(kCapStartDelay, delay, nullptr);
+  return m_Host.Fpga_WriteRelateRegValue(kCapStartDelay, delay, nullptr);
 }
 
-int CDevice::CaptureStartDelayGet(uint16_t* delay) {
+int TriggerControl::CaptureStartDelayGet(uint16_t* delay) {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
   if (delay != nullptr) *delay = m_FpgaReg.wCapStartDelay;
   return RET_SUCCESS;
 }
 
-int CDevice::CaptureStartFilterSet(uint16_t filter) {
+int TriggerControl::CaptureStartFilterSet(uint16_t filter) {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
-  return Fpga_WriteRelateRegValue(kCapStartFilter, filter, nullptr);
+  return m_Host.Fpga_WriteRelateRegValue(kCapStartFilter, filter, nullptr);
 }
 
-int CDevice::CaptureStartFilterGet(uint16_t* filter) {
+int TriggerControl::CaptureStartFilterGet(uint16_t* filter) {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
   if (filter != nullptr) *filter = m_FpgaReg.wCapStartFilter;
   return RET_SUCCESS;
 }
 
-int CDevice::CaptureMultiLineSet(uint16_t lines) {
+int TriggerControl::CaptureMultiLineSet(uint16_t lines) {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
   // No frame read may run while the frame length changes.
-  platform::CriticalSectionLock bus(m_csBus);
-  const int ret = Fpga_WriteRelateRegValue(fpga::kMultiLine, lines, nullptr);
-  if (SensorFollowsTriggerTiming(m_nDeviceType)) {
-    Sensor_RestoreRelatedRegValue();
-    VendorCmd_ResetDevice(1);
-    UsbdCmd_Reset();
+  platform::CriticalSectionLock bus(m_Host.FrameReadLock());
+  const int ret = m_Host.Fpga_WriteRelateRegValue(fpga::kMultiLine, lines, nullptr);
+  if (SensorFollowsTriggerTiming(m_Host.DeviceType())) {
+    m_Host.Sensor_RestoreRelatedRegValue();
+    m_Host.VendorCmd_ResetDevice(1);
+    m_Host.UsbdCmd_Reset();
   }
   return ret;
 }
 
-int CDevice::CaptureMultiLineGet(uint16_t* lines) {
+int TriggerControl::CaptureMultiLineGet(uint16_t* lines) {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
   if (lines != nullptr) *lines = m_FpgaReg.wMultiLine;
   return RET_SUCCESS;
 }
 
-int CDevice::CaptureControlGetRange(uint16_t* min, uint16_t* max) {
+int TriggerControl::CaptureControlGetRange(uint16_t* min, uint16_t* max) {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
   if (min != nullptr) *min = 0;
   if (max != nullptr) *max = 0xFFFF;

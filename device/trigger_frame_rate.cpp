@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "ZVCApi.h"
-#include "device/device.h"
+#include "device/trigger_control.h"
 
 namespace zvc {
 
@@ -48,14 +48,14 @@ uint16_t SixteenBitPeriod(float steps) {
 }
 }  // namespace
 
-int CDevice::GetFixedFrameRateRang(float* min, float* max) {
+int TriggerControl::GetFixedFrameRateRang(float* min, float* max) {
   const RateRange range = RangeOf(EncodingOf(m_Cap));
   if (min != nullptr) *min = range.min;
   if (max != nullptr) *max = range.max;
   return RET_SUCCESS;
 }
 
-int CDevice::SetFixedFrameRateEx(float fps) {
+int TriggerControl::SetFixedFrameRateEx(float fps) {
   if (!m_Cap.Has(CapField::bmSetTriggerFixFrameRate) && !m_Cap.Has(CapField::bmTriggerModeHighLowFixFramerate))
     return RET_NOTSUPPORT;
   const RateEncoding encoding = EncodingOf(m_Cap);
@@ -67,19 +67,19 @@ int CDevice::SetFixedFrameRateEx(float fps) {
       uint32_t period = clocks >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(clocks);
       if (period == 0) period = 1;
       // The high half first; only the low half's result counts.
-      Fpga_WriteRelateRegValue(fpga::kFixedFrameRateExt, static_cast<uint16_t>(period >> 16), nullptr);
-      return Fpga_WriteRelateRegValue(fpga::kFixedFrameRate, static_cast<uint16_t>(period & 0xFFFF), nullptr);
+      m_Host.Fpga_WriteRelateRegValue(fpga::kFixedFrameRateExt, static_cast<uint16_t>(period >> 16), nullptr);
+      return m_Host.Fpga_WriteRelateRegValue(fpga::kFixedFrameRate, static_cast<uint16_t>(period & 0xFFFF), nullptr);
     }
     case RateEncoding::kMicroseconds:
-      return Fpga_WriteRelateRegValue(fpga::kFixedFrameRate, SixteenBitPeriod(kMicrosecondsPerSecond / fps), nullptr);
+      return m_Host.Fpga_WriteRelateRegValue(fpga::kFixedFrameRate, SixteenBitPeriod(kMicrosecondsPerSecond / fps), nullptr);
     case RateEncoding::kCoarseSteps:
-      return Fpga_WriteRelateRegValue(fpga::kFixedFrameRate,
+      return m_Host.Fpga_WriteRelateRegValue(fpga::kFixedFrameRate,
                                       SixteenBitPeriod(kMicrosecondsPerSecond / fps / kCoarseStepUs), nullptr);
   }
   return RET_NOTSUPPORT;
 }
 
-int CDevice::GetFixedFrameRateEx(float* fps) {
+int TriggerControl::GetFixedFrameRateEx(float* fps) {
   if (!m_Cap.Has(CapField::bmSetTriggerFixFrameRate) && !m_Cap.Has(CapField::bmTriggerModeHighLowFixFramerate))
     return RET_NOTSUPPORT;
   float rate = 0.0f;

@@ -1,7 +1,7 @@
 // Trigger mode and method: their working-mode bits, and the stream and
 // preview bracket a change needs.
 #include "ZVCApi.h"
-#include "device/device.h"
+#include "device/trigger_control.h"
 #include "device/trigger_sensor_types.h"
 #include "platform/clock.h"
 
@@ -34,26 +34,9 @@ uint16_t TriggerBitsOf(int mode) {
 }
 
 
-// Writes a new working mode with the camera idle: preview and stream stop
-// first and run again afterwards even when the write failed.
-int WriteWorkingModeIdle(CDevice& device, uint16_t workingMode) {
-  const bool previewRan = device.PreviewPauseForChange();
-  const bool streamRan = device.m_bIsStreamStart;
-  if (streamRan) device.VendorCmd_StopStream();
-  const int ret = device.Fpga_WriteRelateRegValue(fpga::kWorkingMode, workingMode, nullptr);
-  if (SensorFollowsTriggerTiming(device.m_nDeviceType)) {
-    device.Sensor_RestoreRelatedRegValue();
-    device.VendorCmd_ResetDevice(1);
-    device.UsbdCmd_Reset();
-    platform::SleepMs(kSettleAfterResetMs);
-  }
-  if (streamRan) device.VendorCmd_StartStream();
-  device.PreviewResumeAfterChange(previewRan);
-  return ret;
-}
 }  // namespace
 
-int CDevice::WorkingModeToTriggerMode(uint16_t workingMode) const {
+int TriggerControl::WorkingModeToTriggerMode(uint16_t workingMode) const {
   const int external = (workingMode & kExternalBit) ? 1 : 0;
   const int software = (workingMode & kSoftwareBit) ? 1 : 0;
   if (!m_Cap.Has(CapField::bmTriggerModeHighLowFixFramerate)) return external + 2 * software;
@@ -66,53 +49,59 @@ int CDevice::WorkingModeToTriggerMode(uint16_t workingMode) const {
   }
 }
 
-int CDevice::TriggerModeSet(int mode) {
+int TriggerControl::TriggerModeSet(int mode) {
   if (mode >= 1 && mode <= 4 && !m_Cap.Has(kModeCapability[mode - 1])) return RET_NOTSUPPORT;
   const uint16_t workingMode =
       static_cast<uint16_t>((m_FpgaReg.WorkingMode & ~kTriggerBits) | TriggerBitsOf(mode));
   if (workingMode == m_FpgaReg.WorkingMode) return RET_SUCCESS;
-  return WriteWorkingModeIdle(*this, workingMode);
+  return WriteWorkingModeIdle(workingMode);
 }
 
-int CDevice::TriggerModeGet(int* mode) {
+int TriggerControl::TriggerModeGet(int* mode) {
   if (mode == nullptr) return RET_PARAMERROR;
   *mode = WorkingModeToTriggerMode(m_FpgaReg.WorkingMode);
   return RET_SUCCESS;
 }
 
-int CDevice::TriggerMethodSet(int method) {
+int TriggerControl::TriggerMethodSet(int method) {
   // Only the four methods exist; any other value would alias one of them
   // past its capability test.
   if (method < 0 || method > 3 || !m_Cap.Has(kMethodCapability[method])) return RET_NOTSUPPORT;
   const uint16_t workingMode =
       static_cast<uint16_t>((m_FpgaReg.WorkingMode & ~kMethodBits) | (method << kMethodShift));
   if (workingMode == m_FpgaReg.WorkingMode) return RET_SUCCESS;
-  return WriteWorkingModeIdle(*this, workingMode);
+  return WriteWorkingModeIdle(workingMode);
 }
 
-int CDevice::TriggerMethodGet(int* method) {
+int TriggerControl::TriggerMethodGet(int* method) {
   if (method != nullptr) *method = (m_FpgaReg.WorkingMode & kMethodBits) >> kMethodShift;
   return RET_SUCCESS;
 }
 
-int CDevice::TriggerStatusGet(int* status) {
-  if (m_wFpgaVersion == 0) return RET_NOTSUPPORT;
+int TriggerControl::TriggerStatusGet(int* status) {
+  if (m_Host.FpgaVersion() == 0) return RET_NOTSUPPORT;
   uint16_t value = 0;
   // The version register is read afresh; the shadow keeps its snapshot.
-  const int ret = Fpga_RdReg(fpga::kVersion, &value);
+  const int ret = m_Host.Fpga_RdReg(fpga::kVersion, &value);
   if (ret != RET_SUCCESS) return RET_NOTSUPPORT;
   if (status != nullptr) *status = (value & 0x000C) != 0 ? 1 : 0;
   return RET_SUCCESS;
 }
 
-bool CDevice::PreviewPauseForChange() {
-  if (m_nPreviewStatus != 1) return false;
-  // The preview field of view stays programmed: the restart needs it.
-  return StopPreview(false) == RET_SUCCESS;
-}
-
-void CDevice::PreviewResumeAfterChange(bool wasRunning) {
-  if (wasRunning && OwnsCamera()) StartPreview(m_bPreviewParallel);
+int TriggerControl::WriteWorkingModeIdle(uint16_t workingMode) {
+  const bool previewRan = m_Host.PreviewPauseForChange();
+  const bool streamRan = m_Host.IsStreamStarted();
+  if (streamRan) m_Host.VendorCmd_StopStream();
+  const int ret = m_Host.Fpga_WriteRelateRegValue(fpga::kWorkingMode, workingMode, nullptr);
+  if (SensorFollowsTriggerTiming(m_Host.DeviceType())) {
+    m_Host.Sensor_RestoreRelatedRegValue();
+    m_Host.VendorCmd_ResetDevice(1);
+    m_Host.UsbdCmd_Reset();
+    platform::SleepMs(kSettleAfterResetMs);
+  }
+  if (streamRan) m_Host.VendorCmd_StartStream();
+  m_Host.PreviewResumeAfterChange(previewRan);
+  return ret;
 }
 
 }  // namespace zvc

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ZVCApi.h"
-#include "device/device.h"
+#include "device/trigger_control.h"
 
 namespace zvc {
 
@@ -13,49 +13,49 @@ constexpr float kLongestSignalPeriod = 256.0f;   // the whole part has eight bit
 constexpr float kFractionSteps = 256.0f;
 }  // namespace
 
-int CDevice::TriggerDelaySet(uint16_t delay) {
+int TriggerControl::TriggerDelaySet(uint16_t delay) {
   // Without the register write capability the cached write falls back to
   // the camera's direct trigger-delay request.
-  return Fpga_WriteRelateRegValue(fpga::kTriggerDelay, delay, nullptr);
+  return m_Host.Fpga_WriteRelateRegValue(fpga::kTriggerDelay, delay, nullptr);
 }
 
-int CDevice::TriggerDelayGet(uint16_t* delay) {
+int TriggerControl::TriggerDelayGet(uint16_t* delay) {
   if (delay != nullptr) *delay = m_FpgaReg.wTriggerDelay;
   return RET_SUCCESS;
 }
 
-int CDevice::TriggerDelayGetRange(uint16_t* min, uint16_t* max) {
+int TriggerControl::TriggerDelayGetRange(uint16_t* min, uint16_t* max) {
   if (!m_Cap.Has(CapField::bmSetTriggerDelay)) return RET_NOTSUPPORT;
   if (min != nullptr) *min = 0;
   if (max != nullptr) *max = 0xFFFF;
   return RET_SUCCESS;
 }
 
-int CDevice::StrobeDelaySet(uint16_t delay) { return Fpga_WriteRelateRegValue(fpga::kStrobeDelay, delay, nullptr); }
+int TriggerControl::StrobeDelaySet(uint16_t delay) { return m_Host.Fpga_WriteRelateRegValue(fpga::kStrobeDelay, delay, nullptr); }
 
-int CDevice::StrobeDelayGet(uint16_t* delay) {
+int TriggerControl::StrobeDelayGet(uint16_t* delay) {
   if (delay != nullptr) *delay = m_FpgaReg.wStrobeDelay;
   return RET_SUCCESS;
 }
 
-int CDevice::StrobeDelayGetRange(uint16_t* min, uint16_t* max) {
+int TriggerControl::StrobeDelayGetRange(uint16_t* min, uint16_t* max) {
   if (!m_Cap.Has(CapField::bmStrobeDelay)) return RET_NOTSUPPORT;
   if (min != nullptr) *min = 0;
   if (max != nullptr) *max = 0xFFFF;
   return RET_SUCCESS;
 }
 
-int CDevice::TriggerSignalPeriodSet(float period) {
+int TriggerControl::TriggerSignalPeriodSet(float period) {
   // Periods from 256 on do not fit the whole-number byte; NaN fails both tests.
   if (!(static_cast<double>(period) > kShortestSignalPeriod) || !(period < kLongestSignalPeriod))
     return RET_PARAMERROR;
   const float whole = std::trunc(period);
   const int fraction = static_cast<int>(std::trunc((period - whole) * kFractionSteps)) & 0xFF;
   const uint16_t value = static_cast<uint16_t>(static_cast<int>(whole) << 8 | fraction);
-  return Fpga_WriteRelateRegValue(fpga::kTrigSignalPeriod, value, nullptr);
+  return m_Host.Fpga_WriteRelateRegValue(fpga::kTrigSignalPeriod, value, nullptr);
 }
 
-int CDevice::TriggerSignalPeriodGet(float* period) {
+int TriggerControl::TriggerSignalPeriodGet(float* period) {
   if (period != nullptr) {
     *period = static_cast<float>(m_FpgaReg.wTrigSignalPeriod & 0xFF) / kFractionSteps +
               static_cast<float>(m_FpgaReg.wTrigSignalPeriod >> 8);

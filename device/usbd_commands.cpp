@@ -1,6 +1,6 @@
 // Driver calls on the camera's handle: descriptor, USB resets, driver version.
 #include "ZVCApi.h"
-#include "ZVCDriver.h"
+#include "platform/driver/ZVCDriver.h"
 #include "device/device.h"
 
 namespace zvc {

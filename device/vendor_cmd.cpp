@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "ZVCApi.h"
-#include "ZVCDriver.h"
-#include "api/library_state.h"
+#include "platform/driver/ZVCDriver.h"
+#include "support/library_state.h"
 #include "device/device.h"
 #include "device/transport_rules.h"
 #include "device/vendor_cmd_pro.h"

@@ -1,9 +1,12 @@
-// Demo: plugs two simulated cameras, opens the library, captures a raw and a
-// colour frame from each camera and saves them as BMP, JPEG and TIFF files.
-// Usage: zvc_demo [output folder]   (default: zvc_demo_output)
+// Demo: plugs simulated cameras, opens the library, sets exposure and gain,
+// captures a raw and a colour frame from each camera and saves them as BMP,
+// JPEG and TIFF files. Run it with --help for its options.
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -30,21 +33,80 @@ void SaveImages(const std::string& folder, const std::string& stem, const std::v
               ZVC_HelperSaveToTiff(image.data(), width, height, 8, bitCount / 8, tif.c_str()));
 }
 
+// One camera model of each sensor family the simulated driver offers.
+struct CameraModel {
+  int deviceType;
+  const char* family;
+};
+constexpr CameraModel kModels[] = {
+    {0, "MT9M001"},    {10, "CMOS2592"},   {3, "CMOS2048"}, {36, "MT9V034"},   {56, "CMOS1280"},
+    {110, "TestCam"},  {86, "IMX174"},     {94, "IMX250"},  {119, "IMX265"},   {113, "IMX287"},
+    {115, "IMX290"},   {102, "IMX183"},    {96, "IMX226"},  {88, "CMOS3096"},  {17, "AR0130"},
+    {62, "MT9M031"},   {58, "EV76C560"},   {117, "ISG1307"}, {111, "ISG4006A"}, {108, "ISG4006"},
+    {54, "CMOS4608"},  {46, "CCD1628"},    {98, "DR2K line scan"}, {100, "DR4K line scan"},
+};
+
+void PrintUsage() {
+  std::printf(
+      "usage: zvc_demo [--camera TYPE] [OUTPUT_FOLDER]\n"
+      "       zvc_demo --list | --help\n\n"
+      "Plugs simulated cameras (by default an IMX174 colour camera and its\n"
+      "monochrome sibling), sets exposure and gain, captures a raw and a colour\n"
+      "frame from each and saves them as BMP, JPEG and TIFF files in\n"
+      "OUTPUT_FOLDER (default: zvc_demo_output).\n\n"
+      "  --camera TYPE  one simulated camera of this device type instead\n"
+      "  --list         the camera models the simulated driver offers\n");
+}
+
+void PrintModels() {
+  std::printf("device type  sensor family\n");
+  for (const CameraModel& m : kModels) std::printf("%11d  %s\n", m.deviceType, m.family);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string folder = argc > 1 ? argv[1] : "zvc_demo_output";
+  std::string folder = "zvc_demo_output";
+  int cameraType = -1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      PrintUsage();
+      return 0;
+    } else if (arg == "--list") {
+      PrintModels();
+      return 0;
+    } else if (arg == "--camera" && i + 1 < argc) {
+      cameraType = std::atoi(argv[++i]);
+    } else if (!arg.empty() && arg[0] == '-') {
+      std::fprintf(stderr, "zvc_demo: unknown option %s\n\n", arg.c_str());
+      PrintUsage();
+      return 2;
+    } else {
+      folder = arg;
+    }
+  }
   mkdir(folder.c_str(), 0755);
+  char absolute[PATH_MAX];
+  std::printf("images go to %s\n", realpath(folder.c_str(), absolute) != nullptr ? absolute : folder.c_str());
 
-  // Two cameras as a development machine without hardware would have them:
-  // an IMX174 colour camera at path 0 and its monochrome sibling at path 3.
-  ZVCSim_PlugCamera(0, 86, 17, 0x1418, 0x1803);
-  ZVCSim_PlugCamera(3, 87, 42, 0x1418, 0x1803);
-  ZVCSim_SetEepromType(0, 1);
-  ZVCSim_SetEepromType(3, 1);
-  // What the cameras look at: colour bars and a gradient.
-  ZVCSim_SetScene(0, ZVCSIM_SCENE_BARS, 0);
-  ZVCSim_SetScene(3, ZVCSIM_SCENE_GRADIENT, 0);
+  int expected = 2;
+  if (cameraType >= 0) {
+    expected = 1;
+    ZVCSim_PlugCamera(0, cameraType, 17, 0x1418, 0x1803);
+    ZVCSim_SetEepromType(0, 1);
+    ZVCSim_SetScene(0, ZVCSIM_SCENE_BARS, 0);
+  } else {
+    // Two cameras as a development machine without hardware would have them:
+    // an IMX174 colour camera at path 0 and its monochrome sibling at path 3.
+    ZVCSim_PlugCamera(0, 86, 17, 0x1418, 0x1803);
+    ZVCSim_PlugCamera(3, 87, 42, 0x1418, 0x1803);
+    ZVCSim_SetEepromType(0, 1);
+    ZVCSim_SetEepromType(3, 1);
+    // What the cameras look at: colour bars and a gradient.
+    ZVCSim_SetScene(0, ZVCSIM_SCENE_BARS, 0);
+    ZVCSim_SetScene(3, ZVCSIM_SCENE_GRADIENT, 0);
+  }
 
   if (ZVC_Init() != RET_SUCCESS) {
     std::fprintf(stderr, "ZVC_Init failed\n");
@@ -95,5 +157,5 @@ int main(int argc, char** argv) {
     SaveImages(folder, stem + "_colour", colour, width, height, bitCount);
   }
   ZVC_UnInit();
-  return failures == 0 && count == 2 ? 0 : 1;
+  return failures == 0 && count == expected ? 0 : 1;
 }

@@ -200,7 +200,11 @@ ZVC_EXPORT int ZVC_PreviewGetFieldOfView(int nIndex, int* pnColStart, int* pnRow
 enum ZVC_TRIGGER_MODE {
   ZVC_TRIGGER_INTERNAL = 0, /* free run */
   ZVC_TRIGGER_EXTERNAL = 1,
-  ZVC_TRIGGER_SOFTWARE = 2, /* every capture triggers one frame */
+  /* In stream mode (ZVC_StreamStart) every frame read first triggers one
+   * frame. Outside stream mode the library sends no trigger: a capture
+   * waits for a frame the application triggers itself (the one-frame
+   * request 0xC8 through ZVC_VendorCmd) and otherwise times out. */
+  ZVC_TRIGGER_SOFTWARE = 2,
   ZVC_TRIGGER_FIXFRAMERATE = 3,
   ZVC_TRIGGER_HIGHLOWFIXFRAMERATE = 4
 };

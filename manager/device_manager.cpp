@@ -4,14 +4,16 @@
 
 #include <new>
 
-#include "api/library_state.h"
-#include "api/log.h"
+#include "support/library_state.h"
+#include "support/log.h"
 #include "device/device.h"
 #include "device/driver_paths.h"
 #include "platform/driver_file.h"
 #include "platform/win_types.h"
 
 namespace zvc {
+
+std::atomic<CDeviceManager*> g_DeviceManager{nullptr};
 
 CDeviceManager::CDeviceManager(bool* success, const BuildProfile& profile) : m_profile(profile) {
   if (success != nullptr) *success = false;

@@ -111,4 +111,7 @@ class CDeviceManager {
   std::mutex m_slotLock;
 };
 
+// The device manager, null outside ZVC_Init .. ZVC_UnInit.
+extern std::atomic<CDeviceManager*> g_DeviceManager;
+
 }  // namespace zvc

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "api/library_state.h"
-#include "api/log.h"
+#include "support/library_state.h"
+#include "support/log.h"
 #include "manager/device_manager.h"
 #include "platform/clock.h"
 #include "platform/sysfs.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "ZVCApi.h"
-#include "device/device.h"
+#include "pipeline/capture_road.h"
 
 namespace zvc {
 
@@ -14,27 +14,27 @@ bool IsMonoImageRawFormat(int format) { return format == 0 || format == 1 || for
 }  // namespace
 
 template <class Read>
-int CDevice::CaptureFrame(uint8_t* buffer, bool emptyFrameBufferFirst, Read&& read) {
+int CaptureRoad::CaptureFrame(uint8_t* buffer, bool emptyFrameBufferFirst, Read&& read) {
   if (buffer == nullptr) return RET_PARAMERROR;
   platform::CriticalSectionLock api(m_csCaptureApi);
-  const int statusBefore = m_nPreviewStatus;
-  const bool switched = m_nCurFov == kPreviewFov;
+  const int statusBefore = m_Host.PreviewStatus();
+  const bool switched = m_Host.CurrentFieldOfViewIndex() == kPreviewFov;
   if (switched) {
-    int ret = PreviewPauseAndWait();
+    int ret = m_Host.PreviewPauseAndWait();
     if (ret != RET_SUCCESS) return ret;
-    ret = SwitchFieldOfView(kCaptureFov);
+    ret = m_Host.SwitchFieldOfView(kCaptureFov);
     if (ret != RET_SUCCESS) {
-      ResumePreviewAfterCapture(statusBefore);
+      m_Host.ResumePreviewAfterCapture(statusBefore);
       return ret;
     }
   }
-  if (emptyFrameBufferFirst) Device_EmptyFrameBuffer();
+  if (emptyFrameBufferFirst) m_Host.Device_EmptyFrameBuffer();
   const int ret = read();
-  if (switched) ResumePreviewAfterCapture(statusBefore);
+  if (switched) m_Host.ResumePreviewAfterCapture(statusBefore);
   return ret;
 }
 
-int CDevice::ReadRawOrConverted(uint8_t* buffer, bool rawWhenNoFormat) {
+int CaptureRoad::ReadRawOrConverted(uint8_t* buffer, bool rawWhenNoFormat) {
   bool raw;
   if (m_bImageFormatSet && !rawWhenNoFormat) {
     raw = (m_Cap.Has(CapField::bmMono) && IsMonoImageRawFormat(m_nImageFormat)) || m_nImageFormat == 0 ||
@@ -45,50 +45,50 @@ int CDevice::ReadRawOrConverted(uint8_t* buffer, bool rawWhenNoFormat) {
   if (raw) return CatchRawData(buffer, false);
   // The frame is read into a scratch buffer of this call and converted into
   // the caller's buffer.
-  const uint32_t bytes = m_Fov[m_nCurFov].ulTotalBytes;
+  const uint32_t bytes = CurrentFieldOfView().ulTotalBytes;
   std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]);
   if (!scratch) return RET_MALLOCFAIL;
   return CatchRgbData(scratch.get(), buffer);
 }
 
-int CDevice::CaptureRawData(uint8_t* buffer) {
+int CaptureRoad::CaptureRawData(uint8_t* buffer) {
   return CaptureFrame(buffer, false, [&] { return CatchRawData(buffer, false); });
 }
 
-int CDevice::CaptureRawDataAfterEmptyFrameBuffer(uint8_t* buffer) {
+int CaptureRoad::CaptureRawDataAfterEmptyFrameBuffer(uint8_t* buffer) {
   return CaptureFrame(buffer, true, [&] { return CatchRawData(buffer, false); });
 }
 
-int CDevice::CaptureRgbData(uint8_t* buffer) {
+int CaptureRoad::CaptureRgbData(uint8_t* buffer) {
   return CaptureFrame(buffer, false, [&] { return ReadRawOrConverted(buffer, false); });
 }
 
-int CDevice::CaptureRgbDataEx(uint8_t* buffer, int* width, int* height, int* bitCount) {
+int CaptureRoad::CaptureRgbDataEx(uint8_t* buffer, int* width, int* height, int* bitCount) {
   const int ret = CaptureRgbData(buffer);
-  if (width != nullptr) *width = m_Fov[kCaptureFov].nWidth;
-  if (height != nullptr) *height = m_Fov[kCaptureFov].nHeight;
+  if (width != nullptr) *width = m_Host.FieldOfViewRecord(kCaptureFov).nWidth;
+  if (height != nullptr) *height = m_Host.FieldOfViewRecord(kCaptureFov).nHeight;
   if (bitCount != nullptr) *bitCount = GetBitCount();
   return ret;
 }
 
-int CDevice::StreamReadRgbData(uint8_t* buffer) {
+int CaptureRoad::StreamReadRgbData(uint8_t* buffer) {
   return CaptureFrame(buffer, false, [&] { return ReadRawOrConverted(buffer, true); });
 }
 
-int CDevice::CaptureRgbDataAfterEmptyFrameBuffer(uint8_t* buffer) {
+int CaptureRoad::CaptureRgbDataAfterEmptyFrameBuffer(uint8_t* buffer) {
   return CaptureFrame(buffer, true, [&] { return ReadRawOrConverted(buffer, true); });
 }
 
-int CDevice::StreamReadRawDataEx(uint8_t* buffer) {
-  return CaptureFrame(buffer, false, [&] { return CatchOneFrame(buffer, m_Fov[m_nCurFov].ulTotalBytes); });
+int CaptureRoad::StreamReadRawDataEx(uint8_t* buffer) {
+  return CaptureFrame(buffer, false, [&] { return m_Host.CatchOneFrame(buffer, CurrentFieldOfView().ulTotalBytes); });
 }
 
-int CDevice::CatchRawData(uint8_t* buffer, bool preview) {
+int CaptureRoad::CatchRawData(uint8_t* buffer, bool preview) {
   if (buffer == nullptr) return RET_PARAMERROR;
-  LogPrint(3, "CDevice:: ++ CatchRawData.");
+  m_Log.Print(3, "CDevice:: ++ CatchRawData.");
   platform::CriticalSectionLock raw(m_csCatchRawData);
-  const FieldOfView& fov = m_Fov[m_nCurFov];
-  const int read = CatchOneFrame(buffer, fov.ulTotalBytes);
+  const FieldOfView& fov = CurrentFieldOfView();
+  const int read = m_Host.CatchOneFrame(buffer, fov.ulTotalBytes);
   if (read != RET_SUCCESS) return read;
   int ret = RET_SUCCESS;
   auto* samples = reinterpret_cast<uint16_t*>(buffer);
@@ -106,27 +106,27 @@ int CDevice::CatchRawData(uint8_t* buffer, bool preview) {
   } else {
     RawData16_To8(samples, buffer, fov.nWidth, fov.nHeight);
   }
-  LogPrint(3, "CDevice:: -- CatchRawData. ( Return = %d )", ret);
+  m_Log.Print(3, "CDevice:: -- CatchRawData. ( Return = %d )", ret);
   return ret;
 }
 
-int CDevice::CatchRgbData(uint8_t* scratch, uint8_t* output) {
+int CaptureRoad::CatchRgbData(uint8_t* scratch, uint8_t* output) {
   if (scratch == nullptr || output == nullptr) return RET_PARAMERROR;
-  LogPrint(3, "CDevice:: ++ CatchRgbData.");
+  m_Log.Print(3, "CDevice:: ++ CatchRgbData.");
   const int ret = CatchRawData(scratch, false);
   if (ret == RET_SUCCESS) {
-    const FieldOfView& fov = m_Fov[m_nCurFov];
+    const FieldOfView& fov = CurrentFieldOfView();
     if (m_bImageFormatSet) {
       RawDataToImageFormat(scratch, fov.nWidth, fov.nHeight, output);
     } else {
       RawDataToRgbData(scratch, fov.nWidth, fov.nHeight, GetBitCount(), output, false);
     }
   }
-  LogPrint(3, "CDevice:: -- CatchRgbData. ( Return = %d )", ret);
+  m_Log.Print(3, "CDevice:: -- CatchRgbData. ( Return = %d )", ret);
   return ret;
 }
 
-int CDevice::RawDataToRgbData(uint8_t* raw, int width, int height, int bitCount, uint8_t* output, bool preview) {
+int CaptureRoad::RawDataToRgbData(uint8_t* raw, int width, int height, int bitCount, uint8_t* output, bool preview) {
   platform::CriticalSectionLock convert(m_csConvert);
   if (preview || !Is16BitData()) return RawData8ToRgbData8(raw, width, height, bitCount, output);
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -137,7 +137,7 @@ int CDevice::RawDataToRgbData(uint8_t* raw, int width, int height, int bitCount,
   return RawData16_BayerToRgb(reinterpret_cast<uint16_t*>(raw), width, height, reinterpret_cast<uint16_t*>(output));
 }
 
-int CDevice::RawData8ToRgbData8(uint8_t* raw, int width, int height, int bitCount, uint8_t* output) {
+int CaptureRoad::RawData8ToRgbData8(uint8_t* raw, int width, int height, int bitCount, uint8_t* output) {
   if (m_nPreviewMode == 0) {
     std::copy(raw, raw + static_cast<size_t>(width) * static_cast<size_t>(height), output);
     return RET_SUCCESS;
@@ -147,7 +147,7 @@ int CDevice::RawData8ToRgbData8(uint8_t* raw, int width, int height, int bitCoun
   return ret;
 }
 
-int CDevice::RawDataToImageFormat(uint8_t* raw, int width, int height, uint8_t* output) {
+int CaptureRoad::RawDataToImageFormat(uint8_t* raw, int width, int height, uint8_t* output) {
   platform::CriticalSectionLock convert(m_csConvert);
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   switch (m_nImageFormat) {
@@ -177,40 +177,13 @@ int CDevice::RawDataToImageFormat(uint8_t* raw, int width, int height, uint8_t* 
   }
 }
 
-int CDevice::CheckFieldOfView(int colStart, int rowStart, int colSize, int rowSize, int colMode, int rowMode) {
-  int values[6] = {colStart, rowStart, colSize, rowSize, colMode, rowMode};
-  const int original[6] = {colStart, rowStart, colSize, rowSize, colMode, rowMode};
-  uint16_t frames = 1;
-  const int ret =
-      Sensor_CheckFieldOfView(&values[0], &values[1], &values[2], &values[3], &values[4], &values[5], &frames);
-  if (ret != RET_SUCCESS) return ret;
-  for (int i = 0; i < 6; ++i) {
-    if (values[i] != original[i]) return RET_FAIL;
-  }
+int CaptureRoad::CaptureGetSizeExEx(int* width, int* height, int* bitCount, int* bitsPerSample) {
+  const FieldOfView& fov = m_Host.FieldOfViewRecord(kCaptureFov);
+  if (width != nullptr) *width = fov.nWidth;
+  if (height != nullptr) *height = fov.nHeight;
+  if (bitCount != nullptr) *bitCount = GetBitCount();
+  if (bitsPerSample != nullptr) *bitsPerSample = Is16BitData() ? 16 : 8;
   return RET_SUCCESS;
-}
-
-int CDevice::StreamStart() {
-  if ((m_Cap.m_FpgaCap & kFpgaCapStreamMode) == 0 || !m_bSupportStream) return RET_NOTSUPPORT;
-  if (m_bIsStreamStart) return RET_SUCCESS;
-  LogPrint(3, "CDevice:: ++ StreamStart  ");
-  VendorCmd_ResetDevice(1);
-  UsbdCmd_Reset();
-  const int ret = VendorCmd_StartStream();
-  if (ret == RET_SUCCESS) m_bIsStreamStart = true;
-  LogPrint(3, "CDevice:: -- StreamStart  nRet=%d ", ret);
-  return ret;
-}
-
-int CDevice::StreamStop() {
-  if ((m_Cap.m_FpgaCap & kFpgaCapStreamMode) == 0 || !m_bSupportStream) return RET_NOTSUPPORT;
-  LogPrint(3, "CDevice:: ++ StreamStop  ");
-  m_bIsStreamStart = false;
-  const int ret = VendorCmd_StopStream();
-  VendorCmd_ResetDevice(1);
-  UsbdCmd_Reset();
-  LogPrint(3, "CDevice:: -- StreamStop  nRet=%d ", ret);
-  return ret;
 }
 
 }  // namespace zvc

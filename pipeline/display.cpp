@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "ZVCApi.h"
-#include "device/device.h"
+#include "pipeline/preview_engine.h"
+#include "platform/drawing.h"
 
 namespace zvc {
 
@@ -24,7 +25,7 @@ void CopyRows(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStri
 }
 }  // namespace
 
-int CDevice::InitBitmapInfo() {
+int PreviewEngine::InitBitmapInfo() {
   platform::CriticalSectionLock display(m_csDisplay);
   platform::InitGreyBitmapInfo(&m_BitmapInfo, 0, 0, 0);
   m_BitmapInfo.bmiHeader.biSizeImage = 0;
@@ -32,18 +33,18 @@ int CDevice::InitBitmapInfo() {
   return RET_SUCCESS;
 }
 
-int CDevice::UpdatePreviewBitmapInfo() {
+int PreviewEngine::UpdatePreviewBitmapInfo() {
   platform::CriticalSectionLock display(m_csDisplay);
   platform::BitmapInfoHeader& h = m_BitmapInfo.bmiHeader;
   if (h.biSize == 0) platform::InitGreyBitmapInfo(&m_BitmapInfo, 0, 0, 0);
   int bits = h.biBitCount;
-  if (m_nPreviewMode == 0) {
+  if (m_Road.m_nPreviewMode == 0) {
     bits = 8;
-  } else if (m_nPreviewMode == 1) {
-    bits = ColourPreviewBits(m_nBayerModeEffective);
+  } else if (m_Road.m_nPreviewMode == 1) {
+    bits = ColourPreviewBits(m_Host.Orientation().bayerModeEffective);
     if (bits == 0) return RET_NOTSUPPORT;
   }
-  const FieldOfView& preview = m_Fov[kPreviewFov];
+  const FieldOfView& preview = m_Host.FieldOfViewRecord(kPreviewFov);
   h.biWidth = preview.nWidth;
   h.biHeight = preview.nHeight;  // positive: the display buffer is bottom-up
   h.biBitCount = static_cast<uint16_t>(bits);
@@ -53,22 +54,22 @@ int CDevice::UpdatePreviewBitmapInfo() {
   return RET_SUCCESS;
 }
 
-int CDevice::PreviewBitCount() {
+int PreviewEngine::PreviewBitCount() {
   platform::CriticalSectionLock display(m_csDisplay);
   return m_BitmapInfo.bmiHeader.biBitCount;
 }
 
-int CDevice::PreviewSetMode(int mode) {
+int PreviewEngine::PreviewSetMode(int mode) {
   if (mode < 0 || mode > 1) return RET_PARAMERROR;
   // The display lock first: a callback running under it may call in here.
   platform::CriticalSectionLock display(m_csDisplay);
-  platform::CriticalSectionLock convert(m_csConvert);
-  if (mode == m_nPreviewMode) return RET_SUCCESS;
-  m_nPreviewMode = mode;
+  platform::CriticalSectionLock convert(m_Road.ConvertLock());
+  if (mode == m_Road.m_nPreviewMode) return RET_SUCCESS;
+  m_Road.m_nPreviewMode = mode;
   return UpdatePreviewBitmapInfo();
 }
 
-void CDevice::PreviewSetPos(void* window, int x, int y, int width, int height) {
+void PreviewEngine::PreviewSetPos(void* window, int x, int y, int width, int height) {
   platform::CriticalSectionLock display(m_csDisplay);
   m_hPreviewWnd = window;
   m_nPreviewX = x;
@@ -77,7 +78,7 @@ void CDevice::PreviewSetPos(void* window, int x, int y, int width, int height) {
   m_nPreviewHeight = height;
 }
 
-void CDevice::PreviewGetPos(int* x, int* y, int* width, int* height) {
+void PreviewEngine::PreviewGetPos(int* x, int* y, int* width, int* height) {
   platform::CriticalSectionLock display(m_csDisplay);
   if (x != nullptr) *x = m_nPreviewX;
   if (y != nullptr) *y = m_nPreviewY;
@@ -85,7 +86,7 @@ void CDevice::PreviewGetPos(int* x, int* y, int* width, int* height) {
   if (height != nullptr) *height = m_nPreviewHeight;
 }
 
-int CDevice::PreviewSetCallback(PreviewCallback callback, void* context) {
+int PreviewEngine::PreviewSetCallback(PreviewCallback callback, void* context) {
   // Never while the callback runs: the drawing holds the same lock.
   platform::CriticalSectionLock display(m_csDisplay);
   m_pfPreviewCallback = m_pfPreviewCallbackSaved = callback;
@@ -93,27 +94,27 @@ int CDevice::PreviewSetCallback(PreviewCallback callback, void* context) {
   return RET_SUCCESS;
 }
 
-int CDevice::PreviewSetCallbackEx(PreviewCallbackEx callback, void* context) {
+int PreviewEngine::PreviewSetCallbackEx(PreviewCallbackEx callback, void* context) {
   platform::CriticalSectionLock display(m_csDisplay);
   m_pfPreviewCallbackEx = m_pfPreviewCallbackExSaved = callback;
   m_lpPreviewContextEx = context;
   return RET_SUCCESS;
 }
 
-void CDevice::ShowData_DrawRegions() {
+void PreviewEngine::ShowData_DrawRegions() {
   // The software AE, AF and AWB regions are darkened on the display buffer
   // here, in that order, each when its show flag is set, once those
   // corrections exist.
 }
 
-void CDevice::ShowData_For_Preview() {
-  LogPrint(3, "CDevice:: ++ ShowData_For_Preview() ");
+void PreviewEngine::ShowData_For_Preview() {
+  m_Log.Print(3, "CDevice:: ++ ShowData_For_Preview() ");
   platform::CriticalSectionLock display(m_csDisplay);
   uint8_t* frame = m_pDisplayBuffer.get();
   const platform::BitmapInfoHeader& h = m_BitmapInfo.bmiHeader;
   const int w = h.biWidth, rows = h.biHeight, bits = h.biBitCount;
   if (frame == nullptr || w <= 0 || rows <= 0 || bits <= 0) {
-    LogPrint(3, "CDevice:: -- ShowData_For_Preview() ");
+    m_Log.Print(3, "CDevice:: -- ShowData_For_Preview() ");
     return;
   }
   ShowData_DrawRegions();
@@ -124,10 +125,10 @@ void CDevice::ShowData_For_Preview() {
   if (m_pfPreviewCallbackEx != nullptr) platform::SetBrushOrgEx(dc.get(), 0, 0);
 
   if (m_pfPreviewCallback != nullptr) {
-    LogPrint(3, "CDevice:: >> ShowData_For_Preview() -> Preview Callback.(m_pfPreviewCallback = 0x%p)",
+    m_Log.Print(3, "CDevice:: >> ShowData_For_Preview() -> Preview Callback.(m_pfPreviewCallback = 0x%p)",
              reinterpret_cast<void*>(m_pfPreviewCallback));
     m_pfPreviewCallback(frame, w, rows, bits, m_lpPreviewContext);
-    LogPrint(3, "CDevice:: >> ShowData_For_Preview() -> Leave Preview Callback.");
+    m_Log.Print(3, "CDevice:: >> ShowData_For_Preview() -> Leave Preview Callback.");
   }
 
   const size_t rowBytes = static_cast<size_t>(w) * static_cast<size_t>(bits / 8);
@@ -157,7 +158,7 @@ void CDevice::ShowData_For_Preview() {
   }
   // The frame goes to the AVI file here while recording, once recording exists.
   platform::SetStretchBltMode(dc.get(), previousMode);
-  LogPrint(3, "CDevice:: -- ShowData_For_Preview() ");
+  m_Log.Print(3, "CDevice:: -- ShowData_For_Preview() ");
 }
 
 }  // namespace zvc

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "ZVCApi.h"
-#include "device/device.h"
+#include "pipeline/preview_engine.h"
 #include "platform/clock.h"
 
 namespace zvc {
@@ -25,33 +25,33 @@ bool IsOlderFamily(int type) {
 uint32_t NowMs() { return static_cast<uint32_t>(platform::TickCountMs()); }
 }  // namespace
 
-int CDevice::StartPreview(bool parallel) {
-  if (!OwnsCamera()) return RET_DEVICECLOSED;
+int PreviewEngine::StartPreview(bool parallel) {
+  if (!m_Host.OwnsCamera()) return RET_DEVICECLOSED;
   if (parallel) return RET_NOTSUPPORT;  // the parallel engine is not built
   return StartPreviewSerial();
 }
 
-int CDevice::StopPreview(bool switchBack) {
+int PreviewEngine::StopPreview(bool switchBack) {
   // Only the serial engine exists; whatever the flag says, the engine that
   // runs is the one stopped.
   return StopPreviewSerial(switchBack);
 }
 
-int CDevice::StartPreviewSerial() {
-  LogPrint(3, "CDevice:: ++ StartPreviewSerial()");
+int PreviewEngine::StartPreviewSerial() {
+  m_Log.Print(3, "CDevice:: ++ StartPreviewSerial()");
   if (m_PreviewWorker.IsWorkerThread()) return RET_ILLEGALOPERATION;
   // Captures must not see the field of view change under them.
-  platform::CriticalSectionLock api(m_csCaptureApi);
+  platform::CriticalSectionLock api(m_Road.CaptureApiLock());
   std::lock_guard<std::mutex> control(m_mtxPreviewControl);
   if (m_bPreviewStopping || m_PreviewWorker.Exists()) {
-    LogPrint(3, "CDevice:: -- StartPreviewSerial(). (Is Running)");
+    m_Log.Print(3, "CDevice:: -- StartPreviewSerial(). (Is Running)");
     return RET_FAIL;
   }
   if (m_nPreviewStatus != 0) {
-    LogPrint(3, "CDevice:: -- StartPreviewSerial(). (Is Runnging)");
+    m_Log.Print(3, "CDevice:: -- StartPreviewSerial(). (Is Runnging)");
     return RET_FAIL;
   }
-  const uint32_t rawBytes = m_Fov[kPreviewFov].ulTotalBytes;
+  const uint32_t rawBytes = m_Host.FieldOfViewRecord(kPreviewFov).ulTotalBytes;
   m_pRawBuffer.reset(new (std::nothrow) uint8_t[rawBytes > 0 ? rawBytes : 1]);
   m_pDisplayBuffer.reset(new (std::nothrow) uint8_t[rawBytes > 0 ? size_t{rawBytes} * kDisplayBytesPerRawByte : 1]());
   if (!m_pRawBuffer || !m_pDisplayBuffer) {
@@ -61,7 +61,7 @@ int CDevice::StartPreviewSerial() {
   }
   m_nRawBufferBytes = rawBytes;
   m_nDisplayBufferBytes = size_t{rawBytes} * kDisplayBytesPerRawByte;
-  SwitchFieldOfView(kPreviewFov);
+  m_Host.SwitchFieldOfView(kPreviewFov);
   m_hPreviewPauseRequest.Reset();
   m_hPreviewPaused.Reset();
   m_hPreviewResume.Set();
@@ -72,7 +72,7 @@ int CDevice::StartPreviewSerial() {
     m_pfPreviewCallbackEx = m_pfPreviewCallbackExSaved;
   }
   UpdatePreviewBitmapInfo();  // the header follows the preview field of view
-  Device_EmptyFrameBuffer();
+  m_Host.Device_EmptyFrameBuffer();
   m_nCapturedTotal = m_nShownTotal = 0;
   m_nRateCaptured = m_nRateShown = 0;
   m_fCaptureFrameRate = m_fShowFrameRate = 0.0f;
@@ -80,17 +80,17 @@ int CDevice::StartPreviewSerial() {
   m_nPreviewStatus = 1;
   m_bPreviewParallel = false;
   if (!m_PreviewWorker.Start([this] { PreviewThreadBody(); })) {
-    LogPrint(3, "CDevice:: -- StartPreviewSerial() Error! ( Thread Create Fail )");
+    m_Log.Print(3, "CDevice:: -- StartPreviewSerial() Error! ( Thread Create Fail )");
     // Undo what this start made, so the next start finds a stopped preview.
     ReleasePreviewResourcesLocked(true);
     return RET_FAIL;
   }
-  LogPrint(3, "CDevice:: -- StartPreviewSerial() RET_SUCCESS ");
+  m_Log.Print(3, "CDevice:: -- StartPreviewSerial() RET_SUCCESS ");
   return RET_SUCCESS;
 }
 
-int CDevice::StopPreviewSerial(bool switchBack) {
-  LogPrint(3, "CDevice:: ++ StopPreviewSerial()");
+int PreviewEngine::StopPreviewSerial(bool switchBack) {
+  m_Log.Print(3, "CDevice:: ++ StopPreviewSerial()");
   // A callback cannot wait for the thread it runs on.
   if (m_PreviewWorker.IsWorkerThread()) return RET_ILLEGALOPERATION;
   {
@@ -101,7 +101,7 @@ int CDevice::StopPreviewSerial(bool switchBack) {
       return RET_SUCCESS;
     }
     if (m_nPreviewStatus == 0 && !m_PreviewWorker.Exists()) {
-      LogPrint(3, "CDevice:: -- StopPreviewSerial. (Has Stop)");
+      m_Log.Print(3, "CDevice:: -- StopPreviewSerial. (Has Stop)");
       return RET_SUCCESS;
     }
     m_bPreviewStopping = true;
@@ -118,56 +118,56 @@ int CDevice::StopPreviewSerial(bool switchBack) {
   m_hPreviewStop.Set();
   WaitForPreviewThreadToEnd();
   ReleasePreviewResources(switchBack);
-  LogPrint(3, "CDevice:: -- StopPreviewSerial() ");
+  m_Log.Print(3, "CDevice:: -- StopPreviewSerial() ");
   return RET_SUCCESS;
 }
 
-void CDevice::WaitForPreviewThreadToEnd() {
+void PreviewEngine::WaitForPreviewThreadToEnd() {
   bool ended;
-  if (IsOlderFamily(m_nDeviceType)) {
-    if (TriggerModeFromShadow() == kExternalTrigger && !WaitForPreviewThread(500)) {
-      if (VendorCmd_SendPktEnd() == RET_SUCCESS) UsbdCmd_Reset();
+  if (IsOlderFamily(m_Host.DeviceType())) {
+    if (m_Host.TriggerModeFromShadow() == kExternalTrigger && !WaitForPreviewThread(500)) {
+      if (m_Host.VendorCmd_SendPktEnd() == RET_SUCCESS) m_Host.UsbdCmd_Reset();
     }
     ended = WaitForPreviewThread(5000);
   } else {
     // The packet-end request ends a frame read the thread still waits on.
-    if (!WaitForPreviewThread(100)) VendorCmd_SendPktEnd();
+    if (!WaitForPreviewThread(100)) m_Host.VendorCmd_SendPktEnd();
     ended = WaitForPreviewThread(2000);
   }
   if (!ended) {
     // The thread is never killed: everything it may hold or use stays as it
     // is until it has ended. Its read ends by the read time-out; asking the
     // camera to end the read again covers a request that came too early.
-    LogPrint(9, " ===== ERROR:  CDevice::StopPreviewSerial() -> TerminateThread!");
-    while (!WaitForPreviewThread(1000)) VendorCmd_SendPktEnd();
+    m_Log.Print(9, " ===== ERROR:  CDevice::StopPreviewSerial() -> TerminateThread!");
+    while (!WaitForPreviewThread(1000)) m_Host.VendorCmd_SendPktEnd();
   }
   m_PreviewWorker.Join();
 }
 
-void CDevice::ReleasePreviewResources(bool switchBack) {
-  platform::CriticalSectionLock api(m_csCaptureApi);
+void PreviewEngine::ReleasePreviewResources(bool switchBack) {
+  platform::CriticalSectionLock api(m_Road.CaptureApiLock());
   std::lock_guard<std::mutex> control(m_mtxPreviewControl);
   ReleasePreviewResourcesLocked(switchBack);
 }
 
-void CDevice::ReleasePreviewResourcesLocked(bool switchBack) {
+void PreviewEngine::ReleasePreviewResourcesLocked(bool switchBack) {
   m_hPreviewPauseRequest.Reset();
   m_hPreviewPaused.Reset();
   m_hPreviewResume.Set();
   {
-    platform::CriticalSectionLock convert(m_csConvert);
+    platform::CriticalSectionLock convert(m_Road.ConvertLock());
     m_pRawBuffer.reset();
     m_pDisplayBuffer.reset();
     m_nRawBufferBytes = m_nDisplayBufferBytes = 0;
   }
-  if (switchBack) SwitchFieldOfView(kCaptureFov);
+  if (switchBack) m_Host.SwitchFieldOfView(kCaptureFov);
   m_fCaptureFrameRate = m_fShowFrameRate = 0.0f;
   m_nPreviewStatus = 0;
   m_bPreviewStopping = false;
   m_cvPreviewStopped.notify_all();
 }
 
-void CDevice::PreviewThreadBody() {
+void PreviewEngine::PreviewThreadBody() {
   while (!m_hPreviewStop.IsSet()) {
     if (m_hPreviewPauseRequest.IsSet()) {
       // Between frames: the capture (or the application) may have the camera.
@@ -184,15 +184,15 @@ void CDevice::PreviewThreadBody() {
       ++m_nShownTotal;
       ++m_nRateShown;
     } else {
-      const FieldOfView& fov = m_Fov[m_nCurFov];
+      const FieldOfView& fov = m_Host.FieldOfViewRecord(m_Host.CurrentFieldOfViewIndex());
       // A read larger than the buffer made for the preview is never started.
       if (fov.ulTotalBytes > m_nRawBufferBytes ||
-          CatchRawData(m_pRawBuffer.get(), true) != RET_SUCCESS) {
+          m_Road.CatchRawData(m_pRawBuffer.get(), true) != RET_SUCCESS) {
         m_hPreviewStop.Wait(kRetryAfterFailureMs);
         continue;
       }
-      const FieldOfView& preview = m_Fov[kPreviewFov];
-      RawDataToRgbData(m_pRawBuffer.get(), preview.nWidth, preview.nHeight, PreviewBitCount(), m_pDisplayBuffer.get(),
+      const FieldOfView& preview = m_Host.FieldOfViewRecord(kPreviewFov);
+      m_Road.RawDataToRgbData(m_pRawBuffer.get(), preview.nWidth, preview.nHeight, PreviewBitCount(), m_pDisplayBuffer.get(),
                        true);
       ++m_nCapturedTotal;
       ++m_nRateCaptured;
@@ -206,7 +206,7 @@ void CDevice::PreviewThreadBody() {
   m_hPreviewPaused.Set();
 }
 
-void CDevice::UpdatePreviewFrameRates(uint32_t now) {
+void PreviewEngine::UpdatePreviewFrameRates(uint32_t now) {
   const uint32_t elapsed = now - m_dwRateStamp;
   if (elapsed < kRateWindowMs) return;
   m_fCaptureFrameRate = static_cast<float>(m_nRateCaptured) * 1000.0f / static_cast<float>(elapsed);
@@ -215,7 +215,17 @@ void CDevice::UpdatePreviewFrameRates(uint32_t now) {
   m_dwRateStamp = now;
 }
 
-int CDevice::SetBufferCount(int count) {
+bool PreviewEngine::PauseForChange() {
+  if (m_nPreviewStatus != 1) return false;
+  // The preview field of view stays programmed: the restart needs it.
+  return StopPreview(false) == RET_SUCCESS;
+}
+
+void PreviewEngine::ResumeAfterChange(bool wasRunning) {
+  if (wasRunning && m_Host.OwnsCamera()) StartPreview(m_bPreviewParallel);
+}
+
+int PreviewEngine::SetBufferCount(int count) {
   std::lock_guard<std::mutex> control(m_mtxPreviewControl);
   if (m_nPreviewStatus != 0 || m_bPreviewStopping) return RET_ILLEGALOPERATION;
   m_nBufferCount = count <= 0 ? 5 : std::min(count, 4096);

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "ZVCApi.h"
-#include "device/device.h"
+#include "pipeline/preview_engine.h"
 
 namespace zvc {
 
-int CDevice::PreviewPauseAndWait() {
+int PreviewEngine::PreviewPauseAndWait() {
   // The preview thread itself (a callback) cannot wait for its own answer.
   if (m_PreviewWorker.IsWorkerThread()) return RET_ILLEGALOPERATION;
   {
@@ -22,7 +22,7 @@ int CDevice::PreviewPauseAndWait() {
   }
   // The thread answers between frames; a stop may end it meanwhile, and its
   // last act is the same answer.
-  const int timeout = m_nCaptureTimeOut;
+  const int timeout = m_Host.CaptureTimeOutMs();
   const bool acknowledged =
       m_hPreviewPaused.Wait(timeout < 0 ? platform::kInfinite : static_cast<uint32_t>(timeout)) ==
       platform::kWaitObject0;
@@ -42,20 +42,20 @@ int CDevice::PreviewPauseAndWait() {
   return RET_SUCCESS;
 }
 
-void CDevice::ResumePreviewAfterCapture(int statusBefore) {
+void PreviewEngine::ResumePreviewAfterCapture(int statusBefore) {
   std::lock_guard<std::mutex> control(m_mtxPreviewControl);
   // A preview stopped meanwhile keeps the capture field of view.
   if (m_bPreviewStopping || m_nPreviewStatus == 0) return;
-  SwitchFieldOfView(kPreviewFov);
+  m_Host.SwitchFieldOfView(kPreviewFov);
   if (statusBefore == 1 && m_nPreviewStatus == 2) {
     m_nPreviewStatus = 1;
     m_hPreviewResume.Set();
   }
 }
 
-int CDevice::PreviewPause(bool pause) { return pause ? PreviewPauseAndWait() : PreviewResume(); }
+int PreviewEngine::PreviewPause(bool pause) { return pause ? PreviewPauseAndWait() : PreviewResume(); }
 
-int CDevice::PreviewResume() {
+int PreviewEngine::PreviewResume() {
   std::lock_guard<std::mutex> control(m_mtxPreviewControl);
   if (m_bPreviewStopping || m_nPreviewStatus != 2) return RET_ILLEGALOPERATION;
   m_nPreviewStatus = 1;
@@ -63,14 +63,14 @@ int CDevice::PreviewResume() {
   return RET_SUCCESS;
 }
 
-int CDevice::PreviewGetPausedData(uint8_t* buffer) {
+int PreviewEngine::PreviewGetPausedData(uint8_t* buffer) {
   const int bits = PreviewBitCount();  // before the control lock: the display lock comes first
   // Held through the copy: a stop frees the display buffer only after it.
   std::lock_guard<std::mutex> control(m_mtxPreviewControl);
   if (m_bPreviewStopping || m_nPreviewStatus != 2 || !m_pDisplayBuffer) return RET_FAIL;
   if (buffer == nullptr) return RET_PARAMERROR;
-  platform::CriticalSectionLock convert(m_csConvert);
-  const FieldOfView& preview = m_Fov[kPreviewFov];
+  platform::CriticalSectionLock convert(m_Road.ConvertLock());
+  const FieldOfView& preview = m_Host.FieldOfViewRecord(kPreviewFov);
   const size_t bytes = std::min(static_cast<size_t>(bits / 8) * static_cast<size_t>(preview.ulTotalPixels),
                                 m_nDisplayBufferBytes);
   std::memcpy(buffer, m_pDisplayBuffer.get(), bytes);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ZVCApi.h"
-#include "device/device.h"
+#include "pipeline/capture_road.h"
 #include "pipeline/demosaic_dispatch.h"
 
 namespace zvc {
@@ -32,11 +32,11 @@ void MirrorRows(T* buffer, int width, int height) {
 }
 }  // namespace
 
-bool CDevice::Is16BitData() const {
+bool CaptureRoad::Is16BitData() const {
   return m_Cap.Has(CapField::bm16BitsTransfer) && (m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0;
 }
 
-int CDevice::GetBitCount() const {
+int CaptureRoad::GetBitCount() const {
   if (m_bImageFormatSet) {
     switch (m_nImageFormat) {
       case 2: case 4: return 24;
@@ -48,13 +48,13 @@ int CDevice::GetBitCount() const {
     }
   }
   if (m_nPreviewMode == 0) return 8;
-  const int mode = m_nBayerModeEffective;
+  const int mode = m_Host.Orientation().bayerModeEffective;
   if (mode >= 8 && mode <= 15) return 32;
   if (mode >= 16 && mode <= 23) return 8;
   return 24;
 }
 
-int CDevice::RawData8_Process(uint8_t* buffer, int width, int height, uint32_t bytes) {
+int CaptureRoad::RawData8_Process(uint8_t* buffer, int width, int height, uint32_t bytes) {
   if (buffer == nullptr || width <= 0 || height <= 0) return RET_SUCCESS;
   if ((m_FpgaReg.WaterMark & 1) && bytes >= kWatermarkBytes) std::memcpy(m_LastFrameHeader, buffer, kWatermarkBytes);
   if (width >= 3 && m_Cap.Has(CapField::bmFixLast1Col)) {
@@ -76,26 +76,26 @@ int CDevice::RawData8_Process(uint8_t* buffer, int width, int height, uint32_t b
   const bool formatPath = m_bImageFormatSet && !m_Cap.Has(CapField::bmMono);
   const bool flipHere = formatPath ? m_nImageFormat == 0 : !m_Cap.Has(CapField::bmFlip);
   const bool mirrorHere = formatPath ? m_nImageFormat == 0 : !m_Cap.Has(CapField::bmMirror);
-  if (m_bFlipSoft && flipHere) RawData8_Flip(buffer, width, height);
-  if (m_bMirrorSoft && mirrorHere) RawData8_Mirror(buffer, width, height);
+  if (m_Host.Orientation().flipSoft && flipHere) RawData8_Flip(buffer, width, height);
+  if (m_Host.Orientation().mirrorSoft && mirrorHere) RawData8_Mirror(buffer, width, height);
   // Bad pixels, segment de-interleave, software AE, focus, colour
   // measurement, look-up tables, flat field and calibration join here as
   // they are built.
   return RET_SUCCESS;
 }
 
-void CDevice::RawData8_Flip(uint8_t* buffer, int width, int height) { FlipRows(buffer, width, height); }
-void CDevice::RawData8_Mirror(uint8_t* buffer, int width, int height) { MirrorRows(buffer, width, height); }
+void CaptureRoad::RawData8_Flip(uint8_t* buffer, int width, int height) { FlipRows(buffer, width, height); }
+void CaptureRoad::RawData8_Mirror(uint8_t* buffer, int width, int height) { MirrorRows(buffer, width, height); }
 
-int CDevice::RawData16_FlipMirror(uint16_t* buffer, int width, int height) {
+int CaptureRoad::RawData16_FlipMirror(uint16_t* buffer, int width, int height) {
   const bool formatPath = m_bImageFormatSet && !m_Cap.Has(CapField::bmMono);
   const bool here = m_nImageFormat == 0 || m_nImageFormat == 6;
-  if (m_bMirrorSoft && (formatPath ? here : !m_Cap.Has(CapField::bmMirror))) MirrorRows(buffer, width, height);
-  if (m_bFlipSoft && (formatPath ? here : !m_Cap.Has(CapField::bmFlip))) FlipRows(buffer, width, height);
+  if (m_Host.Orientation().mirrorSoft && (formatPath ? here : !m_Cap.Has(CapField::bmMirror))) MirrorRows(buffer, width, height);
+  if (m_Host.Orientation().flipSoft && (formatPath ? here : !m_Cap.Has(CapField::bmFlip))) FlipRows(buffer, width, height);
   return RET_SUCCESS;
 }
 
-void CDevice::RawData16_To8(const uint16_t* source, uint8_t* destination, int width, int height) {
+void CaptureRoad::RawData16_To8(const uint16_t* source, uint8_t* destination, int width, int height) {
   const size_t samples = static_cast<size_t>(width) * static_cast<size_t>(height);
   const uint16_t mode = m_FpgaReg.WorkingMode;
   if (mode & 0x0800) {
@@ -120,37 +120,37 @@ void CDevice::RawData16_To8(const uint16_t* source, uint8_t* destination, int wi
   }
 }
 
-int CDevice::RawData8_BayerToRgb(uint8_t* raw, int width, int height, uint8_t* output) {
-  return RunDemosaic(ChooseByBayerMode(m_nBayerModeEffective, m_nFilterMode), raw, width, height, output);
+int CaptureRoad::RawData8_BayerToRgb(uint8_t* raw, int width, int height, uint8_t* output) {
+  return RunDemosaic(ChooseByBayerMode(m_Host.Orientation().bayerModeEffective, m_nFilterMode), raw, width, height, output);
 }
 
-int CDevice::RawData8_BayerToImageFormat(uint8_t* raw, int width, int height, uint8_t* output) {
+int CaptureRoad::RawData8_BayerToImageFormat(uint8_t* raw, int width, int height, uint8_t* output) {
   const int pattern = static_cast<int>(m_Cap.Get(CapField::bmBayerMode));
-  const Demosaic8 choice = ChooseByImageFormat(m_nImageFormat, pattern, m_nFilterMode, m_bFlipSoft, m_bMirrorSoft);
+  const Demosaic8 choice = ChooseByImageFormat(m_nImageFormat, pattern, m_nFilterMode, m_Host.Orientation().flipSoft, m_Host.Orientation().mirrorSoft);
   RunDemosaic(choice, raw, width, height, output);
   if (choice.mirrorAfter) RgbData8_Mirror(output, width, height, choice.bitCount);
   return RET_SUCCESS;
 }
 
-int CDevice::RawData16_BayerToRgb(uint16_t* raw, int width, int height, uint16_t* output) {
-  RunDemosaic(Choose16ByBayerMode(m_nBayerModeEffective), raw, width, height, output);
+int CaptureRoad::RawData16_BayerToRgb(uint16_t* raw, int width, int height, uint16_t* output) {
+  RunDemosaic(Choose16ByBayerMode(m_Host.Orientation().bayerModeEffective), raw, width, height, output);
   return RET_SUCCESS;
 }
 
-int CDevice::RawData16_BayerToImageFormat(uint16_t* raw, int width, int height, uint16_t* output) {
+int CaptureRoad::RawData16_BayerToImageFormat(uint16_t* raw, int width, int height, uint16_t* output) {
   const int pattern = static_cast<int>(m_Cap.Get(CapField::bmBayerMode));
-  RunDemosaic(Choose16ByImageFormat(m_nImageFormat, pattern, m_bFlipSoft, m_bMirrorSoft), raw, width, height, output);
+  RunDemosaic(Choose16ByImageFormat(m_nImageFormat, pattern, m_Host.Orientation().flipSoft, m_Host.Orientation().mirrorSoft), raw, width, height, output);
   return RET_SUCCESS;
 }
 
-int CDevice::RgbData8_Process(uint8_t*, int, int, int) {
+int CaptureRoad::RgbData8_Process(uint8_t*, int, int, int) {
   // White-balance gains and tables, colour correction, colour matrix,
   // saturation, hue and calibration join here as they are built.
   return RET_SUCCESS;
 }
 
-void CDevice::RgbData8_Mirror(uint8_t* buffer, int width, int height, int bitCount) {
-  if (!m_bMirrorSoft || (bitCount != 24 && bitCount != 32)) return;
+void CaptureRoad::RgbData8_Mirror(uint8_t* buffer, int width, int height, int bitCount) {
+  if (!m_Host.Orientation().mirrorSoft || (bitCount != 24 && bitCount != 32)) return;
   const int bytes = bitCount / 8;
   for (int y = 0; y < height; ++y) {
     uint8_t* row = buffer + static_cast<size_t>(y) * width * bytes;
@@ -160,7 +160,7 @@ void CDevice::RgbData8_Mirror(uint8_t* buffer, int width, int height, int bitCou
   }
 }
 
-int CDevice::WaterMarkGetInfo(uint16_t* id, uint32_t* timeLow, uint32_t* timeHigh) {
+int CaptureRoad::WaterMarkGetInfo(uint16_t* id, uint32_t* timeLow, uint32_t* timeHigh) {
   if ((m_FpgaReg.WaterMark & 1) == 0) return RET_NOTSUPPORT;
   if (std::memcmp(m_LastFrameHeader, kWatermarkMagic, 6) != 0) return RET_FAIL;
   if (id != nullptr) std::memcpy(id, m_LastFrameHeader + 6, sizeof *id);

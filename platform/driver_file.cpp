@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "ZVCDriver.h"
+#include "platform/driver/ZVCDriver.h"
 
 namespace zvc::platform {
 
@@ -78,6 +78,10 @@ bool StartRead(DriverHandle handle, uint32_t code, void* buffer, uint32_t length
 }
 
 }  // namespace
+
+OwnershipScope DriverOwnershipScope() {
+  return ZVCDrv_OwnershipScope() == ZVCDRV_OWNERSHIP_PROCESS ? OwnershipScope::kProcess : OwnershipScope::kMachine;
+}
 
 DriverHandle DriverCreateFile(const char* path, uint32_t access, uint32_t share) {
   ZVCDrvHandle handle = 0;

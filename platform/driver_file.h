@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/ownership_lock.h"
 #include "platform/sync.h"
 
 namespace zvc::platform {
@@ -22,6 +23,10 @@ struct Overlapped {
   std::atomic<uint32_t> error{0};
   uint64_t request = 0;
 };
+
+// Whom the driver's cameras are shared with, and so the scope of their
+// ownership marks.
+OwnershipScope DriverOwnershipScope();
 
 DriverHandle DriverCreateFile(const char* path, uint32_t access, uint32_t share);
 bool DriverCloseHandle(DriverHandle handle);

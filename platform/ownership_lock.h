@@ -1,8 +1,13 @@
-// The cross-process mark that a process owns a camera (a named mutex on the
-// original platform): an exclusive, non-blocking file lock on a lock file
-// per name. Held means owned; it is released on close or process death and
-// never waited on. Lock files live in a per-user runtime folder, or in the
-// folder named by ZVCAPI_LOCK_DIR (so parallel test runs keep apart).
+// The mark that a process owns a camera (a named mutex on the original
+// platform). Held means owned; it is released on close or process death and
+// never waited on.
+//
+// Machine-wide marks are exclusive, non-blocking file locks on one lock file
+// per name in a folder every user of the machine shares: "/run/lock" (or
+// "/tmp" without it), both sticky so nobody removes another user's file, or
+// the folder named by ZVCAPI_LOCK_DIR (so parallel test runs keep apart).
+// Process-wide marks (cameras that exist only inside this process) are kept
+// in the process itself.
 #pragma once
 
 #include <memory>
@@ -10,22 +15,28 @@
 
 namespace zvc::platform {
 
+enum class OwnershipScope { kMachine, kProcess };
+
 class OwnershipLock {
  public:
   ~OwnershipLock();
   OwnershipLock(const OwnershipLock&) = delete;
   OwnershipLock& operator=(const OwnershipLock&) = delete;
 
-  // Takes the lock of `name`. Null when another holder has it (then
-  // *ownedElsewhere is true) or the lock file cannot be made (false).
-  static std::unique_ptr<OwnershipLock> Acquire(const std::string& name, bool* ownedElsewhere);
+  // Takes the mark of `name`. Null when another holder has it (then
+  // *ownedElsewhere is true) or the mark cannot be made (false, with the
+  // reason in *failure when given).
+  static std::unique_ptr<OwnershipLock> Acquire(const std::string& name, bool* ownedElsewhere,
+                                                OwnershipScope scope = OwnershipScope::kMachine,
+                                                std::string* failure = nullptr);
 
-  // The folder that holds the lock files.
+  // The folder that holds the machine-wide lock files.
   static std::string Folder();
 
  private:
-  explicit OwnershipLock(int fd) : m_fd(fd) {}
-  int m_fd;
+  OwnershipLock(int fd, std::string name) : m_fd(fd), m_name(std::move(name)) {}
+  int m_fd;            // the locked file, or -1 for a process-wide mark
+  std::string m_name;  // the process-wide mark's name
 };
 
 }  // namespace zvc::platform

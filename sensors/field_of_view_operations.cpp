@@ -29,7 +29,7 @@ int CDevice::CaptureSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t c
                                    int32_t colMode, int32_t rowMode, uint16_t multiFrames) {
   int ret = Sensor_CheckFieldOfView(&colStart, &rowStart, &colSize, &rowSize, &colMode, &rowMode, &multiFrames);
   if (ret != RET_SUCCESS) return ret;
-  platform::CriticalSectionLock api(m_csCaptureApi);
+  platform::CriticalSectionLock api(m_Capture.CaptureApiLock());
   if (m_nCurFov == kCaptureFov) {
     if (m_bIsStreamStart) VendorCmd_StopStream();
     ret = Sensor_SetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, nullptr);
@@ -49,7 +49,7 @@ int CDevice::PreviewSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t c
     StoreFieldOfView(kPreviewFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
     return RET_SUCCESS;
   }
-  if (m_nPreviewStatus == 2) return RET_NOTSUPPORT;  // paused: a capture owns the sensor now
+  if (m_Preview.m_nPreviewStatus == 2) return RET_NOTSUPPORT;  // paused: a capture owns the sensor now
   const FieldOfView next = DeriveFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames,
                                              Has16BitSamples(m_FpgaReg));
   const bool restart = Sensor_IsFieldOfViewChanged(&next, &m_Fov[kPreviewFov]);
@@ -146,6 +146,19 @@ void CDevice::ZVCLOG_OUTPUT_FOV(int index, const FieldOfView& fov) {
   LogPrint(4, "ZVCAPI::ulTotalBytes:     %d", static_cast<int>(fov.ulTotalBytes));
   LogPrint(4, "ZVCAPI::usMultiFrameNum:  %d", fov.usMultiFrameNum);
   LogPrint(4, "ZVCAPI::----ZVCLOG_OUTPUT_FOV----");
+}
+
+int CDevice::CheckFieldOfView(int colStart, int rowStart, int colSize, int rowSize, int colMode, int rowMode) {
+  int values[6] = {colStart, rowStart, colSize, rowSize, colMode, rowMode};
+  const int original[6] = {colStart, rowStart, colSize, rowSize, colMode, rowMode};
+  uint16_t frames = 1;
+  const int ret =
+      Sensor_CheckFieldOfView(&values[0], &values[1], &values[2], &values[3], &values[4], &values[5], &frames);
+  if (ret != RET_SUCCESS) return ret;
+  for (int i = 0; i < 6; ++i) {
+    if (values[i] != original[i]) return RET_FAIL;
+  }
+  return RET_SUCCESS;
 }
 
 }  // namespace zvc

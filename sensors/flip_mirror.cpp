@@ -23,7 +23,7 @@ void CDevice::UpdateBayerMode() {
 }
 
 int CDevice::FlipSet(bool on) {
-  const bool hostOnly = m_bImageFormatSet && !m_Cap.Has(CapField::bmMono);
+  const bool hostOnly = m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono);
   if (hostOnly || !m_Cap.Has(CapField::bmFlip)) {
     m_bFlipSoft = on;
     return RET_SUCCESS;
@@ -37,7 +37,7 @@ int CDevice::FlipSet(bool on) {
 }
 
 int CDevice::MirrorSet(bool on) {
-  if (m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) {
+  if (m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) {
     m_bMirrorSoft = on;
     return RET_SUCCESS;
   }
@@ -56,7 +56,7 @@ int CDevice::MirrorSet(bool on) {
 
 int CDevice::FlipGet(int32_t* on) {
   if (on == nullptr) return RET_PARAMERROR;
-  if ((m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) || !m_Cap.Has(CapField::bmFlip)) {
+  if ((m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) || !m_Cap.Has(CapField::bmFlip)) {
     *on = m_bFlipSoft;
     return RET_SUCCESS;
   }
@@ -66,7 +66,7 @@ int CDevice::FlipGet(int32_t* on) {
 
 int CDevice::MirrorGet(int32_t* on) {
   if (on == nullptr) return RET_PARAMERROR;
-  if ((m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) || !m_Cap.Has(CapField::bmMirror)) {
+  if ((m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) || !m_Cap.Has(CapField::bmMirror)) {
     *on = m_bMirrorSoft;
     return RET_SUCCESS;
   }

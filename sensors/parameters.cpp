@@ -107,10 +107,10 @@ int CDevice::SetParam(int param, int value) {
       if (value < 0) return RET_PARAMERROR;
       return ExposureLinesSet(static_cast<uint32_t>(value));
     // The delays take the low 16 bits of the value.
-    case ZVC_TRIGGERDELAY: return TriggerDelaySet(static_cast<uint16_t>(value));
-    case ZVC_STROBEDELAY: return StrobeDelaySet(static_cast<uint16_t>(value));
-    case ZVC_TRIGGER_MODE: return TriggerModeSet(value);
-    case ZVC_TRIGGER_METHOD: return TriggerMethodSet(value);
+    case ZVC_TRIGGERDELAY: return m_Trigger.TriggerDelaySet(static_cast<uint16_t>(value));
+    case ZVC_STROBEDELAY: return m_Trigger.StrobeDelaySet(static_cast<uint16_t>(value));
+    case ZVC_TRIGGER_MODE: return m_Trigger.TriggerModeSet(value);
+    case ZVC_TRIGGER_METHOD: return m_Trigger.TriggerMethodSet(value);
     case ZVC_BLACKLEVEL: return BlackLevelSet(value);
     // The software corrections (gamma, contrast, brightness, saturation,
     // colour shifts), the CCD front-end writes, MT9V034 companding and the
@@ -149,10 +149,10 @@ int CDevice::GetParam(int param, int32_t* value) {
     case ZVC_CLAMPLEVEL: return ClampLevelGet(value);
     case ZVC_CDSGAIN: return CdsGainGet(value);
     case ZVC_EXPOSURE_LINES: return ExposureLinesGet(value);
-    case ZVC_TRIGGERDELAY: return ReadWord(value, [&](uint16_t* w) { return TriggerDelayGet(w); });
-    case ZVC_STROBEDELAY: return ReadWord(value, [&](uint16_t* w) { return StrobeDelayGet(w); });
-    case ZVC_TRIGGER_MODE: *value = WorkingModeToTriggerMode(m_FpgaReg.WorkingMode); return RET_SUCCESS;
-    case ZVC_TRIGGER_METHOD: return TriggerMethodGet(value);
+    case ZVC_TRIGGERDELAY: return ReadWord(value, [&](uint16_t* w) { return m_Trigger.TriggerDelayGet(w); });
+    case ZVC_STROBEDELAY: return ReadWord(value, [&](uint16_t* w) { return m_Trigger.StrobeDelayGet(w); });
+    case ZVC_TRIGGER_MODE: *value = m_Trigger.WorkingModeToTriggerMode(m_FpgaReg.WorkingMode); return RET_SUCCESS;
+    case ZVC_TRIGGER_METHOD: return m_Trigger.TriggerMethodGet(value);
     case ZVC_BLACKLEVEL: return BlackLevelGet(value);
     case ZVC_BLACKLEVEL_THRESHOLD_AUTO: return BlackLevelThresholdAutoGet(value);
     default: return RET_NOTSUPPORT;  // owned by code not built yet, as in SetParam
@@ -203,9 +203,9 @@ int CDevice::GetParamRange(int param, int32_t* min, int32_t* max) {
     case ZVC_SATURATION:
       return m_Cap.Has(CapField::bmMono) ? RET_NOTSUPPORT : SetRange(min, max, -128, 127);
     case ZVC_TRIGGERDELAY:
-      return ReadWordRange(min, max, [&](uint16_t* a, uint16_t* b) { return TriggerDelayGetRange(a, b); });
+      return ReadWordRange(min, max, [&](uint16_t* a, uint16_t* b) { return m_Trigger.TriggerDelayGetRange(a, b); });
     case ZVC_STROBEDELAY:
-      return ReadWordRange(min, max, [&](uint16_t* a, uint16_t* b) { return StrobeDelayGetRange(a, b); });
+      return ReadWordRange(min, max, [&](uint16_t* a, uint16_t* b) { return m_Trigger.StrobeDelayGetRange(a, b); });
     case ZVC_TRIGGER_MODE:
       return SetRange(min, max, 0, m_Cap.Has(CapField::bmTriggerModeHighLowFixFramerate) ? 4 : 3);
     case ZVC_TRIGGER_METHOD:

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "ZVCDriver.h"
+#include "platform/driver/ZVCDriver.h"
 #include "ZVCSim.h"
 #include "eeprom.h"
 #include "faults.h"

@@ -1,10 +1,11 @@
 // The driver interface the library calls: open, close, control codes and
 // frame reads. Every call runs under the driver lock and is journalled.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
-#include "ZVCDriver.h"
+#include "platform/driver/ZVCDriver.h"
 #include "ZVCSim.h"
 #include "control_request.h"
 #include "driver_state.h"
@@ -69,6 +70,14 @@ uint32_t SimpleIoctl(SimCamera& camera, ZVCSimJournalEntry& entry, uint32_t code
 }  // namespace
 
 extern "C" {
+
+uint32_t ZVCDrv_OwnershipScope(void) {
+  // Simulated cameras exist only inside the process that plugged them, so
+  // their ownership is the process's own, unless a test that runs several
+  // processes against one lock folder asks for a shared scope.
+  const char* shared = std::getenv("ZVCSIM_SHARED_OWNERSHIP");
+  return shared != nullptr && std::strcmp(shared, "1") == 0 ? ZVCDRV_OWNERSHIP_MACHINE : ZVCDRV_OWNERSHIP_PROCESS;
+}
 
 uint32_t ZVCDrv_Open(const char* path, uint32_t, uint32_t, ZVCDrvHandle* handle) {
   Driver& d = TheDriver();

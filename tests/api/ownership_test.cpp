@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -68,7 +69,21 @@ class OwnerProcess {
   FILE* m_out = nullptr;
 };
 
-using Ownership = LibraryTest;
+// Simulated cameras live inside their process; these tests share one lock
+// folder between two processes as real cameras would.
+class Ownership : public LibraryTest {
+ protected:
+  void SetUp() override {
+    setenv("ZVCSIM_SHARED_OWNERSHIP", "1", 1);
+    LibraryTest::SetUp();
+  }
+  void TearDown() override {
+    LibraryTest::TearDown();
+    unsetenv("ZVCSIM_SHARED_OWNERSHIP");
+  }
+};
+
+using SimulatedOwnership = LibraryTest;
 
 int Status() {
   int ds = -1;
@@ -122,6 +137,36 @@ TEST_F(Ownership, DeviceCloseHandsTheCameraToTheOtherProcess) {
   EXPECT_EQ(ZVC_DeviceOpen(0), -6);
   other.Kill();
   EXPECT_EQ(ZVC_DeviceOpen(0), 1);
+}
+
+TEST_F(Ownership, ALockFolderThatCannotBeMadeIsAFailureNotAnotherOwner) {
+  const std::string saved = std::getenv("ZVCAPI_LOCK_DIR");
+  const std::string file = saved + "-not-a-folder";
+  FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  setenv("ZVCAPI_LOCK_DIR", (file + "/locks").c_str(), 1);
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 64, 17, 0x1A18, 0x1803), 1);
+  ASSERT_EQ(ZVC_Init(), 1);
+  EXPECT_EQ(Status(), 0);
+  EXPECT_EQ(ZVC_DeviceOpen(0), -8);
+  setenv("ZVCAPI_LOCK_DIR", saved.c_str(), 1);
+  std::remove(file.c_str());
+  EXPECT_EQ(ZVC_DeviceOpen(0), 1);
+}
+
+// Two programs on one machine (the demo while the tests run) each own the
+// simulated cameras they plugged, on the same path numbers and lock folder.
+TEST_F(SimulatedOwnership, EachProcessOwnsItsOwnCameras) {
+  OwnerProcess other({"plug", "0", "64", "17", "6680", "6147", "init", "status", "0", "sleep", "60000"});
+  ASSERT_EQ(other.WaitFor("status="), "status=1 ds=1\n");
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 64, 17, 0x1A18, 0x1803), 1);
+  ASSERT_EQ(ZVC_Init(), 1);
+  EXPECT_EQ(Status(), 1);
+  EXPECT_EQ(ZVC_DeviceOpen(0), 1);
+  uint8_t data[5] = {};
+  EXPECT_EQ(ZVC_VendorCmdEx(0, 0xC9, 0, 0, 5, data), 1);
+  other.Kill();
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ZVCApi.h"
-#include "ZVCDriver.h"
+#include "platform/driver/ZVCDriver.h"
 #include "ZVCSim.h"
 
 namespace {

@@ -9,9 +9,9 @@
 
 #include "ZVCApi.h"
 #include "api/export_lines_own_wording.h"
-#include "api/ini.h"
-#include "api/library_state.h"
-#include "api/log.h"
+#include "support/ini.h"
+#include "support/library_state.h"
+#include "support/log.h"
 #include "device/capability_presets.h"
 #include "device/transport_rules.h"
 #include "platform/debug_channel.h"

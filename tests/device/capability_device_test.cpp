@@ -12,8 +12,8 @@
 
 #include "ZVCApi.h"
 #include "ZVCSim.h"
-#include "api/ini.h"
-#include "api/library_state.h"
+#include "support/ini.h"
+#include "support/library_state.h"
 #include "device/device.h"
 #include "manager/device_manager.h"
 

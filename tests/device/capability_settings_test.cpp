@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "api/ini.h"
+#include "support/ini.h"
 #include "device/capability_presets.h"
 #include "device/capability_settings.h"
 

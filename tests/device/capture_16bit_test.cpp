@@ -19,7 +19,7 @@ class Capture16 : public DeviceTest {
     EXPECT_EQ(d->CaptureSetFieldOfView(0, 0, kWidth, kHeight, 0, 0, 1), 1);
     EXPECT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, kRed << 16 | kGreen << 8 | kBlue), 1);
     EXPECT_EQ(d->SetData16Bits(true), 1);
-    EXPECT_TRUE(d->Is16BitData());
+    EXPECT_TRUE(d->Capture().Is16BitData());
     uint32_t bytes = 0;
     d->CaptureGetSize(nullptr, nullptr, &bytes);
     EXPECT_EQ(bytes, static_cast<uint32_t>(kWidth * kHeight * 2));
@@ -46,7 +46,7 @@ class Capture16 : public DeviceTest {
 TEST_F(Capture16, RawCaptureKeepsTheSamples) {
   CDevice* d = Build16();
   std::vector<uint16_t> raw(kWidth * kHeight);
-  ASSERT_EQ(d->CaptureRawData(reinterpret_cast<uint8_t*>(raw.data())), 1);
+  ASSERT_EQ(d->Capture().CaptureRawData(reinterpret_cast<uint8_t*>(raw.data())), 1);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) ASSERT_EQ(raw[y * kWidth + x], Site(x, y)) << x << "," << y;
   }
@@ -55,7 +55,7 @@ TEST_F(Capture16, RawCaptureKeepsTheSamples) {
 TEST_F(Capture16, PreviewReadsAreReducedToEightBits) {
   CDevice* d = Build16();
   std::vector<uint8_t> buffer(kWidth * kHeight * 2);
-  ASSERT_EQ(d->CatchRawData(buffer.data(), true), 1);
+  ASSERT_EQ(d->Capture().CatchRawData(buffer.data(), true), 1);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) ASSERT_EQ(buffer[y * kWidth + x], Site(x, y) >> 4) << x << "," << y;
   }
@@ -65,26 +65,26 @@ TEST_F(Capture16, SixteenBitDemosaicKeepsColours) {
   CDevice* d = Build16();
   std::vector<uint16_t> image(kWidth * kHeight * 4);
   // Without a chosen format, a colour preview mode demosaics the 16-bit samples.
-  ASSERT_EQ(d->CaptureRgbData(reinterpret_cast<uint8_t*>(image.data())), 1);
+  ASSERT_EQ(d->Capture().CaptureRgbData(reinterpret_cast<uint8_t*>(image.data())), 1);
   ExpectColour(image, 3, false, "by Bayer mode");
-  d->m_bImageFormatSet = true;
+  d->Capture().m_bImageFormatSet = true;
   struct Case {
     int format, elements;
     bool rgb;
   };
   for (const Case& c : {Case{8, 3, false}, Case{9, 4, false}, Case{10, 3, true}, Case{11, 4, true}}) {
-    d->m_nImageFormat = c.format;
-    ASSERT_EQ(d->CaptureRgbData(reinterpret_cast<uint8_t*>(image.data())), 1) << c.format;
+    d->Capture().m_nImageFormat = c.format;
+    ASSERT_EQ(d->Capture().CaptureRgbData(reinterpret_cast<uint8_t*>(image.data())), 1) << c.format;
     ExpectColour(image, c.elements, c.rgb, ("format " + std::to_string(c.format)).c_str());
   }
 }
 
 TEST_F(Capture16, EightBitFramesCannotFillASixteenBitFormat) {
   CDevice* d = Build(0, 86, 17, 0x1418, 0x1803);
-  d->m_bImageFormatSet = true;
-  d->m_nImageFormat = 8;
+  d->Capture().m_bImageFormatSet = true;
+  d->Capture().m_nImageFormat = 8;
   std::vector<uint8_t> buffer(static_cast<size_t>(1936) * 1216 * 8);
-  EXPECT_EQ(d->CaptureRgbData(buffer.data()), -1);
+  EXPECT_EQ(d->Capture().CaptureRgbData(buffer.data()), -1);
 }
 
 }  // namespace

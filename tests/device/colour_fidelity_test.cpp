@@ -32,11 +32,11 @@ class ColourFidelity : public DeviceTest {
 
   // Captures one frame and checks every interior pixel's colour.
   void ExpectColour(CDevice* d, const Colour& c, bool rgbOrder, const std::string& what) {
-    const int bits = d->GetBitCount();
+    const int bits = d->Capture().GetBitCount();
     ASSERT_TRUE(bits == 24 || bits == 32) << what;
     const int bytes = bits / 8;
     std::vector<uint8_t> image(static_cast<size_t>(kWidth) * kHeight * bytes);
-    ASSERT_EQ(d->CaptureRgbData(image.data()), 1) << what;
+    ASSERT_EQ(d->Capture().CaptureRgbData(image.data()), 1) << what;
     const int first = rgbOrder ? c.r : c.b, last = rgbOrder ? c.b : c.r;
     for (int y = 2; y < kHeight - 2; ++y) {
       for (int x = 2; x < kWidth - 2; ++x) {
@@ -55,7 +55,7 @@ TEST_F(ColourFidelity, WithoutAnImageFormat) {
     ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b)), 1);
     for (int filter = 0; filter <= 5; ++filter) {
       for (int flags = 0; flags < 4; ++flags) {
-        d->m_nFilterMode = filter;
+        d->Capture().m_nFilterMode = filter;
         d->FlipSet(flags & 1);
         d->MirrorSet(flags & 2);
         ExpectColour(d, c, false,
@@ -67,14 +67,14 @@ TEST_F(ColourFidelity, WithoutAnImageFormat) {
 
 TEST_F(ColourFidelity, WithEveryColourImageFormat) {
   CDevice* d = BuildColourCamera();
-  d->m_bImageFormatSet = true;
+  d->Capture().m_bImageFormatSet = true;
   for (const Colour& c : kColours) {
     ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b)), 1);
     for (int format = 2; format <= 5; ++format) {
-      d->m_nImageFormat = format;
+      d->Capture().m_nImageFormat = format;
       for (int filter = 0; filter <= 5; ++filter) {
         for (int flags = 0; flags < 4; ++flags) {
-          d->m_nFilterMode = filter;
+          d->Capture().m_nFilterMode = filter;
           d->FlipSet(flags & 1);
           d->MirrorSet(flags & 2);
           ExpectColour(d, c, format >= 4,
@@ -91,7 +91,7 @@ TEST_F(ColourFidelity, MonochromeCameraSeesBrightness) {
   ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, kWidth, kHeight, 0, 0, 1), 1);
   ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, 0xC81E14), 1);  // 200, 30, 20
   std::vector<uint8_t> image(static_cast<size_t>(kWidth) * kHeight * 4);
-  ASSERT_EQ(d->CaptureRgbData(image.data()), 1);
+  ASSERT_EQ(d->Capture().CaptureRgbData(image.data()), 1);
   const int luma = (200 * 299 + 30 * 587 + 20 * 114 + 500) / 1000;
   for (int i = 0; i < kWidth * kHeight; ++i) ASSERT_EQ(image[i], luma) << i;
 }

@@ -119,11 +119,11 @@ std::vector<uint8_t> LittleEndianBytes(const std::vector<uint16_t>& words) {
   return bytes;
 }
 
-Record WordRecord(int (CDevice::*program)(uint16_t), int (CDevice::*readout)(uint16_t*), uint16_t value) {
-  return {[=](CDevice& d) { return (d.*program)(value); },
+Record WordRecord(int (zvc::EepromMap::*program)(uint16_t), int (zvc::EepromMap::*readout)(uint16_t*), uint16_t value) {
+  return {[=](CDevice& d) { return (d.Eeprom().*program)(value); },
           [=](CDevice& d) {
             uint16_t back = 0;
-            const int ret = (d.*readout)(&back);
+            const int ret = (d.Eeprom().*readout)(&back);
             if (ret == 1) {
               EXPECT_EQ(back, value);
             }
@@ -133,12 +133,12 @@ Record WordRecord(int (CDevice::*program)(uint16_t), int (CDevice::*readout)(uin
 }
 
 template <size_t N>
-Record FloatRecord(int (CDevice::*program)(const float*), int (CDevice::*readout)(float*), std::array<float, N> values,
+Record FloatRecord(int (zvc::EepromMap::*program)(const float*), int (zvc::EepromMap::*readout)(float*), std::array<float, N> values,
                    std::vector<uint8_t> stored) {
-  return {[=](CDevice& d) { return (d.*program)(values.data()); },
+  return {[=](CDevice& d) { return (d.Eeprom().*program)(values.data()); },
           [=](CDevice& d) {
             std::array<float, N> back{};
-            const int ret = (d.*readout)(back.data());
+            const int ret = (d.Eeprom().*readout)(back.data());
             if (ret == 1) {
               EXPECT_EQ(back, values);
             }
@@ -151,26 +151,26 @@ Record FloatRecord(int (CDevice::*program)(const float*), int (CDevice::*readout
 // capture size in its header.
 std::map<std::string, Record> Records() {
   std::map<std::string, Record> r;
-  r["serial"] = {[](CDevice& d) { return d.SetSerials(0x5A); },
+  r["serial"] = {[](CDevice& d) { return d.Eeprom().SetSerials(0x5A); },
                  [](CDevice& d) {
                    uint8_t back = 0;
-                   const int ret = d.GetSerials(&back);
+                   const int ret = d.Eeprom().GetSerials(&back);
                    if (ret == 1) {
                      EXPECT_EQ(back, 0x5A);
                    }
                    return ret;
                  },
                  {0x5A}};
-  r["working mode"] = WordRecord(&CDevice::WorkingModeProgram, &CDevice::WorkingModeReadout, 0x1234);
-  r["colour mode"] = WordRecord(&CDevice::ColorModeProgram, &CDevice::ColorModeReadout, 0xBEEF);
-  r["working mode ex"] = WordRecord(&CDevice::WorkingModeExProgram, &CDevice::WorkingModeExReadout, 0x0A0B);
-  r["lut size"] = WordRecord(&CDevice::LutInfoProgram, &CDevice::LutInfoReadout, 0x1000);
-  r["gamma size"] = WordRecord(&CDevice::GammaLutInfoProgram, &CDevice::GammaLutInfoReadout, 0x1000);
+  r["working mode"] = WordRecord(&zvc::EepromMap::WorkingModeProgram, &zvc::EepromMap::WorkingModeReadout, 0x1234);
+  r["colour mode"] = WordRecord(&zvc::EepromMap::ColorModeProgram, &zvc::EepromMap::ColorModeReadout, 0xBEEF);
+  r["working mode ex"] = WordRecord(&zvc::EepromMap::WorkingModeExProgram, &zvc::EepromMap::WorkingModeExReadout, 0x0A0B);
+  r["lut size"] = WordRecord(&zvc::EepromMap::LutInfoProgram, &zvc::EepromMap::LutInfoReadout, 0x1000);
+  r["gamma size"] = WordRecord(&zvc::EepromMap::GammaLutInfoProgram, &zvc::EepromMap::GammaLutInfoReadout, 0x1000);
   const std::vector<uint8_t> desc = {'0', 0, '4', 0, '2', 0, 0, 0, '9', 0, '1', 0, '7', 0, '3', 0};
-  r["serial descriptor"] = {[=](CDevice& d) { return d.SerialsDescProgram(desc.data()); },
+  r["serial descriptor"] = {[=](CDevice& d) { return d.Eeprom().SerialsDescProgram(desc.data()); },
                             [=](CDevice& d) {
                               std::vector<uint8_t> back(16);
-                              const int ret = d.SerialsDescReadout(back.data());
+                              const int ret = d.Eeprom().SerialsDescReadout(back.data());
                               if (ret == 1) {
                                 EXPECT_EQ(back, desc);
                               }
@@ -178,11 +178,11 @@ std::map<std::string, Record> Records() {
                             },
                             desc};
   const std::vector<uint8_t> lut = Pattern(4096, 3);
-  r["lut data"] = {[=](CDevice& d) { return d.LutDataStore(lut.data(), 4096); },
+  r["lut data"] = {[=](CDevice& d) { return d.Eeprom().LutDataStore(lut.data(), 4096); },
                    [=](CDevice& d) {
                      std::vector<uint8_t> back(4096);
                      int entries = 0;
-                     const int ret = d.LutDataReadout(back.data(), &entries);
+                     const int ret = d.Eeprom().LutDataReadout(back.data(), &entries);
                      if (ret == 1) {
                        EXPECT_TRUE(entries == 4096 && back == lut);
                      }
@@ -190,11 +190,11 @@ std::map<std::string, Record> Records() {
                    },
                    lut};
   const std::vector<uint16_t> gamma = GammaTable();
-  r["gamma data"] = {[=](CDevice& d) { return d.GammaLutDataStore(gamma.data(), 4096); },
+  r["gamma data"] = {[=](CDevice& d) { return d.Eeprom().GammaLutDataStore(gamma.data(), 4096); },
                      [=](CDevice& d) {
                        std::vector<uint16_t> back(4096);
                        int entries = 0;
-                       const int ret = d.GammaLutDataReadout(back.data(), &entries);
+                       const int ret = d.Eeprom().GammaLutDataReadout(back.data(), &entries);
                        if (ret == 1) {
                          EXPECT_TRUE(entries == 4096 && back == gamma);
                        }
@@ -202,10 +202,10 @@ std::map<std::string, Record> Records() {
                      },
                      LittleEndianBytes(gamma)};
   // A gain of 8.5 (0x8800) must read back positive.
-  r["white balance"] = FloatRecord<3>(&CDevice::HWBMatrixProgram, &CDevice::HWBMatrixReadout, {1.5f, 8.5f, 2.25f},
+  r["white balance"] = FloatRecord<3>(&zvc::EepromMap::HWBMatrixProgram, &zvc::EepromMap::HWBMatrixReadout, {1.5f, 8.5f, 2.25f},
                                       {0x00, 0x18, 0x00, 0x88, 0x00, 0x24});
   r["colour matrix"] = FloatRecord<9>(
-      &CDevice::HCCMMatrixProgram, &CDevice::HCCMMatrixReadout,
+      &zvc::EepromMap::HCCMMatrixProgram, &zvc::EepromMap::HCCMMatrixReadout,
       {1.0f, -1.0f, 0.5f, 0.0f, 1.25f, 0.0f, -0.25f, 0.0f, -8.0f},
       {0x00, 0x10, 0x00, 0xF0, 0x00, 0x08, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00, 0x00, 0xFC, 0x00, 0x00, 0x00, 0x80});
   const std::vector<uint8_t> values = Pattern(56, 11);
@@ -213,13 +213,11 @@ std::map<std::string, Record> Records() {
   calibration.resize(32, 0);  // the chip keeps its zeros between header and values
   calibration.insert(calibration.end(), values.begin(), values.end());
   r["calibration"] = {[=](CDevice& d) {
-                        d.m_Fov[zvc::kCaptureFov].nWidth = 640;
-                        d.m_Fov[zvc::kCaptureFov].nHeight = 480;
-                        return d.CalibrationProgram(values.data());
+                        return d.Eeprom().CalibrationProgram(values.data(), 640, 480);
                       },
                       [=](CDevice& d) {
                         std::vector<uint8_t> header(16), back(56);
-                        const int ret = d.CalibrationReadout(header.data(), back.data());
+                        const int ret = d.Eeprom().CalibrationReadout(header.data(), back.data());
                         if (ret == 1) {
                           EXPECT_TRUE(back == values && std::equal(header.begin(), header.end(), calibration.begin()));
                         }
@@ -227,10 +225,10 @@ std::map<std::string, Record> Records() {
                       },
                       calibration};
   const std::vector<uint8_t> block = Pattern(202, 5);
-  r["parameter block"] = {[=](CDevice& d) { return d.ProgramParam(block.data()); },
+  r["parameter block"] = {[=](CDevice& d) { return d.Eeprom().ProgramParam(block.data()); },
                           [=](CDevice& d) {
                             std::vector<uint8_t> back(202);
-                            const int ret = d.ReadParam(back.data());
+                            const int ret = d.Eeprom().ReadParam(back.data());
                             if (ret == 1) {
                               EXPECT_EQ(back, block);
                             }
@@ -238,10 +236,10 @@ std::map<std::string, Record> Records() {
                           },
                           block};
   const std::vector<uint8_t> user = Pattern(48, 9);
-  r["user area"] = {[=](CDevice& d) { return d.UserAreaProgram(0x3FBF0, user.data(), 48); },
+  r["user area"] = {[=](CDevice& d) { return d.Eeprom().UserAreaProgram(0x3FBF0, user.data(), 48); },
                     [=](CDevice& d) {
                       std::vector<uint8_t> back(48);
-                      const int ret = d.UserAreaReadout(0x3FBF0, 48, back.data());
+                      const int ret = d.Eeprom().UserAreaReadout(0x3FBF0, 48, back.data());
                       if (ret == 1) {
                         EXPECT_EQ(back, user);
                       }
@@ -255,10 +253,10 @@ std::map<std::string, Record> Records() {
 // split again at a page end.
 Record LargeBlockAt(uint32_t address) {
   const std::vector<uint8_t> block = Pattern(202, 21);
-  return {[=](CDevice& d) { return d.ProgramLargeData(address, block.data()); },
+  return {[=](CDevice& d) { return d.Eeprom().ProgramLargeData(address, block.data()); },
           [=](CDevice& d) {
             std::vector<uint8_t> back(202);
-            const int ret = d.ReadLargeData(address, 202, back.data());
+            const int ret = d.Eeprom().ReadLargeData(address, 202, back.data());
             if (ret == 1) {
               EXPECT_EQ(back, block);
             }
@@ -365,60 +363,60 @@ TEST_F(EepromMap, OutOfBoundsAndMalformedInputIsRefusedBeforeAnyRequest) {
     std::function<int()> call;
   };
   const Case cases[] = {
-      {"large read past the chip", [&] { return d->ReadLargeData(0x3FFC0, 65, buffer.data()); }},
-      {"large read, negative length", [&] { return d->ReadLargeData(0x3F080, -1, buffer.data()); }},
-      {"large read, address beyond the chip", [&] { return d->ReadLargeData(0x40000, 1, buffer.data()); }},
-      {"large read, null buffer", [&] { return d->ReadLargeData(0x3F080, 16, nullptr); }},
-      {"large write running past the chip", [&] { return d->ProgramLargeData(0x3FF37, buffer.data()); }},
-      {"large write, address wrapping", [&] { return d->ProgramLargeData(0xFFFFFFF0u, buffer.data()); }},
-      {"user area, one byte below", [&] { return d->UserAreaProgram(0x3FBDF, buffer.data(), 1); }},
-      {"user area, one byte past", [&] { return d->UserAreaProgram(0x3FFDE, buffer.data(), 2); }},
-      {"user area, empty", [&] { return d->UserAreaProgram(0x3FC00, buffer.data(), 0); }},
-      {"user area, negative", [&] { return d->UserAreaProgram(0x3FC00, buffer.data(), -4); }},
-      {"user area read past", [&] { return d->UserAreaReadout(0x3FFD0, 16, buffer.data()); }},
-      {"lut of 4095 entries", [&] { return d->LutDataStore(buffer.data(), 4095); }},
-      {"lut of 8192 entries", [&] { return d->LutDataStore(buffer.data(), 8192); }},
-      {"gamma of 1024 entries", [&] { return d->GammaLutDataStore(words.data(), 1024); }},
+      {"large read past the chip", [&] { return d->Eeprom().ReadLargeData(0x3FFC0, 65, buffer.data()); }},
+      {"large read, negative length", [&] { return d->Eeprom().ReadLargeData(0x3F080, -1, buffer.data()); }},
+      {"large read, address beyond the chip", [&] { return d->Eeprom().ReadLargeData(0x40000, 1, buffer.data()); }},
+      {"large read, null buffer", [&] { return d->Eeprom().ReadLargeData(0x3F080, 16, nullptr); }},
+      {"large write running past the chip", [&] { return d->Eeprom().ProgramLargeData(0x3FF37, buffer.data()); }},
+      {"large write, address wrapping", [&] { return d->Eeprom().ProgramLargeData(0xFFFFFFF0u, buffer.data()); }},
+      {"user area, one byte below", [&] { return d->Eeprom().UserAreaProgram(0x3FBDF, buffer.data(), 1); }},
+      {"user area, one byte past", [&] { return d->Eeprom().UserAreaProgram(0x3FFDE, buffer.data(), 2); }},
+      {"user area, empty", [&] { return d->Eeprom().UserAreaProgram(0x3FC00, buffer.data(), 0); }},
+      {"user area, negative", [&] { return d->Eeprom().UserAreaProgram(0x3FC00, buffer.data(), -4); }},
+      {"user area read past", [&] { return d->Eeprom().UserAreaReadout(0x3FFD0, 16, buffer.data()); }},
+      {"lut of 4095 entries", [&] { return d->Eeprom().LutDataStore(buffer.data(), 4095); }},
+      {"lut of 8192 entries", [&] { return d->Eeprom().LutDataStore(buffer.data(), 8192); }},
+      {"gamma of 1024 entries", [&] { return d->Eeprom().GammaLutDataStore(words.data(), 1024); }},
       {"descriptor with a letter",
        [&] {
          const uint8_t desc[16] = {'1', 0, 'A', 0};
-         return d->SerialsDescProgram(desc);
+         return d->Eeprom().SerialsDescProgram(desc);
        }},
       {"descriptor with a high byte",
        [&] {
          const uint8_t desc[16] = {'1', 0, '2', 1};
-         return d->SerialsDescProgram(desc);
+         return d->Eeprom().SerialsDescProgram(desc);
        }},
       {"gain of 16",
        [&] {
          const float gains[3] = {1.0f, 16.0f, 1.0f};
-         return d->HWBMatrixProgram(gains);
+         return d->Eeprom().HWBMatrixProgram(gains);
        }},
       {"negative gain",
        [&] {
          const float gains[3] = {-0.5f, 1.0f, 1.0f};
-         return d->HWBMatrixProgram(gains);
+         return d->Eeprom().HWBMatrixProgram(gains);
        }},
       {"coefficient of 8",
        [&] {
          const float matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 8.0f};
-         return d->HCCMMatrixProgram(matrix);
+         return d->Eeprom().HCCMMatrixProgram(matrix);
        }},
       {"coefficient NaN",
        [&] {
          const float matrix[9] = {nan, 0, 0, 0, 1, 0, 0, 0, 1};
-         return d->HCCMMatrixProgram(matrix);
+         return d->Eeprom().HCCMMatrixProgram(matrix);
        }},
       {"null out-pointers",
        [&] {
-         const int rets[] = {d->GetSerials(nullptr),
-                             d->WorkingModeReadout(nullptr),
-                             d->ColorModeReadout(nullptr),
-                             d->LutInfoReadout(nullptr),
-                             d->SerialsDescReadout(nullptr),
-                             d->HWBMatrixReadout(nullptr),
-                             d->CalibrationReadout(buffer.data(), nullptr),
-                             d->ReadParam(nullptr)};
+         const int rets[] = {d->Eeprom().GetSerials(nullptr),
+                             d->Eeprom().WorkingModeReadout(nullptr),
+                             d->Eeprom().ColorModeReadout(nullptr),
+                             d->Eeprom().LutInfoReadout(nullptr),
+                             d->Eeprom().SerialsDescReadout(nullptr),
+                             d->Eeprom().HWBMatrixReadout(nullptr),
+                             d->Eeprom().CalibrationReadout(buffer.data(), nullptr),
+                             d->Eeprom().ReadParam(nullptr)};
          for (int r : rets) {
            if (r != -1) return r;
          }
@@ -431,7 +429,7 @@ TEST_F(EepromMap, OutOfBoundsAndMalformedInputIsRefusedBeforeAnyRequest) {
     EXPECT_EQ(Wire(), "") << c.what;
   }
   // The last byte of the user area is writable.
-  EXPECT_EQ(d->UserAreaProgram(0x3FFDE, buffer.data(), 1), 1);
+  EXPECT_EQ(d->Eeprom().UserAreaProgram(0x3FFDE, buffer.data(), 1), 1);
 }
 
 // A stored record that does not fit is refused once its head is read: the
@@ -464,9 +462,9 @@ TEST_F(EepromMap, StoredHeadsAreCheckedBeforeTheirDataIsRead) {
     ASSERT_EQ(ZVCSim_EepromWrite(0, c.address, c.head.data(), static_cast<int>(c.head.size())), 1);
     ZVCSim_JournalClear();
     int entries = -7;
-    const int ret = c.address == 0x3F020   ? d->CalibrationReadout(nullptr, values.data())
-                    : c.address == 0x2FFF0 ? d->LutDataReadout(lut.data(), &entries)
-                                           : d->GammaLutDataReadout(gamma.data(), &entries);
+    const int ret = c.address == 0x3F020   ? d->Eeprom().CalibrationReadout(nullptr, values.data())
+                    : c.address == 0x2FFF0 ? d->Eeprom().LutDataReadout(lut.data(), &entries)
+                                           : d->Eeprom().GammaLutDataReadout(gamma.data(), &entries);
     EXPECT_EQ(ret, c.expected) << c.what;
     EXPECT_EQ(Wire(), c.wire) << c.what;
     EXPECT_EQ(entries, -7) << c.what;
@@ -476,9 +474,9 @@ TEST_F(EepromMap, StoredHeadsAreCheckedBeforeTheirDataIsRead) {
   }
   // A sensor set to more than 12 bits never gets a table larger than the kept one.
   d->m_Cap.Set(CapField::bmResolution, 13);
-  EXPECT_EQ(d->GammaLutDataReadout(gamma.data(), nullptr), -8);
+  EXPECT_EQ(d->Eeprom().GammaLutDataReadout(gamma.data(), nullptr), -8);
   std::vector<uint8_t> big(8192);
-  EXPECT_EQ(d->LutDataStore(big.data(), 8192), -1);
+  EXPECT_EQ(d->Eeprom().LutDataStore(big.data(), 8192), -1);
 }
 
 // Without its capability, on a monochrome camera for the colour items, or
@@ -495,23 +493,23 @@ TEST_F(EepromMap, MissingCapabilityAnswersNotSupportedBeforeAnyRequest) {
     std::function<int(CDevice&)> call;
   };
   const Case cases[] = {
-      {"working mode", CapField::bmProgramWorkingMode, [&](CDevice& d) { return d.WorkingModeProgram(1); }},
-      {"working mode readout", CapField::bmProgramWorkingMode, [&](CDevice& d) { return d.WorkingModeReadout(&word); }},
-      {"working mode ex", CapField::bmProgramWorkingModeEx, [&](CDevice& d) { return d.WorkingModeExProgram(1); }},
-      {"colour mode", CapField::bmProgramColorMode, [&](CDevice& d) { return d.ColorModeProgram(1); }},
-      {"colour mode, mono", CapField::bmMono, [&](CDevice& d) { return d.ColorModeReadout(&word); }},
-      {"descriptor", CapField::bmProgramSerialsDesc, [&](CDevice& d) { return d.SerialsDescProgram(bytes.data()); }},
+      {"working mode", CapField::bmProgramWorkingMode, [&](CDevice& d) { return d.Eeprom().WorkingModeProgram(1); }},
+      {"working mode readout", CapField::bmProgramWorkingMode, [&](CDevice& d) { return d.Eeprom().WorkingModeReadout(&word); }},
+      {"working mode ex", CapField::bmProgramWorkingModeEx, [&](CDevice& d) { return d.Eeprom().WorkingModeExProgram(1); }},
+      {"colour mode", CapField::bmProgramColorMode, [&](CDevice& d) { return d.Eeprom().ColorModeProgram(1); }},
+      {"colour mode, mono", CapField::bmMono, [&](CDevice& d) { return d.Eeprom().ColorModeReadout(&word); }},
+      {"descriptor", CapField::bmProgramSerialsDesc, [&](CDevice& d) { return d.Eeprom().SerialsDescProgram(bytes.data()); }},
       {"descriptor readout", CapField::bmProgramSerialsDesc,
-       [&](CDevice& d) { return d.SerialsDescReadout(bytes.data()); }},
-      {"lut size", CapField::bmProgramLut, [&](CDevice& d) { return d.LutInfoProgram(4096); }},
-      {"lut data", CapField::bmProgramLut, [&](CDevice& d) { return d.LutDataStore(bytes.data(), 4096); }},
-      {"lut readout", CapField::bmProgramLut, [&](CDevice& d) { return d.LutDataReadout(bytes.data(), &entries); }},
-      {"gamma size", CapField::bmProgramGammaLut, [&](CDevice& d) { return d.GammaLutInfoReadout(&word); }},
-      {"gamma data", CapField::bmProgramGammaLut, [&](CDevice& d) { return d.GammaLutDataStore(words.data(), 4096); }},
-      {"white balance", CapField::bmProgramColorMatrix, [&](CDevice& d) { return d.HWBMatrixProgram(floats); }},
-      {"white balance, mono", CapField::bmMono, [&](CDevice& d) { return d.HWBMatrixReadout(floats); }},
-      {"colour matrix", CapField::bmProgramColorMatrix, [&](CDevice& d) { return d.HCCMMatrixReadout(floats); }},
-      {"colour matrix, mono", CapField::bmMono, [&](CDevice& d) { return d.HCCMMatrixProgram(floats); }},
+       [&](CDevice& d) { return d.Eeprom().SerialsDescReadout(bytes.data()); }},
+      {"lut size", CapField::bmProgramLut, [&](CDevice& d) { return d.Eeprom().LutInfoProgram(4096); }},
+      {"lut data", CapField::bmProgramLut, [&](CDevice& d) { return d.Eeprom().LutDataStore(bytes.data(), 4096); }},
+      {"lut readout", CapField::bmProgramLut, [&](CDevice& d) { return d.Eeprom().LutDataReadout(bytes.data(), &entries); }},
+      {"gamma size", CapField::bmProgramGammaLut, [&](CDevice& d) { return d.Eeprom().GammaLutInfoReadout(&word); }},
+      {"gamma data", CapField::bmProgramGammaLut, [&](CDevice& d) { return d.Eeprom().GammaLutDataStore(words.data(), 4096); }},
+      {"white balance", CapField::bmProgramColorMatrix, [&](CDevice& d) { return d.Eeprom().HWBMatrixProgram(floats); }},
+      {"white balance, mono", CapField::bmMono, [&](CDevice& d) { return d.Eeprom().HWBMatrixReadout(floats); }},
+      {"colour matrix", CapField::bmProgramColorMatrix, [&](CDevice& d) { return d.Eeprom().HCCMMatrixReadout(floats); }},
+      {"colour matrix, mono", CapField::bmMono, [&](CDevice& d) { return d.Eeprom().HCCMMatrixProgram(floats); }},
   };
   for (const Case& c : cases) {
     TearDown();
@@ -532,20 +530,20 @@ TEST_F(EepromMap, ChipTypesWithoutAMapKeepOnlyTheParameterBlockByByte) {
   uint8_t byte = 0;
   uint16_t word = 0;
   std::vector<uint8_t> block = Pattern(202, 1), back(202);
-  EXPECT_EQ(d->SetSerials(1), -3);
-  EXPECT_EQ(d->GetSerials(&byte), -3);
-  EXPECT_EQ(d->WorkingModeReadout(&word), -3);
-  EXPECT_EQ(d->ReadLargeData(0x100, 16, back.data()), -3);
-  EXPECT_EQ(d->CalibrationProgram(block.data()), -3);
+  EXPECT_EQ(d->Eeprom().SetSerials(1), -3);
+  EXPECT_EQ(d->Eeprom().GetSerials(&byte), -3);
+  EXPECT_EQ(d->Eeprom().WorkingModeReadout(&word), -3);
+  EXPECT_EQ(d->Eeprom().ReadLargeData(0x100, 16, back.data()), -3);
+  EXPECT_EQ(d->Eeprom().CalibrationProgram(block.data(), 640, 480), -3);
   EXPECT_EQ(Wire(), "");
-  EXPECT_EQ(d->ProgramParam(block.data()), 1);
-  EXPECT_EQ(d->ReadParam(back.data()), 1);
+  EXPECT_EQ(d->Eeprom().ProgramParam(block.data()), 1);
+  EXPECT_EQ(d->Eeprom().ReadParam(back.data()), 1);
   EXPECT_EQ(back, block);
   EXPECT_EQ(Wire(), "C5 1D00 1x202, C4 1D00 2x202");
   // The camera refuses the first byte: nothing more is sent.
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0xC5, 1, 1), 1);
   ZVCSim_JournalClear();
-  EXPECT_EQ(d->ProgramParam(block.data()), -8);
+  EXPECT_EQ(d->Eeprom().ProgramParam(block.data()), -8);
   EXPECT_EQ(Wire(), "C5 1D00 1");
 }
 
@@ -554,12 +552,12 @@ TEST_F(EepromMap, WordItemStopsAtTheFirstRefusedByte) {
   CDevice* d = BuildOn(0);
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0xC5, 1, 1), 1);
-  EXPECT_EQ(d->WorkingModeProgram(0x1234), -8);
+  EXPECT_EQ(d->Eeprom().WorkingModeProgram(0x1234), -8);
   EXPECT_EQ(Wire(), "C5 1FF0 1");
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0xC4, 1, 1), 1);
   uint16_t word = 0x5555;
   ZVCSim_JournalClear();
-  EXPECT_EQ(d->WorkingModeReadout(&word), -8);
+  EXPECT_EQ(d->Eeprom().WorkingModeReadout(&word), -8);
   EXPECT_EQ(word, 0x5555);
   EXPECT_EQ(Wire(), "C4 1FF0 2");
 }

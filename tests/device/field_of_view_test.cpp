@@ -109,7 +109,7 @@ TEST_F(FieldsOfView, SetterOfTheRecordNotInUseOnlyStores) {
   EXPECT_TRUE(Requests().empty());
   EXPECT_EQ(Copy(d->m_Fov[0].nWidth), 320);
   EXPECT_EQ(Copy(d->m_Fov[1].nWidth), 640);
-  d->m_nPreviewStatus = 2;  // paused: the preview window cannot change now
+  d->Preview().m_nPreviewStatus = 2;  // paused: the preview window cannot change now
   EXPECT_EQ(d->PreviewSetFieldOfView(0, 0, 320, 240, 0, 0, 1), -3);
 }
 

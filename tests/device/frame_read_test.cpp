@@ -85,7 +85,7 @@ TEST_F(FrameRead, OutcomesAndTheRequestsThatFollowThem) {
 
 TEST_F(FrameRead, ObserverGetsDeviceClosedAndSendsNothing) {
   bool elsewhere = false;
-  auto foreign = zvc::platform::OwnershipLock::Acquire("ZVCAPI::qvCamera0", &elsewhere);
+  auto foreign = zvc::platform::OwnershipLock::Acquire("ZVCAPI::qvCamera0", &elsewhere, zvc::platform::OwnershipScope::kProcess);
   ASSERT_NE(foreign, nullptr);
   CDevice* d = BuildReader();
   EXPECT_EQ(d->CatchOneFrame(m_buffer.data(), kFrame), -17);
@@ -166,7 +166,7 @@ TEST_F(Recovery, FoundWhileAnotherProcessOwnsItLeavesAnObserver) {
   ASSERT_EQ(ZVCSim_UnplugCamera(0), 1);
   ASSERT_EQ(ZVCSim_PlugCamera(3, 64, 17, 0x0818, 0x1803), 1);
   bool elsewhere = false;
-  auto foreign = zvc::platform::OwnershipLock::Acquire("ZVCAPI::qvCamera3", &elsewhere);
+  auto foreign = zvc::platform::OwnershipLock::Acquire("ZVCAPI::qvCamera3", &elsewhere, zvc::platform::OwnershipScope::kProcess);
   ASSERT_NE(foreign, nullptr);
   EXPECT_EQ(d->CatchOneFrame(m_buffer.data(), kFrame), -11);
   EXPECT_TRUE(d->IsOpen());

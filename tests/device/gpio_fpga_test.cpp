@@ -33,43 +33,43 @@ TEST_F(GpioFpga, DirectionByteMapsToThePinModes) {
     uint16_t ioMode;
   };
   for (const Case& c : {Case{0, 0x4001}, Case{1, 0x4000}, Case{2, 0x4101}, Case{3, 0x4100}, Case{0, 0x4001}}) {
-    EXPECT_EQ(d->GpioSetDirection(c.direction), 1);
+    EXPECT_EQ(d->Trigger().GpioSetDirection(c.direction), 1);
     EXPECT_EQ(CameraRegister(29), c.ioMode) << int{c.direction};
     uint8_t back = 0xFF;
-    EXPECT_EQ(d->GpioGetDirection(&back), 1);
+    EXPECT_EQ(d->Trigger().GpioGetDirection(&back), 1);
     EXPECT_EQ(back, c.direction);
   }
-  EXPECT_EQ(d->GpioGetDirection(nullptr), -1);
+  EXPECT_EQ(d->Trigger().GpioGetDirection(nullptr), -1);
 }
 
 TEST_F(GpioFpga, OutputLevelNeedsAGeneralOutputPin) {
   CDevice* d = BuildWithPins();
-  ASSERT_EQ(d->GpioOutModeSet(3), 1);  // strobe off: not a general output
+  ASSERT_EQ(d->Trigger().GpioOutModeSet(3), 1);  // strobe off: not a general output
   ZVCSim_JournalClear();
-  EXPECT_EQ(d->GpioSetStatus(0x02), -6);
-  EXPECT_EQ(d->GpioOutStatusSet(1), -6);
+  EXPECT_EQ(d->Trigger().GpioSetStatus(0x02), -6);
+  EXPECT_EQ(d->Trigger().GpioOutStatusSet(1), -6);
   EXPECT_TRUE(Requests().empty());
   int mode = -1;
-  EXPECT_EQ(d->GpioOutModeGet(&mode), 1);
+  EXPECT_EQ(d->Trigger().GpioOutModeGet(&mode), 1);
   EXPECT_EQ(mode, 0);
 
-  ASSERT_EQ(d->GpioOutModeSet(1), 1);
-  EXPECT_EQ(d->GpioSetStatus(0x02), 1);
+  ASSERT_EQ(d->Trigger().GpioOutModeSet(1), 1);
+  EXPECT_EQ(d->Trigger().GpioSetStatus(0x02), 1);
   EXPECT_EQ(CameraRegister(30) & 0x0100, 0x0100);
-  EXPECT_EQ(d->GpioOutStatusSet(0), 1);
+  EXPECT_EQ(d->Trigger().GpioOutStatusSet(0), 1);
   EXPECT_EQ(CameraRegister(30) & 0x0100, 0);
   // Levels and modes are bit fields: larger values would alias others.
   ZVCSim_JournalClear();
-  EXPECT_EQ(d->GpioOutStatusSet(2), -1);
-  EXPECT_EQ(d->GpioInModeSet(4), -1);
-  EXPECT_EQ(d->GpioOutModeSet(-1), -1);
+  EXPECT_EQ(d->Trigger().GpioOutStatusSet(2), -1);
+  EXPECT_EQ(d->Trigger().GpioInModeSet(4), -1);
+  EXPECT_EQ(d->Trigger().GpioOutModeSet(-1), -1);
   EXPECT_TRUE(Requests().empty());
 }
 
 TEST_F(GpioFpga, StatusJoinsTheCameraInputWithTheOutputSetHere) {
   CDevice* d = BuildWithPins();
-  ASSERT_EQ(d->GpioSetDirection(0x02), 1);  // pin 0 input, pin 1 output
-  ASSERT_EQ(d->GpioSetStatus(0x02), 1);
+  ASSERT_EQ(d->Trigger().GpioSetDirection(0x02), 1);  // pin 0 input, pin 1 output
+  ASSERT_EQ(d->Trigger().GpioSetStatus(0x02), 1);
   struct Case {
     uint16_t line;
     uint8_t status;
@@ -77,35 +77,35 @@ TEST_F(GpioFpga, StatusJoinsTheCameraInputWithTheOutputSetHere) {
   for (const Case& c : {Case{1, 0x03}, Case{0, 0x02}}) {
     ASSERT_EQ(ZVCSim_SetFpgaRegister(0, 30, static_cast<uint16_t>(0x0100 | c.line)), 1);
     uint8_t status = 0xFF;
-    EXPECT_EQ(d->GpioGetStatus(&status), 1);
+    EXPECT_EQ(d->Trigger().GpioGetStatus(&status), 1);
     EXPECT_EQ(status, c.status);
-    EXPECT_EQ(d->GpioInStatusGet(&status), 1);
+    EXPECT_EQ(d->Trigger().GpioInStatusGet(&status), 1);
     EXPECT_EQ(status, c.status);
     int pressed = -1;
-    EXPECT_EQ(d->SnapButtonStatus(&pressed), 1);
+    EXPECT_EQ(d->Trigger().SnapButtonStatus(&pressed), 1);
     EXPECT_EQ(pressed, c.line);
   }
   // The snap input must be an input.
-  ASSERT_EQ(d->GpioInModeSet(2), 1);
+  ASSERT_EQ(d->Trigger().GpioInModeSet(2), 1);
   int pressed = -1;
-  EXPECT_EQ(d->SnapButtonStatus(&pressed), -6);
+  EXPECT_EQ(d->Trigger().SnapButtonStatus(&pressed), -6);
   int mode = -1;
-  EXPECT_EQ(d->GpioInModeGet(&mode), 1);
+  EXPECT_EQ(d->Trigger().GpioInModeGet(&mode), 1);
   EXPECT_EQ(mode, 2);
   // A camera whose FPGA cannot be read has no input level.
   d->m_Cap.Set(CapField::bmReadFpgaDead, 1);
   ZVCSim_JournalClear();
   uint8_t status = 0;
-  EXPECT_EQ(d->GpioInStatusGet(&status), -3);
+  EXPECT_EQ(d->Trigger().GpioInStatusGet(&status), -3);
   EXPECT_TRUE(Requests().empty());
 }
 
 TEST_F(GpioFpga, FilterAndTheCapabilityGates) {
   CDevice* d = BuildWithPins();
-  EXPECT_EQ(d->GpioFilterSet(250), 1);
+  EXPECT_EQ(d->Trigger().GpioFilterSet(250), 1);
   EXPECT_EQ(CameraRegister(31), 250);
   uint16_t filter = 0;
-  EXPECT_EQ(d->GpioFilterGet(&filter), 1);
+  EXPECT_EQ(d->Trigger().GpioFilterGet(&filter), 1);
   EXPECT_EQ(filter, 250);
 
   d->m_Cap.Set(CapField::bmGpioNormal, 0);
@@ -114,9 +114,9 @@ TEST_F(GpioFpga, FilterAndTheCapabilityGates) {
   ZVCSim_JournalClear();
   uint8_t byte = 0;
   int pressed = 0;
-  for (int ret : {d->GpioSetDirection(1), d->GpioGetDirection(&byte), d->GpioSetStatus(2), d->GpioGetStatus(&byte),
-                  d->GpioInStatusGet(&byte), d->GpioInModeSet(0), d->GpioOutModeSet(0), d->GpioOutStatusSet(0),
-                  d->GpioFilterSet(250), d->SnapButtonStatus(&pressed)}) {
+  for (int ret : {d->Trigger().GpioSetDirection(1), d->Trigger().GpioGetDirection(&byte), d->Trigger().GpioSetStatus(2), d->Trigger().GpioGetStatus(&byte),
+                  d->Trigger().GpioInStatusGet(&byte), d->Trigger().GpioInModeSet(0), d->Trigger().GpioOutModeSet(0), d->Trigger().GpioOutStatusSet(0),
+                  d->Trigger().GpioFilterSet(250), d->Trigger().SnapButtonStatus(&pressed)}) {
     EXPECT_EQ(ret, -3);
   }
   EXPECT_TRUE(Requests().empty());

@@ -47,8 +47,8 @@ TEST_F(GpioPorts, EachLayoutUsesItsPortAndShift) {
     m_manager.reset();
     ZVCSim_Reset();
     CDevice* d = BuildWithLayouts({c.layout}, c.snap);
-    EXPECT_EQ(d->GpioSetDirection(0x03), 1) << what;
-    EXPECT_EQ(d->GpioSetStatus(0x01), 1) << what;
+    EXPECT_EQ(d->Trigger().GpioSetDirection(0x03), 1) << what;
+    EXPECT_EQ(d->Trigger().GpioSetStatus(0x01), 1) << what;
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 2u) << what;
     EXPECT_EQ(requests[0].request, 0xCB);
@@ -61,9 +61,9 @@ TEST_F(GpioPorts, EachLayoutUsesItsPortAndShift) {
     // Read back through the camera: output pins show the latch, the
     // others the line (pulled high).
     uint8_t direction = 0, status = 0;
-    EXPECT_EQ(d->GpioGetDirection(&direction), 1);
+    EXPECT_EQ(d->Trigger().GpioGetDirection(&direction), 1);
     EXPECT_EQ(direction, ((0x03 << c.shift) & 0xFF) >> c.shift) << what;
-    EXPECT_EQ(d->GpioGetStatus(&status), 1);
+    EXPECT_EQ(d->Trigger().GpioGetStatus(&status), 1);
     const unsigned outputs = (0x03u << c.shift) & 0xFF;
     const unsigned port = ((0x01u << c.shift) & outputs) | (0xFFu & ~outputs);
     EXPECT_EQ(status, (port & 0xFF) >> c.shift) << what;
@@ -73,15 +73,15 @@ TEST_F(GpioPorts, EachLayoutUsesItsPortAndShift) {
 TEST_F(GpioPorts, NoLayoutSendsNothingAndAFailedReadIsReported) {
   CDevice* d = BuildWithLayouts({});
   uint8_t value = 0xAA;
-  EXPECT_EQ(d->GpioSetDirection(0x03), 1);
-  EXPECT_EQ(d->GpioSetStatus(0x03), 1);
-  EXPECT_EQ(d->GpioGetDirection(&value), 1);
+  EXPECT_EQ(d->Trigger().GpioSetDirection(0x03), 1);
+  EXPECT_EQ(d->Trigger().GpioSetStatus(0x03), 1);
+  EXPECT_EQ(d->Trigger().GpioGetDirection(&value), 1);
   EXPECT_EQ(value, 0);
   EXPECT_TRUE(Requests().empty());
 
   d->m_Cap.Set(CapField::bmPD0_7, 1);
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0xCA, 1, 1), 1);
-  EXPECT_EQ(d->GpioGetStatus(&value), -8);
+  EXPECT_EQ(d->Trigger().GpioGetStatus(&value), -8);
 }
 
 TEST_F(GpioPorts, SnapButtonPullsItsLineLow) {
@@ -103,14 +103,14 @@ TEST_F(GpioPorts, SnapButtonPullsItsLineLow) {
     CDevice* d = BuildWithLayouts({c.layout});
     d->m_Cap.Set(c.input, 1);
     int pressed = -1;
-    EXPECT_EQ(d->SnapButtonStatus(&pressed), 1) << what;
+    EXPECT_EQ(d->Trigger().SnapButtonStatus(&pressed), 1) << what;
     EXPECT_EQ(pressed, 0) << what;
     ASSERT_EQ(ZVCSim_SetPortLines(0, c.portSfr, 0xFF & ~(1 << c.pin)), 1);
-    EXPECT_EQ(d->SnapButtonStatus(&pressed), 1) << what;
+    EXPECT_EQ(d->Trigger().SnapButtonStatus(&pressed), 1) << what;
     EXPECT_EQ(pressed, 1) << what;
     // Another line of the port going low is not the button.
     ASSERT_EQ(ZVCSim_SetPortLines(0, c.portSfr, 1 << c.pin), 1);
-    EXPECT_EQ(d->SnapButtonStatus(&pressed), 1) << what;
+    EXPECT_EQ(d->Trigger().SnapButtonStatus(&pressed), 1) << what;
     EXPECT_EQ(pressed, 0) << what;
   }
   // A lowest-pin input without any layout has no pin: not pressed.
@@ -119,9 +119,9 @@ TEST_F(GpioPorts, SnapButtonPullsItsLineLow) {
   CDevice* d = BuildWithLayouts({});
   d->m_Cap.Set(CapField::bmSnapIo0, 1);
   int pressed = -1;
-  EXPECT_EQ(d->SnapButtonStatus(&pressed), 1);
+  EXPECT_EQ(d->Trigger().SnapButtonStatus(&pressed), 1);
   EXPECT_EQ(pressed, 0);
-  EXPECT_EQ(d->SnapButtonStatus(nullptr), -1);
+  EXPECT_EQ(d->Trigger().SnapButtonStatus(nullptr), -1);
 }
 
 }  // namespace

@@ -84,9 +84,9 @@ TEST_F(DeviceParameters, SixteenBitTransferFollowsTheWorkingModeAndSizes) {
   EXPECT_EQ(Bytes(d, zvc::kCaptureFov), 2 * pixels);
   EXPECT_EQ(Bytes(d, zvc::kPreviewFov), 2 * uint32_t{d->m_Fov[zvc::kPreviewFov].ulTotalPixels});
   int width = 0, height = 0, bits = 0, perSample = 0;
-  EXPECT_EQ(d->CaptureGetSizeExEx(&width, &height, &bits, &perSample), 1);
+  EXPECT_EQ(d->Capture().CaptureGetSizeExEx(&width, &height, &bits, &perSample), 1);
   EXPECT_EQ(perSample, 16);
-  EXPECT_EQ(d->CaptureGetSizeExEx(nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(d->Capture().CaptureGetSizeExEx(nullptr, nullptr, nullptr, nullptr), 1);
 
   // Asking for the state it has sends nothing.
   ZVCSim_JournalClear();
@@ -96,7 +96,7 @@ TEST_F(DeviceParameters, SixteenBitTransferFollowsTheWorkingModeAndSizes) {
   ASSERT_EQ(d->SetData16Bits(false), 1);
   EXPECT_EQ(CameraWorkingMode() & 0x10, 0);
   EXPECT_EQ(Bytes(d, zvc::kCaptureFov), pixels);
-  EXPECT_EQ(d->CaptureGetSizeExEx(nullptr, nullptr, nullptr, &perSample), 1);
+  EXPECT_EQ(d->Capture().CaptureGetSizeExEx(nullptr, nullptr, nullptr, &perSample), 1);
   EXPECT_EQ(perSample, 8);
 }
 

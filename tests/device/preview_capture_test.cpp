@@ -43,20 +43,20 @@ TEST_F(PreviewCapture, CaptureSwitchesToItsFieldOfViewAndBack) {
   ASSERT_EQ(device->StartPreview(false), 1);
   EXPECT_EQ(device->m_nCurFov, zvc::kPreviewFov);
   EXPECT_EQ(SensorWidth(), 1936);
-  ASSERT_TRUE(WaitUntil([&] { return device->m_nCapturedTotal >= 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return device->Preview().m_nCapturedTotal >= 2; }));
   for (int i = 0; i < 3; ++i) {
     std::vector<uint8_t> raw(640 * 480 + 16, 0xEE);
-    ASSERT_EQ(device->CaptureRawData(raw.data()), 1);
+    ASSERT_EQ(device->Capture().CaptureRawData(raw.data()), 1);
     // A frame of the capture window: the camera's pattern over 640 x 480 bytes.
     bool pattern = true;
     for (size_t j = 1; j < 640 * 480 && pattern; ++j) pattern = raw[j] == static_cast<uint8_t>(raw[0] + j);
     EXPECT_TRUE(pattern);
     EXPECT_EQ(raw[640 * 480], 0xEE);
-    EXPECT_EQ(device->m_nPreviewStatus, 1);
+    EXPECT_EQ(device->Preview().m_nPreviewStatus, 1);
     EXPECT_EQ(device->m_nCurFov, zvc::kPreviewFov);
     EXPECT_EQ(SensorWidth(), 1936);
-    const int before = device->m_nCapturedTotal;
-    EXPECT_TRUE(WaitUntil([&] { return device->m_nCapturedTotal > before; }));
+    const int before = device->Preview().m_nCapturedTotal;
+    EXPECT_TRUE(WaitUntil([&] { return device->Preview().m_nCapturedTotal > before; }));
   }
   EXPECT_EQ(device->StopPreview(true), 1);
   EXPECT_EQ(device->m_nCurFov, zvc::kCaptureFov);
@@ -67,7 +67,7 @@ TEST_F(PreviewCapture, DestroyingTheDeviceStopsARunningPreview) {
   zvc::CDevice* device = BuildColourCamera();
   ASSERT_NE(device, nullptr);
   ASSERT_EQ(device->StartPreview(false), 1);
-  ASSERT_TRUE(WaitUntil([&] { return device->m_nCapturedTotal >= 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return device->Preview().m_nCapturedTotal >= 1; }));
   m_manager.reset();  // the thread must be gone before the object it reads
   const int delivered = ZVCSim_FramesDelivered(0);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -153,13 +153,13 @@ TEST_F(SensorDispatch, BayerModeFollowsFlipMirrorAndTheNoChangeBits) {
 TEST_F(SensorDispatch, FlipAndMirrorFallBackToTheHost) {
   CDevice* d = BuildWith(92);  // colour IMX174 with sensor flip and mirror
   ZVCSim_JournalClear();
-  d->m_bImageFormatSet = true;  // a colour camera with a chosen format flips on the host
+  d->Capture().m_bImageFormatSet = true;  // a colour camera with a chosen format flips on the host
   EXPECT_EQ(d->FlipSet(true), 1);
   EXPECT_TRUE(d->m_bFlipSoft);
   EXPECT_EQ(d->m_nBayerModeEffective, 2);  // a host flip leaves the pattern
   EXPECT_TRUE(SensorWrites().empty());
 
-  d->m_bImageFormatSet = false;
+  d->Capture().m_bImageFormatSet = false;
   d->m_bFlipSoft = false;
   d->m_Cap.Set(CapField::bmMirror, 0);  // no sensor mirror: host mirror, pattern updated
   EXPECT_EQ(d->MirrorSet(true), 1);

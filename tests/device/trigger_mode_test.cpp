@@ -49,9 +49,9 @@ TEST_F(TriggerMode, WorkingModeDecodesByTheHighLowCapability) {
   };
   for (const Case& c : cases) {
     d->m_Cap.Set(CapField::bmTriggerModeHighLowFixFramerate, 0);
-    EXPECT_EQ(d->WorkingModeToTriggerMode(c.workingMode), c.withoutHighLow) << std::hex << c.workingMode;
+    EXPECT_EQ(d->Trigger().WorkingModeToTriggerMode(c.workingMode), c.withoutHighLow) << std::hex << c.workingMode;
     d->m_Cap.Set(CapField::bmTriggerModeHighLowFixFramerate, 1);
-    EXPECT_EQ(d->WorkingModeToTriggerMode(c.workingMode), c.withHighLow) << std::hex << c.workingMode;
+    EXPECT_EQ(d->Trigger().WorkingModeToTriggerMode(c.workingMode), c.withHighLow) << std::hex << c.workingMode;
   }
 }
 
@@ -66,23 +66,23 @@ TEST_F(TriggerMode, ModesAndMethodsEncodeIntoTheWorkingModeAndKeepOtherBits) {
   for (const Case& c : {Case{1, 0x0811}, Case{2, 0x1810}, Case{3, 0x1811}, Case{4, 0x1813}, Case{1, 0x0811},
                         Case{0, 0x0810}, Case{4, 0x1813}, Case{7, 0x0810}}) {
     ZVCSim_JournalClear();
-    EXPECT_EQ(d->TriggerModeSet(c.mode), 1) << c.mode;
+    EXPECT_EQ(d->Trigger().TriggerModeSet(c.mode), 1) << c.mode;
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 1u) << c.mode;
     EXPECT_EQ(requests[0].request, 0xCE);
     EXPECT_EQ(requests[0].value, c.expected) << c.mode;
     EXPECT_EQ(CameraWorkingMode(), c.expected);
     int decoded = -1;
-    EXPECT_EQ(d->TriggerModeGet(&decoded), 1);
+    EXPECT_EQ(d->Trigger().TriggerModeGet(&decoded), 1);
     EXPECT_EQ(decoded, c.mode == 7 ? 0 : c.mode);
   }
   for (int method : {3, 0, 2, 1}) {
     ZVCSim_JournalClear();
-    EXPECT_EQ(d->TriggerMethodSet(method), 1);
+    EXPECT_EQ(d->Trigger().TriggerMethodSet(method), 1);
     ASSERT_EQ(Requests().size(), 1u);
     EXPECT_EQ(CameraWorkingMode(), 0x0810 | method << 9) << method;
     int read = -1;
-    EXPECT_EQ(d->TriggerMethodGet(&read), 1);
+    EXPECT_EQ(d->Trigger().TriggerMethodGet(&read), 1);
     EXPECT_EQ(read, method);
   }
 }
@@ -92,14 +92,14 @@ TEST_F(TriggerMode, RefusedOrUnchangedSettingsSendNothing) {
   d->m_Cap.Set(CapField::bmTriggerModeSoftware, 0);
   d->m_Cap.Set(CapField::bmTriggerMethodHig, 0);
   d->m_bIsStreamStart = true;
-  EXPECT_EQ(d->TriggerModeSet(2), -3);
-  EXPECT_EQ(d->TriggerMethodSet(2), -3);
+  EXPECT_EQ(d->Trigger().TriggerModeSet(2), -3);
+  EXPECT_EQ(d->Trigger().TriggerMethodSet(2), -3);
   // Methods are a two-bit field: larger values must not alias a method.
-  EXPECT_EQ(d->TriggerMethodSet(4), -3);
-  EXPECT_EQ(d->TriggerMethodSet(-1), -3);
+  EXPECT_EQ(d->Trigger().TriggerMethodSet(4), -3);
+  EXPECT_EQ(d->Trigger().TriggerMethodSet(-1), -3);
   // Already in force: no stream stop, no write.
-  EXPECT_EQ(d->TriggerModeSet(0), 1);
-  EXPECT_EQ(d->TriggerMethodSet(0), 1);
+  EXPECT_EQ(d->Trigger().TriggerModeSet(0), 1);
+  EXPECT_EQ(d->Trigger().TriggerMethodSet(0), 1);
   EXPECT_TRUE(Requests().empty());
   d->m_bIsStreamStart = false;
 }
@@ -107,12 +107,12 @@ TEST_F(TriggerMode, RefusedOrUnchangedSettingsSendNothing) {
 TEST_F(TriggerMode, ARunningStreamStopsAroundTheChangeEvenWhenTheWriteFails) {
   CDevice* d = BuildTriggerable();
   d->m_bIsStreamStart = true;
-  EXPECT_EQ(d->TriggerModeSet(1), 1);
+  EXPECT_EQ(d->Trigger().TriggerModeSet(1), 1);
   EXPECT_EQ(RequestCodes(), (std::vector<uint8_t>{0xED, 0xCE, 0xEC}));
 
   ZVCSim_JournalClear();
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0xCE, 1, 1), 1);
-  EXPECT_EQ(d->TriggerModeSet(2), -3);
+  EXPECT_EQ(d->Trigger().TriggerModeSet(2), -3);
   EXPECT_EQ(RequestCodes(), (std::vector<uint8_t>{0xED, 0xCE, 0xEC}));
   EXPECT_EQ(d->m_FpgaReg.WorkingMode & 0x1003, 0x0001);  // the shadow kept the old mode
   d->m_bIsStreamStart = false;
@@ -124,7 +124,7 @@ TEST_F(TriggerMode, SensorsTimedByTheTriggerAreReprogrammedAndReset) {
     m_manager.reset();
     ZVCSim_Reset();
     CDevice* d = BuildTriggerable(type);
-    ASSERT_EQ(d->TriggerModeSet(1), 1) << type;
+    ASSERT_EQ(d->Trigger().TriggerModeSet(1), 1) << type;
     const auto requests = Requests();
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.front().request, 0xCE);
@@ -145,14 +145,14 @@ TEST_F(TriggerMode, TriggerStatusComesFromTheVersionRegister) {
   int status = -1;
   for (uint16_t bits : {0x0, 0x4, 0x8, 0x3}) {
     ASSERT_EQ(ZVCSim_SetFpgaRegister(0, 128, static_cast<uint16_t>((version & ~0xF) | bits)), 1);
-    EXPECT_EQ(d->TriggerStatusGet(&status), 1);
+    EXPECT_EQ(d->Trigger().TriggerStatusGet(&status), 1);
     EXPECT_EQ(status, (bits & 0xC) != 0 ? 1 : 0) << bits;
   }
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0x2A, 1, 1), 1);
-  EXPECT_EQ(d->TriggerStatusGet(&status), -3);  // a failed read is "not supported"
+  EXPECT_EQ(d->Trigger().TriggerStatusGet(&status), -3);  // a failed read is "not supported"
   d->m_Cap.Set(CapField::bmGetVersionStatus, 0);
   ZVCSim_JournalClear();
-  EXPECT_EQ(d->TriggerStatusGet(&status), -3);
+  EXPECT_EQ(d->Trigger().TriggerStatusGet(&status), -3);
   EXPECT_TRUE(Requests().empty());
 }
 
@@ -170,7 +170,7 @@ class TriggeredCapture : public TriggerMode {
 };
 
 TEST_F(TriggeredCapture, WaitsForItsTriggerAndTimesOutWithoutOne) {
-  ASSERT_EQ(d->TriggerModeSet(1), 1);
+  ASSERT_EQ(d->Trigger().TriggerModeSet(1), 1);
   EXPECT_EQ(Capture(), -16);
   std::thread trigger([] {
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
@@ -182,7 +182,7 @@ TEST_F(TriggeredCapture, WaitsForItsTriggerAndTimesOutWithoutOne) {
 }
 
 TEST_F(TriggeredCapture, ASoftwareTriggerGivesExactlyOneFrame) {
-  ASSERT_EQ(d->TriggerModeSet(2), 1);
+  ASSERT_EQ(d->Trigger().TriggerModeSet(2), 1);
   EXPECT_EQ(Capture(), -16);
   const int before = ZVCSim_FramesDelivered(0);
   ASSERT_EQ(d->VendorCmd_TriggerOneFrame(), 1);
@@ -194,8 +194,8 @@ TEST_F(TriggeredCapture, ASoftwareTriggerGivesExactlyOneFrame) {
 
 TEST_F(TriggeredCapture, AFixedFrameRatePacesTheFrames) {
   d->m_Cap.Set(CapField::bmSetTriggerFixFrameRate, 1);
-  ASSERT_EQ(d->SetFixedFrameRateEx(20.0f), 1);  // 50 ms in 50 us steps
-  ASSERT_EQ(d->TriggerModeSet(3), 1);
+  ASSERT_EQ(d->Trigger().SetFixedFrameRateEx(20.0f), 1);  // 50 ms in 50 us steps
+  ASSERT_EQ(d->Trigger().TriggerModeSet(3), 1);
   d->m_nCaptureTimeOut = 5000;
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 5; ++i) ASSERT_EQ(Capture(), 1) << i;

@@ -94,7 +94,7 @@ TEST_F(TriggerTiming, FixedFrameRateEncodings) {
     ASSERT_EQ(ZVCSim_SetFpgaRegister(0, 69, 0x7777), 1);
     d->m_FpgaReg.wFixedFrameRateExt = 0x7777;
     d->m_FpgaReg.wFixedFrameRate = 0x7777;
-    EXPECT_EQ(d->SetFixedFrameRateEx(c.fps), c.expectedRet) << c.fps;
+    EXPECT_EQ(d->Trigger().SetFixedFrameRateEx(c.fps), c.expectedRet) << c.fps;
     const auto writes = FpgaWrites(Requests());
     if (c.expectedRet != 1) {
       EXPECT_TRUE(writes.empty()) << c.fps;
@@ -112,7 +112,7 @@ TEST_F(TriggerTiming, FixedFrameRateEncodings) {
     // The rate reads back from the registers (within their resolution),
     // also when the low half is zero.
     float rate = 0;
-    EXPECT_EQ(d->GetFixedFrameRateEx(&rate), 1) << c.fps;
+    EXPECT_EQ(d->Trigger().GetFixedFrameRateEx(&rate), 1) << c.fps;
     EXPECT_NEAR(rate, c.fps, c.fps * 2e-4f) << c.fps;
   }
 }
@@ -121,29 +121,29 @@ TEST_F(TriggerTiming, FrameRateRangesFollowTheEncodingAndOnlyAZeroPeriodFails) {
   CDevice* d = BuildTimed();
   float min = 0, max = 0;
   UseEncoding(d, kCoarse);
-  EXPECT_EQ(d->GetFixedFrameRateRang(&min, &max), 1);
+  EXPECT_EQ(d->Trigger().GetFixedFrameRateRang(&min, &max), 1);
   EXPECT_FLOAT_EQ(min, 0.30518043f);
   EXPECT_FLOAT_EQ(max, 20000.0f);
   UseEncoding(d, kMicro);
-  EXPECT_EQ(d->GetFixedFrameRateRang(&min, nullptr), 1);
+  EXPECT_EQ(d->Trigger().GetFixedFrameRateRang(&min, nullptr), 1);
   EXPECT_FLOAT_EQ(min, 15.259022f);
   UseEncoding(d, kExtended);
-  EXPECT_EQ(d->GetFixedFrameRateRang(&min, &max), 1);
+  EXPECT_EQ(d->Trigger().GetFixedFrameRateRang(&min, &max), 1);
   EXPECT_FLOAT_EQ(min, 1.0f);
   EXPECT_FLOAT_EQ(max, 1000000.0f);
 
   float rate = -1;
   d->m_FpgaReg.wFixedFrameRate = 0;
   d->m_FpgaReg.wFixedFrameRateExt = 0;
-  EXPECT_EQ(d->GetFixedFrameRateEx(&rate), -8);
+  EXPECT_EQ(d->Trigger().GetFixedFrameRateEx(&rate), -8);
   UseEncoding(d, kCoarse);
   d->m_FpgaReg.wFixedFrameRateExt = 1;  // not part of this encoding
-  EXPECT_EQ(d->GetFixedFrameRateEx(&rate), -8);
+  EXPECT_EQ(d->Trigger().GetFixedFrameRateEx(&rate), -8);
 
   d->m_Cap.Set(CapField::bmSetTriggerFixFrameRate, 0);
   ZVCSim_JournalClear();
-  EXPECT_EQ(d->SetFixedFrameRateEx(20.0f), -3);
-  EXPECT_EQ(d->GetFixedFrameRateEx(&rate), -3);
+  EXPECT_EQ(d->Trigger().SetFixedFrameRateEx(20.0f), -3);
+  EXPECT_EQ(d->Trigger().GetFixedFrameRateEx(&rate), -3);
   EXPECT_TRUE(Requests().empty());
 }
 
@@ -161,7 +161,7 @@ TEST_F(TriggerTiming, SignalPeriodIsEightDotEightFixedPoint) {
   CDevice* d = BuildTimed();
   for (const Case& c : cases) {
     ZVCSim_JournalClear();
-    EXPECT_EQ(d->TriggerSignalPeriodSet(c.period), c.expectedRet) << c.period;
+    EXPECT_EQ(d->Trigger().TriggerSignalPeriodSet(c.period), c.expectedRet) << c.period;
     const auto writes = FpgaWrites(Requests());
     if (c.expectedRet != 1) {
       EXPECT_TRUE(writes.empty()) << c.period;
@@ -169,25 +169,25 @@ TEST_F(TriggerTiming, SignalPeriodIsEightDotEightFixedPoint) {
     }
     EXPECT_EQ(CameraRegister(53), c.reg53) << c.period;
     float back = 0;
-    EXPECT_EQ(d->TriggerSignalPeriodGet(&back), 1);
+    EXPECT_EQ(d->Trigger().TriggerSignalPeriodGet(&back), 1);
     EXPECT_NEAR(back, c.period, 1.0f / 256) << c.period;
   }
   float back = 0;
-  ASSERT_EQ(d->TriggerSignalPeriodSet(1.5f), 1);
-  EXPECT_EQ(d->TriggerSignalPeriodGet(&back), 1);
+  ASSERT_EQ(d->Trigger().TriggerSignalPeriodSet(1.5f), 1);
+  EXPECT_EQ(d->Trigger().TriggerSignalPeriodGet(&back), 1);
   EXPECT_FLOAT_EQ(back, 1.5f);
 }
 
 TEST_F(TriggerTiming, DelaysGoToTheirRegistersOrTheDirectRequest) {
   CDevice* d = BuildTimed();
-  EXPECT_EQ(d->TriggerDelaySet(300), 1);
-  EXPECT_EQ(d->StrobeDelaySet(0xFFFF), 1);
+  EXPECT_EQ(d->Trigger().TriggerDelaySet(300), 1);
+  EXPECT_EQ(d->Trigger().StrobeDelaySet(0xFFFF), 1);
   EXPECT_EQ(CameraRegister(3), 300);
   EXPECT_EQ(CameraRegister(4), 0xFFFF);
   uint16_t value = 0, min = 1, max = 0;
-  EXPECT_EQ(d->TriggerDelayGet(&value), 1);
+  EXPECT_EQ(d->Trigger().TriggerDelayGet(&value), 1);
   EXPECT_EQ(value, 300);
-  EXPECT_EQ(d->TriggerDelayGetRange(&min, &max), 1);
+  EXPECT_EQ(d->Trigger().TriggerDelayGetRange(&min, &max), 1);
   EXPECT_EQ(min, 0);
   EXPECT_EQ(max, 0xFFFF);
 
@@ -195,15 +195,15 @@ TEST_F(TriggerTiming, DelaysGoToTheirRegistersOrTheDirectRequest) {
   d->m_Cap.Set(CapField::bmSetTriggerDelay, 0);
   d->m_Cap.Set(CapField::bmStrobeDelay, 0);
   ZVCSim_JournalClear();
-  EXPECT_EQ(d->TriggerDelaySet(77), 1);
+  EXPECT_EQ(d->Trigger().TriggerDelaySet(77), 1);
   auto requests = Requests();
   ASSERT_EQ(requests.size(), 1u);
   EXPECT_EQ(requests[0].request, 0xD6);
   EXPECT_EQ(requests[0].value, 77);
   ZVCSim_JournalClear();
-  EXPECT_EQ(d->StrobeDelaySet(5), -3);
-  EXPECT_EQ(d->TriggerDelayGetRange(&min, &max), -3);
-  EXPECT_EQ(d->StrobeDelayGetRange(&min, &max), -3);
+  EXPECT_EQ(d->Trigger().StrobeDelaySet(5), -3);
+  EXPECT_EQ(d->Trigger().TriggerDelayGetRange(&min, &max), -3);
+  EXPECT_EQ(d->Trigger().StrobeDelayGetRange(&min, &max), -3);
   EXPECT_TRUE(Requests().empty());
 }
 
@@ -212,21 +212,21 @@ TEST_F(TriggerTiming, StartEndModesKeepTheCameraBitsAndDecodeBack) {
   d->m_FpgaReg.wStartEndMode = 0x7F05;  // bits 8-14 belong to the camera
   const uint8_t lowBytes[] = {0x00, 0x02, 0x42, 0xA2, 0xD2, 0x01};
   for (int mode : {5, 1, 2, 3, 4, 0, 3, 7}) {
-    EXPECT_EQ(d->StartEndModeSet(mode), 1) << mode;
+    EXPECT_EQ(d->Trigger().StartEndModeSet(mode), 1) << mode;
     const int expectedMode = mode == 7 ? 0 : mode;
     EXPECT_EQ(CameraRegister(65), 0x7F00 | lowBytes[expectedMode]) << mode;
     int back = -1;
-    EXPECT_EQ(d->StartEndModeGet(&back), 1);
+    EXPECT_EQ(d->Trigger().StartEndModeGet(&back), 1);
     EXPECT_EQ(back, expectedMode);
   }
 }
 
 TEST_F(TriggerTiming, SoftwareStartIsSentEveryTimeAndNeverKept) {
   CDevice* d = BuildTimed();
-  ASSERT_EQ(d->StartEndModeSet(2), 1);
+  ASSERT_EQ(d->Trigger().StartEndModeSet(2), 1);
   ZVCSim_JournalClear();
-  EXPECT_EQ(d->CaptureSoftwareStart(), 1);
-  EXPECT_EQ(d->CaptureSoftwareStart(), 1);
+  EXPECT_EQ(d->Trigger().CaptureSoftwareStart(), 1);
+  EXPECT_EQ(d->Trigger().CaptureSoftwareStart(), 1);
   const auto writes = FpgaWrites(Requests());
   ASSERT_EQ(writes.size(), 2u);
   for (const RegisterWrite& w : writes) {
@@ -239,18 +239,18 @@ TEST_F(TriggerTiming, SoftwareStartIsSentEveryTimeAndNeverKept) {
 
 TEST_F(TriggerTiming, CaptureControlValuesAndTheirGate) {
   CDevice* d = BuildTimed();
-  EXPECT_EQ(d->CaptureStartFilterSet(11), 1);
-  EXPECT_EQ(d->CaptureStartDelaySet(22), 1);
-  EXPECT_EQ(d->CaptureMultiLineSet(33), 1);
+  EXPECT_EQ(d->Trigger().CaptureStartFilterSet(11), 1);
+  EXPECT_EQ(d->Trigger().CaptureStartDelaySet(22), 1);
+  EXPECT_EQ(d->Trigger().CaptureMultiLineSet(33), 1);
   EXPECT_EQ(CameraRegister(66), 11);
   EXPECT_EQ(CameraRegister(67), 22);
   EXPECT_EQ(CameraRegister(68), 33);
   uint16_t filter = 0, delay = 0, lines = 0, min = 1, max = 0;
-  EXPECT_EQ(d->CaptureStartFilterGet(&filter), 1);
-  EXPECT_EQ(d->CaptureStartDelayGet(&delay), 1);
-  EXPECT_EQ(d->CaptureMultiLineGet(&lines), 1);
+  EXPECT_EQ(d->Trigger().CaptureStartFilterGet(&filter), 1);
+  EXPECT_EQ(d->Trigger().CaptureStartDelayGet(&delay), 1);
+  EXPECT_EQ(d->Trigger().CaptureMultiLineGet(&lines), 1);
   EXPECT_EQ(filter * 10000 + delay * 100 + lines, 112233);
-  EXPECT_EQ(d->CaptureControlGetRange(&min, &max), 1);
+  EXPECT_EQ(d->Trigger().CaptureControlGetRange(&min, &max), 1);
   EXPECT_EQ(min, 0);
   EXPECT_EQ(max, 0xFFFF);
 
@@ -258,10 +258,10 @@ TEST_F(TriggerTiming, CaptureControlValuesAndTheirGate) {
   ZVCSim_JournalClear();
   int mode = 0;
   min = 7;
-  for (int ret : {d->StartEndModeSet(1), d->StartEndModeGet(&mode), d->CaptureSoftwareStart(),
-                  d->CaptureStartFilterSet(1), d->CaptureStartFilterGet(&filter), d->CaptureStartDelaySet(1),
-                  d->CaptureStartDelayGet(&delay), d->CaptureMultiLineSet(1), d->CaptureMultiLineGet(&lines),
-                  d->CaptureControlGetRange(&min, &max)}) {
+  for (int ret : {d->Trigger().StartEndModeSet(1), d->Trigger().StartEndModeGet(&mode), d->Trigger().CaptureSoftwareStart(),
+                  d->Trigger().CaptureStartFilterSet(1), d->Trigger().CaptureStartFilterGet(&filter), d->Trigger().CaptureStartDelaySet(1),
+                  d->Trigger().CaptureStartDelayGet(&delay), d->Trigger().CaptureMultiLineSet(1), d->Trigger().CaptureMultiLineGet(&lines),
+                  d->Trigger().CaptureControlGetRange(&min, &max)}) {
     EXPECT_EQ(ret, -3);
   }
   EXPECT_EQ(min, 7);

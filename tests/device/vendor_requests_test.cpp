@@ -162,7 +162,7 @@ TEST_F(VendorRequests, BlockTransfersNeverCrossAPageOrExceed64Bytes) {
 TEST_F(VendorRequests, ObserverMaySendOnlyReadOnlyRequests) {
   // Another holder of the camera's ownership mark makes this process an observer.
   bool elsewhere = false;
-  auto foreign = zvc::platform::OwnershipLock::Acquire("ZVCAPI::qvCamera0", &elsewhere);
+  auto foreign = zvc::platform::OwnershipLock::Acquire("ZVCAPI::qvCamera0", &elsewhere, zvc::platform::OwnershipScope::kProcess);
   ASSERT_NE(foreign, nullptr);
   CDevice* d = Build();
   EXPECT_FALSE(d->OwnsCamera());

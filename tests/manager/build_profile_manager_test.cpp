@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "ZVCSim.h"
-#include "api/library_state.h"
+#include "support/library_state.h"
 #include "device/device.h"
 #include "manager/device_manager.h"
 #include "platform/ownership_lock.h"
@@ -51,7 +51,8 @@ TEST(ManagerProfile, The32BitDeviceObjectsOpenOnlyCamerasNoProcessOwns) {
   ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 17, 0x1418, 0x1803), 1);
   ASSERT_EQ(ZVCSim_PlugCamera(1, 86, 18, 0x1418, 0x1803), 1);
   bool ownedElsewhere = false;
-  auto other = zvc::platform::OwnershipLock::Acquire("ZVCAPI::qvCamera0", &ownedElsewhere);
+  auto other = zvc::platform::OwnershipLock::Acquire("ZVCAPI::qvCamera0", &ownedElsewhere,
+                                                    zvc::platform::DriverOwnershipScope());
   ASSERT_NE(other, nullptr);  // another owner of the camera on path 0
 
   bool ok = false;

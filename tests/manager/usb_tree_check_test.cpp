@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "ZVCSim.h"
-#include "api/library_state.h"
-#include "api/log.h"
+#include "support/library_state.h"
+#include "support/log.h"
 #include "manager/device_manager.h"
 #include "usb_tree_fixture.h"
 

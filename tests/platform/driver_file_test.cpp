@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "ZVCDriver.h"
+#include "platform/driver/ZVCDriver.h"
 #include "ZVCSim.h"
 
 namespace {

@@ -90,4 +90,30 @@ TEST_F(Ownership, OneHolderAtATimeAndReleasedOnDestruction) {
   unsetenv("ZVCAPI_LOCK_DIR");
 }
 
+TEST_F(Ownership, ProcessMarksAreExclusiveInsideTheProcessAndTouchNoFile) {
+  setenv("ZVCAPI_LOCK_DIR", (m_dir + "/unused").c_str(), 1);
+  bool elsewhere = true;
+  auto first = OwnershipLock::Acquire("ZVCAPI::qvCamera1", &elsewhere, OwnershipScope::kProcess);
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(elsewhere);
+  EXPECT_EQ(OwnershipLock::Acquire("ZVCAPI::qvCamera1", &elsewhere, OwnershipScope::kProcess), nullptr);
+  EXPECT_TRUE(elsewhere);
+  // The machine-wide mark of the same name is another mark.
+  EXPECT_NE(OwnershipLock::Acquire("ZVCAPI::qvCamera1", &elsewhere), nullptr);
+  first.reset();
+  EXPECT_NE(OwnershipLock::Acquire("ZVCAPI::qvCamera1", &elsewhere, OwnershipScope::kProcess), nullptr);
+  unsetenv("ZVCAPI_LOCK_DIR");
+}
+
+TEST_F(Ownership, AFolderThatCannotBeMadeIsAFailureNotAnotherOwner) {
+  std::ofstream(m_dir + "/file") << "x";
+  setenv("ZVCAPI_LOCK_DIR", (m_dir + "/file/locks").c_str(), 1);
+  bool elsewhere = true;
+  std::string failure;
+  EXPECT_EQ(OwnershipLock::Acquire("ZVCAPI::qvCamera1", &elsewhere, OwnershipScope::kMachine, &failure), nullptr);
+  EXPECT_FALSE(elsewhere);
+  EXPECT_NE(failure.find("cannot be created"), std::string::npos) << failure;
+  unsetenv("ZVCAPI_LOCK_DIR");
+}
+
 }  // namespace

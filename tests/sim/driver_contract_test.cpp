@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "ZVCDriver.h"
+#include "platform/driver/ZVCDriver.h"
 #include "ZVCSim.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "ZVCDriver.h"
+#include "platform/driver/ZVCDriver.h"
 #include "ZVCSim.h"
 
 namespace simtest {

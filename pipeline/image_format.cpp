@@ -1,7 +1,7 @@
 // Choosing the image format of captures: from the first choice on,
 // captures follow the image-format rules instead of the preview's.
 #include "ZVCApi.h"
-#include "device/device.h"
+#include "pipeline/capture_road.h"
 
 namespace zvc {
 
@@ -11,7 +11,7 @@ constexpr int kFirst16BitFormat = 6;
 constexpr int kLastFormat = 11;
 }  // namespace
 
-int CDevice::SetImageFormat(int format) {
+int CaptureRoad::SetImageFormat(int format) {
   // Formats run from 0 to 11; a larger value would be stored and then make
   // every capture deliver nothing while answering success.
   if (format < 0 || format > kLastFormat) return RET_PARAMERROR;
@@ -21,7 +21,7 @@ int CDevice::SetImageFormat(int format) {
     m_bImageFormatSet = true;  // also when nothing changes or the choice fails
   }
   if (format == m_nImageFormat) return RET_SUCCESS;
-  const bool previewRan = PreviewPauseForChange();
+  const bool previewRan = m_Host.PreviewPauseForChange();
   int ret = RET_SUCCESS;
   {
     platform::CriticalSectionLock api(m_csCaptureApi);
@@ -31,7 +31,7 @@ int CDevice::SetImageFormat(int format) {
       // The 16-bit formats need 16-bit transfer and are kept only when the
       // camera takes it; the others turn it off.
       const bool wide = format >= kFirst16BitFormat;
-      const int transfer = SetData16Bits(wide);
+      const int transfer = m_Host.SetData16Bits(wide);
       if (wide) ret = transfer;
       if (ret == RET_SUCCESS) {
         platform::CriticalSectionLock raw(m_csCatchRawData);
@@ -39,7 +39,7 @@ int CDevice::SetImageFormat(int format) {
       }
     }
   }
-  PreviewResumeAfterChange(previewRan);
+  m_Host.PreviewResumeAfterChange(previewRan);
   return ret;
 }
 

@@ -59,6 +59,13 @@ _Static_assert(sizeof(IO_BLOCK_EX) == ZVCDRV_IO_BLOCK_SIZE, "IO_BLOCK_EX is 31 b
  * returns, or later on a driver thread. */
 typedef void (*ZVCDrvCompletion)(void* context, uint32_t bytes, uint32_t error);
 
+/* Who shares a camera's ownership mark: every process of the machine (the
+ * cameras of a real driver), or only the calling process (cameras that live
+ * inside it). */
+#define ZVCDRV_OWNERSHIP_MACHINE 0u
+#define ZVCDRV_OWNERSHIP_PROCESS 1u
+ZVCDRV_API uint32_t ZVCDrv_OwnershipScope(void);
+
 ZVCDRV_API uint32_t ZVCDrv_Open(const char* path, uint32_t access, uint32_t share, ZVCDrvHandle* handle);
 /* Ends every pending read of the handle (error 995) before it returns. */
 ZVCDRV_API uint32_t ZVCDrv_Close(ZVCDrvHandle handle);

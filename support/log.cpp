@@ -1,10 +1,10 @@
-#include "api/log.h"
+#include "support/log.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "api/library_state.h"
+#include "support/library_state.h"
 #include "platform/clock.h"
 #include "platform/debug_channel.h"
 #include "platform/files.h"

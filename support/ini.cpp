@@ -1,4 +1,4 @@
-#include "api/ini.h"
+#include "support/ini.h"
 
 #include "platform/private_profile.h"
 

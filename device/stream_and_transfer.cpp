@@ -1,5 +1,5 @@
 // 16-bit transfer: the working-mode bit that makes the camera send two
-// bytes per sample, and the sizes an application needs for such frames.
+// bytes per sample.
 #include "ZVCApi.h"
 #include "device/device.h"
 
@@ -25,13 +25,27 @@ int CDevice::SetData16Bits(bool on) {
   return ret;
 }
 
-int CDevice::CaptureGetSizeExEx(int* width, int* height, int* bitCount, int* bitsPerSample) {
-  const FieldOfView& fov = m_Fov[kCaptureFov];
-  if (width != nullptr) *width = fov.nWidth;
-  if (height != nullptr) *height = fov.nHeight;
-  if (bitCount != nullptr) *bitCount = GetBitCount();
-  if (bitsPerSample != nullptr) *bitsPerSample = Is16BitData() ? 16 : 8;
-  return RET_SUCCESS;
+int CDevice::StreamStart() {
+  if ((m_Cap.m_FpgaCap & kFpgaCapStreamMode) == 0 || !m_bSupportStream) return RET_NOTSUPPORT;
+  if (m_bIsStreamStart) return RET_SUCCESS;
+  LogPrint(3, "CDevice:: ++ StreamStart  ");
+  VendorCmd_ResetDevice(1);
+  UsbdCmd_Reset();
+  const int ret = VendorCmd_StartStream();
+  if (ret == RET_SUCCESS) m_bIsStreamStart = true;
+  LogPrint(3, "CDevice:: -- StreamStart  nRet=%d ", ret);
+  return ret;
+}
+
+int CDevice::StreamStop() {
+  if ((m_Cap.m_FpgaCap & kFpgaCapStreamMode) == 0 || !m_bSupportStream) return RET_NOTSUPPORT;
+  LogPrint(3, "CDevice:: ++ StreamStop  ");
+  m_bIsStreamStart = false;
+  const int ret = VendorCmd_StopStream();
+  VendorCmd_ResetDevice(1);
+  UsbdCmd_Reset();
+  LogPrint(3, "CDevice:: -- StreamStop  nRet=%d ", ret);
+  return ret;
 }
 
 }  // namespace zvc

@@ -1,7 +1,5 @@
-// What construction takes from the camera's EEPROM: the kept LUT and gamma
-// LUT, and the stored working mode's order to start in a plain state.
-#include <cstring>
-
+// The stored working mode's order, at construction, to start in a plain
+// state.
 #include "ZVCApi.h"
 #include "device/device.h"
 #include "platform/clock.h"
@@ -26,29 +24,9 @@ bool ReprogramsSensorForTrigger(int deviceType) {
 
 }  // namespace
 
-void CDevice::LoadStoredLuts() {
-  // Defaults: 12-bit codes to their top 8 bits, and the identity gamma.
-  for (int i = 0; i < kLutEntries; ++i) {
-    m_byLut[i] = static_cast<uint8_t>(i >> 4);
-    m_wGammaLut[i] = static_cast<uint16_t>(i);
-  }
-  // A table is taken only when it was read whole.
-  int entries = 0;
-  if (m_Cap.Has(CapField::bmProgramLut)) {
-    uint8_t stored[kLutEntries];
-    if (LutDataReadout(stored, &entries) == RET_SUCCESS) std::memcpy(m_byLut, stored, static_cast<size_t>(entries));
-  }
-  if (m_Cap.Has(CapField::bmProgramGammaLut)) {
-    uint16_t stored[kLutEntries];
-    if (GammaLutDataReadout(stored, &entries) == RET_SUCCESS) {
-      std::memcpy(m_wGammaLut, stored, sizeof stored[0] * static_cast<size_t>(entries));
-    }
-  }
-}
-
 void CDevice::ApplyStoredWorkingMode() {
   uint16_t stored = 0;
-  if (WorkingModeReadout(&stored) != RET_SUCCESS || (stored & kStartPlainBit) == 0) return;
+  if (m_Eeprom.WorkingModeReadout(&stored) != RET_SUCCESS || (stored & kStartPlainBit) == 0) return;
   if (m_Cap.Has(CapField::bm16BitsTransfer)) {
     Fpga_WriteRelateRegValue(fpga::kWorkingMode, m_FpgaReg.WorkingMode & kClear16BitTransfer, nullptr);
   }

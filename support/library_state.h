@@ -1,5 +1,5 @@
-// Process-wide state of the library: settings read at load, the log folder
-// and the device manager.
+// Process-wide state of the library: settings read at load and the log
+// folder.
 #pragma once
 
 #include <atomic>
@@ -9,7 +9,6 @@ namespace zvc {
 
 class CIni;
 class CLog;
-class CDeviceManager;
 
 // Plain data with constant initialisation: it exists before the load hook
 // runs and needs no destruction after the unload hook.
@@ -34,8 +33,5 @@ void ReadManageSettings(const BuildProfile& profile, const CIni& ini, LibrarySta
 // given to ZVC_LogSet; empty at load.
 std::string LogFolder();
 void SetLogFolder(const std::string& folder);
-
-// The device manager, null outside ZVC_Init .. ZVC_UnInit.
-extern std::atomic<CDeviceManager*> g_DeviceManager;
 
 }  // namespace zvc

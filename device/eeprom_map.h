@@ -1,0 +1,109 @@
+// The camera's EEPROM as a map of stored items: what the camera keeps across
+// power cycles, at the addresses of its EEPROM type (device/eeprom_layout.h).
+// An item the camera lacks the capability for, or its EEPROM type has no
+// room for, answers -3 before anything is sent; null out-pointers and
+// addresses or lengths outside the item answer -1.
+#pragma once
+
+#include <cstdint>
+
+#include "device/capability.h"
+#include "device/eeprom_layout.h"
+#include "support/camera_log.h"
+
+namespace zvc {
+
+// The EEPROM requests of the camera, as the map sends them.
+class EepromRequests {
+ public:
+  virtual int VendorCmd_RdEEPROM(uint16_t address, uint8_t* value) = 0;
+  virtual int VendorCmd_WrEEPROM(uint16_t address, uint8_t value) = 0;
+  virtual int VendorCmd_RdEEPROMEx(uint32_t address, uint8_t* value) = 0;
+  virtual int VendorCmd_WrEEPROMEx(uint32_t address, uint8_t value) = 0;
+  virtual int VendorCmd_RdEEPROMExEx(uint32_t address, int length, uint8_t* buffer) = 0;
+  virtual int VendorCmd_WrEEPROMExEx(uint32_t address, const uint8_t* data, int length) = 0;
+
+ protected:
+  ~EepromRequests() = default;
+};
+
+class EepromMap {
+ public:
+  EepromMap(EepromRequests& requests, const DeviceCapability& cap, const CameraLog& log)
+      : m_Requests(requests), m_Cap(cap), m_Log(log) {}
+  EepromMap(const EepromMap&) = delete;
+  EepromMap& operator=(const EepromMap&) = delete;
+
+  int EepromType() const;
+  int SetSerials(uint8_t serial);
+  int GetSerials(uint8_t* serial);
+  int WorkingModeProgram(uint16_t mode);
+  int WorkingModeReadout(uint16_t* mode);
+  int WorkingModeExProgram(uint16_t mode);
+  int WorkingModeExReadout(uint16_t* mode);
+  int ColorModeProgram(uint16_t mode);
+  int ColorModeReadout(uint16_t* mode);
+  // Eight UTF-16 code units, each '0'..'9' or 0.
+  int SerialsDescProgram(const uint8_t desc[16]);
+  int SerialsDescReadout(uint8_t desc[16]);
+  // Entry counts of the stored LUT and gamma LUT.
+  int LutInfoProgram(uint16_t entries);
+  int LutInfoReadout(uint16_t* entries);
+  int GammaLutInfoProgram(uint16_t entries);
+  int GammaLutInfoReadout(uint16_t* entries);
+  // The stored tables themselves, 2^bmResolution entries (at most 4096):
+  // the data, then the entry count. Nothing reaches the FPGA.
+  int LutDataStore(const uint8_t* data, int entries);
+  int GammaLutDataStore(const uint16_t* data, int entries);
+  // -8 when the stored count does not fit the sensor; null data answers
+  // only the count.
+  int LutDataReadout(uint8_t* data, int* entries);
+  int GammaLutDataReadout(uint16_t* data, int* entries);
+  // White-balance gains R, G, B (0 to below 16) and the colour matrix row
+  // by row (-8 to below 8), stored as value x 4096.
+  int HWBMatrixProgram(const float gains[3]);
+  int HWBMatrixReadout(float gains[3]);
+  int HCCMMatrixProgram(const float matrix[9]);
+  int HCCMMatrixReadout(float matrix[9]);
+  // The 14 calibration values (56 bytes) behind a header with the capture
+  // size. The readout answers -15 for a foreign header and -6 for more
+  // than 14 values; `header` (16 bytes) may be null.
+  int CalibrationProgram(const uint8_t values[56], int32_t captureWidth, int32_t captureHeight);
+  int CalibrationReadout(uint8_t* header, uint8_t* values);
+  // 202 bytes (a parameter block) written at any address of the chip, and
+  // any span read back, in 64-byte pieces within 256-byte pages.
+  int ProgramLargeData(uint32_t address, const uint8_t block[202]);
+  int ReadLargeData(uint32_t address, int length, uint8_t* buffer);
+  // The 202-byte parameter block at its place for the EEPROM type.
+  int ProgramParam(const uint8_t block[202]);
+  int ReadParam(uint8_t block[202]);
+  // The application's own bytes, inside the user area only.
+  int UserAreaProgram(uint32_t address, const uint8_t* data, int length);
+  int UserAreaReadout(uint32_t address, int length, uint8_t* data);
+
+  // The tables kept from the camera at construction: the 12-bit to 8-bit
+  // LUT (also the 16-to-8-bit conversion of raw frames) and the 16-bit
+  // gamma LUT, or their defaults when the camera keeps none.
+  static constexpr int kLutEntries = 4096;
+  uint8_t m_byLut[kLutEntries] = {};
+  uint16_t m_wGammaLut[kLutEntries] = {};
+  void LoadStoredLuts();
+
+  // A stored word item with the capability it needs (internal).
+  struct WordItem;
+
+ private:
+  int ProgramWordItem(const WordItem& item, uint16_t value);
+  int ReadoutWordItem(const WordItem& item, uint16_t* value);
+  int ProgramCount(eeprom::Item item, CapField needs, uint16_t entries);
+  int ReadoutCount(eeprom::Item item, CapField needs, uint16_t* entries);
+  int ColourTableRegion(eeprom::Item item, eeprom::Region* where) const;
+  int ProgramWords(uint32_t address, const uint16_t* words, int count);
+  int ReadoutWords(uint32_t address, uint16_t* words, int count);
+
+  EepromRequests& m_Requests;
+  const DeviceCapability& m_Cap;
+  const CameraLog& m_Log;
+};
+
+}  // namespace zvc

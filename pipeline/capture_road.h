@@ -1,0 +1,148 @@
+// The road of one frame from the camera to the caller's buffer: the capture
+// entries (which pause a running preview and switch to the capture field of
+// view around the read), the raw-or-converted choice, the raw chain (in
+// place, on the frame as read), the 16-bit reductions, the demosaic dispatch
+// and the RGB chain, and the image-output choices (filter mode, image
+// format, preview mode) they follow.
+//
+// Locks, when nested, are taken in this order: capture entry
+// (m_csCaptureApi), one raw capture with its post-processing
+// (m_csCatchRawData), then the device's frame read; and capture entry, then
+// conversion (m_csConvert).
+#pragma once
+
+#include <cstdint>
+
+#include "device/capability.h"
+#include "device/fpga_shadow.h"
+#include "pipeline/field_of_view.h"
+#include "platform/sync.h"
+#include "support/camera_log.h"
+
+namespace zvc {
+
+// How the library turns frames around in software, and the Bayer mode the
+// sensor's pattern becomes after it.
+struct SensorOrientation {
+  bool flipSoft = false;
+  bool mirrorSoft = false;
+  int bayerModeEffective = 0;
+};
+
+// What the capture road needs from the rest of the camera.
+class CaptureHost {
+ public:
+  // One raw frame of exactly `size` bytes, with the recovery decisions after
+  // a failed read.
+  virtual int CatchOneFrame(uint8_t* buffer, uint32_t size) = 0;
+  // The two field-of-view records and which of them the sensor has now.
+  virtual const FieldOfView& FieldOfViewRecord(int index) const = 0;
+  virtual int CurrentFieldOfViewIndex() const = 0;
+  virtual int SwitchFieldOfView(int target) = 0;
+  // The camera's frame buffer emptied, with the stream bracket.
+  virtual int Device_EmptyFrameBuffer() = 0;
+  virtual SensorOrientation Orientation() const = 0;
+  // The preview handshake around a capture: pause (1, -6 when no preview
+  // runs, -8 without an answer), the preview status before it, and the
+  // resume that switches back to the preview field of view.
+  virtual int PreviewStatus() const = 0;
+  virtual int PreviewPauseAndWait() = 0;
+  virtual void ResumePreviewAfterCapture(int statusBefore) = 0;
+  // A running preview stopped before a change of the output and restarted
+  // after it.
+  virtual bool PreviewPauseForChange() = 0;
+  virtual void PreviewResumeAfterChange(bool wasRunning) = 0;
+  // 16-bit transfer on or off (the 16-bit image formats need it).
+  virtual int SetData16Bits(bool on) = 0;
+
+ protected:
+  ~CaptureHost() = default;
+};
+
+class CaptureRoad {
+ public:
+  CaptureRoad(CaptureHost& host, const DeviceCapability& cap, const FpgaRelateReg& shadow, const CameraLog& log)
+      : m_Host(host), m_Cap(cap), m_FpgaReg(shadow), m_Log(log) {}
+  CaptureRoad(const CaptureRoad&) = delete;
+  CaptureRoad& operator=(const CaptureRoad&) = delete;
+
+  // ---- image output choices
+  int m_nFilterMode = 5;           // demosaicing family (ZVC_FILTER_MODE)
+  bool m_bImageFormatSet = false;  // an image format was chosen: captures follow it from then on
+  int m_nImageFormat = 0;
+  int m_nPreviewMode = 0;          // 0 raw, 1 colour
+  int m_nDataDepth = 12;           // significant bits of 16-bit samples
+  // Line-scan segments the raw chain puts back in image order.
+  bool m_bAwaibaSplitSegment = false;
+  int m_nAwaibaSegmentNum = 1;
+  uint8_t m_LastFrameHeader[24] = {};  // watermark header of the last 8-bit frame
+
+  bool ImageFormatChosen() const { return m_bImageFormatSet; }
+  // Chooses the image format of captures (0..11; -1 otherwise); a running
+  // preview stops around the change.
+  int SetImageFormat(int format);
+  // Bits per pixel of an output image, and whether the camera sends 16-bit samples.
+  int GetBitCount() const;
+  bool Is16BitData() const;
+  // Capture width and height, output bit count and bits per sample (16 or
+  // 8). Always 1; null pointers are skipped.
+  int CaptureGetSizeExEx(int* width, int* height, int* bitCount, int* bitsPerSample);
+
+  // ---- capture entries: one frame into the caller's buffer
+  int CaptureRawData(uint8_t* buffer);
+  int CaptureRgbData(uint8_t* buffer);
+  int CaptureRgbDataEx(uint8_t* buffer, int* width, int* height, int* bitCount);
+  int StreamReadRgbData(uint8_t* buffer);
+  int StreamReadRawDataEx(uint8_t* buffer);
+  int CaptureRawDataAfterEmptyFrameBuffer(uint8_t* buffer);
+  int CaptureRgbDataAfterEmptyFrameBuffer(uint8_t* buffer);
+
+  // ---- the road's steps, also run by the preview engines
+  // One read plus raw post-processing in place.
+  int CatchRawData(uint8_t* buffer, bool preview);
+  // A read into the scratch buffer and its conversion into the output.
+  int CatchRgbData(uint8_t* scratch, uint8_t* output);
+  int RawDataToRgbData(uint8_t* raw, int width, int height, int bitCount, uint8_t* output, bool preview);
+  int RawDataToImageFormat(uint8_t* raw, int width, int height, uint8_t* output);
+  int RawData8ToRgbData8(uint8_t* raw, int width, int height, int bitCount, uint8_t* output);
+  // Raw and RGB chains.
+  int RawData8_Process(uint8_t* buffer, int width, int height, uint32_t bytes);
+  void RawData8_Flip(uint8_t* buffer, int width, int height);
+  void RawData8_Mirror(uint8_t* buffer, int width, int height);
+  int RawData16_FlipMirror(uint16_t* buffer, int width, int height);
+  void RawData16_To8(const uint16_t* source, uint8_t* destination, int width, int height);
+  int RawData8_BayerToRgb(uint8_t* raw, int width, int height, uint8_t* output);
+  int RawData8_BayerToImageFormat(uint8_t* raw, int width, int height, uint8_t* output);
+  int RawData16_BayerToRgb(uint16_t* raw, int width, int height, uint16_t* output);
+  int RawData16_BayerToImageFormat(uint16_t* raw, int width, int height, uint16_t* output);
+  int RgbData8_Process(uint8_t* buffer, int width, int height, int bitCount);
+  void RgbData8_Mirror(uint8_t* buffer, int width, int height, int bitCount);
+  // The watermark of the last frame: -3 with watermarks off, -8 without one.
+  int WaterMarkGetInfo(uint16_t* id, uint32_t* timeLow, uint32_t* timeHigh);
+
+  // The locks of the road (see the top of this file).
+  platform::CriticalSection& CaptureApiLock() { return m_csCaptureApi; }
+  platform::CriticalSection& CatchRawDataLock() { return m_csCatchRawData; }
+  platform::CriticalSection& ConvertLock() { return m_csConvert; }
+
+ private:
+  // The capture entry frame: pause a preview and switch to the capture field
+  // of view around `read`.
+  template <class Read>
+  int CaptureFrame(uint8_t* buffer, bool emptyFrameBufferFirst, Read&& read);
+  // Raw read or conversion, by the capture entry's rule.
+  int ReadRawOrConverted(uint8_t* buffer, bool rawWhenNoFormat);
+  const FieldOfView& CurrentFieldOfView() const {
+    return m_Host.FieldOfViewRecord(m_Host.CurrentFieldOfViewIndex());
+  }
+
+  CaptureHost& m_Host;
+  const DeviceCapability& m_Cap;
+  const FpgaRelateReg& m_FpgaReg;
+  const CameraLog& m_Log;
+  platform::CriticalSection m_csCaptureApi;
+  platform::CriticalSection m_csCatchRawData;
+  platform::CriticalSection m_csConvert;
+};
+
+}  // namespace zvc
