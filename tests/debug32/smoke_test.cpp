@@ -75,7 +75,9 @@ TEST(Abi32, ExportsWithParametersClearTheirOwnArguments) {
 
 TEST(Exports32, TheLibraryExportsOnlyTheManifest) {
   const auto manifest = Manifest();
-  ASSERT_EQ(manifest.size(), 400u);
+  size_t windowsExports = 0;  // the others ("-") are the drawing layer of Linux
+  for (const auto& entry : manifest) windowsExports += entry.second != "-";
+  ASSERT_EQ(windowsExports, 400u);
   const std::set<std::string> exported = ExportedFunctions(ZVC_LIBRARY_FILE);
   for (const std::string& name : exported) {
     if (name == "_init" || name == "_fini") continue;
