@@ -4,6 +4,7 @@
 
 #include "demosaic/cpu_features.h"
 #include "pipeline/correction_kernels_avx2.h"
+#include "pipeline/correction_tables.h"
 
 namespace zvc {
 
@@ -57,15 +58,26 @@ void RemapPixel(const uint8_t* source, uint8_t* out, const RemapMaps& m, size_t 
 }  // namespace
 
 void LookUpBytes(uint8_t* data, size_t bytes, const uint8_t table[256]) {
-  for (size_t i = 0; i < bytes; ++i) data[i] = table[data[i]];
+  // Four look-ups before their four stores: no load waits on the store
+  // before it (the bytes might alias the table as far as the compiler knows).
+  size_t i = 0;
+  for (; i + 4 <= bytes; i += 4) {
+    const uint8_t a = table[data[i]], b = table[data[i + 1]], c = table[data[i + 2]], d = table[data[i + 3]];
+    data[i] = a;
+    data[i + 1] = b;
+    data[i + 2] = c;
+    data[i + 3] = d;
+  }
+  for (; i < bytes; ++i) data[i] = table[data[i]];
 }
 
 void LookUpChannels(uint8_t* pixels, size_t count, int pixelBytes, const uint8_t first[256],
                     const uint8_t second[256], const uint8_t third[256]) {
   for (size_t i = 0; i < count; ++i, pixels += pixelBytes) {
-    pixels[0] = first[pixels[0]];
-    pixels[1] = second[pixels[1]];
-    pixels[2] = third[pixels[2]];
+    const uint8_t a = first[pixels[0]], b = second[pixels[1]], c = third[pixels[2]];
+    pixels[0] = a;
+    pixels[1] = b;
+    pixels[2] = c;
   }
 }
 
@@ -78,6 +90,16 @@ void LookUpRgb(uint8_t* pixels, size_t count, int pixelBytes, const uint8_t* tab
     pixels[1] = e[1];
     pixels[r] = e[2];
   }
+}
+
+void Saturate(uint8_t* pixels, size_t count, int pixelBytes, int saturation) {
+  size_t i = 0;
+#if defined(ZVC_HAVE_AVX2_CORRECTIONS)
+  if (Avx2() && saturation > kSaturationMin) {
+    i = corrections_avx2::Saturate(pixels, count, pixelBytes, std::min(saturation, kSaturationMax) + 128);
+  }
+#endif
+  for (pixels += i * pixelBytes; i < count; ++i, pixels += pixelBytes) SaturateColour(pixels, saturation);
 }
 
 void LookUp16To8(const uint16_t* samples, uint8_t* out, size_t count, const uint8_t table[4096]) {

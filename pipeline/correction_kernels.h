@@ -29,6 +29,11 @@ constexpr size_t kRgbTableBytes = kRgbTableEntries * kRgbTableEntryBytes;  // 48
 // that order. A fourth byte stays as it is.
 void LookUpRgb(uint8_t* pixels, size_t count, int pixelBytes, const uint8_t* table, bool rgbOrder);
 
+// Pixels of 3 or 4 bytes through the saturation step of a setting
+// (-128..127, SaturateColour of correction_tables.h). Channel order does
+// not matter; a fourth byte stays as it is.
+void Saturate(uint8_t* pixels, size_t count, int pixelBytes, int saturation);
+
 // 16-bit samples to bytes through a 4096-entry table; samples above 4095 take
 // the last entry. The destination may be the source buffer itself.
 void LookUp16To8(const uint16_t* samples, uint8_t* out, size_t count, const uint8_t table[4096]);

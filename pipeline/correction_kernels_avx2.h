@@ -19,4 +19,8 @@ int SkipQuietColumns(const uint8_t* row, int from, int end, uint8_t low, uint8_t
 // (a multiple of the block, possibly 0).
 size_t CorrectFlatField(uint8_t* data, size_t bytes, const uint8_t* dark, const float* gain);
 
+// The saturation step (factor = saturation + 128, 0..255) of the first
+// pixels of 3 or 4 bytes; answers how many were done.
+size_t Saturate(uint8_t* pixels, size_t count, int pixelBytes, int factor);
+
 }  // namespace zvc::corrections_avx2

@@ -97,17 +97,19 @@ void BuildShiftTable(int shift, ByteTable table) {
 
 float SaturationFactor(int saturation) { return static_cast<float>(saturation + 128) * 0.0078125f; }
 
-void SaturateColour(uint8_t bgr[3], float factor) {
-  const Hsl hsl = ToHsl(bgr);
-  const double saturation = hsl.saturation * factor;
-  if (saturation == 0) {
-    // A grey: the lightness truncated. From the channels it is exactly their
-    // mean, which floating point could miss by an ulp below a whole number.
-    const int high = std::max({bgr[0], bgr[1], bgr[2]}), low = std::min({bgr[0], bgr[1], bgr[2]});
-    bgr[0] = bgr[1] = bgr[2] = static_cast<uint8_t>((high + low) / 2);
+void SaturateColour(uint8_t pixel[3], int saturation) {
+  const int factor = std::clamp(saturation, kSaturationMin, kSaturationMax) + 128;  // x 128
+  const int high = std::max(std::max(pixel[0], pixel[1]), pixel[2]);
+  const int low = std::min(std::min(pixel[0], pixel[1]), pixel[2]);
+  const int lightness2 = high + low;  // twice the lightness, in channel units
+  if (factor == 0 || high == low) {
+    pixel[0] = pixel[1] = pixel[2] = static_cast<uint8_t>(lightness2 / 2);
     return;
   }
-  FromHsl(hsl.hue / 360, saturation, hsl.lightness, bgr);
+  for (int c = 0; c < 3; ++c) {
+    const int n = 128 * lightness2 + factor * (2 * pixel[c] - lightness2) + 128;
+    pixel[c] = n < 0 ? 0 : ClampByte(n / 256);  // a negative n floors below 0 anyway
+  }
 }
 
 void HueSaturateColour(uint8_t bgr[3], const HueSaturationScales& scales) {

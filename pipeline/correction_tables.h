@@ -1,8 +1,8 @@
 // The look-up tables of the software corrections, built from their settings
 // with the exact arithmetic the corrections are defined by: the 256-entry
 // tables of the raw chain (gamma, contrast, brightness), the colour shift
-// tables, and single entries of the two RGB-to-RGB tables (saturation, hue
-// and saturation). Pure functions; nothing here keeps state.
+// tables, single entries of the hue-and-saturation table, and the
+// saturation of one pixel. Pure functions; nothing here keeps state.
 #pragma once
 
 #include <cstdint>
@@ -37,9 +37,18 @@ void BuildShiftTable(int shift, ByteTable table);
 // The saturation factor of a setting: (saturation + 128) / 128.
 float SaturationFactor(int saturation);
 
-// One pixel (blue, green, red) through the saturation step: its HSL
-// saturation scaled by `factor`.
-void SaturateColour(uint8_t bgr[3], float factor);
+// One pixel through the saturation step: its HSL saturation scaled by the
+// factor of `saturation`, hue and lightness kept. With hue and lightness
+// fixed, scaling the saturation moves every channel c away from the
+// lightness l (the mean of the largest and smallest channel) in proportion:
+// c' = l + factor x (c - l), each channel then clamped and rounded half up,
+// which in whole numbers is
+//   c' = clamp(floor((128 x (max + min) + (saturation + 128) x (2c - max - min) + 128) / 256), 0, 255).
+// This is the conversion to HSL and back done exactly, without the rounding
+// of floating point at exact halves; it is the same for every channel order.
+// A grey result (a grey pixel, or factor 0) is the lightness truncated:
+// floor((max + min) / 2).
+void SaturateColour(uint8_t pixel[3], int saturation);
 
 // The hue-and-saturation settings of the seven colour ranges, as the table
 // uses them: hue / 180, saturation / 100, lightness / 100.

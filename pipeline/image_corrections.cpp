@@ -12,8 +12,6 @@ namespace {
 
 bool ColourBitCount(int bitCount) { return bitCount == 24 || bitCount == 32; }
 
-void SaturateEntry(uint8_t bgr[3], const void* factor) { SaturateColour(bgr, *static_cast<const float*>(factor)); }
-
 void HueSaturateEntry(uint8_t bgr[3], const void* scales) {
   HueSaturateColour(bgr, *static_cast<const HueSaturationScales*>(scales));
 }
@@ -118,11 +116,7 @@ int ImageCorrections::ProcessSaturationGetRange(int* min, int* max) const {
 int ImageCorrections::ProcessSaturationSet(int saturation) {
   std::lock_guard<std::mutex> lock(m_mtx);
   if (saturation == m_nSaturation) return RET_SUCCESS;  // compared before clamping
-  saturation = std::clamp(saturation, kSaturationMin, kSaturationMax);
-  if (saturation != 0 && !m_SaturationTable.Reserved() && !m_SaturationTable.Reserve()) return RET_MALLOCFAIL;
-  m_nSaturation = saturation;
-  m_fSaturationFactor = SaturationFactor(saturation);
-  ++m_nSaturationVersion;
+  m_nSaturation = std::clamp(saturation, kSaturationMin, kSaturationMax);
   return RET_SUCCESS;
 }
 
@@ -196,23 +190,10 @@ void ImageCorrections::RawData8_Lut(uint8_t* data, size_t bytes) const {
   LookUpBytes(data, bytes, table);
 }
 
-void ImageCorrections::RgbData8_Do_Saturation(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder) {
+void ImageCorrections::RgbData8_Do_Saturation(uint8_t* pixels, int width, int height, int bitCount) {
   if (pixels == nullptr || width <= 0 || height <= 0 || !ColourBitCount(bitCount)) return;
-  float factor;
-  unsigned version;
-  {
-    std::lock_guard<std::mutex> lock(m_mtx);
-    if (m_nSaturation == 0) return;
-    factor = m_fSaturationFactor;
-    version = m_nSaturationVersion;
-  }
-  std::lock_guard<std::mutex> table(m_mtxSaturationTable);
-  if (m_nSaturationBuilt != version) {
-    m_SaturationTable.Fill(SaturateEntry, &factor);
-    m_nSaturationBuilt = version;
-  }
-  LookUpRgb(pixels, static_cast<size_t>(width) * static_cast<size_t>(height), bitCount / 8, m_SaturationTable.Data(),
-            rgbOrder);
+  const int saturation = Saturation();
+  if (saturation != 0) Saturate(pixels, static_cast<size_t>(width) * static_cast<size_t>(height), bitCount / 8, saturation);
 }
 
 void ImageCorrections::RgbData8_Do_HueSaturation(uint8_t* pixels, int width, int height, int bitCount,

@@ -1,15 +1,17 @@
 // The software corrections of one camera and their state: bad-pixel
 // correction, the gamma, contrast and brightness tables of the raw chain,
-// saturation and hue and saturation with their two RGB-to-RGB tables, and
-// the colour correction, flat field and calibration map it holds.
+// saturation, hue and saturation with its RGB-to-RGB table, and the colour
+// correction, flat field and calibration map it holds.
 //
 // Settings are written by application threads and read by the threads that
 // process frames. Small settings and the 256-entry tables sit behind one
-// lock and a step works on a copy taken when it starts. The two 48 MiB RGB
-// tables are reserved by the setter that first needs one (so a failure is
-// its return code), and filled by the converting thread before the first
-// frame that uses them and again after a setting changed, never on the
-// application's thread; they are kept until the camera object goes.
+// lock and a step works on a copy taken when it starts. The 48 MiB RGB table
+// of hue and saturation is reserved by the setter that first needs it (so a
+// failure is its return code), and filled by the converting thread before
+// the first frame that uses it and again after a setting changed, never on
+// the application's thread; it is kept until the camera object goes.
+// Saturation needs no table: each pixel is computed directly, exactly (see
+// SaturateColour), faster than a look-up in a table of 16 million colours.
 #pragma once
 
 #include <cstddef>
@@ -62,7 +64,7 @@ class ImageCorrections {
   // ---- saturation, hue and saturation
   // -128..127 and 1; 0..0 and -3 on a monochrome camera.
   int ProcessSaturationGetRange(int* min, int* max) const;
-  // 1; -2 when the table of a first non-zero value cannot be had (nothing changes then).
+  // Compared before clamping. 1.
   int ProcessSaturationSet(int saturation);
   int Saturation() const;
   // 1; -2 when the table cannot be had on first switching on.
@@ -77,9 +79,10 @@ class ImageCorrections {
   void RawData8_BadPixel(uint8_t* frame, int width, int height) const;
   // Gamma, then contrast, then brightness, each when its value is not 0.
   void RawData8_Lut(uint8_t* data, size_t bytes) const;
-  // Saturation and hue and saturation of 24- or 32-bit pixels, in B, G, R
-  // order or, with `rgbOrder`, R, G, B. Other bit counts pass unchanged.
-  void RgbData8_Do_Saturation(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder = false);
+  // Saturation and hue and saturation of 24- or 32-bit pixels (saturation
+  // treats every channel alike; hue and saturation reads B, G, R or, with
+  // `rgbOrder`, R, G, B). Other bit counts pass unchanged.
+  void RgbData8_Do_Saturation(uint8_t* pixels, int width, int height, int bitCount);
   void RgbData8_Do_HueSaturation(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder = false);
 
   ColourCorrection& ColourCorrect() { return m_ColourCorrection; }
@@ -101,19 +104,17 @@ class ImageCorrections {
   ByteTable m_byRawTable = {};  // gamma, contrast and brightness in one
   bool m_bRawTableActive = false;
   int m_nSaturation = 0;
-  float m_fSaturationFactor = 1.0f;
-  unsigned m_nSaturationVersion = 0;  // counts changes; the table is rebuilt when it lags
   bool m_bHueSaturationEnable = false;
   int m_nHue[kHueRanges] = {};
   int m_nHueSaturation[kHueRanges] = {};
   int m_nLightness[kHueRanges] = {};
   HueSaturationScales m_HueScales;
-  unsigned m_nHueSaturationVersion = 0;
+  unsigned m_nHueSaturationVersion = 0;  // counts changes; the table is rebuilt when it lags
 
-  // Filled and read by converting threads only, each under its own lock.
-  std::mutex m_mtxSaturationTable, m_mtxHueSaturationTable;
-  RgbTable m_SaturationTable, m_HueSaturationTable;
-  unsigned m_nSaturationBuilt = ~0u, m_nHueSaturationBuilt = ~0u;
+  // Filled and read by converting threads only, under its own lock.
+  std::mutex m_mtxHueSaturationTable;
+  RgbTable m_HueSaturationTable;
+  unsigned m_nHueSaturationBuilt = ~0u;
 
   ColourCorrection m_ColourCorrection;
   FlatField m_FlatField;

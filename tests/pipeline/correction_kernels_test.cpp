@@ -63,6 +63,30 @@ TEST(HotPixelKernel, VectorFormMatchesPlainForm) {
   }
 }
 
+Bytes Saturated(Bytes pixels, int pixelBytes, int saturation) {
+  zvc::Saturate(pixels.data(), pixels.size() / pixelBytes, pixelBytes, saturation);
+  return pixels;
+}
+
+TEST(SaturationKernel, VectorFormMatchesPlainFormOnEveryColour) {
+  Bytes all(size_t(3) << 24);
+  for (size_t e = 0; e < (size_t(1) << 24); ++e) {
+    all[3 * e] = uint8_t(e >> 16), all[3 * e + 1] = uint8_t(e >> 8), all[3 * e + 2] = uint8_t(e);
+  }
+  const auto [plain, vector] = PlainAndVector([&] { return Saturated(all, 3, 127); });
+  ASSERT_TRUE(plain == vector);
+  // Every setting, 24 and 32 bits, on noise of a length that leaves a tail.
+  std::mt19937 rng(5);
+  Bytes noise(4 * 1001);
+  for (uint8_t& v : noise) v = uint8_t(rng());
+  for (int saturation = -128; saturation <= 127; ++saturation) {
+    for (int bytes : {3, 4}) {
+      const auto [plain, vector] = PlainAndVector([&] { return Saturated(noise, bytes, saturation); });
+      ASSERT_EQ(plain, vector) << "saturation " << saturation << ", " << bytes << " bytes";
+    }
+  }
+}
+
 Bytes FlatField(Bytes in, const Bytes& dark, const std::vector<float>& gain) {
   zvc::CorrectFlatField(in.data(), in.size(), dark.data(), gain.data());
   return in;

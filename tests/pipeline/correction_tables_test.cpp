@@ -73,29 +73,32 @@ TEST(CorrectionTables, ShiftsClampAtBothEnds) {
 using Bgr = std::array<uint8_t, 3>;
 
 Bgr Saturated(Bgr c, int saturation) {
-  zvc::SaturateColour(c.data(), zvc::SaturationFactor(saturation));
+  zvc::SaturateColour(c.data(), saturation);
   return c;
 }
 
 TEST(CorrectionTables, SaturationScalesHslSaturation) {
-  EXPECT_FLOAT_EQ(zvc::SaturationFactor(-128), 0.0f);
-  EXPECT_FLOAT_EQ(zvc::SaturationFactor(0), 1.0f);
-  EXPECT_FLOAT_EQ(zvc::SaturationFactor(64), 1.5f);
+  // Factor (saturation + 128) / 128 on the HSL saturation: 0.5 and 1.5.
   EXPECT_EQ(Saturated({0, 0, 255}, -64), (Bgr{64, 64, 191}));
   EXPECT_EQ(Saturated({50, 100, 200}, -64), (Bgr{88, 113, 163}));
-  EXPECT_EQ(Saturated({50, 100, 200}, 64), (Bgr{12, 87, 238}));
+  // Exact halves round up: 12.5, 87.5 and 237.5 (floating point conversions
+  // to HSL and back land a hair below some of them).
+  EXPECT_EQ(Saturated({50, 100, 200}, 64), (Bgr{13, 88, 238}));
+  // Over-saturated channels clamp at both ends.
+  EXPECT_EQ(Saturated({20, 100, 240}, 127), (Bgr{0, 70, 255}));
   // Factor 0 makes grey of lightness x 255 truncated: red gives 127, not 128.
   EXPECT_EQ(Saturated({0, 0, 255}, -128), (Bgr{127, 127, 127}));
   EXPECT_EQ(Saturated({50, 100, 200}, -128), (Bgr{125, 125, 125}));
 }
 
-TEST(CorrectionTables, SaturationKeepsEveryGrey) {
+TEST(CorrectionTables, SaturationKeepsEveryGreyAndIgnoresChannelOrder) {
   for (int s : {-128, -1, 1, 127}) {
     for (int v = 0; v < 256; ++v) {
       const auto g = static_cast<uint8_t>(v);
       ASSERT_EQ(Saturated({g, g, g}, s), (Bgr{g, g, g})) << "grey " << v << " saturation " << s;
     }
   }
+  EXPECT_EQ(Saturated({200, 100, 50}, 64), (Bgr{238, 88, 13}));
 }
 
 struct HueCase {

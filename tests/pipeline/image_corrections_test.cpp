@@ -114,7 +114,7 @@ TEST(RawLookUpStep, GammaThenContrastThenBrightness) {
   EXPECT_EQ(frame, AllBytes());
 }
 
-TEST(SaturationStep, GreysEverythingAtMinimumAndKeepsByteOrder) {
+TEST(SaturationStep, ColourPixelsOnlyAndTheFourthByteKept) {
   zvc::ImageCorrections c;
   Bytes bgr = {0, 0, 255, 50, 100, 200};
   c.RgbData8_Do_Saturation(bgr.data(), 2, 1, 24);
@@ -124,11 +124,10 @@ TEST(SaturationStep, GreysEverythingAtMinimumAndKeepsByteOrder) {
   c.RgbData8_Do_Saturation(bgr.data(), 2, 1, 24);
   EXPECT_EQ(bgr, Bytes({127, 127, 127, 125, 125, 125}));
 
-  // R, G, B pixels of 32 bits: red stays red, the fourth byte stays.
   ASSERT_EQ(c.ProcessSaturationSet(-64), RET_SUCCESS);
-  Bytes rgbx = {255, 0, 0, 9};
-  c.RgbData8_Do_Saturation(rgbx.data(), 1, 1, 32, true);
-  EXPECT_EQ(rgbx, Bytes({191, 64, 64, 9}));
+  Bytes bgrx = {0, 0, 255, 9};
+  c.RgbData8_Do_Saturation(bgrx.data(), 1, 1, 32);
+  EXPECT_EQ(bgrx, Bytes({64, 64, 191, 9}));
 
   Bytes grey8 = {0, 0, 255, 7};
   c.RgbData8_Do_Saturation(grey8.data(), 4, 1, 8);
