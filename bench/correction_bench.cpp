@@ -6,8 +6,8 @@
 // has them, and again with the plain ones.
 //
 // The frames show a smooth scene with a little noise, as a camera sees the
-// world; the saturation step is also timed on pure noise, its worst case
-// (every pixel a different corner of the 48 MiB table).
+// world; the hue-and-saturation step is also timed on pure noise, the worst
+// case of its 48 MiB table (every pixel a different corner of it).
 //
 // After the usual report: a table of the best time per frame, the speed
 // relative to OpenCV where it has the same step, and the whole chain's frame
@@ -231,27 +231,15 @@ void Time(benchmark::State& state, Step step) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPixels));
 }
 
-// The colour steps after the demosaic, each over the whole frame, or all of
-// them over one strip of rows after the other (the strip stays in the cache
-// from one step to the next; every step works pixel by pixel, so the bytes
-// are the same).
-constexpr int kStripRows = 32;
-
-void ColourSteps(uint8_t* bgr, int rows) {
-  const size_t count = size_t(kWidth) * rows;
-  WhiteBalanceStandIn(bgr, count, Gains());
-  ColourMatrixStandIn(bgr, count);
-  Corrections().RgbData8_Do_Saturation(bgr, kWidth, rows, 24);
-}
-
-void OursChain(Frames& f, bool strips) {
+// The chain as the library runs it: gamma on the raw frame in place, the
+// demosaic into the image, then each colour step over the whole image.
+void OursChain(Frames& f) {
   std::memcpy(f.work.data(), f.mosaic.data(), kPixels);
   Corrections().RawData8_Lut(f.work.data(), kPixels);
   ZVCCFA_Bilinear_RGGB(f.work.data(), kWidth, kHeight, f.workRgb.data(), 24);
-  const int step = strips ? kStripRows : kHeight;
-  for (int y = 0; y < kHeight; y += step) {
-    ColourSteps(f.workRgb.data() + size_t(y) * kWidth * 3, std::min(step, kHeight - y));
-  }
+  WhiteBalanceStandIn(f.workRgb.data(), kPixels, Gains());
+  ColourMatrixStandIn(f.workRgb.data(), kPixels);
+  Corrections().RgbData8_Do_Saturation(f.workRgb.data(), kWidth, kHeight, 24);
 }
 
 #if defined(ZVC_BENCH_WITH_OPENCV)
@@ -341,16 +329,15 @@ void Register() {
     std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
     ColourMatrixStandIn(f.workRgb.data(), kPixels);
   }, true);
-  AddOurs("saturation (RGB table)", cv + "saturation (HLS round trip)", [&f] {
+  AddOurs("saturation", cv + "saturation (HLS round trip)", [&f] {
     std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
     Corrections().RgbData8_Do_Saturation(f.workRgb.data(), kWidth, kHeight, 24);
   }, false);
-  AddOurs("whole chain", cv + "whole chain", [&f] { OursChain(f, true); }, true);
-  AddOurs("whole chain, a frame per step", cv + "whole chain", [&f] { OursChain(f, false); }, false);
+  AddOurs("whole chain", cv + "whole chain", [&f] { OursChain(f); }, true);
 
-  AddOurs("saturation on noise (worst case)", "", [&f] {
+  AddOurs("hue and saturation (RGB table) on noise", "", [&f] {
     std::memcpy(f.workRgb.data(), f.rgbNoise.data(), kPixels * 3);
-    Corrections().RgbData8_Do_Saturation(f.workRgb.data(), kWidth, kHeight, 24);
+    Corrections().RgbData8_Do_HueSaturation(f.workRgb.data(), kWidth, kHeight, 24);
   }, false);
   AddOurs("hue and saturation (RGB table)", "", [&f] {
     std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
