@@ -478,6 +478,8 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   // the capture field of view switched to the flat field's around them;
   // *restored is the code of switching back.
   int MakeFlatFieldMean(int count, std::vector<uint8_t>* frame, int* restored);
+  // A mean of `count` captures kept as the dark or flat frame by `store`.
+  int MakeFlatFieldFrameOf(int count, void (FlatField::*store)(std::vector<uint8_t>));
 
   // ---- the parts: each keeps its own state and reaches the device only
   // through its host interface. Declared after everything they use, so

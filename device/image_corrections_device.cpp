@@ -97,22 +97,19 @@ int CDevice::MakeFlatFieldMean(int count, std::vector<uint8_t>* frame, int* rest
   return ret;
 }
 
-int CDevice::MakeDarkFrame(int count) {
+int CDevice::MakeFlatFieldFrameOf(int count, void (FlatField::*store)(std::vector<uint8_t>)) {
   std::vector<uint8_t> frame;
   int restored = RET_SUCCESS;
   const int ret = MakeFlatFieldMean(count, &frame, &restored);
   if (ret != RET_SUCCESS) return ret;
-  m_Corrections.FlatFieldCorrection().SetDarkFrame(std::move(frame));  // drops the gains, then makes them again
+  (m_Corrections.FlatFieldCorrection().*store)(std::move(frame));
   return restored;
 }
 
-int CDevice::MakeFlatFieldFrame(int count) {
-  std::vector<uint8_t> frame;
-  int restored = RET_SUCCESS;
-  const int ret = MakeFlatFieldMean(count, &frame, &restored);
-  if (ret != RET_SUCCESS) return ret;
-  m_Corrections.FlatFieldCorrection().SetFlatFrame(std::move(frame));
-  return restored;
-}
+// A new dark frame drops the gains; both kinds make them again when the
+// other frame is there.
+int CDevice::MakeDarkFrame(int count) { return MakeFlatFieldFrameOf(count, &FlatField::SetDarkFrame); }
+
+int CDevice::MakeFlatFieldFrame(int count) { return MakeFlatFieldFrameOf(count, &FlatField::SetFlatFrame); }
 
 }  // namespace zvc

@@ -87,18 +87,7 @@ inline std::vector<std::string> MainPathMessages(const std::vector<Row>& rows, i
   for (const Row& row : rows) EXPECT_EQ(row.call(api, 0), row.mainRet) << row.name;
   CALL(ZVC_UnInit)();
 
-  std::vector<std::string> messages;
-  const std::string folder = copy.Dir() + "/ZVCApiLog";
-  for (const std::string& name : LibraryCopy::Files(folder, "ZVCLOG_USERCALL_")) {
-    const std::string text = LibraryCopy::ReadFile(folder + "/" + name);
-    const std::string recordEnd = "\r\n\r\r\n";
-    for (size_t start = 0, end; (end = text.find(recordEnd, start)) != std::string::npos;
-         start = end + recordEnd.size()) {
-      const size_t message = text.find(": ", start);  // after the stamp
-      if (message < end) messages.push_back(text.substr(message + 2, end - message - 2));
-    }
-  }
-  return messages;
+  return copy.LibraryLogMessages();
 }
 
 inline bool AnyStartsWith(const std::vector<std::string>& messages, const std::string& prefix, const std::string& suffix) {

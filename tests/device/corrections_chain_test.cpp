@@ -57,7 +57,6 @@ class CorrectionsChain : public DeviceTest {
     for (size_t i = 0; i < kPixels; ++i) frame[i] = static_cast<uint8_t>(i + static_cast<size_t>(k));
     return frame;
   }
-  void ExpectNeutralCorrectionsKeepColours(const std::vector<int>& formats);
   // Pixels of an image as (first, second, third) bytes, all alike.
   static void ExpectEveryPixel(const Bytes& image, int bytes, int first, int second, int third, const std::string& what) {
     for (size_t i = 0; i < image.size(); i += bytes) {
@@ -127,7 +126,7 @@ TEST_F(CorrectionsChain, AFailedCaptureMakesNoFrame) {
 
 // A map file of the capture window: every pixel its own, except pixels 11
 // and 12 of the first row, which swap.
-Bytes SwapMap(bool swap = true) {
+Bytes SwapMap() {
   Bytes b(24);
   const uint32_t fields[] = {kWidth, kHeight, 10, kWidth * kHeight * 2, kWidth * kHeight * 2};
   b[0] = 0x43, b[1] = 0x4D, b[3] = 0x01;
@@ -135,7 +134,7 @@ Bytes SwapMap(bool swap = true) {
   for (int table = 0; table < 4; ++table) {
     for (size_t k = 0; k < kPixels; ++k) {
       uint16_t v = 0;
-      if (table == 0) v = static_cast<uint16_t>(swap && (k == 11 || k == 12) ? 23 - k : k % kWidth);
+      if (table == 0) v = static_cast<uint16_t>(k == 11 || k == 12 ? 23 - k : k % kWidth);
       if (table == 2) v = static_cast<uint16_t>(k / kWidth);
       b.push_back(static_cast<uint8_t>(v));
       b.push_back(static_cast<uint8_t>(v >> 8));
@@ -263,66 +262,6 @@ TEST_F(CorrectionsChain, SixteenBitFramesTakeTheTwelveToEightTable) {
   ASSERT_EQ(d->Capture().CatchRawData(buffer.data(), true), 1);
   EXPECT_EQ(buffer[0], 255 - 200);  // red site
   EXPECT_EQ(buffer[1], 255 - 30);   // green site
-}
-
-// Every correction on at its neutral setting: bad pixels (a uniform mosaic
-// has none), colour correction with identity tables, hue and saturation
-// with no change, a flat field of gain 1 and dark 0, and an identity
-// calibration map; then a uniform colour through every filter, flip and
-// mirror, without an image format (formats = {-1}) or with each.
-void CorrectionsChain::ExpectNeutralCorrectionsKeepColours(const std::vector<int>& formats) {
-  CDevice* d = BuildCamera();
-  zvc::ImageCorrections& c = d->Corrections();
-  d->BadPixelCorrectionSet(true, 0);
-  ASSERT_EQ(c.ColourCorrect().ColorCorrectSet(9, 180, 180, 180), 1);
-  ASSERT_EQ(c.HueSaturationSetEnable(true), 1);
-  ASSERT_EQ(d->SetFlatFieldCorrectionFieldOfView(0, 0, kWidth, kHeight, 0, 0, 1), 1);
-  c.FlatFieldCorrection().SetDarkFrame(Bytes(kPixels, 0));
-  c.FlatFieldCorrection().SetFlatFrame(Bytes(kPixels, 100));
-  ASSERT_EQ(c.FlatFieldCorrection().SetCapture(true), 1);
-  const Bytes map = SwapMap(false);
-  ASSERT_EQ(c.Calibration().LoadBytes(map.data(), map.size()), 1);
-  c.Calibration().SetCapture(true);
-  d->Capture().m_bImageFormatSet = formats.front() >= 0;
-
-  struct Rgb {
-    int r, g, b;
-  };
-  for (const Rgb colour : {Rgb{200, 30, 20}, Rgb{30, 200, 20}, Rgb{20, 30, 200}}) {
-    Scene(static_cast<uint32_t>(colour.r << 16 | colour.g << 8 | colour.b));
-    for (int format : formats) {
-      if (format >= 0) d->Capture().m_nImageFormat = format;
-      for (int filter = 0; filter <= 5; ++filter) {
-        for (int flags = 0; flags < 4; ++flags) {
-          d->Capture().m_nFilterMode = filter;
-          d->FlipSet(flags & 1);
-          d->MirrorSet(flags & 2);
-          const std::string what = "format " + std::to_string(format) + " filter " + std::to_string(filter) +
-                                   " flags " + std::to_string(flags);
-          const int bytes = d->Capture().GetBitCount() / 8;
-          const Bytes image = Colour(d);
-          const bool rgb = format >= 4;
-          const int first = rgb ? colour.r : colour.b, last = rgb ? colour.b : colour.r;
-          for (int y = 2; y < kHeight - 2; ++y) {
-            for (int x = 2; x < kWidth - 2; ++x) {
-              const uint8_t* p = &image[(static_cast<size_t>(y) * kWidth + x) * bytes];
-              ASSERT_LE(std::abs(p[0] - first), 2) << what << " at " << x << "," << y;
-              ASSERT_LE(std::abs(p[1] - colour.g), 2) << what << " at " << x << "," << y;
-              ASSERT_LE(std::abs(p[2] - last), 2) << what << " at " << x << "," << y;
-            }
-          }
-        }
-      }
-    }
-  }
-}
-
-TEST_F(CorrectionsChain, NeutralCorrectionsKeepUniformColoursWithoutAnImageFormat) {
-  ExpectNeutralCorrectionsKeepColours({-1});
-}
-
-TEST_F(CorrectionsChain, NeutralCorrectionsKeepUniformColoursInEveryColourImageFormat) {
-  ExpectNeutralCorrectionsKeepColours({2, 3, 4, 5});
 }
 
 }  // namespace

@@ -110,12 +110,6 @@ Bytes SampleMap() {
   return MapFile(3, 2, 10, {{0, 512, 0, 0}, {1, 0, 0, 0}, {2, 0, 0, 0}, {7, 0, 1, 0}, {1, 0, 1, 0}, {2, 0, 1, 0}});
 }
 
-void Write(const std::string& path, const Bytes& content) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(content.data(), 1, content.size(), f);
-  std::fclose(f);
-}
-
 TEST(CalibrationRemap, RunsOnlyWhereSwitchedOnForItsSizeAndMode) {
   zvc::CalibrationMap map;
   ASSERT_EQ(map.LoadBytes(SampleMap().data(), SampleMap().size()), RET_SUCCESS);
@@ -150,7 +144,7 @@ TEST(CalibrationRemap, RunsOnlyWhereSwitchedOnForItsSizeAndMode) {
 TEST(CalibrationMapFile, LoadsAndFreesAndRefusesMalformedFiles) {
   zvc_test::TempFolder folder;
   const std::string good = folder.File("good.map");
-  Write(good, SampleMap());
+  zvc_test::WriteBytes(good, SampleMap());
   zvc::CalibrationMap map;
   ASSERT_EQ(map.LoadCalibrationMapFile(good.c_str()), RET_SUCCESS);
   const zvc::CalibrationMapHeader h = map.Header();
@@ -186,7 +180,7 @@ TEST(CalibrationMapFile, LoadsAndFreesAndRefusesMalformedFiles) {
   };
   for (const Case& c : cases) {
     const std::string bad = folder.File("bad");
-    Write(bad, c.content);
+    zvc_test::WriteBytes(bad, c.content);
     EXPECT_EQ(map.LoadCalibrationMapFile(bad.c_str()), c.expected) << c.what;
   }
   EXPECT_EQ(map.LoadCalibrationMapFile(folder.File("missing").c_str()), RET_FAIL);

@@ -284,9 +284,7 @@ TEST(ColourCorrectFile, MalformedFilesChangeNothing) {
   const Snapshot before = Take(target);
   for (const Case& c : cases) {
     const std::string path = folder.File("bad");
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(c.content.data(), 1, c.content.size(), f);
-    std::fclose(f);
+    zvc_test::WriteBytes(path, c.content);
     EXPECT_EQ(target.ColorCorrectTableLoad(path.c_str()), c.expected) << c.what;
     EXPECT_TRUE(Take(target) == before) << c.what;
   }

@@ -151,9 +151,7 @@ TEST(FlatFieldFile, MalformedFilesChangeNothing) {
   ASSERT_EQ(target.SetPreview(true), RET_SUCCESS);
   for (const auto& [what, content] : cases) {
     const std::string bad = folder.File("bad");
-    std::FILE* f = std::fopen(bad.c_str(), "wb");
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
+    zvc_test::WriteBytes(bad, content);
     EXPECT_EQ(target.LoadFlatFieldCorrection(bad.c_str()), RET_FAIL) << what;
   }
   EXPECT_EQ(target.LoadFlatFieldCorrection(folder.File("missing").c_str()), RET_FAIL);
