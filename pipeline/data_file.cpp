@@ -44,9 +44,9 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
-bool WritePieces(int fd, std::initializer_list<FilePiece> pieces) {
-  for (const FilePiece& piece : pieces) {
-    if (!WriteAll(fd, piece.data, piece.size)) return false;
+bool WriteChunks(int fd, std::initializer_list<FileChunk> chunks) {
+  for (const FileChunk& chunk : chunks) {
+    if (!WriteAll(fd, chunk.data, chunk.size)) return false;
   }
   return true;
 }
@@ -92,7 +92,7 @@ FileRead ReadWholeFile(const char* path, size_t maxBytes, std::vector<uint8_t>* 
   return FileRead::kDone;
 }
 
-bool WriteWholeFile(const char* path, std::initializer_list<FilePiece> pieces) {
+bool WriteWholeFile(const char* path, std::initializer_list<FileChunk> chunks) {
   if (path == nullptr || *path == '\0') return false;
   struct stat existing {};
   bool exists = false;
@@ -100,7 +100,7 @@ bool WriteWholeFile(const char* path, std::initializer_list<FilePiece> pieces) {
   if (exists && !S_ISREG(existing.st_mode)) {
     if (S_ISDIR(existing.st_mode)) return false;
     FileDescriptor fd(open(target.c_str(), O_WRONLY | O_CLOEXEC));
-    return fd.Get() >= 0 && WritePieces(fd.Get(), pieces) && fd.Close();
+    return fd.Get() >= 0 && WriteChunks(fd.Get(), chunks) && fd.Close();
   }
   static std::atomic<unsigned> counter{0};
   const std::string temporary =
@@ -108,7 +108,7 @@ bool WriteWholeFile(const char* path, std::initializer_list<FilePiece> pieces) {
   FileDescriptor fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (fd.Get() < 0) return false;
   bool ok = !exists || fchmod(fd.Get(), existing.st_mode & 07777) == 0;
-  ok = ok && WritePieces(fd.Get(), pieces) && fsync(fd.Get()) == 0;
+  ok = ok && WriteChunks(fd.Get(), chunks) && fsync(fd.Get()) == 0;
   ok = fd.Close() && ok;
   ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
   if (!ok) unlink(temporary.c_str());

@@ -22,15 +22,15 @@ enum class FileRead {
 // Reads the whole file into `data` when it holds at most `maxBytes` bytes.
 FileRead ReadWholeFile(const char* path, size_t maxBytes, std::vector<uint8_t>* data);
 
-struct FilePiece {
+struct FileChunk {
   const void* data;
   size_t size;
 };
 
-// Writes the pieces one after the other as the file's new content. True
+// Writes the chunks one after the other as the file's new content. True
 // when all of them reached the file. A target that is not a regular file (a
 // device, a pipe) is written in place; a symbolic link keeps pointing at the
 // file it names.
-bool WriteWholeFile(const char* path, std::initializer_list<FilePiece> pieces);
+bool WriteWholeFile(const char* path, std::initializer_list<FileChunk> chunks);
 
 }  // namespace zvc

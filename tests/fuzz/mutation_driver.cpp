@@ -1,6 +1,6 @@
 // A seeded mutator for compilers without libFuzzer: starting from the
 // target's seeds, it feeds the target mutated inputs (bit flips, interesting
-// bytes and words, cuts, growths, repeated pieces) for a bounded time.
+// bytes and words, cuts, growths, repeated chunks) for a bounded time.
 // Usage: <target> [--seconds=N] [--seed=S]. Deterministic for a given seed
 // as far as the time bound allows.
 #include <chrono>
