@@ -217,7 +217,7 @@ ZVC_EXPORT int ZVC_BadPixelCorrectionGetThreshold(int nIndex, uint8_t* pbyLow, u
     return d.Corrections().BadPixelCorrectionGetThreshold(pbyLow, pbyHigh);
   });
   ExitLine(kLevelGetter, __func__, nIndex)
-      .Text(" pbtLow=%d pbtHigh=%d", pbyLow != nullptr ? *pbyLow : -1, pbyHigh != nullptr ? *pbyHigh : -1)
+      .Text(" pbtLow=%d pbtHigh=%d", pbyLow != nullptr ? RawValue(pbyLow) : -1, pbyHigh != nullptr ? RawValue(pbyHigh) : -1)
       .Write(ret);
   return ret;
 }
@@ -286,7 +286,9 @@ ZVC_EXPORT int ZVC_GammaGetValue(int nIndex, int* pnValue) {
     return static_cast<int>(RET_SUCCESS);
   });
   // This line has always printed the value in the pointer format.
-  ExitLine(kLevelGetter, __func__, nIndex).Text(" pnValue=%p", AsPointer(pnValue != nullptr ? *pnValue : -1)).Write(ret);
+  ExitLine(kLevelGetter, __func__, nIndex)
+      .Text(" pnValue=%p", AsPointer(pnValue != nullptr ? RawValue(pnValue) : -1))
+      .Write(ret);
   return ret;
 }
 
@@ -327,7 +329,7 @@ ZVC_EXPORT int ZVC_HueSaturationGetEnable(int nIndex, bool* pbEnable) {
   });
   // This line has always printed the flag in the pointer format.
   ExitLine(kLevelGetter, __func__, nIndex)
-      .Text(" pbEnable=%p", AsPointer(pbEnable != nullptr ? *pbEnable : -1))
+      .Text(" pbEnable=%p", AsPointer(pbEnable != nullptr ? RawValue(pbEnable) : -1))
       .Write(ret);
   return ret;
 }
