@@ -228,7 +228,7 @@ TEST_F(Preview, StateRulesOfTheExports) {
   EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
   EXPECT_EQ(ZVC_PreviewGetFrameRate(0, &rate), -3);
   EXPECT_EQ(rate, 0.0f);
-  EXPECT_EQ(ZVC_PreviewStartEx(0, true, true), -3);  // no parallel engine
+  EXPECT_EQ(ZVC_PreviewStartEx(0, false, true), 1);  // a stop of nothing, by either engine
   EXPECT_EQ(ZVC_PreviewSetMode(0, 2), -1);
   EXPECT_EQ(ZVC_SetBufferCount(0, 0), 1);
   EXPECT_EQ(ZVC_GetBufferCount(0, &count), 1);

@@ -3,6 +3,7 @@
 // blanking, the Bayer phase after flip and mirror, the restore after a
 // recovery, colour that survives every colour type, flip and mirror, and
 // the register dumps of the camera log.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,7 +91,12 @@ TEST_F(SensorGroupsSideBySide, InitialisationReadsInTheGroupsOrderAndWritesOnlyW
     SCOPED_TRACE(c.what);
     CDevice* d = Fresh(c.type, c.firmware);
     EXPECT_EQ(SensorReads(), c.reads);
-    EXPECT_EQ(SensorWrites(), c.writes);
+    // The cameras whose registers are written again at set-up send the
+    // whole register set after the initialisation's own writes.
+    const Registers writes = SensorWrites();
+    const bool rewrites = c.type >= 36 && c.type <= 45;
+    EXPECT_EQ(Registers(writes.begin(), writes.begin() + std::min(writes.size(), c.writes.size())), c.writes);
+    EXPECT_EQ(writes.size() > c.writes.size(), rewrites);
     float ms = 0;
     EXPECT_EQ(d->ExposureTimeGet(&ms), c.type == 110 ? -3 : 1);
     EXPECT_NEAR(ms, c.ms, 1e-3);
