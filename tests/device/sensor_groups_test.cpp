@@ -106,6 +106,29 @@ TEST_F(SensorGroupsSideBySide, InitialisationReadsInTheGroupsOrderAndWritesOnlyW
   }
 }
 
+// At set-up the cameras that need it get their registers written again,
+// after the windows and tables are known and before the camera's (USB)
+// reset.
+TEST_F(SensorGroupsSideBySide, SetUpRewritesTheRegistersBeforeTheCameraReset) {
+  constexpr uint32_t kUsbResetDevice = 0x220004;
+  for (int type : {36, 0}) {
+    SCOPED_TRACE(type);
+    Fresh(type);
+    const auto journal = Journal();
+    size_t lastSensorWrite = 0, firstReset = journal.size();
+    for (size_t i = 0; i < journal.size(); ++i) {
+      if (journal[i].call != ZVCSIM_CALL_IOCTL) continue;
+      if (journal[i].code == 0x222000 && journal[i].request == 0xC3) lastSensorWrite = i;
+      if (journal[i].code == kUsbResetDevice && firstReset == journal.size()) firstReset = i;
+    }
+    ASSERT_LT(firstReset, journal.size());
+    EXPECT_LT(lastSensorWrite, firstReset);
+    // The rewrite sends the whole register set again: window height 480 twice.
+    const Registers writes = SensorWrites();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), std::make_pair(uint16_t{3}, uint16_t{480})), type == 36 ? 1 : 0);
+  }
+}
+
 TEST_F(SensorGroupsSideBySide, SizesAndRanges) {
   const struct {
     const char* group;
