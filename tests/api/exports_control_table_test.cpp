@@ -219,8 +219,9 @@ TEST_F(ControlExportTable, GettersSkipANullOutPointerUnlessTheyNeedIt) {
   for (const auto& c : cases) EXPECT_EQ(c.call(), c.expected) << c.name;
 }
 
-// Bad values: the Bayer and filter modes outside their tables change nothing.
-TEST_F(ControlExportTable, ModesOutsideTheirTablesAreRefused) {
+// Bad values: modes outside their tables change nothing, LUT pieces and
+// raw requests need their data.
+TEST_F(ControlExportTable, BadValuesAreRefused) {
   PlugCamera();
   ASSERT_EQ(ZVC_Init(), 1);
   int mode = -1;
@@ -236,6 +237,16 @@ TEST_F(ControlExportTable, ModesOutsideTheirTablesAreRefused) {
   EXPECT_EQ(mode, 5);
   EXPECT_EQ(ZVC_BayerSetMode(0, 23), 1);
   EXPECT_EQ(ZVC_FilterSetMode(0, 0), 1);
+  // LUT pieces of 0..64 bytes from a buffer; raw requests need their packet.
+  const Api api = Linked();
+  auto writeLut = CALL_CPP(ZVC_WriteLUT, "_Z12ZVC_WriteLUTitPhi");
+  uint8_t piece[65] = {};
+  EXPECT_EQ(writeLut(0, 0, nullptr, 4), -1);
+  EXPECT_EQ(writeLut(0, 0, piece, 65), -1);
+  EXPECT_EQ(writeLut(0, 0, piece, -1), -1);
+  EXPECT_EQ(writeLut(0, 4096 - 64, piece, 64), 1);
+  EXPECT_EQ(ZVC_VendorCmd(0, nullptr, piece), -1);
+  EXPECT_EQ(ZVC_RdTMP101(0, 0, nullptr), -3);
 }
 
 // The extended information reads the FPGA version from the camera each
