@@ -1,5 +1,5 @@
 // Direct access to the camera's hardware LUT: whether it has one, its
-// switch, and raw writes of LUT pieces; and the stub behind the LUT read
+// switch, and raw writes of LUT blocks; and the stub behind the LUT read
 // and the LED exports no camera offers.
 #include "api/export_frame.h"
 #include "device/device.h"
@@ -34,7 +34,7 @@ ZVC_EXPORT_CPP int ZVC_IsEnableLUT(int nIndex, bool* pbEnable) {
 
 ZVC_EXPORT_CPP int ZVC_WriteLUT(int nIndex, unsigned short wOffset, unsigned char* pData, int nLength) {
   ZVCLOG_Print(UserCallLog(), kLevelSetter, "ZVCAPI:: ++ %s(%d, ...)", __func__, nIndex);
-  // One piece of at most 64 bytes; a negative length is refused as well.
+  // One block of at most 64 bytes; a negative length is refused as well.
   const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.VendorCmd_WriteLUT(wOffset, pData, nLength); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
   return ret;

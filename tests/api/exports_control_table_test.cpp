@@ -219,7 +219,7 @@ TEST_F(ControlExportTable, GettersSkipANullOutPointerUnlessTheyNeedIt) {
   for (const auto& c : cases) EXPECT_EQ(c.call(), c.expected) << c.name;
 }
 
-// Bad values: modes outside their tables change nothing, LUT pieces and
+// Bad values: modes outside their tables change nothing, LUT blocks and
 // raw requests need their data.
 TEST_F(ControlExportTable, BadValuesAreRefused) {
   PlugCamera();
@@ -237,15 +237,15 @@ TEST_F(ControlExportTable, BadValuesAreRefused) {
   EXPECT_EQ(mode, 5);
   EXPECT_EQ(ZVC_BayerSetMode(0, 23), 1);
   EXPECT_EQ(ZVC_FilterSetMode(0, 0), 1);
-  // LUT pieces of 0..64 bytes from a buffer; raw requests need their packet.
+  // LUT blocks of 0..64 bytes from a buffer; raw requests need their packet.
   const Api api = Linked();
   auto writeLut = CALL_CPP(ZVC_WriteLUT, "_Z12ZVC_WriteLUTitPhi");
-  uint8_t piece[65] = {};
+  uint8_t block[65] = {};
   EXPECT_EQ(writeLut(0, 0, nullptr, 4), -1);
-  EXPECT_EQ(writeLut(0, 0, piece, 65), -1);
-  EXPECT_EQ(writeLut(0, 0, piece, -1), -1);
-  EXPECT_EQ(writeLut(0, 4096 - 64, piece, 64), 1);
-  EXPECT_EQ(ZVC_VendorCmd(0, nullptr, piece), -1);
+  EXPECT_EQ(writeLut(0, 0, block, 65), -1);
+  EXPECT_EQ(writeLut(0, 0, block, -1), -1);
+  EXPECT_EQ(writeLut(0, 4096 - 64, block, 64), 1);
+  EXPECT_EQ(ZVC_VendorCmd(0, nullptr, block), -1);
   EXPECT_EQ(ZVC_RdTMP101(0, 0, nullptr), -3);
 }
 
