@@ -66,6 +66,23 @@ inline void CheckIndexRulesAndMainPaths(const std::vector<Row>& rows, PlugFn plu
   dlclose(api.handle);
 }
 
+// Messages of the library log of the copy in `libraryDir` (stamps and
+// record ends taken off).
+inline std::vector<std::string> UserCallMessages(const std::string& libraryDir) {
+  std::vector<std::string> messages;
+  const std::string folder = libraryDir + "/ZVCApiLog";
+  for (const std::string& name : LibraryCopy::Files(folder, "ZVCLOG_USERCALL_")) {
+    const std::string text = LibraryCopy::ReadFile(folder + "/" + name);
+    const std::string recordEnd = "\r\n\r\r\n";
+    for (size_t start = 0, end; (end = text.find(recordEnd, start)) != std::string::npos;
+         start = end + recordEnd.size()) {
+      const size_t message = text.find(": ", start);  // after the stamp
+      if (message < end) messages.push_back(text.substr(message + 2, end - message - 2));
+    }
+  }
+  return messages;
+}
+
 // The library log of one copy whose threshold is `threshold`, after the
 // main path of every row.
 inline std::vector<std::string> MainPathMessages(const std::vector<Row>& rows, PlugFn plug, int threshold) {
@@ -82,18 +99,7 @@ inline std::vector<std::string> MainPathMessages(const std::vector<Row>& rows, P
   for (const Row& row : rows) EXPECT_EQ(row.call(api, 0), row.mainRet) << row.name;
   CALL(ZVC_UnInit)();
 
-  std::vector<std::string> messages;
-  const std::string folder = copy.Dir() + "/ZVCApiLog";
-  for (const std::string& name : LibraryCopy::Files(folder, "ZVCLOG_USERCALL_")) {
-    const std::string text = LibraryCopy::ReadFile(folder + "/" + name);
-    const std::string recordEnd = "\r\n\r\r\n";
-    for (size_t start = 0, end; (end = text.find(recordEnd, start)) != std::string::npos;
-         start = end + recordEnd.size()) {
-      const size_t message = text.find(": ", start);  // after the stamp
-      if (message < end) messages.push_back(text.substr(message + 2, end - message - 2));
-    }
-  }
-  return messages;
+  return UserCallMessages(copy.Dir());
 }
 
 inline bool AnyStartsWith(const std::vector<std::string>& messages, const std::string& prefix,

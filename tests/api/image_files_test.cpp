@@ -6,6 +6,7 @@
 #include <cinttypes>
 
 #include "ZVCApi.h"
+#include "api/export_table.h"
 #include "api/probe_runner.h"
 #include "pipeline/image_file_test_support.h"
 
@@ -80,20 +81,7 @@ class LoggingLibrary {
     return reinterpret_cast<Fn*>(dlsym(m_handle, name));
   }
   // Messages of the library log (stamps and record ends taken off).
-  std::vector<std::string> Messages() const {
-    const std::string folder = m_copy.Dir() + "/ZVCApiLog";
-    std::vector<std::string> messages;
-    for (const std::string& name : LibraryCopy::Files(folder, "ZVCLOG_USERCALL_")) {
-      const std::string text = LibraryCopy::ReadFile(folder + "/" + name);
-      const std::string recordEnd = "\r\n\r\r\n";
-      for (size_t start = 0, end; (end = text.find(recordEnd, start)) != std::string::npos;
-           start = end + recordEnd.size()) {
-        const size_t message = text.find(": ", start);  // after the stamp
-        if (message < end) messages.push_back(text.substr(message + 2, end - message - 2));
-      }
-    }
-    return messages;
-  }
+  std::vector<std::string> Messages() const { return export_table::UserCallMessages(m_copy.Dir()); }
 
  private:
   LibraryCopy m_copy;
