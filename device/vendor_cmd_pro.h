@@ -19,4 +19,13 @@ bool SendControlRequest(platform::DriverHandle handle, uint8_t requestType, uint
                         uint16_t index, uint16_t length, uint8_t* data, uint32_t waitMs,
                         const std::function<void()>& accepted = nullptr);
 
+// The identity a camera reports on a handle (device-information request
+// 0xC9); 1, or -8.
+struct CameraIdentity {
+  int type = 0;
+  uint32_t serial = 0;
+  uint16_t firmware = 0;
+};
+int VendorCmd_GetDeviceInformationPro(platform::DriverHandle handle, CameraIdentity* identity);
+
 }  // namespace zvc

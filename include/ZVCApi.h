@@ -129,7 +129,7 @@ ZVC_EXPORT int ZVC_RdTMP101(int nIndex, uint8_t reg, uint16_t* pwValue);
 ZVC_EXPORT int ZVC_GetUsbState(int nIndex, int* pUSBSpeed);
 /* Restarts the camera: it leaves the bus and comes back on the same path. */
 ZVC_EXPORT int ZVC_RebootDevice(int nIndex);
-#ifdef __cplusplus
+#ifdef ZVC_DECLARE_CPP_EXPORTS
 /* Request type 0xC0; refused (-17) to a process that does not own the camera. */
 ZVC_EXPORT_CPP int ZVC_VendorCmdEx(int nIndex, unsigned char bRequest, unsigned short wValue, unsigned short wIndex,
                                    unsigned short wLength, unsigned char* pData);
@@ -532,7 +532,7 @@ ZVC_EXPORT int ZVC_FilterGetMode(int nIndex, int* pFilterMode);
 /* No camera has LEDs to switch: -3 whatever the arguments. */
 ZVC_EXPORT int ZVC_LedSetStatus(int nIndex, int nLed, int nStatus);
 ZVC_EXPORT int ZVC_LedGetStatus(int nIndex, int nLed, int* pnStatus);
-#ifdef __cplusplus
+#ifdef ZVC_DECLARE_CPP_EXPORTS
 /* 1 when the camera has a hardware LUT, else -3. */
 ZVC_EXPORT_CPP int ZVC_IsSupportLUT(int nIndex);
 /* The LUT switch (-3 without a LUT; the getter then reports false). */
