@@ -46,9 +46,7 @@ int CaptureRgbDataToClipboard(CDevice& device) {
 
 }  // namespace
 
+// Logs at the level of the image-file exports.
 ZVC_EXPORT int ZVC_CaptureRgbDataToClipboard(int nIndex) {
-  LogExportEntry(kLevelFrameData, __func__, "%d", nIndex);
-  const int ret = WithDevice(nIndex, [&](CDevice& d) { return CaptureRgbDataToClipboard(d); });
-  ExitLine(kLevelFrameData, __func__, nIndex).Write(ret);
-  return ret;
+  return IndexOnlyExport(kLevelFiles, __func__, nIndex, [](CDevice& d) { return CaptureRgbDataToClipboard(d); });
 }

@@ -1,5 +1,6 @@
 // Field-of-view exports: check, set and read the capture and preview
-// windows and the sensor's default window.
+// windows (with or without their multi-frame count) and the sensor's
+// default window.
 #include "api/export_frame.h"
 #include "device/device.h"
 
@@ -7,9 +8,8 @@ using namespace zvc;
 
 namespace {
 
-const void* P(const void* pointer) { return pointer; }
-
-// The six out-pointers of a window getter, in order.
+// The six out-pointers of a window getter, in order, and the multi-frame
+// count's of the getters that report it.
 struct WindowOut {
   int* colStart;
   int* rowStart;
@@ -17,6 +17,8 @@ struct WindowOut {
   int* rowSize;
   int* colMode;
   int* rowMode;
+  bool withMultiFrames = false;
+  uint16_t* multiFrames = nullptr;
 };
 
 // Exit-line names of the two address modes: the capture getters and the
@@ -30,17 +32,23 @@ constexpr ModeLabels kPreviewModeLabels = {"pColAddressMode", "pRowAddressMode"}
 
 template <class Op>
 int WindowGetterExport(const char* name, int nIndex, const WindowOut& out, ModeLabels labels, Op&& op) {
-  LogExportEntry(kLevelGetter, name, "%d, %p, %p, %p, %p, %p, %p", nIndex, P(out.colStart), P(out.rowStart),
-                 P(out.colSize), P(out.rowSize), P(out.colMode), P(out.rowMode));
+  if (out.withMultiFrames) {
+    LogExportEntry(kLevelGetter, name, "%d, %p, %p, %p, %p, %p, %p, %p", nIndex, P(out.colStart), P(out.rowStart),
+                   P(out.colSize), P(out.rowSize), P(out.colMode), P(out.rowMode), P(out.multiFrames));
+  } else {
+    LogExportEntry(kLevelGetter, name, "%d, %p, %p, %p, %p, %p, %p", nIndex, P(out.colStart), P(out.rowStart),
+                   P(out.colSize), P(out.rowSize), P(out.colMode), P(out.rowMode));
+  }
   const int ret = WithManager(nIndex, op);
-  ExitLine(kLevelGetter, name, nIndex)
-      .Out("pnColStart", out.colStart)
+  ExitLine exit(kLevelGetter, name, nIndex);
+  exit.Out("pnColStart", out.colStart)
       .Out("pnRowStart", out.rowStart)
       .Out("pnColSize", out.colSize)
       .Out("pnRowSize", out.rowSize)
       .Out(labels.column, out.colMode)
-      .Out(labels.row, out.rowMode)
-      .Write(ret);
+      .Out(labels.row, out.rowMode);
+  if (out.withMultiFrames) exit.Out("pwMultiFrameNum", out.multiFrames);
+  exit.Write(ret);
   return ret;
 }
 
@@ -116,5 +124,55 @@ ZVC_EXPORT int ZVC_PreviewGetFieldOfView(int nIndex, int* pnColStart, int* pnRow
   return WindowGetterExport(__func__, nIndex, out, kPreviewModeLabels, [&](CDeviceManager& m) {
     return m.MPreviewGetFieldOfView(nIndex, out.colStart, out.rowStart, out.colSize, out.rowSize, out.colMode,
                                     out.rowMode);
+  });
+}
+
+// ---- with the multi-frame count
+
+ZVC_EXPORT int ZVC_PreviewSetFieldOfViewEx(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize,
+                                           int nColumnAddressMode, int nRowAddressMode, uint16_t wMultiFrameNum) {
+  LogExportEntry(kLevelSetter, __func__, "%d, %d, %d, %d, %d, %d, %d, %d", nIndex, nColStart, nRowStart, nColSize,
+                 nRowSize, nColumnAddressMode, nRowAddressMode, wMultiFrameNum);
+  const int ret = WithManager(nIndex, [&](CDeviceManager& m) {
+    return m.MPreviewSetFieldOfViewEx(nIndex, nColStart, nRowStart, nColSize, nRowSize, nColumnAddressMode,
+                                      nRowAddressMode, wMultiFrameNum);
+  });
+  ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
+  return ret;
+}
+
+ZVC_EXPORT int ZVC_CaptureSetFieldOfViewEx(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize,
+                                           int nColumnAddressMode, int nRowAddressMode, uint16_t wMultiFrameNum) {
+  // This export logs at the level of getters, its entry line ending in ".".
+  ZVCLOG_Print(UserCallLog(), kLevelGetter, "ZVCAPI:: ++ %s(%d, %d, %d, %d, %d, %d, %d, %d).", __func__, nIndex,
+               nColStart, nRowStart, nColSize, nRowSize, nColumnAddressMode, nRowAddressMode, wMultiFrameNum);
+  const int ret = WithManager(nIndex, [&](CDeviceManager& m) {
+    return m.MCaptureSetFieldOfViewEx(nIndex, nColStart, nRowStart, nColSize, nRowSize, nColumnAddressMode,
+                                      nRowAddressMode, wMultiFrameNum);
+  });
+  ExitLine(kLevelGetter, __func__, nIndex).Write(ret);
+  return ret;
+}
+
+ZVC_EXPORT int ZVC_PreviewGetFieldOfViewEx(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
+                                           int* pnRowSize, int* pColAddressMode, int* pRowAddressMode,
+                                           uint16_t* pwMultiFrameNum) {
+  const WindowOut out{pnColStart, pnRowStart, pnColSize, pnRowSize, pColAddressMode, pRowAddressMode,
+                      true,       pwMultiFrameNum};
+  return WindowGetterExport(__func__, nIndex, out, kPreviewModeLabels, [&](CDeviceManager& m) {
+    return m.MPreviewGetFieldOfViewEx(nIndex, out.colStart, out.rowStart, out.colSize, out.rowSize, out.colMode,
+                                      out.rowMode, out.multiFrames);
+  });
+}
+
+ZVC_EXPORT int ZVC_CaptureGetFieldOfViewEx(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
+                                           int* pnRowSize, int* pColAddressMode, int* pRowAddressMode,
+                                           uint16_t* pwMultiFrameNum) {
+  // Its exit line names the modes as the preview getters do.
+  const WindowOut out{pnColStart, pnRowStart, pnColSize, pnRowSize, pColAddressMode, pRowAddressMode,
+                      true,       pwMultiFrameNum};
+  return WindowGetterExport(__func__, nIndex, out, kPreviewModeLabels, [&](CDeviceManager& m) {
+    return m.MCaptureGetFieldOfViewEx(nIndex, out.colStart, out.rowStart, out.colSize, out.rowSize, out.colMode,
+                                      out.rowMode, out.multiFrames);
   });
 }

@@ -118,3 +118,24 @@ ZVC_EXPORT int ZVC_FlashGetMode(int nIndex, int* pFlashMode) {
   return IntGetterExport(__func__, nIndex, "pFlashMode", pFlashMode,
                          [&](CDevice& d) { return d.FlashGetMode(pFlashMode); });
 }
+
+// ---- strobe delay (FPGA register 4)
+
+ZVC_EXPORT int ZVC_StrobeDelaySet(int nIndex, uint16_t wDelay) {
+  return SetterExport(__func__, nIndex, wDelay, [&](CDevice& d) { return d.Trigger().StrobeDelaySet(wDelay); });
+}
+
+ZVC_EXPORT int ZVC_StrobeDelayGet(int nIndex, uint16_t* pwDelay) {
+  // This export's entry line has no comma.
+  LogExportEntry(kLevelGetter, __func__, "%d %p", nIndex, P(pwDelay));
+  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.Trigger().StrobeDelayGet(pwDelay); });
+  ExitLine(kLevelGetter, __func__, nIndex).Out("pwDelay", pwDelay).Write(ret);
+  return ret;
+}
+
+ZVC_EXPORT int ZVC_StrobeDelayGetRange(int nIndex, uint16_t* pwMin, uint16_t* pwMax) {
+  LogExportEntry(kLevelGetter, __func__, "%d, %p, %p", nIndex, P(pwMin), P(pwMax));
+  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.Trigger().StrobeDelayGetRange(pwMin, pwMax); });
+  ExitLine(kLevelGetter, __func__, nIndex).Out("wMin", pwMin).Out("wMax", pwMax).Write(ret);
+  return ret;
+}

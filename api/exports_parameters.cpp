@@ -113,6 +113,20 @@ ZVC_EXPORT int ZVC_PreExposureLinesGet(int nIndex, int* pnPreExpLines) {
   });
 }
 
+// ---- sensor mode, and the gamma switch no camera has
+
+ZVC_EXPORT int ZVC_SensorModeSet(int nIndex, int nMode) {
+  return SetterExport(__func__, nIndex, nMode, [&](CDevice& d) { return d.SensorModeSet(nMode); });
+}
+
+ZVC_EXPORT int ZVC_SensorModeGet(int nIndex, int* pnMode) {
+  return IntGetterExport(__func__, nIndex, "pSensorMode", pnMode, [&](CDevice& d) { return d.SensorModeGet(pnMode); });
+}
+
+ZVC_EXPORT int ZVC_GammaOn(int nIndex, bool bOn) {
+  return SetterExport(__func__, nIndex, bOn ? 1 : 0, [](CDevice&) { return static_cast<int>(RET_NOTSUPPORT); });
+}
+
 // ---- 16-bit data and ADC resolution: called per frame by applications
 // sizing their buffers, so they write no log lines.
 

@@ -1,5 +1,9 @@
 // Preview exports: window, mode, start, stop and pause, status, frame
 // rates and counts, the paused frame, callbacks, and the image format.
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
 #include "api/export_frame.h"
 #include "platform/drawing.h"
 #include "device/device.h"
@@ -8,11 +12,19 @@ using namespace zvc;
 
 namespace {
 
-// An export with out-values: entry line, the device operation, exit line
-// with the out-values `describe` adds.
+// An export with out-values: entry line with the index and the
+// out-pointers, the device operation, exit line with the out-values
+// `describe` adds.
 template <class Op, class Describe>
-int GetterExport(int level, const char* name, int nIndex, Op&& op, Describe&& describe) {
-  LogExportEntry(level, name, "%d", nIndex);
+int GetterExport(int level, const char* name, int nIndex, std::initializer_list<const void*> outs, Op&& op,
+                 Describe&& describe) {
+  std::string arguments = std::to_string(nIndex);
+  char pointer[32];
+  for (const void* out : outs) {
+    std::snprintf(pointer, sizeof pointer, ", %p", out);
+    arguments += pointer;
+  }
+  LogExportEntry(level, name, "%s", arguments.c_str());
   const int ret = WithDevice(nIndex, op);
   ExitLine exit(level, name, nIndex);
   describe(exit);
@@ -38,7 +50,7 @@ ZVC_EXPORT int ZVC_PreviewSetPos(int nIndex, ZVC_HWND hWnd, int x, int y, int nW
 
 ZVC_EXPORT int ZVC_PreviewGetPos(int nIndex, int* px, int* py, int* pnWidth, int* pnHeight) {
   return GetterExport(
-      kLevelGetter, __func__, nIndex,
+      kLevelGetter, __func__, nIndex, {px, py, pnWidth, pnHeight},
       [&](CDevice& d) {
         d.Preview().PreviewGetPos(px, py, pnWidth, pnHeight);
         return RET_SUCCESS;
@@ -52,9 +64,9 @@ ZVC_EXPORT int ZVC_PreviewSetMode(int nIndex, int nMode) {
 
 ZVC_EXPORT int ZVC_PreviewGetMode(int nIndex, int* pPreviewMode) {
   return GetterExport(
-      kLevelGetter, __func__, nIndex,
+      kLevelGetter, __func__, nIndex, {pPreviewMode},
       [&](CDevice& d) {
-        if (pPreviewMode == nullptr) return RET_PARAMERROR;
+        if (pPreviewMode == nullptr) return RET_PARAMERROR;  // this getter needs its pointer
         *pPreviewMode = d.Capture().m_nPreviewMode;
         return RET_SUCCESS;
       },
@@ -63,9 +75,9 @@ ZVC_EXPORT int ZVC_PreviewGetMode(int nIndex, int* pPreviewMode) {
 
 ZVC_EXPORT int ZVC_PreviewGetDefaultMode(int nIndex, int* pPreviewMode) {
   return GetterExport(
-      kLevelGetter, __func__, nIndex,
+      kLevelGetter, __func__, nIndex, {pPreviewMode},
       [&](CDevice& d) {
-        if (pPreviewMode == nullptr) return RET_PARAMERROR;
+        if (pPreviewMode == nullptr) return RET_PARAMERROR;  // this getter needs its pointer
         *pPreviewMode = d.m_Cap.Has(CapField::bmMono) ? 0 : 1;
         return RET_SUCCESS;
       },
@@ -81,7 +93,8 @@ ZVC_EXPORT int ZVC_PreviewStart(int nIndex, bool bStart) {
 
 ZVC_EXPORT int ZVC_PreviewStartEx(int nIndex, bool bStart, bool bParallel) {
   LogExportEntry(kLevelSetter, __func__, "%d, %d, %d", nIndex, bStart ? 1 : 0, bParallel ? 1 : 0);
-  // A stop stops the engine that runs, whichever the caller names.
+  // A stop stops the engine that runs, whichever the caller names: the
+  // other engine's stop would free what the running threads use.
   const int ret =
       WithDevice(nIndex, [&](CDevice& d) { return bStart ? d.StartPreview(bParallel) : d.StopPreview(true); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
@@ -97,10 +110,9 @@ ZVC_EXPORT int ZVC_PreviewPause(int nIndex, bool bPause) {
 
 ZVC_EXPORT int ZVC_PreviewGetStatus(int nIndex, int* pPreviewStatus) {
   return GetterExport(
-      kLevelGetter, __func__, nIndex,
+      kLevelGetter, __func__, nIndex, {pPreviewStatus},
       [&](CDevice& d) {
-        if (pPreviewStatus == nullptr) return RET_PARAMERROR;
-        *pPreviewStatus = d.Preview().m_nPreviewStatus;
+        if (pPreviewStatus != nullptr) *pPreviewStatus = d.Preview().m_nPreviewStatus;
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pPreviewStatus", pPreviewStatus); });
@@ -108,11 +120,10 @@ ZVC_EXPORT int ZVC_PreviewGetStatus(int nIndex, int* pPreviewStatus) {
 
 ZVC_EXPORT int ZVC_PreviewGetStatusEx(int nIndex, int* pPreviewStatus, bool* pbParallel) {
   return GetterExport(
-      kLevelGetter, __func__, nIndex,
+      kLevelGetter, __func__, nIndex, {pPreviewStatus, pbParallel},
       [&](CDevice& d) {
-        if (pPreviewStatus == nullptr || pbParallel == nullptr) return RET_PARAMERROR;
-        *pPreviewStatus = d.Preview().m_nPreviewStatus;
-        *pbParallel = d.Preview().m_bPreviewParallel;
+        if (pPreviewStatus != nullptr) *pPreviewStatus = d.Preview().m_nPreviewStatus;
+        if (pbParallel != nullptr) *pbParallel = d.Preview().m_bPreviewParallel;
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pPreviewStatus", pPreviewStatus).Out("pbParallel", pbParallel); });
@@ -120,11 +131,10 @@ ZVC_EXPORT int ZVC_PreviewGetStatusEx(int nIndex, int* pPreviewStatus, bool* pbP
 
 ZVC_EXPORT int ZVC_PreviewGetFrameRate(int nIndex, float* fFrameRate) {
   return GetterExport(
-      kLevelGetter, __func__, nIndex,
+      kLevelGetter, __func__, nIndex, {fFrameRate},
       [&](CDevice& d) {
-        if (fFrameRate == nullptr) return RET_PARAMERROR;
         const bool running = d.Preview().m_nPreviewStatus == 1;
-        *fFrameRate = running ? d.Preview().m_fCaptureFrameRate.load() : 0.0f;
+        if (fFrameRate != nullptr) *fFrameRate = running ? d.Preview().m_fCaptureFrameRate.load() : 0.0f;
         return running ? RET_SUCCESS : RET_NOTSUPPORT;
       },
       [&](ExitLine& e) { e.Out("fFrameRate", fFrameRate); });
@@ -132,12 +142,11 @@ ZVC_EXPORT int ZVC_PreviewGetFrameRate(int nIndex, float* fFrameRate) {
 
 ZVC_EXPORT int ZVC_PreviewGetFrameRateEx(int nIndex, float* fFrameRateCapture, float* fFrameRateShow) {
   return GetterExport(
-      kLevelGetter, __func__, nIndex,
+      kLevelGetter, __func__, nIndex, {fFrameRateCapture, fFrameRateShow},
       [&](CDevice& d) {
-        if (fFrameRateCapture == nullptr || fFrameRateShow == nullptr) return RET_PARAMERROR;
         const bool running = d.Preview().m_nPreviewStatus == 1;
-        *fFrameRateCapture = running ? d.Preview().m_fCaptureFrameRate.load() : 0.0f;
-        *fFrameRateShow = running ? d.Preview().m_fShowFrameRate.load() : 0.0f;
+        if (fFrameRateCapture != nullptr) *fFrameRateCapture = running ? d.Preview().m_fCaptureFrameRate.load() : 0.0f;
+        if (fFrameRateShow != nullptr) *fFrameRateShow = running ? d.Preview().m_fShowFrameRate.load() : 0.0f;
         return running ? RET_SUCCESS : RET_NOTSUPPORT;
       },
       [&](ExitLine& e) { e.Out("fFrameRateCapture", fFrameRateCapture).Out("fFrameRateShow", fFrameRateShow); });
@@ -145,7 +154,7 @@ ZVC_EXPORT int ZVC_PreviewGetFrameRateEx(int nIndex, float* fFrameRateCapture, f
 
 ZVC_EXPORT int ZVC_GetPreviewFrameCount(int nIndex, int* pnCaptureFrameCount, int* pnShowFrameCount) {
   return GetterExport(
-      kLevelGetter, __func__, nIndex,
+      kLevelGetter, __func__, nIndex, {pnCaptureFrameCount, pnShowFrameCount},
       [&](CDevice& d) {
         if (pnCaptureFrameCount != nullptr) *pnCaptureFrameCount = d.Preview().m_nCapturedTotal;
         if (pnShowFrameCount != nullptr) *pnShowFrameCount = d.Preview().m_nShownTotal;
@@ -163,7 +172,8 @@ ZVC_EXPORT int ZVC_PreviewGetPausedData(int nIndex, unsigned char* data) {
 
 ZVC_EXPORT int ZVC_PreviewGetPausedDataEx(int nIndex, unsigned char* data, int* pnWidth, int* pnHeight,
                                           int* pnBitCount) {
-  LogExportEntry(kLevelGetter, __func__, "%d, %p", nIndex, static_cast<void*>(data));
+  LogExportEntry(kLevelGetter, __func__, "%d, %p, %p, %p, %p", nIndex, P(data), P(pnWidth), P(pnHeight),
+                 P(pnBitCount));
   const int ret = WithDevice(nIndex, [&](CDevice& d) {
     const int bits = d.Preview().PreviewBitCount();
     const int r = d.Preview().PreviewGetPausedData(data);
@@ -174,7 +184,7 @@ ZVC_EXPORT int ZVC_PreviewGetPausedDataEx(int nIndex, unsigned char* data, int* 
     return r;
   });
   ExitLine(kLevelGetter, __func__, nIndex)
-      .Out("pnWidth", pnWidth)
+      .Text(" pnWidth=%d,", pnWidth != nullptr ? *pnWidth : -1)
       .Out("pnHeight", pnHeight)
       .Out("pnBitCount", pnBitCount)
       .Write(ret);
@@ -187,10 +197,9 @@ ZVC_EXPORT int ZVC_SetBufferCount(int nIndex, int nCount) {
 
 ZVC_EXPORT int ZVC_GetBufferCount(int nIndex, int* pnCount) {
   return GetterExport(
-      kLevelGetter, __func__, nIndex,
+      kLevelGetter, __func__, nIndex, {pnCount},
       [&](CDevice& d) {
-        if (pnCount == nullptr) return RET_PARAMERROR;
-        *pnCount = d.Preview().m_nBufferCount;
+        if (pnCount != nullptr) *pnCount = d.Preview().m_nBufferCount;
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pnCount", pnCount); });
@@ -216,7 +225,7 @@ ZVC_EXPORT int ZVC_SetImageFormat(int nIndex, int nFormat) {
 
 ZVC_EXPORT int ZVC_GetImageFormat(int nIndex, int* pImageFormat) {
   return GetterExport(
-      kLevelLifeCycle, __func__, nIndex,
+      kLevelLifeCycle, __func__, nIndex, {pImageFormat},
       [&](CDevice& d) {
         if (pImageFormat != nullptr) *pImageFormat = d.Capture().m_nImageFormat;
         return RET_SUCCESS;

@@ -140,6 +140,23 @@ ZVC_EXPORT int ZVC_GetFixedFrameRateEx(int nIndex, float* pfFps) {
   return FloatGetterExport(__func__, nIndex, "pfFps", pfFps, [&](CDevice& d) { return d.Trigger().GetFixedFrameRateEx(pfFps); });
 }
 
+// The older pair: the enable flag is logged and not used (a rate set is
+// a rate in force); the getter reports as enabled a rate it could read.
+ZVC_EXPORT int ZVC_SetFixedFrameRate(int nIndex, bool bEnable, float fFrameRate) {
+  LogExportEntry(kLevelSetter, __func__, "%d, %d, %f", nIndex, bEnable ? 1 : 0, static_cast<double>(fFrameRate));
+  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.Trigger().SetFixedFrameRateEx(fFrameRate); });
+  ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
+  return ret;
+}
+
+ZVC_EXPORT int ZVC_GetFixedFrameRate(int nIndex, bool* pbEnable, float* pfFrameRate) {
+  LogExportEntry(kLevelGetter, __func__, "%d, %p, %p", nIndex, P(pbEnable), P(pfFrameRate));
+  const int ret =
+      WithManager(nIndex, [&](CDeviceManager& m) { return m.MGetFixedFrameRate(nIndex, pbEnable, pfFrameRate); });
+  ExitLine(kLevelGetter, __func__, nIndex).Out("pbEnable", pbEnable).Out("pfFrameRate", pfFrameRate).Write(ret);
+  return ret;
+}
+
 // ---- the frame-buffer empty and the captures that use it
 
 ZVC_EXPORT int ZVC_EmptyFrameBuffer(int nIndex) {

@@ -59,15 +59,19 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
         // The camera keeps its slot with the defaults set so far.
         LogPrint(9, " ===== ERROR:  CDevice::CDevice Fpga_ReadRelateRegValue failed!");
       } else {
-        // Sensor and pipeline defaults, the stored working mode and the
-        // stored parameter block follow here as they are built.
         SetUpSensorDefaults();
         SetUpCorrections();
-        m_Eeprom.LoadStoredLuts();
-        SetUpStreamAndReset();
+        SetUpStream();
+        m_Preview.InitBitmapInfo();
         SetUpFieldsOfView();
         SetUpFlatFieldFieldOfView();
+        m_Preview.UpdatePreviewBitmapInfo();  // the header takes the preview field of view
+        m_Eeprom.LoadStoredLuts();
+        RewriteRegistersAtSetUp();
+        ResetCameraAndPipe();
+        // The line-scan cameras' automatic black level follows here.
         ApplyStoredWorkingMode();
+        // The parameter block stored in the camera is applied here.
       }
     }
   }
@@ -77,10 +81,22 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
 
 CDevice::~CDevice() {
   LogPrint(8, "CDevice:: ++ ~CDevice()");
-  StopPreview(false);  // before anything the preview thread uses goes away
+  // A 3D acquisition stops here once it exists.
   CapabilityWriteBack();
+  m_Preview.ClearCallbacks();
+  // Before anything the preview threads use goes away; a paused preview is
+  // resumed by the stop itself.
+  StopPreview(false);
+  SwitchOffOutputPinAtClose();
   Close(100);
   m_Log.Replace(nullptr);
+}
+
+void CDevice::SwitchOffOutputPinAtClose() {
+  const int type = m_nDeviceType;
+  if (type != 96 && type != 97 && type != 102 && type != 103 && type != 122 && type != 123) return;
+  constexpr uint16_t kOutputPinOff = 0x0300;  // output-pin mode 3
+  Fpga_WriteRelateRegValue(fpga::kIoMode, static_cast<uint16_t>(m_FpgaReg.IoMode | kOutputPinOff), nullptr);
 }
 
 void CDevice::BecomeMissingDevice(const char* reason) {
@@ -147,7 +163,7 @@ void CDevice::ReadFpgaVersionAndLogBaseInformation() {
   LogPrint(8, "CDevice:: >> ----Base Information----.");
 }
 
-void CDevice::SetUpStreamAndReset() {
+void CDevice::SetUpStream() {
   // Stream reads need driver version 8.0 or later.
   UsbdCmd_GetDriveVersion();
   bool running = false;
@@ -157,6 +173,13 @@ void CDevice::SetUpStreamAndReset() {
     m_bIsStreamStart = false;
     VendorCmd_StopStream();
   }
+}
+
+void CDevice::RewriteRegistersAtSetUp() {
+  if (RewritesRegistersAtSetUp(m_nDeviceType)) Sensor_RestoreRelatedRegValue();
+}
+
+void CDevice::ResetCameraAndPipe() {
   VendorCmd_ResetDevice(1);
   UsbdCmd_Reset();
 }

@@ -120,6 +120,9 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   // One frame read of exactly `size` bytes: 1, -8, -13 short, -14 zero,
   // -16 time-out (left pending for the caller to cancel), -17 not owner.
   int Bus_CatchOneFrame(uint8_t* buffer, uint32_t size);
+  // What the wait for a pending read means: 1 it completed, -16 it timed
+  // out, -8 the wait itself failed.
+  static int ReadWaitOutcome(uint32_t waitResult);
   // One raw frame with the decisions after a failed read: cancel, camera
   // reset, USB reset or recovery.
   int CatchOneFrame(uint8_t* buffer, uint32_t size) override;
@@ -262,6 +265,9 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   // Construction, once the fields of view exist: the flat field starts
   // with the one in use.
   void SetUpFlatFieldFieldOfView();
+  // Device types whose sensor and FPGA registers are written again at
+  // construction and after a trigger change there.
+  static bool RewritesRegistersAtSetUp(int deviceType);
 
   // ---- sensor
   // The sensor group of the device type answers every sensor operation; a
@@ -448,9 +454,14 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   // FPGA reads are refused on cameras whose FPGA cannot be read back, except
   // the version registers, which need their own capability.
   bool FpgaReadAllowed(uint8_t readAddress) const;
-  // Learns whether the driver and camera stream, then resets the camera
-  // and its USB pipe.
-  void SetUpStreamAndReset();
+  // Construction: whether the driver and camera stream; the registers
+  // written again on the cameras that need it; the camera and its USB pipe
+  // reset.
+  void SetUpStream();
+  void RewriteRegistersAtSetUp();
+  void ResetCameraAndPipe();
+  // Destruction: the output pin of the cameras that drive it is switched off.
+  void SwitchOffOutputPinAtClose();
   // Takes the ownership mark of the open path when nobody else holds it.
   // False (with an error line) when the mark cannot be made at all.
   bool SettleOwnership();

@@ -148,10 +148,15 @@ int CDevice::Fpga_ReadRelateRegValue() {
     m_FpgaReg.Version = last == RET_SUCCESS ? value : 0;
   }
   if (int ret = Fpga_ReadInto(fpga::kVersionEx, &last); ret != RET_SUCCESS) return ret;
-  {
+  const FpgaRegisterRule& workingMode = FpgaRuleOf(fpga::kWorkingMode);
+  if (FpgaGateOpen(workingMode.readGate, workingMode.readCap)) {
+    if (int ret = Fpga_ReadInto(fpga::kWorkingMode, &last); ret != RET_SUCCESS) return ret;
+  } else {
+    // Only the fallback request's result is ignored.
     uint16_t mode = 0;
-    if (Fpga_RdReg(fpga::kWorkingMode, &mode) == RET_SUCCESS) m_FpgaReg.WorkingMode = mode & ~fpga::kEmptyFrameBufferBit;
+    if (Fpga_RdReg(fpga::kWorkingMode, &mode) == RET_SUCCESS) m_FpgaReg.WorkingMode = mode;
   }
+  m_FpgaReg.WorkingMode &= static_cast<uint16_t>(~fpga::kEmptyFrameBufferBit);
   for (uint8_t reg : kSnapshotRegisters) {
     if (reg == fpga::kFixedFrameRate) {
       uint16_t value = 0;

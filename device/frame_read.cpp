@@ -56,13 +56,14 @@ int CDevice::ReadFrame(uint8_t* buffer, uint32_t size) {
       LogPrint(9, "%s", platform::ErrorText(error));
       return FailedReadCode(kBuild, error);
     }
-    if (m_hIoEvent.Wait(TimeoutMs(m_nCaptureTimeOut)) != platform::kWaitObject0) {
+    const int waited = ReadWaitOutcome(m_hIoEvent.Wait(TimeoutMs(m_nCaptureTimeOut)));
+    if (waited == RET_TIMEOUT) {
       const uint32_t last = platform::GetLastError();
       LogPrint(9, " ===== ERROR:  CDevice::Bus_CatchOneFrame -> Error3(TIMEOUT): System IO Error, code = 0x%08X ERROR ===== ",
                last);
       LogPrint(9, "%s", platform::ErrorText(last));
-      return RET_TIMEOUT;
     }
+    if (waited != RET_SUCCESS) return waited;  // the read stays pending: the caller cancels it
     if (!platform::DriverGetOverlappedResult(handle, &m_Overlapped, &bytes, true)) {
       const uint32_t error = platform::GetLastError();
       LogPrint(9, " ===== ERROR:  CDevice::Bus_CatchOneFrame -> Error2(DEVICE ERROR): System IO Error, code = 0x%08X ERROR ====== ",
@@ -78,6 +79,11 @@ int CDevice::ReadFrame(uint8_t* buffer, uint32_t size) {
   }
   LogPrint(9, " ===== ERROR:  CDevice::Bus_CatchOneFrame -> Invalid Frame Need %u, Real: %u )", size, bytes);
   return RET_INVALIDFRAME;
+}
+
+int CDevice::ReadWaitOutcome(uint32_t waitResult) {
+  if (waitResult == platform::kWaitObject0) return RET_SUCCESS;
+  return waitResult == platform::kWaitTimeout ? RET_TIMEOUT : RET_FAIL;
 }
 
 void CDevice::FinishPendingRead() {

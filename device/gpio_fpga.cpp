@@ -76,11 +76,10 @@ int TriggerControl::GpioInStatusGet(uint8_t* status) {
   return RET_SUCCESS;
 }
 
-// Modes are two-bit fields: a larger value would alias another mode.
+// Modes are two-bit fields: the low two bits of the value are the mode.
 int TriggerControl::GpioInModeSet(int mode) {
   if (!m_Cap.Has(CapField::bmGpioNormal)) return RET_NOTSUPPORT;
-  if (mode < 0 || mode > 3) return RET_PARAMERROR;
-  return WriteIoMode(*this, kInputModeBits, static_cast<uint16_t>(mode));
+  return WriteIoMode(*this, kInputModeBits, static_cast<uint16_t>(mode & 3));
 }
 
 int TriggerControl::GpioInModeGet(int* mode) {
@@ -90,8 +89,7 @@ int TriggerControl::GpioInModeGet(int* mode) {
 
 int TriggerControl::GpioOutModeSet(int mode) {
   if (!m_Cap.Has(CapField::bmGpioNormal)) return RET_NOTSUPPORT;
-  if (mode < 0 || mode > 3) return RET_PARAMERROR;
-  return WriteIoMode(*this, kOutputModeBits, static_cast<uint16_t>(mode << kOutputModeShift));
+  return WriteIoMode(*this, kOutputModeBits, static_cast<uint16_t>((mode & 3) << kOutputModeShift));
 }
 
 int TriggerControl::GpioOutModeGet(int* mode) {
@@ -102,8 +100,7 @@ int TriggerControl::GpioOutModeGet(int* mode) {
 int TriggerControl::GpioOutStatusSet(uint8_t level) {
   if (!m_Cap.Has(CapField::bmGpioNormal)) return RET_NOTSUPPORT;
   if (OutputMode(m_FpgaReg) != kPinGeneralOutput) return RET_ILLEGALOPERATION;
-  if (level > 1) return RET_PARAMERROR;
-  return WriteOutputLevel(*this, level != 0);
+  return WriteOutputLevel(*this, (level & 1) != 0);
 }
 
 int TriggerControl::GpioFilterSet(uint16_t filter) {

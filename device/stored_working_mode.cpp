@@ -16,13 +16,12 @@ constexpr uint16_t kClearSensitivity = 0xFF1F;    // bits 5-7
 constexpr uint16_t kTriggerBits = 0x1003;         // bits 0, 1 and 12
 constexpr uint16_t kClearTrigger = 0xEFFC;
 
-// Device types whose sensor must be programmed again after a trigger change.
-bool ReprogramsSensorForTrigger(int deviceType) {
+}  // namespace
+
+bool CDevice::RewritesRegistersAtSetUp(int deviceType) {
   return deviceType == 17 || deviceType == 18 || (deviceType >= 25 && deviceType <= 32) ||
          (deviceType >= 36 && deviceType <= 45) || deviceType == 79 || deviceType == 80;
 }
-
-}  // namespace
 
 void CDevice::ApplyStoredWorkingMode() {
   uint16_t stored = 0;
@@ -38,7 +37,7 @@ void CDevice::ApplyStoredWorkingMode() {
   const bool streaming = m_bIsStreamStart;
   if (streaming) VendorCmd_StopStream();
   Fpga_WriteRelateRegValue(fpga::kWorkingMode, m_FpgaReg.WorkingMode & kClearTrigger, nullptr);
-  if (ReprogramsSensorForTrigger(m_nDeviceType)) {
+  if (RewritesRegistersAtSetUp(m_nDeviceType)) {
     Sensor_RestoreRelatedRegValue();
     VendorCmd_ResetDevice(1);
     UsbdCmd_Reset();

@@ -29,10 +29,14 @@ int CDevice::StreamStart() {
   if ((m_Cap.m_FpgaCap & kFpgaCapStreamMode) == 0 || !m_bSupportStream) return RET_NOTSUPPORT;
   if (m_bIsStreamStart) return RET_SUCCESS;
   LogPrint(3, "CDevice:: ++ StreamStart  ");
+  // A running preview stops around the switch (keeping its field of view)
+  // and starts again with the same engine.
+  const bool previewRan = PreviewPauseForChange();
   VendorCmd_ResetDevice(1);
   UsbdCmd_Reset();
   const int ret = VendorCmd_StartStream();
   if (ret == RET_SUCCESS) m_bIsStreamStart = true;
+  PreviewResumeAfterChange(previewRan);
   LogPrint(3, "CDevice:: -- StreamStart  nRet=%d ", ret);
   return ret;
 }
@@ -40,10 +44,12 @@ int CDevice::StreamStart() {
 int CDevice::StreamStop() {
   if ((m_Cap.m_FpgaCap & kFpgaCapStreamMode) == 0 || !m_bSupportStream) return RET_NOTSUPPORT;
   LogPrint(3, "CDevice:: ++ StreamStop  ");
+  const bool previewRan = PreviewPauseForChange();
   m_bIsStreamStart = false;
   const int ret = VendorCmd_StopStream();
   VendorCmd_ResetDevice(1);
   UsbdCmd_Reset();
+  PreviewResumeAfterChange(previewRan);
   LogPrint(3, "CDevice:: -- StreamStop  nRet=%d ", ret);
   return ret;
 }

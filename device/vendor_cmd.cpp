@@ -11,7 +11,8 @@
 namespace zvc {
 
 bool SendControlRequest(platform::DriverHandle handle, uint8_t requestType, uint8_t request, uint16_t value,
-                        uint16_t index, uint16_t length, uint8_t* data, uint32_t waitMs) {
+                        uint16_t index, uint16_t length, uint8_t* data, uint32_t waitMs,
+                        const std::function<void()>& accepted) {
   IO_BLOCK_EX block{};
   block.uOffset = value;
   block.uLength = length;
@@ -30,6 +31,7 @@ bool SendControlRequest(platform::DriverHandle handle, uint8_t requestType, uint
                                        &returned, &overlapped)) {
     return false;
   }
+  if (accepted) accepted();
   done.Wait(waitMs);
   return true;
 }
@@ -83,9 +85,12 @@ int CDevice::VendorCmd(uint8_t requestType, uint8_t request, uint16_t value, uin
   }
   if (!MaySendRequest(kBuild, OwnsCamera(), request)) return RET_DEVICECLOSED;
   const uint32_t wait = RequestWaitMs(kBuild, request);
-  if (request == 0xDB) LogPrint(9, "**** >>>>>>> Reset Device, wait for %d MS **** ", wait);
   int ret = RET_SUCCESS;
-  if (SendControlRequest(handle, requestType, request, value, index, length, data, wait)) {
+  // The reset's lines tell of a reset the driver took.
+  const auto accepted = [&] {
+    if (request == 0xDB) LogPrint(9, "**** >>>>>>> Reset Device, wait for %d MS **** ", wait);
+  };
+  if (SendControlRequest(handle, requestType, request, value, index, length, data, wait, accepted)) {
     if (request == 0xDB) LogPrint(9, "**** <<<<<<< Reset Device, finished **** ");
   } else {
     LogPrint(9,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/driver_file.h"
 
@@ -11,10 +12,12 @@ namespace zvc {
 int VendorCmdPro(platform::DriverHandle handle, uint8_t requestType, uint8_t request, uint16_t value,
                  uint16_t index, uint16_t length, uint8_t* data);
 
-// Sends one control request record through the driver and waits for its
-// completion event up to waitMs. True when the driver accepted it.
+// Sends one control request record through the driver and, once the driver
+// took it, calls `accepted` (when given) and waits for its completion event
+// up to waitMs. True when the driver accepted it.
 bool SendControlRequest(platform::DriverHandle handle, uint8_t requestType, uint8_t request, uint16_t value,
-                        uint16_t index, uint16_t length, uint8_t* data, uint32_t waitMs);
+                        uint16_t index, uint16_t length, uint8_t* data, uint32_t waitMs,
+                        const std::function<void()>& accepted = nullptr);
 
 // The identity a camera reports on a handle (device-information request
 // 0xC9); 1, or -8.

@@ -288,7 +288,8 @@ int CDevice::GetDeviceInformationEx(int* deviceType, int* serial, uint16_t* firm
     return RET_SUCCESS;
   }
   const int ret = DeviceGetInformation(deviceType, serial, firmwareVersion);
-  if (ret == RET_SUCCESS && fpgaVersion != nullptr) *fpgaVersion = m_wFpgaVersion;
+  // The version as the FPGA reports it now; that read's result is not used.
+  if (ret == RET_SUCCESS && fpgaVersion != nullptr) Fpga_GetVersion(fpgaVersion);
   LogPrint(3, "CDevice:: -- GetDeviceInformationEx nRet = %d!", ret);
   return ret;
 }

@@ -103,10 +103,41 @@ ZVC_EXPORT int ZVC_UsbHostResetDevice(int nIndex);
  * first free driver path. */
 ZVC_EXPORT int ZVC_Open(int nIndex);
 ZVC_EXPORT int ZVC_Close(int nIndex);
+/* Restarts the sensor's frame (sensor register 11); -3 on sensors without. */
+ZVC_EXPORT int ZVC_FrameRestart(int nIndex);
+/* FPGA registers through their capability gates (-3 for a register the
+ * camera lacks). The library's own record of the registers is not changed:
+ * later settings compare against what the library last wrote. A null
+ * pwValue answers -1. */
+ZVC_EXPORT int ZVC_WrFpgaReg(int nIndex, uint8_t reg, uint16_t value);
+ZVC_EXPORT int ZVC_RdFpgaReg(int nIndex, uint8_t reg, uint16_t* pwValue);
+/* The FPGA reset request (0x29); a non-zero flag reloads its power-on values. */
+ZVC_EXPORT int ZVC_ResetFpga(int nIndex, uint8_t flag);
+/* The USB controller: special-function registers (8-bit addresses; the
+ * high byte of reg is not used), external memory, and its CPU held in reset
+ * (reset 1) or released (any other value). Null out-pointers answer -1; a
+ * refusal by the camera -8. */
+ZVC_EXPORT int ZVC_WrFx2Sfr(int nIndex, uint16_t reg, uint8_t value);
+ZVC_EXPORT int ZVC_RdFx2Sfr(int nIndex, uint16_t reg, uint8_t* pbtValue);
+ZVC_EXPORT int ZVC_WrFx2Reg(int nIndex, uint16_t reg, uint8_t value);
+ZVC_EXPORT int ZVC_RdFx2Reg(int nIndex, uint16_t reg, uint8_t* pbtValue);
+ZVC_EXPORT int ZVC_ResetFx2(int nIndex, uint8_t reset);
+/* Temperature-sensor registers: not reachable through this library (-3). */
+ZVC_EXPORT int ZVC_WrTMP101(int nIndex, uint8_t reg, uint16_t value);
+ZVC_EXPORT int ZVC_RdTMP101(int nIndex, uint8_t reg, uint16_t* pwValue);
+/* The state byte the camera reports for its USB link. */
+ZVC_EXPORT int ZVC_GetUsbState(int nIndex, int* pUSBSpeed);
+/* Restarts the camera: it leaves the bus and comes back on the same path. */
+ZVC_EXPORT int ZVC_RebootDevice(int nIndex);
 #ifdef ZVC_DECLARE_CPP_EXPORTS
 /* Request type 0xC0; refused (-17) to a process that does not own the camera. */
 ZVC_EXPORT_CPP int ZVC_VendorCmdEx(int nIndex, unsigned char bRequest, unsigned short wValue, unsigned short wIndex,
                                    unsigned short wLength, unsigned char* pData);
+/* Raw FPGA access: no capability gate and no record kept. The read takes
+ * the register's read address (register 0 at 255, registers below 112
+ * with bit 7 set); a null pwValue answers -1. */
+ZVC_EXPORT_CPP int ZVC_WrFpgaRegEx(int nIndex, unsigned char reg, unsigned short value);
+ZVC_EXPORT_CPP int ZVC_RdFpgaRegEx(int nIndex, unsigned char reg, unsigned short* pwValue);
 #endif
 
 /* ---- Parameters and exposure ------------------------------------------ */
@@ -165,6 +196,11 @@ ZVC_EXPORT int ZVC_PreExposureTimeSet(int nIndex, float fPreExpTimeMs);
 ZVC_EXPORT int ZVC_PreExposureTimeGet(int nIndex, float* pfPreExpTimeMs);
 ZVC_EXPORT int ZVC_PreExposureLinesSet(int nIndex, int nPreExpLines);
 ZVC_EXPORT int ZVC_PreExposureLinesGet(int nIndex, int* pnPreExpLines);
+/* Readout mode of sensors that have more than one (-3 on the others). */
+ZVC_EXPORT int ZVC_SensorModeSet(int nIndex, int nMode);
+ZVC_EXPORT int ZVC_SensorModeGet(int nIndex, int* pnMode);
+/* No camera has this switch: -3 for every camera. */
+ZVC_EXPORT int ZVC_GammaOn(int nIndex, bool bOn);
 /* 16-bit samples from the camera: -3 on a camera without 16-bit transfer
  * (the getter then writes false). */
 ZVC_EXPORT int ZVC_SetData16Bits(int nIndex, bool bEnable);
@@ -192,6 +228,18 @@ ZVC_EXPORT int ZVC_PreviewSetFieldOfView(int nIndex, int nColStart, int nRowStar
                                          int nColumnAddressMode, int nRowAddressMode);
 ZVC_EXPORT int ZVC_PreviewGetFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
                                          int* pnRowSize, int* pColAddressMode, int* pRowAddressMode);
+/* The same with the multi-frame count: frames the camera sends per read
+ * (the delivered height is the window's height times the count). */
+ZVC_EXPORT int ZVC_CaptureSetFieldOfViewEx(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize,
+                                           int nColumnAddressMode, int nRowAddressMode, uint16_t wMultiFrameNum);
+ZVC_EXPORT int ZVC_CaptureGetFieldOfViewEx(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
+                                           int* pnRowSize, int* pColAddressMode, int* pRowAddressMode,
+                                           uint16_t* pwMultiFrameNum);
+ZVC_EXPORT int ZVC_PreviewSetFieldOfViewEx(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize,
+                                           int nColumnAddressMode, int nRowAddressMode, uint16_t wMultiFrameNum);
+ZVC_EXPORT int ZVC_PreviewGetFieldOfViewEx(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
+                                           int* pnRowSize, int* pColAddressMode, int* pRowAddressMode,
+                                           uint16_t* pwMultiFrameNum);
 
 /* ---- Trigger, GPIO and strobe ---------------------------------------- */
 /* Trigger modes (working-mode bits 0, 1 and 12). The enumerators
@@ -236,6 +284,10 @@ ZVC_EXPORT int ZVC_TriggerSignalPeriodGet(int nIndex, float* pfPeriodCount);
 ZVC_EXPORT int ZVC_GetFixedFrameRateRang(int nIndex, float* pfRateMin, float* pfRateMax);
 ZVC_EXPORT int ZVC_SetFixedFrameRateEx(int nIndex, float fps);
 ZVC_EXPORT int ZVC_GetFixedFrameRateEx(int nIndex, float* pfFps);
+/* The older pair: bEnable is not used (ZVC_TriggerModeSet chooses the
+ * fixed-rate mode); *pbEnable tells whether a rate could be read. */
+ZVC_EXPORT int ZVC_SetFixedFrameRate(int nIndex, bool bEnable, float fFrameRate);
+ZVC_EXPORT int ZVC_GetFixedFrameRate(int nIndex, bool* pbEnable, float* pfFrameRate);
 /* Empties the camera's frame buffer (stream and preview stop around it);
  * the captures below empty it before they read. */
 ZVC_EXPORT int ZVC_EmptyFrameBuffer(int nIndex);
@@ -294,6 +346,11 @@ ZVC_EXPORT int ZVC_FlashInvertSet(int nIndex, bool invert);
 ZVC_EXPORT int ZVC_FlashInvertGet(int nIndex, bool* pbInvert);
 ZVC_EXPORT int ZVC_FlashSetMode(int nIndex, int mode);
 ZVC_EXPORT int ZVC_FlashGetMode(int nIndex, int* pFlashMode);
+/* Delay of the strobe after the exposure start (FPGA register 4); the
+ * range is 0..65535, -3 on cameras without a strobe delay. */
+ZVC_EXPORT int ZVC_StrobeDelaySet(int nIndex, uint16_t wDelay);
+ZVC_EXPORT int ZVC_StrobeDelayGet(int nIndex, uint16_t* pwDelay);
+ZVC_EXPORT int ZVC_StrobeDelayGetRange(int nIndex, uint16_t* pwMin, uint16_t* pwMax);
 
 /* ---- Capture and streams ---------------------------------------------- */
 /* Buffers hold the capture field of view's width x height x bit count / 8
@@ -418,21 +475,26 @@ ZVC_EXPORT int ZVC_PreviewGetDefaultMode(int nIndex, int* pPreviewMode);
  * sensor to the capture field of view and always answers 1 once the
  * preview thread has ended. */
 ZVC_EXPORT int ZVC_PreviewStart(int nIndex, bool bStart);
-/* As ZVC_PreviewStart; bParallel true selects the parallel engine, which
- * this library does not have (a start answers -3). */
+/* As ZVC_PreviewStart, with the engine chosen by bParallel: the parallel
+ * engine reads frames on one thread into a ring of ZVC_SetBufferCount
+ * slots and converts and shows only the newest on another, so a slow
+ * callback never holds up the camera (frames that came meanwhile are not
+ * shown). A stop stops the engine that runs, whichever bParallel names. */
 ZVC_EXPORT int ZVC_PreviewStartEx(int nIndex, bool bStart, bool bParallel);
 /* Pause (true): waits up to the capture time-out until the preview thread
  * is between frames (1; -6 no preview; -8 no answer). Resume (false): 1, or
- * -6 unless paused. A paused preview redraws its last frame about once a
- * second, callbacks included. */
+ * -6 unless paused. A paused preview redraws its last frame, callbacks
+ * included: the serial engine about once a second, the parallel engine
+ * continuously. */
 ZVC_EXPORT int ZVC_PreviewPause(int nIndex, bool bPause);
 /* 0 stopped, 1 running, 2 paused. */
 ZVC_EXPORT int ZVC_PreviewGetStatus(int nIndex, int* pPreviewStatus);
 ZVC_EXPORT int ZVC_PreviewGetStatusEx(int nIndex, int* pPreviewStatus, bool* pbParallel);
-/* Frames per second over the last two seconds, while running (else 0 and -3). */
+/* Frames per second over the last two seconds, while running (else 0 and
+ * -3): frames read, and frames shown (paused redraws included). */
 ZVC_EXPORT int ZVC_PreviewGetFrameRate(int nIndex, float* fFrameRate);
 ZVC_EXPORT int ZVC_PreviewGetFrameRateEx(int nIndex, float* fFrameRateCapture, float* fFrameRateShow);
-/* Frames read and frames shown since the start. */
+/* Frames read and frames shown since the start (0 once stopped). */
 ZVC_EXPORT int ZVC_GetPreviewFrameCount(int nIndex, int* pnCaptureFrameCount, int* pnShowFrameCount);
 /* The shown frame while paused (bit count / 8 x preview pixels bytes).
  * 1; -8 unless paused; -1 null buffer. */
@@ -454,6 +516,34 @@ ZVC_EXPORT int ZVC_PreviewSetCallbackEx(int nIndex, ZVC_PREVIEW_CALLBACK_EX pCal
  * not supported yet). A running preview is restarted around the change. */
 ZVC_EXPORT int ZVC_SetImageFormat(int nIndex, int nFormat);
 ZVC_EXPORT int ZVC_GetImageFormat(int nIndex, int* pImageFormat);
+/* The Bayer mode of the preview and of captures without an image format
+ * (0..23: 0..7 give 24-bit, 8..15 32-bit, 16..23 8-bit grey images; the
+ * mode's low two bits are the pattern: 0 BGGR, 1 GRBG, 2 RGGB, 3 GBRG), and
+ * the sensor's own pattern. -1 outside 0..23. */
+ZVC_EXPORT int ZVC_BayerGetDefaultMode(int nIndex, int* pBayerMode);
+ZVC_EXPORT int ZVC_BayerSetMode(int nIndex, int nMode);
+ZVC_EXPORT int ZVC_BayerGetMode(int nIndex, int* pBayerMode);
+/* The demosaicing filter: 0 nearest neighbour, 1 and 5 bilinear, 2 smooth
+ * hue, 3 edge sensing, 4 Laplacian-corrected. -1 outside 0..5. */
+ZVC_EXPORT int ZVC_FilterSetMode(int nIndex, int nMode);
+ZVC_EXPORT int ZVC_FilterGetMode(int nIndex, int* pFilterMode);
+
+/* ---- Hardware LUT access ---------------------------------------------- */
+/* No camera has LEDs to switch: -3 whatever the arguments. */
+ZVC_EXPORT int ZVC_LedSetStatus(int nIndex, int nLed, int nStatus);
+ZVC_EXPORT int ZVC_LedGetStatus(int nIndex, int nLed, int* pnStatus);
+#ifdef ZVC_DECLARE_CPP_EXPORTS
+/* 1 when the camera has a hardware LUT, else -3. */
+ZVC_EXPORT_CPP int ZVC_IsSupportLUT(int nIndex);
+/* The LUT switch (-3 without a LUT; the getter then reports false). */
+ZVC_EXPORT_CPP int ZVC_EnableLUT(int nIndex, bool bEnable);
+ZVC_EXPORT_CPP int ZVC_IsEnableLUT(int nIndex, bool* pbEnable);
+/* Writes nLength (0..64) bytes of the LUT at byte wOffset; -1 for a null
+ * pData or a length outside 0..64. */
+ZVC_EXPORT_CPP int ZVC_WriteLUT(int nIndex, unsigned short wOffset, unsigned char* pData, int nLength);
+/* The LUT cannot be read back: -3 whatever the arguments. */
+ZVC_EXPORT_CPP int ZVC_ReadLUT(int nIndex, unsigned short wOffset, int nLength, unsigned char* pData);
+#endif
 
 /* ---- Image processing ------------------------------------------------- */
 /* Software corrections of the frames a camera delivers, in this order: on

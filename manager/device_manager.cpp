@@ -199,34 +199,59 @@ int CDeviceManager::MCaptureGetDefaultFieldOfView(int index, int* colStart, int*
 
 int CDeviceManager::MCaptureSetFieldOfView(int index, int colStart, int rowStart, int colSize, int rowSize,
                                            int colMode, int rowMode) {
+  // The multi-frame count the record holds.
+  const CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  return MCaptureSetFieldOfViewEx(index, colStart, rowStart, colSize, rowSize, colMode, rowMode,
+                                  device->m_Fov[kCaptureFov].usMultiFrameNum);
+}
+
+int CDeviceManager::MCaptureSetFieldOfViewEx(int index, int colStart, int rowStart, int colSize, int rowSize,
+                                             int colMode, int rowMode, uint16_t multiFrames) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
   if (device->m_b3DInited) return -23;
-  return device->CaptureSetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode,
-                                       device->m_Fov[kCaptureFov].usMultiFrameNum);
+  return device->CaptureSetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
 }
 
 int CDeviceManager::MCaptureGetFieldOfView(int index, int* colStart, int* rowStart, int* colSize, int* rowSize,
                                            int* colMode, int* rowMode) {
-  CDevice* device = GetDeviceIfValid(index);
-  if (device == nullptr) return -5;
-  return device->GetFieldOfView(kCaptureFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, nullptr);
+  return MCaptureGetFieldOfViewEx(index, colStart, rowStart, colSize, rowSize, colMode, rowMode, nullptr);
 }
 
 int CDeviceManager::MPreviewSetFieldOfView(int index, int colStart, int rowStart, int colSize, int rowSize,
                                            int colMode, int rowMode) {
+  const CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  return MPreviewSetFieldOfViewEx(index, colStart, rowStart, colSize, rowSize, colMode, rowMode,
+                                  device->m_Fov[kPreviewFov].usMultiFrameNum);
+}
+
+int CDeviceManager::MPreviewSetFieldOfViewEx(int index, int colStart, int rowStart, int colSize, int rowSize,
+                                             int colMode, int rowMode, uint16_t multiFrames) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
   if (device->m_b3DInited) return -23;
-  return device->PreviewSetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode,
-                                       device->m_Fov[kPreviewFov].usMultiFrameNum);
+  return device->PreviewSetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
 }
 
 int CDeviceManager::MPreviewGetFieldOfView(int index, int* colStart, int* rowStart, int* colSize, int* rowSize,
                                            int* colMode, int* rowMode) {
+  return MPreviewGetFieldOfViewEx(index, colStart, rowStart, colSize, rowSize, colMode, rowMode, nullptr);
+}
+
+int CDeviceManager::MCaptureGetFieldOfViewEx(int index, int* colStart, int* rowStart, int* colSize, int* rowSize,
+                                             int* colMode, int* rowMode, uint16_t* multiFrames) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
-  return device->GetFieldOfView(kPreviewFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, nullptr);
+  return device->GetFieldOfView(kCaptureFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
+}
+
+int CDeviceManager::MPreviewGetFieldOfViewEx(int index, int* colStart, int* rowStart, int* colSize, int* rowSize,
+                                             int* colMode, int* rowMode, uint16_t* multiFrames) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  return device->GetFieldOfView(kPreviewFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
 }
 
 void CDeviceManager::AbortPendingReads() {

@@ -96,6 +96,40 @@ class CDeviceManager {
                              int rowMode);
   int MPreviewGetFieldOfView(int index, int* colStart, int* rowStart, int* colSize, int* rowSize, int* colMode,
                              int* rowMode);
+  // The same with the multi-frame count.
+  int MCaptureSetFieldOfViewEx(int index, int colStart, int rowStart, int colSize, int rowSize, int colMode,
+                               int rowMode, uint16_t multiFrames);
+  int MPreviewSetFieldOfViewEx(int index, int colStart, int rowStart, int colSize, int rowSize, int colMode,
+                               int rowMode, uint16_t multiFrames);
+  int MCaptureGetFieldOfViewEx(int index, int* colStart, int* rowStart, int* colSize, int* rowSize, int* colMode,
+                               int* rowMode, uint16_t* multiFrames);
+  int MPreviewGetFieldOfViewEx(int index, int* colStart, int* rowStart, int* colSize, int* rowSize, int* colMode,
+                               int* rowMode, uint16_t* multiFrames);
+
+  // Bayer and filter modes: -1 outside 0..23 and 0..5; a new Bayer mode
+  // updates the effective mode and the preview bitmap header.
+  int MBayerGetDefaultMode(int index, int* mode);
+  int MBayerSetMode(int index, int mode);
+  int MFilterSetMode(int index, int mode);
+  // The hardware LUT switch (working-mode bit 11): -3 without the LUT (the
+  // getter then reports false).
+  int MLutSetEnable(int index, bool enable);
+  int MLutGetEnable(int index, bool* enabled);
+  // The fixed frame rate; *enabled tells whether the rate could be read.
+  int MGetFixedFrameRate(int index, bool* enabled, float* fps);
+  // The camera's USB state byte.
+  int MGetUsbState(int index, int* state);
+  // Sensor register 11 := 1 on sensors that restart a frame (-3 otherwise).
+  int MFrameRestart(int index);
+  // Raw access: controller registers (0xC0 read, 0xC1 write), controller
+  // special-function registers, the controller's reset, and FPGA registers
+  // at their read addresses. Readers answer -1 for a null out-pointer; a
+  // refusal by the camera answers -8.
+  int MRdFx2Sfr(int index, uint16_t reg, uint8_t* value);
+  int MWrFx2Reg(int index, uint16_t reg, uint8_t value);
+  int MRdFx2Reg(int index, uint16_t reg, uint8_t* value);
+  int MResetFx2(int index, uint8_t reset);
+  int MRdFpgaRegEx(int index, uint8_t reg, uint16_t* value);
 
   platform::CriticalSection m_csRecord;
   platform::CriticalSection m_csChecking;

@@ -36,6 +36,11 @@ bool PauseHandshake::Requested() const {
   return m_nRequests > m_nResumed;
 }
 
+bool PauseHandshake::Paused() const {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  return m_nRequests > m_nResumed && m_nAnswered >= m_nRequests;
+}
+
 bool PauseHandshake::AnswerAndWait(uint32_t timeoutMs) {
   std::unique_lock<std::mutex> lock(m_mtx);
   m_nAnswered = m_nRequests;

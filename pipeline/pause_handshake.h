@@ -27,6 +27,8 @@ class PauseHandshake {
   // ---- the preview thread
   // A request stands that was not resumed yet.
   bool Requested() const;
+  // The thread has answered the standing request: the preview is paused.
+  bool Paused() const;
   // Answers the standing requests, then waits up to timeoutMs for the
   // resume: true when resumed.
   bool AnswerAndWait(uint32_t timeoutMs);

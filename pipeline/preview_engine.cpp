@@ -1,6 +1,6 @@
-// The serial preview engine: one thread that reads, converts and shows each
-// frame in turn; its start and its stop with bounded waits.
-#include <algorithm>
+// The preview's start and stop by engine, the serial engine (one thread that
+// reads, converts and shows each frame in turn), the stop's bounded waits
+// and the frame-rate timer both engines run.
 #include <new>
 
 #include "ZVCApi.h"
@@ -10,9 +10,9 @@
 namespace zvc {
 
 namespace {
-constexpr uint32_t kResumeWaitMs = 1000;    // a paused preview redraws this often
+constexpr uint32_t kResumeWaitMs = 1000;  // a paused serial preview redraws this often
 constexpr uint32_t kRetryAfterFailureMs = 10;
-constexpr uint32_t kRateWindowMs = 2000;
+constexpr uint32_t kFrameRatePeriodMs = 2000;
 constexpr int kExternalTrigger = 1;
 constexpr int kDisplayBytesPerRawByte = 4;
 
@@ -27,23 +27,59 @@ uint32_t NowMs() { return static_cast<uint32_t>(platform::TickCountMs()); }
 
 int PreviewEngine::StartPreview(bool parallel) {
   if (!m_Host.OwnsCamera()) return RET_DEVICECLOSED;
-  if (parallel) return RET_NOTSUPPORT;  // the parallel engine is not built
-  return StartPreviewSerial();
+  return parallel ? StartPreviewParallel() : StartPreviewSerial();
 }
 
 int PreviewEngine::StopPreview(bool switchBack) {
-  // Only the serial engine exists; whatever the flag says, the engine that
-  // runs is the one stopped.
-  return StopPreviewSerial(switchBack);
+  // A callback cannot wait for the thread it runs on.
+  if (OnPreviewThread()) return RET_ILLEGALOPERATION;
+  bool parallel;
+  {
+    std::unique_lock<std::mutex> control(m_mtxPreviewControl);
+    if (m_bPreviewStopping) {
+      // Another thread stops it: this stop ends when that one has.
+      m_cvPreviewStopped.wait(control, [this] { return !m_bPreviewStopping; });
+      return RET_SUCCESS;
+    }
+    // The engine that runs is stopped, whichever one the caller thinks of:
+    // the other engine's stop would free what the running threads use.
+    parallel = m_bPreviewParallel;
+    m_Log.Print(3, parallel ? "CDevice:: ++ StopPreviewParallel  " : "CDevice:: ++ StopPreviewSerial()");
+    if (m_nPreviewStatus == 0 && !AnyWorkerExists()) {
+      m_Log.Print(3, parallel ? "CDevice:: -- StopPreviewParallel. ( Has Stop )" : "CDevice:: -- StopPreviewSerial. (Has Stop)");
+      return RET_SUCCESS;
+    }
+    m_bPreviewStopping = true;
+  }
+  return parallel ? StopPreviewParallel(switchBack) : StopPreviewSerial(switchBack);
+}
+
+void PreviewEngine::PrepareStart(bool parallel) {
+  m_Host.SwitchFieldOfView(kPreviewFov);
+  m_Handshake.Reset();
+  {
+    platform::CriticalSectionLock display(m_csDisplay);
+    m_pfPreviewCallback = m_pfPreviewCallbackSaved;
+    m_pfPreviewCallbackEx = m_pfPreviewCallbackExSaved;
+  }
+  UpdatePreviewBitmapInfo();  // the header follows the preview field of view
+  m_Host.Device_EmptyFrameBuffer();
+  m_nCapturedTotal = m_nShownTotal = 0;
+  m_nCapturedCount = m_nShownCount = 0;
+  m_fCaptureFrameRate = m_fShowFrameRate = 0.0f;
+  m_dwRateStartTime = NowMs();
+  m_FrameRateTimer.Start(kFrameRatePeriodMs, [this] { OnFrameRateTimer(); });
+  m_nPreviewStatus = 1;
+  m_bPreviewParallel = parallel;
 }
 
 int PreviewEngine::StartPreviewSerial() {
   m_Log.Print(3, "CDevice:: ++ StartPreviewSerial()");
-  if (m_PreviewWorker.IsWorkerThread()) return RET_ILLEGALOPERATION;
+  if (OnPreviewThread()) return RET_ILLEGALOPERATION;
   // Captures must not see the field of view change under them.
   platform::CriticalSectionLock api(m_Road.CaptureApiLock());
   std::lock_guard<std::mutex> control(m_mtxPreviewControl);
-  if (m_bPreviewStopping || m_PreviewWorker.Exists()) {
+  if (m_bPreviewStopping || AnyWorkerExists()) {
     m_Log.Print(3, "CDevice:: -- StartPreviewSerial(). (Is Running)");
     return RET_FAIL;
   }
@@ -61,22 +97,8 @@ int PreviewEngine::StartPreviewSerial() {
   }
   m_nRawBufferBytes = rawBytes;
   m_nDisplayBufferBytes = size_t{rawBytes} * kDisplayBytesPerRawByte;
-  m_Host.SwitchFieldOfView(kPreviewFov);
-  m_Handshake.Reset();
   m_hPreviewStop.Reset();
-  {
-    platform::CriticalSectionLock display(m_csDisplay);
-    m_pfPreviewCallback = m_pfPreviewCallbackSaved;
-    m_pfPreviewCallbackEx = m_pfPreviewCallbackExSaved;
-  }
-  UpdatePreviewBitmapInfo();  // the header follows the preview field of view
-  m_Host.Device_EmptyFrameBuffer();
-  m_nCapturedTotal = m_nShownTotal = 0;
-  m_nRateCaptured = m_nRateShown = 0;
-  m_fCaptureFrameRate = m_fShowFrameRate = 0.0f;
-  m_dwRateStamp = NowMs();
-  m_nPreviewStatus = 1;
-  m_bPreviewParallel = false;
+  PrepareStart(false);
   if (!m_PreviewWorker.Start([this] { PreviewThreadBody(); })) {
     m_Log.Print(3, "CDevice:: -- StartPreviewSerial() Error! ( Thread Create Fail )");
     // Undo what this start made, so the next start finds a stopped preview.
@@ -88,58 +110,51 @@ int PreviewEngine::StartPreviewSerial() {
 }
 
 int PreviewEngine::StopPreviewSerial(bool switchBack) {
-  m_Log.Print(3, "CDevice:: ++ StopPreviewSerial()");
-  // A callback cannot wait for the thread it runs on.
-  if (m_PreviewWorker.IsWorkerThread()) return RET_ILLEGALOPERATION;
-  {
-    std::unique_lock<std::mutex> control(m_mtxPreviewControl);
-    if (m_bPreviewStopping) {
-      // Another thread stops it: this stop ends when that one has.
-      m_cvPreviewStopped.wait(control, [this] { return !m_bPreviewStopping; });
-      return RET_SUCCESS;
-    }
-    if (m_nPreviewStatus == 0 && !m_PreviewWorker.Exists()) {
-      m_Log.Print(3, "CDevice:: -- StopPreviewSerial. (Has Stop)");
-      return RET_SUCCESS;
-    }
-    m_bPreviewStopping = true;
-  }
   // Recording stops here once AVI recording exists.
-  {
-    // Taken while no callback runs; from here on none is called.
-    platform::CriticalSectionLock display(m_csDisplay);
-    m_pfPreviewCallbackSaved = m_pfPreviewCallback;
-    m_pfPreviewCallbackExSaved = m_pfPreviewCallbackEx;
-    m_pfPreviewCallback = nullptr;
-    m_pfPreviewCallbackEx = nullptr;
-  }
+  ParkCallbacks();
   m_hPreviewStop.Set();
-  WaitForPreviewThreadToEnd();
+  WaitForReadingThread(m_PreviewWorker, " ===== ERROR:  CDevice::StopPreviewSerial() -> TerminateThread!");
+  m_PreviewWorker.Join();
   ReleasePreviewResources(switchBack);
   m_Log.Print(3, "CDevice:: -- StopPreviewSerial() ");
   return RET_SUCCESS;
 }
 
-void PreviewEngine::WaitForPreviewThreadToEnd() {
+void PreviewEngine::ParkCallbacks() {
+  // Taken while no callback runs; from here on none is called.
+  platform::CriticalSectionLock display(m_csDisplay);
+  m_pfPreviewCallbackSaved = m_pfPreviewCallback;
+  m_pfPreviewCallbackExSaved = m_pfPreviewCallbackEx;
+  m_pfPreviewCallback = nullptr;
+  m_pfPreviewCallbackEx = nullptr;
+}
+
+void PreviewEngine::ClearCallbacks() {
+  platform::CriticalSectionLock display(m_csDisplay);
+  m_pfPreviewCallback = m_pfPreviewCallbackSaved = nullptr;
+  m_pfPreviewCallbackEx = m_pfPreviewCallbackExSaved = nullptr;
+  m_lpPreviewContext = m_lpPreviewContextEx = nullptr;
+}
+
+void PreviewEngine::WaitForReadingThread(PreviewWorker& worker, const char* errorLine) {
   bool ended;
   if (IsOlderFamily(m_Host.DeviceType())) {
-    if (m_Host.TriggerModeFromShadow() == kExternalTrigger && !WaitForPreviewThread(500)) {
+    if (m_Host.TriggerModeFromShadow() == kExternalTrigger && !worker.WaitFor(500)) {
       if (m_Host.VendorCmd_SendPktEnd() == RET_SUCCESS) m_Host.UsbdCmd_Reset();
     }
-    ended = WaitForPreviewThread(5000);
+    ended = worker.WaitFor(5000);
   } else {
     // The packet-end request ends a frame read the thread still waits on.
-    if (!WaitForPreviewThread(100)) m_Host.VendorCmd_SendPktEnd();
-    ended = WaitForPreviewThread(2000);
+    if (!worker.WaitFor(100)) m_Host.VendorCmd_SendPktEnd();
+    ended = worker.WaitFor(2000);
   }
   if (!ended) {
     // The thread is never killed: everything it may hold or use stays as it
     // is until it has ended. Its read ends by the read time-out; asking the
     // camera to end the read again covers a request that came too early.
-    m_Log.Print(9, " ===== ERROR:  CDevice::StopPreviewSerial() -> TerminateThread!");
-    while (!WaitForPreviewThread(1000)) m_Host.VendorCmd_SendPktEnd();
+    m_Log.Print(9, "%s", errorLine);
+    while (!worker.WaitFor(1000)) m_Host.VendorCmd_SendPktEnd();
   }
-  m_PreviewWorker.Join();
 }
 
 void PreviewEngine::ReleasePreviewResources(bool switchBack) {
@@ -155,8 +170,13 @@ void PreviewEngine::ReleasePreviewResourcesLocked(bool switchBack) {
     m_pRawBuffer.reset();
     m_pDisplayBuffer.reset();
     m_nRawBufferBytes = m_nDisplayBufferBytes = 0;
+    // The next start makes slots of the preview field of view it finds.
+    m_Slots.Release();
   }
   if (switchBack) m_Host.SwitchFieldOfView(kCaptureFov);
+  m_FrameRateTimer.Kill();
+  m_nCapturedTotal = m_nShownTotal = 0;
+  m_nCapturedCount = m_nShownCount = 0;
   m_fCaptureFrameRate = m_fShowFrameRate = 0.0f;
   m_nPreviewStatus = 0;
   m_bPreviewStopping = false;
@@ -172,38 +192,46 @@ void PreviewEngine::PreviewThreadBody() {
       // Between frames: the capture (or the application) may have the camera.
       resumed = m_Handshake.AnswerAndWait(kResumeWaitMs);
       ShowData_For_Preview();
-      ++m_nShownTotal;
-      ++m_nRateShown;
-    } else {
-      resumed = false;
-      const FieldOfView& fov = m_Host.FieldOfViewRecord(m_Host.CurrentFieldOfViewIndex());
-      // A read larger than the buffer made for the preview is never started.
-      if (fov.ulTotalBytes > m_nRawBufferBytes || m_Road.CatchRawData(m_pRawBuffer.get(), true) != RET_SUCCESS) {
-        m_hPreviewStop.Wait(kRetryAfterFailureMs);
-        continue;
-      }
-      const FieldOfView& preview = m_Host.FieldOfViewRecord(kPreviewFov);
-      m_Road.RawDataToRgbData(m_pRawBuffer.get(), preview.nWidth, preview.nHeight, PreviewBitCount(),
-                              m_pDisplayBuffer.get(), true);
-      ++m_nCapturedTotal;
-      ++m_nRateCaptured;
-      ShowData_For_Preview();
-      ++m_nShownTotal;
-      ++m_nRateShown;
+      CountShown();
+      continue;
     }
-    UpdatePreviewFrameRates(NowMs());
+    resumed = false;
+    const FieldOfView& fov = m_Host.FieldOfViewRecord(m_Host.CurrentFieldOfViewIndex());
+    // A read larger than the buffer made for the preview is never started.
+    if (fov.ulTotalBytes > m_nRawBufferBytes || m_Road.CatchRawData(m_pRawBuffer.get(), true) != RET_SUCCESS) {
+      m_hPreviewStop.Wait(kRetryAfterFailureMs);
+      continue;
+    }
+    const FieldOfView& preview = m_Host.FieldOfViewRecord(kPreviewFov);
+    m_Road.RawDataToRgbData(m_pRawBuffer.get(), preview.nWidth, preview.nHeight, PreviewBitCount(),
+                            m_pDisplayBuffer.get(), true);
+    CountCaptured();
+    ShowData_For_Preview();
+    CountShown();
   }
   // No read follows: a capture still waiting for the answer may go on.
   m_Handshake.AnswerFinal();
 }
 
-void PreviewEngine::UpdatePreviewFrameRates(uint32_t now) {
-  const uint32_t elapsed = now - m_dwRateStamp;
-  if (elapsed < kRateWindowMs) return;
-  m_fCaptureFrameRate = static_cast<float>(m_nRateCaptured) * 1000.0f / static_cast<float>(elapsed);
-  m_fShowFrameRate = static_cast<float>(m_nRateShown) * 1000.0f / static_cast<float>(elapsed);
-  m_nRateCaptured = m_nRateShown = 0;
-  m_dwRateStamp = now;
+void PreviewEngine::CountCaptured() {
+  ++m_nCapturedTotal;
+  ++m_nCapturedCount;
+}
+
+void PreviewEngine::CountShown() {
+  ++m_nShownTotal;
+  ++m_nShownCount;
+}
+
+void PreviewEngine::OnFrameRateTimer() {
+  // Frames since the last tick over the time since it: while no frame
+  // comes the rates fall to 0, and they come back with the frames.
+  const uint32_t now = NowMs();
+  const uint32_t elapsed = now - m_dwRateStartTime;
+  if (elapsed == 0) return;
+  m_fCaptureFrameRate = static_cast<float>(m_nCapturedCount.exchange(0)) * 1000.0f / static_cast<float>(elapsed);
+  m_fShowFrameRate = static_cast<float>(m_nShownCount.exchange(0)) * 1000.0f / static_cast<float>(elapsed);
+  m_dwRateStartTime = now;
 }
 
 bool PreviewEngine::PauseForChange() {
@@ -217,9 +245,10 @@ void PreviewEngine::ResumeAfterChange(bool wasRunning) {
 }
 
 int PreviewEngine::SetBufferCount(int count) {
+  if (OnPreviewThread()) return RET_ILLEGALOPERATION;  // a preview exists
   std::lock_guard<std::mutex> control(m_mtxPreviewControl);
   if (m_nPreviewStatus != 0 || m_bPreviewStopping) return RET_ILLEGALOPERATION;
-  m_nBufferCount = count <= 0 ? 5 : std::min(count, 4096);
+  m_nBufferCount = PreviewSlotRing::LimitCount(count);
   return RET_SUCCESS;
 }
 

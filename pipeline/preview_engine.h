@@ -1,12 +1,17 @@
-// The live preview of one camera: the serial engine (one thread reads,
-// converts and shows each frame in turn), its start and its bounded stop,
-// the pause handshake with captures and the application, the frame counts
-// and rates, and the display: the preview bitmap header, the window
+// The live preview of one camera: its two engines, the serial one (one
+// thread reads, converts and shows each frame in turn) and the parallel one
+// (a capture thread fills a ring of frame slots, a show thread converts and
+// shows the newest), their starts and bounded stops, the pause handshake
+// with captures and the application, the frame counts and the 2 s
+// frame-rate timer, and the display: the preview bitmap header, the window
 // rectangle, the preview callbacks and the drawing into the window.
 //
-// Start, stop and pause are serialised on a control lock; the thread is
-// never killed (a stop asks it to end, then waits for it). Drawing, preview
-// callbacks and the header take the display lock (m_csDisplay).
+// Start, stop and pause are serialised on a control lock; threads are never
+// killed (a stop asks them to end, then waits for them). Drawing, preview
+// callbacks and the header take the display lock (m_csDisplay). Locks, when
+// nested, are taken in this order: capture entry, control, display,
+// conversion; so a callback (which runs under the display lock) may not
+// start, stop or pause the preview.
 #pragma once
 
 #include <atomic>
@@ -19,8 +24,10 @@
 #include "pipeline/capture_road.h"
 #include "pipeline/field_of_view.h"
 #include "pipeline/pause_handshake.h"
+#include "pipeline/preview_slot_ring.h"
 #include "pipeline/preview_worker.h"
 #include "platform/bitmap_info.h"
+#include "platform/periodic_timer.h"
 #include "platform/sync.h"
 #include "support/camera_log.h"
 
@@ -61,24 +68,33 @@ class PreviewEngine {
 
   // ---- state the exports and the device read
   std::atomic<int> m_nPreviewStatus{0};         // 0 stopped, 1 running, 2 paused
-  std::atomic<bool> m_bPreviewParallel{false};  // only the serial engine exists so far
-  int m_nBufferCount = 5;                       // ring size of the parallel engine
-  // Frame counts since the start, and the rates of the last 2 s window.
+  std::atomic<bool> m_bPreviewParallel{false};  // the running (or last started) engine is the parallel one
+  std::atomic<int> m_nBufferCount{PreviewSlotRing::kDefaultSlots};  // ring size of the parallel engine
+  // Frame counts since the start, and the rates of the last timer period.
   std::atomic<int> m_nCapturedTotal{0}, m_nShownTotal{0};
   std::atomic<float> m_fCaptureFrameRate{0.0f}, m_fShowFrameRate{0.0f};
+  // The parallel engine's newest filled slot (-1 none yet).
+  std::atomic<int> m_nLastFilledSlot{-1};
 
   // ---- engines
-  // Start (-17 without ownership) and stop of the engine in use.
+  // Start of the engine asked for (-17 without ownership) and stop of the
+  // engine that runs, whichever it is; a stop switches back to the capture
+  // field of view when asked to. Both answer -6 on a preview thread.
   int StartPreview(bool parallel);
   int StopPreview(bool switchBack);
+  // 1; -8 when a preview exists or a thread cannot be made; -2 without memory.
   int StartPreviewSerial();
-  int StopPreviewSerial(bool switchBack);
+  int StartPreviewParallel();
   // Stops a running preview before a change that needs the camera idle and
   // answers whether one ran; the resume starts it again when it ran and this
   // process owns the camera.
   bool PauseForChange();
   void ResumeAfterChange(bool wasRunning);
+  // The ring size of the next parallel start (limited to 1..4096, 0 or
+  // less the default). -6 while a preview exists.
   int SetBufferCount(int count);
+  // Forgets both preview callbacks, also for later starts.
+  void ClearCallbacks();
 
   // ---- pause handshake
   // Pauses a running preview and waits (up to the read time-out) until its
@@ -105,19 +121,42 @@ class PreviewEngine {
   int PreviewBitCount();  // bit count of the preview bitmap header
   // Draws the display buffer: overlays, callbacks, the window.
   void ShowData_For_Preview();
-  // True on the preview thread itself (a callback).
-  bool OnPreviewThread() const { return m_PreviewWorker.IsWorkerThread(); }
+  // True on a thread of either engine (a callback runs on one).
+  bool OnPreviewThread() const {
+    return m_PreviewWorker.IsWorkerThread() || m_CaptureWorker.IsWorkerThread() || m_ShowWorker.IsWorkerThread();
+  }
   platform::CriticalSection& DisplayLock() { return m_csDisplay; }
 
  private:
+  // The engines' stops, once StopPreview has marked the preview as stopping.
+  int StopPreviewSerial(bool switchBack);
+  int StopPreviewParallel(bool switchBack);
+  // Serial engine.
   void PreviewThreadBody();
-  bool WaitForPreviewThread(uint32_t timeoutMs) { return m_PreviewWorker.WaitFor(timeoutMs); }
-  void WaitForPreviewThreadToEnd();
+  // Parallel engine: the capture thread fills slots, the show thread shows
+  // the newest; PreviewEx_ShowOneFrame converts a slot and draws it.
+  void PreviewEx_CaptureThreadX();
+  void PreviewEx_ShowThreadX();
+  int PreviewEx_ShowOneFrame(uint8_t* slot);
+  // What both starts do once their buffers exist (under the capture entry
+  // and control locks): the preview field of view, the callbacks back, the
+  // bitmap header, an empty frame buffer, counters and the frame-rate timer.
+  void PrepareStart(bool parallel);
+  // Saves and clears the live callbacks: none runs after this.
+  void ParkCallbacks();
+  // Waits for a thread that reads frames, by the camera family's rule: a
+  // read it still waits on is ended by the packet-end request. When it
+  // misses its bounded waits the error line is logged and the wait goes on.
+  void WaitForReadingThread(PreviewWorker& worker, const char* errorLine);
+  bool AnyWorkerExists() const { return m_PreviewWorker.Exists() || m_CaptureWorker.Exists() || m_ShowWorker.Exists(); }
   // Frees what a start made; the Locked form runs under the capture entry
   // lock and the control lock.
   void ReleasePreviewResources(bool switchBack);
   void ReleasePreviewResourcesLocked(bool switchBack);
-  void UpdatePreviewFrameRates(uint32_t now);
+  // Counting and the 2 s timer that turns counts into rates.
+  void CountCaptured();
+  void CountShown();
+  void OnFrameRateTimer();
   // Hook for the software AE, AF and AWB region overlays.
   void ShowData_DrawRegions();
 
@@ -126,16 +165,19 @@ class PreviewEngine {
   const CameraLog& m_Log;
 
   PauseHandshake m_Handshake;
-  platform::Event m_hPreviewStop{true, false};
+  platform::Event m_hPreviewStop{true, false};  // serial thread
+  platform::Event m_hEventStopCapture{true, false}, m_hEventStopShow{true, false};  // parallel threads
   // Start, stop and pause are serialised here; waits happen outside it.
   std::mutex m_mtxPreviewControl;
   std::condition_variable m_cvPreviewStopped;
-  bool m_bPreviewStopping = false;
+  std::atomic<bool> m_bPreviewStopping{false};  // written under the control lock
   std::unique_ptr<uint8_t[]> m_pRawBuffer, m_pDisplayBuffer;
   size_t m_nRawBufferBytes = 0, m_nDisplayBufferBytes = 0;
+  PreviewSlotRing m_Slots;
   std::vector<uint8_t> m_vecPaddedRows;  // the display buffer with DIB row padding, when it needs it
-  uint32_t m_dwRateStamp = 0;
-  int m_nRateCaptured = 0, m_nRateShown = 0;
+  // Frame-rate state: counts since the last tick, the tick's start time.
+  std::atomic<int> m_nCapturedCount{0}, m_nShownCount{0};
+  uint32_t m_dwRateStartTime = 0;
   // Under m_csDisplay.
   platform::CriticalSection m_csDisplay;
   platform::BitmapInfo m_BitmapInfo{};
@@ -145,8 +187,10 @@ class PreviewEngine {
   PreviewCallbackEx m_pfPreviewCallbackEx = nullptr, m_pfPreviewCallbackExSaved = nullptr;
   void* m_lpPreviewContext = nullptr;
   void* m_lpPreviewContextEx = nullptr;
-  // Last, so the thread has ended before anything above it goes away.
+  // Last, so the threads have ended before anything above goes away.
+  platform::PeriodicTimer m_FrameRateTimer;
   PreviewWorker m_PreviewWorker;
+  PreviewWorker m_CaptureWorker, m_ShowWorker;
 };
 
 }  // namespace zvc

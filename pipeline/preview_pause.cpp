@@ -9,8 +9,9 @@
 namespace zvc {
 
 int PreviewEngine::PreviewPauseAndWait() {
-  // The preview thread itself (a callback) cannot wait for its own answer.
-  if (m_PreviewWorker.IsWorkerThread()) return RET_ILLEGALOPERATION;
+  // A callback runs under the display lock, which the preview's control
+  // follows in the lock order (and the serial thread cannot answer itself).
+  if (OnPreviewThread()) return RET_ILLEGALOPERATION;
   {
     std::lock_guard<std::mutex> control(m_mtxPreviewControl);
     if (m_bPreviewStopping || m_nPreviewStatus == 0) return RET_ILLEGALOPERATION;
@@ -47,6 +48,7 @@ void PreviewEngine::ResumePreviewAfterCapture(int statusBefore) {
 int PreviewEngine::PreviewPause(bool pause) { return pause ? PreviewPauseAndWait() : PreviewResume(); }
 
 int PreviewEngine::PreviewResume() {
+  if (OnPreviewThread()) return RET_ILLEGALOPERATION;
   std::lock_guard<std::mutex> control(m_mtxPreviewControl);
   if (m_bPreviewStopping || m_nPreviewStatus != 2) return RET_ILLEGALOPERATION;
   m_nPreviewStatus = 1;
@@ -55,14 +57,16 @@ int PreviewEngine::PreviewResume() {
 }
 
 int PreviewEngine::PreviewGetPausedData(uint8_t* buffer) {
-  const int bits = PreviewBitCount();  // before the control lock: the display lock comes first
-  // Held through the copy: a stop frees the display buffer only after it.
-  std::lock_guard<std::mutex> control(m_mtxPreviewControl);
+  // The display lock keeps a redraw (whose callbacks may change the frame)
+  // out of the copy; the conversion lock keeps a stop from freeing the
+  // display buffer under it.
+  platform::CriticalSectionLock display(m_csDisplay);
+  platform::CriticalSectionLock convert(m_Road.ConvertLock());
   if (m_bPreviewStopping || m_nPreviewStatus != 2 || !m_pDisplayBuffer) return RET_FAIL;
   if (buffer == nullptr) return RET_PARAMERROR;
-  platform::CriticalSectionLock convert(m_Road.ConvertLock());
   const FieldOfView& preview = m_Host.FieldOfViewRecord(kPreviewFov);
-  const size_t bytes = std::min(static_cast<size_t>(bits / 8) * static_cast<size_t>(preview.ulTotalPixels),
+  const size_t bytes = std::min(static_cast<size_t>(m_BitmapInfo.bmiHeader.biBitCount / 8) *
+                                    static_cast<size_t>(preview.ulTotalPixels),
                                 m_nDisplayBufferBytes);
   std::memcpy(buffer, m_pDisplayBuffer.get(), bytes);
   return RET_SUCCESS;

@@ -1,6 +1,7 @@
 #include "platform/sync.h"
 
 #include <chrono>
+#include <system_error>
 
 namespace zvc::platform {
 
@@ -27,15 +28,19 @@ bool Event::IsSet() {
 }
 
 uint32_t Event::Wait(uint32_t timeoutMs) {
-  std::unique_lock<std::mutex> lock(m_mutex);
-  auto ready = [this] { return m_bSet; };
-  if (timeoutMs == kInfinite) {
-    m_cv.wait(lock, ready);
-  } else if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
-    return kWaitTimeout;
+  try {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    auto ready = [this] { return m_bSet; };
+    if (timeoutMs == kInfinite) {
+      m_cv.wait(lock, ready);
+    } else if (!m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
+      return kWaitTimeout;
+    }
+    if (!m_bManualReset) m_bSet = false;
+    return kWaitObject0;
+  } catch (const std::system_error&) {
+    return kWaitFailed;
   }
-  if (!m_bManualReset) m_bSet = false;
-  return kWaitObject0;
 }
 
 }  // namespace zvc::platform

@@ -37,8 +37,8 @@ class Event {
   void Reset();
   bool IsSet();
   // kWaitObject0 when the event was (or became) set within the time-out,
-  // kWaitTimeout otherwise. An auto-reset event is cleared by the wait
-  // that sees it.
+  // kWaitTimeout otherwise, kWaitFailed when the system could not wait. An
+  // auto-reset event is cleared by the wait that sees it.
   uint32_t Wait(uint32_t timeoutMs);
 
  private:

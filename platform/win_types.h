@@ -9,6 +9,7 @@ constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 
 constexpr uint32_t kWaitObject0 = 0;
 constexpr uint32_t kWaitTimeout = 258;
+constexpr uint32_t kWaitFailed = 0xFFFFFFFFu;
 
 // Error codes, with the values callers and logs know them by.
 constexpr uint32_t kErrorSuccess = 0;

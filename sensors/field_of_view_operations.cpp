@@ -127,9 +127,8 @@ int CDevice::DropOneFrame(int index) {
   std::unique_ptr<uint8_t[]> frame(new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]);
   int ret = RET_MALLOCFAIL;
   if (frame && bytes > 0) {
-    platform::CriticalSectionLock bus(m_csBus);
-    ret = Bus_CatchOneFrame(frame.get(), bytes);
-    if (ret != RET_SUCCESS) CancelIo();  // nothing may be left writing into the frame
+    // The capture core's read, with its reset or recovery after a failure.
+    ret = CatchOneFrame(frame.get(), bytes);
   } else if (bytes == 0) {
     ret = RET_PARAMERROR;
   }

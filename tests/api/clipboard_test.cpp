@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ZVCDraw.h"
+#include "api/export_table.h"
 #include "api/library_fixture.h"
 
 namespace {
@@ -89,6 +90,16 @@ TEST_F(Clipboard, AFailurePutsNothingThere) {
   EXPECT_EQ(ZVC_CaptureRgbDataToClipboard(0), -14);
   EXPECT_TRUE(ClipboardDib().empty());
   EXPECT_EQ(ZVC_CaptureRgbDataToClipboard(5), -5);
+}
+
+// The clipboard capture writes its lines at the level of the image files.
+TEST_F(Clipboard, LinesAtTheLevelOfTheImageFiles) {
+  using namespace export_table;
+  const std::vector<Row> rows = {
+      {"ZVC_CaptureRgbDataToClipboard", 0, "ZVCAPI:: ++ ZVC_CaptureRgbDataToClipboard(0)", 1,
+       [](const Api& api, int i) { return CALL(ZVC_CaptureRgbDataToClipboard)(i); }},
+  };
+  CheckLinesAtTheirLevels(rows, [] { ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 10, 0x1418, 0x1803), 1); }, {0, 1});
 }
 
 }  // namespace

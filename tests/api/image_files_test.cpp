@@ -6,6 +6,7 @@
 #include <cinttypes>
 
 #include "ZVCApi.h"
+#include "api/export_table.h"
 #include "api/probe_runner.h"
 #include "pipeline/image_file_test_support.h"
 

@@ -7,105 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "ZVCDraw.h"
-#include "api/library_fixture.h"
+#include "api/preview_fixture.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int kColourCamera = 86;  // IMX174 colour, RGGB
-constexpr int kMonoCamera = 87;
-
-// What the plain callback saw, written on the preview thread.
-struct CallbackLog {
-  std::mutex mutex;
-  std::atomic<int> calls{0};
-  std::atomic<int> sequence{0};  // shared with the extended callback: call order
-  int plainOrder = -1, exOrder = -1;
-  std::thread::id thread;
-  int width = 0, height = 0, bits = 0;
-  std::vector<uint8_t> last;
-};
-
-void PlainCallback(unsigned char* image, int width, int height, int bits, void* context) {
-  auto* log = static_cast<CallbackLog*>(context);
-  std::lock_guard<std::mutex> lock(log->mutex);
-  log->plainOrder = log->sequence++;
-  log->thread = std::this_thread::get_id();
-  log->width = width;
-  log->height = height;
-  log->bits = bits;
-  log->last.assign(image, image + static_cast<size_t>(width) * height * (bits / 8));
-  ++log->calls;
-}
-
-// Paints the top-left 4 x 4 pixels red on the frame's device context.
-void PaintingCallback(ZVC_HDC hdc, unsigned char*, int, int, int, void* context) {
-  auto* log = static_cast<CallbackLog*>(context);
-  {
-    std::lock_guard<std::mutex> lock(log->mutex);
-    log->exOrder = log->sequence++;
-  }
-  ZVCDraw_FillRect(hdc, 0, 0, 4, 4, 0xFF0000);
-}
-
-class Preview : public LibraryTest {
- protected:
-  void TearDown() override {
-    if (m_window != nullptr) ZVCDraw_DestroyWindow(m_window);
-    LibraryTest::TearDown();
-  }
-  void PlugAndInit(int type = kColourCamera) {
-    ASSERT_EQ(ZVCSim_PlugCamera(0, type, 10, 0x1418, 0x1803), 1);
-    ASSERT_EQ(ZVCSim_SetEepromType(0, 1), 1);
-    ASSERT_EQ(ZVC_Init(), 1);
-    ASSERT_EQ(ZVC_PreviewGetSize(0, &m_width, &m_height), 1);
-    m_window = ZVCDraw_CreateWindow(m_width, m_height);
-    ASSERT_NE(m_window, nullptr);
-  }
-  // Waits (generously) until pred holds.
-  template <class Pred>
-  static bool WaitUntil(Pred&& pred, int ms = 10000) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-      if (Clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
-  static int Captured() {
-    int captured = 0, shown = 0;
-    ZVC_GetPreviewFrameCount(0, &captured, &shown);
-    return captured;
-  }
-  static int Status() {
-    int status = -1;
-    ZVC_PreviewGetStatus(0, &status);
-    return status;
-  }
-  // The colour image of the camera's k-th frame, bottom-up BGR.
-  std::vector<uint8_t> ExpectedColour(int k) const {
-    std::vector<uint8_t> frame(static_cast<size_t>(m_width) * m_height);
-    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i + static_cast<size_t>(k));
-    std::vector<uint8_t> rgb(frame.size() * 3);
-    EXPECT_EQ(ZVCCFA_Bilinear_RGGB_Flip(frame.data(), m_width, m_height, rgb.data(), 24), 0);
-    return rgb;
-  }
-  std::vector<uint8_t> WindowPixels() const {
-    std::vector<uint8_t> bgrx(static_cast<size_t>(m_width) * m_height * 4);
-    EXPECT_EQ(ZVCDraw_GetWindowPixels(m_window, bgrx.data(), static_cast<uint32_t>(bgrx.size())), 1);
-    return bgrx;
-  }
-  uint32_t DrawCount() const {
-    uint32_t count = 0;
-    ZVCDraw_GetWindowDrawCount(m_window, &count);
-    return count;
-  }
-  int m_width = 0, m_height = 0;
-  ZVC_HWND m_window = nullptr;
-  CallbackLog m_log;
-};
+using namespace preview_fixture;
 
 TEST_F(Preview, DrawsTheColourImageOfEachCameraFrameAndHandsItToTheCallback) {
   PlugAndInit();
@@ -228,7 +134,7 @@ TEST_F(Preview, StateRulesOfTheExports) {
   EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
   EXPECT_EQ(ZVC_PreviewGetFrameRate(0, &rate), -3);
   EXPECT_EQ(rate, 0.0f);
-  EXPECT_EQ(ZVC_PreviewStartEx(0, true, true), -3);  // no parallel engine
+  EXPECT_EQ(ZVC_PreviewStartEx(0, false, true), 1);  // a stop of nothing, by either engine
   EXPECT_EQ(ZVC_PreviewSetMode(0, 2), -1);
   EXPECT_EQ(ZVC_SetBufferCount(0, 0), 1);
   EXPECT_EQ(ZVC_GetBufferCount(0, &count), 1);
@@ -302,15 +208,19 @@ TEST_F(Preview, BackToBackCapturesKeepTheirPaceAndThePreviewGoesOnBetweenThem) {
 
 TEST_F(Preview, StopEndsWithinTheBoundedWaitsWhileTheCameraSendsNothing) {
   PlugAndInit();
-  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
-  ASSERT_TRUE(WaitUntil([] { return Captured() >= 1; }));
-  ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, -1, 0), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a read now hangs
-  const auto start = Clock::now();
-  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  EXPECT_LT(ms, 2100 + 500);  // 100 ms, the packet end, at most 2000 ms more
-  EXPECT_EQ(Status(), 0);
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "serial");
+    ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_NORMAL, 0, 0), 1);
+    ASSERT_EQ(ZVC_PreviewStartEx(0, true, parallel), 1);
+    ASSERT_TRUE(WaitUntil([] { return Captured() >= 1; }));  // the totals start at 0
+    ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, -1, 0), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a read now hangs
+    const auto start = Clock::now();
+    EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    EXPECT_LT(ms, 2100 + 500);  // 100 ms, the packet end, at most 2000 ms more
+    EXPECT_EQ(Status(), 0);
+  }
 }
 
 TEST_F(Preview, PauseWithoutAnAnswerResumesAndFails) {
@@ -397,8 +307,9 @@ TEST_F(Preview, StartStopPauseAndCaptureFromSeveralThreads) {
         step = step * 1103515245u + 12345u;
         int status = 0;
         switch ((step >> 16) % 7) {
-          case 0: ZVC_PreviewStart(0, true); break;
-          case 1: ZVC_PreviewStart(0, false); break;
+          // Either engine starts; a stop names either and stops the one that runs.
+          case 0: ZVC_PreviewStartEx(0, true, (step >> 8) & 1); break;
+          case 1: ZVC_PreviewStartEx(0, false, (step >> 9) & 1); break;
           case 2: ZVC_PreviewPause(0, true); break;
           case 3: ZVC_PreviewPause(0, false); break;
           case 4: ZVC_CaptureRgbData(0, buffer.data()); break;

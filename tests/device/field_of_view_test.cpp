@@ -155,6 +155,27 @@ TEST_F(FieldsOfView, SwitchReprogramsOnlyADifferentWindowAndDropsOneFrameInFreeR
   }
 }
 
+// The frame dropped after a window change is read as captures read: a
+// failed read is followed by the camera's reset.
+TEST_F(FieldsOfView, ADroppedFrameThatFailsResetsTheCamera) {
+  CDevice* d = BuildCamera();
+  ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, 1872, 1216, 0, 0, 1), 1);
+  d->StoreFieldOfView(1, 0, 0, 640, 1216, 0, 0, 1);
+  d->m_FpgaReg.WorkingMode = 0;
+  ZVCSim_SetFpgaRegister(0, 0, 0);
+  d->m_bIsStreamStart = false;
+  ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_ERROR, 1, 31), 1);
+  ZVCSim_JournalClear();
+  EXPECT_EQ(d->SwitchFieldOfView(1), 1);
+  EXPECT_EQ(d->m_nCurFov, 1);
+  bool read = false, resetAfterRead = false;
+  for (const auto& e : Journal()) {
+    read = read || e.call == ZVCSIM_CALL_READ;
+    resetAfterRead = resetAfterRead || (read && e.call == ZVCSIM_CALL_IOCTL && e.request == 0xDB);
+  }
+  EXPECT_TRUE(resetAfterRead);
+}
+
 TEST_F(FieldsOfView, SwitchBracketsTheSensorWithTheStreamAndKeepsTheRecordOnFailure) {
   CDevice* d = BuildCamera();
   d->StoreFieldOfView(1, 0, 0, 640, 480, 0, 0, 1);

@@ -130,6 +130,18 @@ TEST_F(FpgaRegisters, UnreadableFpgaStillGivesItsVersionAndASnapshot) {
   EXPECT_NE(d->m_FpgaReg.Version, 0);
 }
 
+// The working mode's fallback request may fail without ending the snapshot;
+// the register's own read may not.
+TEST_F(FpgaRegisters, SnapshotIgnoresOnlyTheWorkingModeFallback) {
+  CDevice* d = BuildCapable();
+  ZVCSim_SetFpgaRegister(0, 4, 0x0044);
+  d->m_Cap.Set(CapField::bmGetWorkingMode, 0);
+  ASSERT_EQ(ZVCSim_FailRequest(0, 0xCF, 1), 1);
+  EXPECT_EQ(d->Fpga_ReadRelateRegValue(), 1);
+  EXPECT_EQ(d->m_FpgaReg.WorkingMode, 0);
+  EXPECT_EQ(d->m_FpgaReg.wStrobeDelay, 0x0044);  // the snapshot went on
+}
+
 TEST_F(FpgaRegisters, VersionDecode) {
   struct Case {
     int deviceType;

@@ -83,6 +83,13 @@ TEST_F(FrameRead, OutcomesAndTheRequestsThatFollowThem) {
   }
 }
 
+// What the wait for a pending read means: a failed wait is no time-out.
+TEST_F(FrameRead, WaitOutcomes) {
+  EXPECT_EQ(CDevice::ReadWaitOutcome(zvc::platform::kWaitObject0), 1);
+  EXPECT_EQ(CDevice::ReadWaitOutcome(zvc::platform::kWaitTimeout), -16);
+  EXPECT_EQ(CDevice::ReadWaitOutcome(zvc::platform::kWaitFailed), -8);
+}
+
 TEST_F(FrameRead, ObserverGetsDeviceClosedAndSendsNothing) {
   bool elsewhere = false;
   auto foreign = zvc::platform::OwnershipLock::Acquire("ZVCAPI::qvCamera0", &elsewhere, zvc::platform::OwnershipScope::kProcess);

@@ -1,5 +1,7 @@
 // GPIO on the FPGA's two pins: directions and modes in register 29, levels
 // in register 30, and the snap button on the input pin.
+#include <functional>
+
 #include "ZVCApi.h"
 #include "device/device_fixture.h"
 
@@ -58,12 +60,25 @@ TEST_F(GpioFpga, OutputLevelNeedsAGeneralOutputPin) {
   EXPECT_EQ(CameraRegister(30) & 0x0100, 0x0100);
   EXPECT_EQ(d->Trigger().GpioOutStatusSet(0), 1);
   EXPECT_EQ(CameraRegister(30) & 0x0100, 0);
-  // Levels and modes are bit fields: larger values would alias others.
-  ZVCSim_JournalClear();
-  EXPECT_EQ(d->Trigger().GpioOutStatusSet(2), -1);
-  EXPECT_EQ(d->Trigger().GpioInModeSet(4), -1);
-  EXPECT_EQ(d->Trigger().GpioOutModeSet(-1), -1);
-  EXPECT_TRUE(Requests().empty());
+  // Levels and modes are bit fields: only their low bits are written.
+  struct MaskCase {
+    const char* name;
+    std::function<int()> set;
+    int reg;
+    uint16_t bits;
+    uint16_t expected;
+  };
+  const MaskCase masks[] = {
+      {"level 2 is level 0", [&] { return d->Trigger().GpioOutStatusSet(2); }, 30, 0x0100, 0},
+      {"level 3 is level 1", [&] { return d->Trigger().GpioOutStatusSet(3); }, 30, 0x0100, 0x0100},
+      {"input mode 6 is mode 2", [&] { return d->Trigger().GpioInModeSet(6); }, 29, 0x0003, 2},
+      {"output mode 5 is mode 1", [&] { return d->Trigger().GpioOutModeSet(5); }, 29, 0x0300, 0x0100},
+      {"output mode -1 is mode 3", [&] { return d->Trigger().GpioOutModeSet(-1); }, 29, 0x0300, 0x0300},
+  };
+  for (const MaskCase& c : masks) {
+    EXPECT_EQ(c.set(), 1) << c.name;
+    EXPECT_EQ(CameraRegister(c.reg) & c.bits, c.expected) << c.name;
+  }
 }
 
 TEST_F(GpioFpga, StatusJoinsTheCameraInputWithTheOutputSetHere) {

@@ -74,4 +74,56 @@ TEST_F(PreviewCapture, DestroyingTheDeviceStopsARunningPreview) {
   EXPECT_EQ(ZVCSim_FramesDelivered(0), delivered);
 }
 
+// Stream mode switches with the preview stopped around the camera's reset
+// and started again with the engine that ran.
+TEST_F(PreviewCapture, StreamStartAndStopRestartARunningPreviewWithItsEngine) {
+  zvc::CDevice* device = BuildColourCamera();
+  ASSERT_NE(device, nullptr);
+  device->m_Cap.m_FpgaCap |= zvc::kFpgaCapStreamMode;
+  ASSERT_TRUE(device->m_bSupportStream);
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "serial");
+    ASSERT_EQ(device->StartPreview(parallel), 1);
+    ASSERT_TRUE(WaitUntil([&] { return device->Preview().m_nCapturedTotal >= 1; }));
+    for (int on : {1, 0}) {
+      ZVCSim_JournalClear();
+      EXPECT_EQ(on ? device->StreamStart() : device->StreamStop(), 1);
+      EXPECT_EQ(ZVCSim_IsStreaming(0), on);
+      EXPECT_EQ(device->Preview().m_nPreviewStatus, 1);
+      EXPECT_EQ(device->Preview().m_bPreviewParallel, parallel);
+      EXPECT_EQ(device->m_nCurFov, zvc::kPreviewFov);  // the stop kept the preview window
+      bool reset = false;
+      for (const auto& e : Requests()) reset = reset || e.request == 0xDB;
+      EXPECT_TRUE(reset);
+      // The restarted preview reads again (its totals began at 0).
+      EXPECT_TRUE(WaitUntil([&] { return device->Preview().m_nCapturedTotal >= 1; }));
+    }
+    ASSERT_EQ(device->StopPreview(true), 1);
+  }
+  // Without a preview nothing is started.
+  EXPECT_EQ(device->StreamStart(), 1);
+  EXPECT_EQ(device->Preview().m_nPreviewStatus, 0);
+  EXPECT_EQ(device->StreamStop(), 1);
+}
+
+// Cameras that drive an output pin switch it off when their object goes.
+TEST_F(PreviewCapture, CamerasWithAnOutputPinSwitchItOffAtClose) {
+  for (int type : {96, 64}) {
+    SCOPED_TRACE(type);
+    ZVCSim_Reset();
+    ASSERT_EQ(ZVCSim_PlugCamera(0, type, 10, 0x0818, 0x1803), 1);
+    bool ok = false;
+    m_manager = std::make_unique<zvc::CDeviceManager>(&ok);
+    zvc::CDevice* device = m_manager->GetDevice(0);
+    ASSERT_NE(device, nullptr);
+    device->m_Cap.Set(zvc::CapField::bmGpioNormal, 1);
+    device->m_FpgaReg.IoMode = 0x0001;
+    ZVCSim_SetFpgaRegister(0, 29, 0x0001);
+    m_manager.reset();
+    uint16_t ioMode = 0;
+    ASSERT_EQ(ZVCSim_GetFpgaRegister(0, 29, &ioMode), 1);
+    EXPECT_EQ(ioMode, type == 96 ? 0x0301 : 0x0001);
+  }
+}
+
 }  // namespace

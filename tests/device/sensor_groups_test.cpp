@@ -3,6 +3,7 @@
 // blanking, the Bayer phase after flip and mirror, the restore after a
 // recovery, colour that survives every colour type, flip and mirror, and
 // the register dumps of the camera log.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,13 +91,41 @@ TEST_F(SensorGroupsSideBySide, InitialisationReadsInTheGroupsOrderAndWritesOnlyW
     SCOPED_TRACE(c.what);
     CDevice* d = Fresh(c.type, c.firmware);
     EXPECT_EQ(SensorReads(), c.reads);
-    EXPECT_EQ(SensorWrites(), c.writes);
+    // The cameras whose registers are written again at set-up send the
+    // whole register set after the initialisation's own writes.
+    const Registers writes = SensorWrites();
+    const bool rewrites = c.type >= 36 && c.type <= 45;
+    EXPECT_EQ(Registers(writes.begin(), writes.begin() + std::min(writes.size(), c.writes.size())), c.writes);
+    EXPECT_EQ(writes.size() > c.writes.size(), rewrites);
     float ms = 0;
     EXPECT_EQ(d->ExposureTimeGet(&ms), c.type == 110 ? -3 : 1);
     EXPECT_NEAR(ms, c.ms, 1e-3);
     int32_t bin = -1;
     EXPECT_EQ(d->BinGet(&bin), c.bin.ret);
     EXPECT_EQ(bin, c.bin.min);
+  }
+}
+
+// At set-up the cameras that need it get their registers written again,
+// after the windows and tables are known and before the camera's (USB)
+// reset.
+TEST_F(SensorGroupsSideBySide, SetUpRewritesTheRegistersBeforeTheCameraReset) {
+  constexpr uint32_t kUsbResetDevice = 0x220004;
+  for (int type : {36, 0}) {
+    SCOPED_TRACE(type);
+    Fresh(type);
+    const auto journal = Journal();
+    size_t lastSensorWrite = 0, firstReset = journal.size();
+    for (size_t i = 0; i < journal.size(); ++i) {
+      if (journal[i].call != ZVCSIM_CALL_IOCTL) continue;
+      if (journal[i].code == 0x222000 && journal[i].request == 0xC3) lastSensorWrite = i;
+      if (journal[i].code == kUsbResetDevice && firstReset == journal.size()) firstReset = i;
+    }
+    ASSERT_LT(firstReset, journal.size());
+    EXPECT_LT(lastSensorWrite, firstReset);
+    // The rewrite sends the whole register set again: window height 480 twice.
+    const Registers writes = SensorWrites();
+    EXPECT_EQ(std::count(writes.begin(), writes.end(), std::make_pair(uint16_t{3}, uint16_t{480})), type == 36 ? 1 : 0);
   }
 }
 
