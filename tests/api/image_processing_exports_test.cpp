@@ -15,6 +15,7 @@ namespace {
 
 using export_table::Api;
 using export_table::ExportTable;
+using export_table::Linked;
 using export_table::Row;
 
 int p[8];

@@ -67,7 +67,16 @@ TEST_F(Shutdown, APendingReadThatWouldWaitForeverIsCancelled) {
     std::vector<uint8_t> frame(1936 * 1216);
     captured = ZVC_CaptureRawData(0, frame.data());
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the read hangs now
+  // Waits until the read hangs in the driver (its journal entry pending).
+  bool pending = false;
+  for (const auto since = Clock::now(); !pending && MsSince(since) < 10000;) {
+    for (int i = ZVCSim_JournalCount() - 1; i >= 0 && !pending; --i) {
+      ZVCSimJournalEntry entry{};
+      pending = ZVCSim_JournalGet(i, &entry) == 1 && entry.call == ZVCSIM_CALL_READ && entry.result == 997;
+    }
+    if (!pending) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(pending);
   const auto start = Clock::now();
   EXPECT_EQ(ZVC_UnInit(), 1);
   EXPECT_LT(MsSince(start), 3000);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -213,13 +214,16 @@ TEST_F(UsbTreeCheck, ASecondCheckDoesNotWaitForTheFirst) {
   zvc::Library().bAutoCheckDevice = false;
   BuildManager();
   zvc::Library().bAutoCheckDevice = true;
+  std::atomic<bool> held{false}, checked{false};
   std::thread holder([&] {
     m_manager->m_csChecking.Enter();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    held = true;
+    while (!checked) std::this_thread::yield();
     m_manager->m_csChecking.Leave();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  m_manager->CheckingDevice();
+  while (!held) std::this_thread::yield();
+  m_manager->CheckingDevice();  // returns while the other check holds the lock
+  checked = true;
   holder.join();
   EXPECT_NE(LogText().find("ZVCAPI::--CDeviceManager::CheckingDevice() Is checking by other"), std::string::npos);
   EXPECT_TRUE(m_manager->UsbDevices().empty());
