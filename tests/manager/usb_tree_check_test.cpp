@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -213,13 +214,18 @@ TEST_F(UsbTreeCheck, ASecondCheckDoesNotWaitForTheFirst) {
   zvc::Library().bAutoCheckDevice = false;
   BuildManager();
   zvc::Library().bAutoCheckDevice = true;
+  std::promise<void> entered, checked;
+  std::future<void> secondCheckDone = checked.get_future();
   std::thread holder([&] {
     m_manager->m_csChecking.Enter();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    entered.set_value();
+    // Held until the second check has run (bounded, should that check wait).
+    secondCheckDone.wait_for(std::chrono::seconds(5));
     m_manager->m_csChecking.Leave();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  entered.get_future().wait();
   m_manager->CheckingDevice();
+  checked.set_value();
   holder.join();
   EXPECT_NE(LogText().find("ZVCAPI::--CDeviceManager::CheckingDevice() Is checking by other"), std::string::npos);
   EXPECT_TRUE(m_manager->UsbDevices().empty());
