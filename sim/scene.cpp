@@ -1,5 +1,6 @@
 #include "scene.h"
 
+#include "laser_scene.h"
 #include "sensor_profile.h"
 #include "sim_camera.h"
 
@@ -27,6 +28,7 @@ Rgb SceneColour(const Scene& scene, uint32_t x, uint32_t y, uint32_t width, uint
       return {static_cast<int>(x * 255 / (width > 1 ? width - 1 : 1)),
               static_cast<int>(y * 255 / (height > 1 ? height - 1 : 1)), 128};
     case SceneKind::kPattern:
+    case SceneKind::kLaserLine:
       break;
   }
   return {0, 0, 0};
@@ -46,6 +48,10 @@ void RenderFrame(const SimCamera& camera, uint8_t* buffer, uint32_t bytes, uint3
   uint32_t width = 0, height = 0;
   if (scene.kind == SceneKind::kPattern || profile == nullptr || !ProgrammedWindow(camera, &width, &height)) {
     for (uint32_t i = 0; i < bytes; ++i) buffer[i] = static_cast<uint8_t>(i + k);
+    return;
+  }
+  if (scene.kind == SceneKind::kLaserLine) {
+    RenderLaserFrame(camera, buffer, bytes);
     return;
   }
   // A flipped or mirrored readout sends the pixels in the other order, each
