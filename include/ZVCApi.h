@@ -495,6 +495,25 @@ ZVC_EXPORT int ZVC_HelperStretchBmp(const uint8_t* pSrc, int nSrcWidth, int nSrc
 ZVC_EXPORT int ZVC_CaptureRgbDataToClipboard(int nIndex);
 /* ---- end of image files ----------------------------------------------- */
 
+/* ---- 3D laser-profile cameras ----------------------------------------
+ * A 3D camera images a laser line; every frame becomes one height profile
+ * (one X and Z per image column, in millimetres; X and Z are -1000.0 where
+ * the column shows no line) and a run of profiles a point cloud. Callbacks
+ * run on the camera's 3D processing thread; each gets the camera index
+ * first and the registered context last. Buffers passed to them are valid
+ * only during the call. Images are 8-bit grey, rows bottom-up. */
+typedef void (*ZVC3D_LIVE_IMAGE_CALLBACK)(int nIndex, unsigned char* pImage, int nWidth, int nHeight, int nBitCount,
+                                          void* lpContext);
+typedef void (*ZVC3D_PROFILE_DATA_CALLBACK)(int nIndex, int nPointCount, float fY, int nProfileIndex, float* pX,
+                                            float* pZ, int nLostFrames, void* lpContext);
+typedef void (*ZVC3D_PROFILE_IMAGE_CALLBACK)(int nIndex, unsigned char* pImage, int nWidth, int nHeight,
+                                             int nBitCount, void* lpContext);
+typedef void (*ZVC3D_POINT_CLOUD_DATA_CALLBACK)(int nIndex, int nPointCount, int nProfileCount, float* pX, float* pY,
+                                                float* pZ, int nLostFrames, void* lpContext);
+typedef void (*ZVC3D_POINT_CLOUD_IMAGE_CALLBACK)(int nIndex, unsigned char* pImage, int nWidth, int nProfileCount,
+                                                 int nBitCount, void* lpContext);
+/* ---- end of 3D laser-profile cameras ----------------------------------- */
+
 #include "ZVCCfa.h"
 
 #endif /* ZVCAPI_H */
