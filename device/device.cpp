@@ -75,7 +75,8 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
 
 CDevice::~CDevice() {
   LogPrint(8, "CDevice:: ++ ~CDevice()");
-  StopPreview(false);  // before anything the preview thread uses goes away
+  m_3D.StopAcquisition();  // before anything the 3D threads use goes away
+  StopPreview(false);
   CapabilityWriteBack();
   Close(100);
   m_Log.Replace(nullptr);
@@ -180,8 +181,6 @@ void CDevice::SetUpFieldsOfView() {
   }
   m_nCurFov = kCaptureFov;
 }
-
-int CDevice::Init3D() { return -3; }
 
 bool CDevice::PreviewPauseForChange() { return m_Preview.PauseForChange(); }
 

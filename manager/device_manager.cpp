@@ -174,7 +174,7 @@ int CDeviceManager::MCheckFieldOfView(int index, int colStart, int rowStart, int
                                       int rowMode) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
-  if (device->m_b3DInited) return -23;  // the 3D acquisition owns the window
+  if (device->Acq3D().m_b3DInited) return -23;  // the 3D acquisition owns the window
   return device->CheckFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode);
 }
 
@@ -195,7 +195,7 @@ int CDeviceManager::MCaptureSetFieldOfView(int index, int colStart, int rowStart
                                            int colMode, int rowMode) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
-  if (device->m_b3DInited) return -23;
+  if (device->Acq3D().m_b3DInited) return -23;
   return device->CaptureSetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode,
                                        device->m_Fov[kCaptureFov].usMultiFrameNum);
 }
@@ -211,7 +211,7 @@ int CDeviceManager::MPreviewSetFieldOfView(int index, int colStart, int rowStart
                                            int colMode, int rowMode) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
-  if (device->m_b3DInited) return -23;
+  if (device->Acq3D().m_b3DInited) return -23;
   return device->PreviewSetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode,
                                        device->m_Fov[kPreviewFov].usMultiFrameNum);
 }

@@ -7,7 +7,6 @@
 
 namespace zvc {
 
-constexpr uint32_t kRunParameters3DAddress = 0x3F900;
 constexpr int kRunParameters3DMaxLength = 512;
 // Bytes read from the block: up to the flip flag at 32.
 constexpr int kRunParameters3DReadBytes = 33;

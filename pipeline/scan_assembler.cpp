@@ -41,13 +41,15 @@ bool ScanAssembler::Allocate(const Setup& setup) {
   m_pPointCloudImage = Zeroed<uint8_t>(points);
   const bool made = m_pProfileX && m_pProfileY && m_pProfileZ && m_pValidX && m_pValidY && m_pValidZ &&
                     m_pProfileImage && m_pPointCloudImage;
-  if (!made) {
-    m_pProfileX.reset(), m_pProfileY.reset(), m_pProfileZ.reset();
-    m_pValidX.reset(), m_pValidY.reset(), m_pValidZ.reset();
-    m_pProfileImage.reset(), m_pPointCloudImage.reset();
-  }
+  if (!made) Free();
   ResetScan();
   return made;
+}
+
+void ScanAssembler::Free() {
+  m_pProfileX.reset(), m_pProfileY.reset(), m_pProfileZ.reset();
+  m_pValidX.reset(), m_pValidY.reset(), m_pValidZ.reset();
+  m_pProfileImage.reset(), m_pPointCloudImage.reset();
 }
 
 void ScanAssembler::ResetScan() {

@@ -68,6 +68,8 @@ class ScanAssembler {
   bool Allocate(const Setup& setup);
   // Back to an empty scan with no rates (the arrays stay).
   void ResetScan();
+  // Releases the arrays.
+  void Free();
 
   // One frame, header first. A zero time stamp ends the scan: the profiles
   // so far become a point cloud. A watermark below the previous frame's

@@ -279,7 +279,8 @@ ZVCSIM_API int ZVCSim_SetScene(int path, int scene, uint32_t rgb);
  * profile camera: its EEPROM becomes type 1 and holds the 64-byte run
  * parameters at 0x3F900 (as the 3D computation library reads them: 'Z',
  * the window, the range maxima, the flip flag, the scales) and the camera's
- * name at 0x3FF9F, and its sensor looks at the laser line. The line lies
+ * name at 0x3FF9F, FPGA register 68 (profiles per scan) holds 800, and its
+ * sensor looks at the laser line. The line lies
  * at the rows the surface gives (ZVCSim_Set3DSurface; the default is a flat
  * surface at the middle row of the window): for window column x at row
  * `row + slope * x`, moved by `stepRows` from `stepColumn` on. A pixel's

@@ -13,6 +13,8 @@ namespace {
 constexpr int kEepromType = 1;
 constexpr uint32_t kRunParametersAddress = 0x3F900;
 constexpr uint32_t kNameAddress = 0x3FF9F;
+constexpr int kProfilesRegister = 68;
+constexpr uint16_t kProfilesPerScan = 800;
 
 bool Finite(std::initializer_list<float> values) {
   for (float v : values) {
@@ -53,6 +55,7 @@ int ZVCSim_Make3DCamera(int path, const ZVCSim3DCamera* c) {
     const ZVC3DParamBlock block = RunParameters(*c);
     camera.Storage().Write(kRunParametersAddress, reinterpret_cast<const uint8_t*>(&block), sizeof block);
     camera.Storage().Write(kNameAddress, reinterpret_cast<const uint8_t*>(c->name), sizeof c->name);
+    camera.fpga.Set(kProfilesRegister, kProfilesPerScan);
     CameraConfig& config = camera.MutableConfig();
     config.scene = Scene{SceneKind::kLaserLine, 0};
     config.laser.windowColumn = c->colStart;
