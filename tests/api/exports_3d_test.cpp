@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -194,6 +195,21 @@ TEST_F(Exports3D, AScanOfAKnownSurfaceIsSavedAsAPointCloudFile) {
     ASSERT_NEAR(read.y[i], clouds.y[0][i], 1e-5f);
     ASSERT_NEAR(read.z[i], clouds.z[0][i], 1e-5f);
   }
+}
+
+TEST_F(Exports3D, TheScanDemoWritesAPointCloudFileOfItsObject) {
+  LibraryCopy folder;  // a scratch folder
+  const std::string file = folder.Dir() + "/demo.pcd";
+  const std::string command = std::string(ZVC_SCAN3D_FILE) + " --profiles 20 " + file + " > /dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  PcdCloud cloud;
+  std::string error;
+  ASSERT_TRUE(ReadPcdStrictly(file, &cloud, &error)) << error;
+  ASSERT_EQ(cloud.width, 20 * 512);
+  // Its ramp starts at row 100 of 128 rows of 0.05 mm; the block stands 2 mm on it.
+  EXPECT_NEAR(cloud.z[0], 0.05f * 27, 0.05f);
+  EXPECT_NEAR(cloud.z[320] - cloud.z[319], 2.0f, 0.05f);
+  EXPECT_FLOAT_EQ(cloud.y.back(), 0.2f * 19);
 }
 
 TEST_F(Exports3D, LinesNameTheExportWithItsValues) {
