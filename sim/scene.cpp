@@ -1,5 +1,6 @@
 #include "scene.h"
 
+#include "frame_samples.h"
 #include "laser_scene.h"
 #include "sensor_profile.h"
 #include "sim_camera.h"
@@ -7,8 +8,6 @@
 namespace zvcsim {
 
 namespace {
-constexpr uint16_t k16BitTransferBit = 0x0010;
-
 struct Rgb {
   int r, g, b;
 };
@@ -54,37 +53,17 @@ void RenderFrame(const SimCamera& camera, uint8_t* buffer, uint32_t bytes, uint3
     RenderLaserFrame(camera, buffer, bytes);
     return;
   }
-  // A flipped or mirrored readout sends the pixels in the other order, each
-  // with the filter colour of its place on the sensor.
-  bool flip = false, mirror = false;
-  ReadoutDirection(camera, &flip, &mirror);
-  const bool wide = (camera.fpga.WorkingMode() & k16BitTransferBit) != 0;
-  const uint32_t sampleBytes = wide ? 2 : 1;
-  const uint32_t samples = bytes / sampleBytes;
+  // Each pixel sees the filter colour of its place on the sensor; a sensor
+  // that keeps its phase moves the readout, and the filter then follows the
+  // delivered place.
   const int phase = SensorBayerPhase(camera, *profile);
-  for (uint32_t i = 0; i < samples; ++i) {
-    const uint32_t column = i % width, row = (i / width) % height;  // every frame of a multi-frame read alike
-    const uint32_t x = mirror ? width - 1 - column : column;
-    const uint32_t y = flip ? height - 1 - row : row;
-    const Rgb c = SceneColour(scene, x, y, width, height);
-    int value;
-    if (phase < 0) {
-      value = (c.r * 299 + c.g * 587 + c.b * 114 + 500) / 1000;
-    } else {
-      // A sensor that keeps its phase moves the readout: the filter then
-      // follows the delivered place, not the sensor's.
-      const int channel =
-          FilterColour(phase, profile->mirrorKeepsPhase ? column : x, profile->flipKeepsPhase ? row : y);
-      value = channel == 0 ? c.r : channel == 1 ? c.g : c.b;
-    }
-    if (wide) {
-      const uint32_t sample = static_cast<uint32_t>(value) << (profile->bitDepth - 8);
-      buffer[2 * i] = static_cast<uint8_t>(sample & 0xFF);
-      buffer[2 * i + 1] = static_cast<uint8_t>(sample >> 8);
-    } else {
-      buffer[i] = static_cast<uint8_t>(value);
-    }
-  }
+  WriteSamples(camera, *profile, width, height, buffer, bytes, [&](const SamplePlace& p) {
+    const Rgb c = SceneColour(scene, p.x, p.y, width, height);
+    if (phase < 0) return (c.r * 299 + c.g * 587 + c.b * 114 + 500) / 1000;
+    const int channel =
+        FilterColour(phase, profile->mirrorKeepsPhase ? p.column : p.x, profile->flipKeepsPhase ? p.row : p.y);
+    return channel == 0 ? c.r : channel == 1 ? c.g : c.b;
+  });
 }
 
 }  // namespace zvcsim
