@@ -2,6 +2,7 @@
 // stored run parameters, scans of a known surface (a ramp and a step), the
 // region and threshold, the watermark logic, the bounded stop and the
 // settings on the camera's registers.
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -331,6 +332,25 @@ TEST_F(Acquisition3DTest, StopEndsBothThreadsWhileAReadWaitsForATrigger) {
   // The callback kept through the refusal still works on the next start.
   ASSERT_EQ(a.StartAcquisition(), 1);
   Scan(1);
+}
+
+// A stop asked for on the processing thread would wait for itself.
+std::atomic<int> g_stopFromCallback{0};
+void StopFromCallback(int, int, float, int, float*, float*, int, void* context) {
+  g_stopFromCallback = static_cast<Acquisition3D*>(context)->StopAcquisition();
+}
+
+TEST_F(Acquisition3DTest, AStopFromACallbackIsRefused) {
+  Acquisition3D& a = SetUp3D();
+  ASSERT_EQ(a.RegisterProfileDataCB(StopFromCallback, &a), 1);
+  ASSERT_EQ(a.RegisterLiveImageCB(OnLive, &m_seen), 1);
+  ASSERT_EQ(a.StartAcquisition(), 1);
+  ASSERT_EQ(ZVCSim_ExternalTrigger(0), 1);
+  ASSERT_TRUE(m_seen.WaitFor([&] { return m_seen.liveFrames == 1; }));
+  for (int i = 0; i < 1000 && g_stopFromCallback == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(g_stopFromCallback.load(), -6);
+  EXPECT_TRUE(a.m_b3DAcquiring);
+  EXPECT_EQ(a.StopAcquisition(), 1);
 }
 
 TEST_F(Acquisition3DTest, RingSlotsHoldSixteenBitFrames) {
