@@ -203,8 +203,10 @@ class Acquisition3D {
   int m_nColSize = 0, m_nRowSize = 0;
   FrameRing m_Ring;
   ScanAssembler m_Assembler{m_Settings};
-  platform::Event m_hCaptureStop{false, false};
-  platform::Event m_hDealStop{false, false};
+  // Set by a stop, cleared by a start (manual reset: the threads look at
+  // them at every turn).
+  platform::Event m_hCaptureStop{true, false};
+  platform::Event m_hDealStop{true, false};
   PreviewWorker m_CaptureThread;
   PreviewWorker m_DealThread;
 };

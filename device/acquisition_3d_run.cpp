@@ -12,6 +12,7 @@ namespace {
 constexpr uint32_t kSlotWaitMs = 200;   // the capture thread's wait for a free slot
 constexpr uint32_t kFrameWaitMs = 200;  // the processing thread's wait for a frame
 constexpr uint32_t kCaptureGraceMs = 100;
+constexpr uint32_t kFailedReadPauseMs = 10;  // a failing camera is not asked again at once
 constexpr uint32_t kThreadStopMs = 1000;
 // A slot holds at least the watermark header a zero frame is cleared over.
 constexpr size_t kZeroFrameBytes = 32;
@@ -98,6 +99,7 @@ void Acquisition3D::CaptureThreadX() {
       std::memset(slot, 0, kZeroFrameBytes);  // its time stamp reads 0: the scan ends there
     } else {
       m_Log.Print(3, "===== CDevice::CaptureThreadX Catpure is failed!");
+      m_hCaptureStop.Wait(kFailedReadPauseMs);
       continue;
     }
     m_Ring.Commit();
