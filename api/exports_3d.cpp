@@ -46,8 +46,8 @@ int RegisterExport(const char* name, int index, Callback callback, void* context
 ZVC_EXPORT int ZVC3D_GetDeviceCount(int* pnCount) {
   LogExportEntry(kLevel, __func__, "...");
   GuardExport([&] {
-    CDeviceManager* manager = g_DeviceManager.load();
-    if (manager != nullptr && pnCount != nullptr) *pnCount = manager->GetDeviceNumOnUsbBus();
+    const ManagerCall call;
+    if (call.Manager() != nullptr && pnCount != nullptr) *pnCount = call.Manager()->GetDeviceNumOnUsbBus();
     return RET_SUCCESS;
   });
   ZVCLOG_Print(UserCallLog(), kLevel, "ZVCAPI:: -- %s(...) pnCount=%d", __func__, pnCount != nullptr ? *pnCount : -1);
@@ -407,9 +407,9 @@ ZVC_EXPORT int ZVC3D_DeviceClose(int nIndex) {
 ZVC_EXPORT int ZVC3D_DeviceGetStatus(int nIndex, bool* pbOpen) {
   LogExportEntry(kLevelGetter, __func__, "%d, %p", nIndex, P(pbOpen));
   const int ret = GuardExport([&]() -> int {
-    CDeviceManager* manager = g_DeviceManager.load();
-    if (manager == nullptr) return RET_DEVICENOTINIT;
-    CDevice* device = manager->GetDeviceIfValid(nIndex);
+    const ManagerCall call;
+    if (call.Manager() == nullptr) return RET_DEVICENOTINIT;
+    CDevice* device = call.Manager()->GetDeviceIfValid(nIndex);
     Put(pbOpen, device != nullptr && device->OwnsCamera());
     return device != nullptr ? RET_SUCCESS : RET_DEVICENOTINIT;
   });
