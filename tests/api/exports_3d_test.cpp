@@ -51,7 +51,8 @@ class Exports3D : public LibraryTest {};
 TEST_F(Exports3D, InitalSetsUpEvery3DCameraAndAnswersTheLastCamerasCode) {
   Plug3DCamera(0);
   ASSERT_EQ(ZVCSim_PlugCamera(1, 86, 9, 0x1418, 0x1803), 1);  // a 2D camera: no run parameters
-  ASSERT_EQ(ZVCSim_SetEepromType(1, 1), 1);  EXPECT_EQ(ZVC3D_Inital(), -9);
+  ASSERT_EQ(ZVCSim_SetEepromType(1, 1), 1);
+  EXPECT_EQ(ZVC3D_Inital(), -9);
   bool is3D[2] = {false, true};
   EXPECT_EQ(ZVC3D_Is3DCamera(0, &is3D[0]), 1);
   EXPECT_EQ(ZVC3D_Is3DCamera(1, &is3D[1]), 1);

@@ -8,11 +8,13 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "ZVC3DApi.h"
 #include "device/acquisition_3d.h"
+#include "pipeline/lib3d_binding.h"
 #include "device/device_fixture.h"
 
 namespace {
@@ -91,6 +93,16 @@ class Acquisition3DTest : public DeviceTest {
   // A 3D camera set up, with the ramp and step in view and frames on the
   // external trigger, so each trigger makes one profile.
   Acquisition3D& SetUp3D(int profiles = 6) {
+    m_device = Plug3DCamera();
+    Acquisition3D& a = m_device->Acq3D();
+    EXPECT_EQ(m_device->Init3D(), 1);
+    EXPECT_EQ(a.SetMaxNumberOfProfiles(profiles), 1);
+    EXPECT_EQ(a.SetDataTriggerMode(2), 1);
+    a.m_Settings.laserLineThreshold = 40;
+    return a;
+  }
+  // The laser camera plugged and its device built, not yet set up.
+  CDevice* Plug3DCamera() {
     ZVCSim3DCamera camera{};
     camera.colStart = kWindowCol;
     camera.rowStart = kWindowRow;
@@ -105,13 +117,7 @@ class Acquisition3DTest : public DeviceTest {
     EXPECT_EQ(ZVCSim_PlugCamera(0, kType, 21, 0x1418, kFpga), 1);
     EXPECT_EQ(ZVCSim_Make3DCamera(0, &camera), 1);
     EXPECT_EQ(ZVCSim_Set3DSurface(0, &kRampAndStep), 1);
-    m_device = BuildOnPluggedCamera();
-    Acquisition3D& a = m_device->Acq3D();
-    EXPECT_EQ(m_device->Init3D(), 1);
-    EXPECT_EQ(a.SetMaxNumberOfProfiles(profiles), 1);
-    EXPECT_EQ(a.SetDataTriggerMode(2), 1);
-    a.m_Settings.laserLineThreshold = 40;
-    return a;
+    return BuildOnPluggedCamera();
   }
   CDevice* BuildOnPluggedCamera() {
     bool ok = false;
@@ -212,6 +218,34 @@ TEST_F(Acquisition3DTest, SetUpFailsAndUndoesItselfWithoutUsableRunParameters) {
     EXPECT_FALSE(d->Acq3D().m_b3DInited);
     EXPECT_NE(d->m_nCaptureTimeOut.load(), -1);
   }
+}
+
+// A build that binds the 3D library by name answers the bind's code from
+// the set-up: -8 without the library, 0 when an entry point is missing.
+TEST_F(Acquisition3DTest, ASetUpThroughABoundLibraryAnswersTheBindsCode) {
+  const std::string dir = ZVC3D_BIND_DIR;
+  // They outlive the device, whose release calls into the bound library.
+  static zvc::Lib3DBinding absent(dir + "/absent/libZVC3DApi.so");
+  static zvc::Lib3DBinding noVersion(dir + "/no-version/libZVC3DApi.so");
+  static zvc::Lib3DBinding complete(dir + "/complete/libZVC3DApi.so");
+  static zvc::BoundLib3D sources[] = {zvc::BoundLib3D(absent), zvc::BoundLib3D(noVersion), zvc::BoundLib3D(complete)};
+  CDevice* d = Plug3DCamera();
+  Acquisition3D& a = d->Acq3D();
+  const int expected[] = {-8, 0, 1};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    a.UseLibrary(sources[i]);
+    EXPECT_EQ(d->Init3D(), expected[i]);
+    EXPECT_EQ(a.m_b3DInited.load(), expected[i] == 1);
+  }
+  const int lookups = complete.Lookups();
+  int cols = 0, rows = 0;
+  EXPECT_EQ(a.GetRoiMax(&cols, &rows), 1);
+  EXPECT_EQ(cols, kWidth);
+  EXPECT_EQ(a.UnInit3D(), 1);
+  EXPECT_EQ(d->Init3D(), 1);
+  EXPECT_EQ(complete.Lookups(), lookups) << "a bound library is not looked up again";
+  EXPECT_EQ(a.UnInit3D(), 1);
 }
 
 TEST_F(Acquisition3DTest, AScanOfARampAndAStepGivesTheirHeights) {
