@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
 #include <cstring>
@@ -211,6 +212,17 @@ TEST_F(Exports3D, TheScanDemoWritesAPointCloudFileOfItsObject) {
   EXPECT_NEAR(cloud.z[0], 0.05f * 27, 0.05f);
   EXPECT_NEAR(cloud.z[320] - cloud.z[319], 2.0f, 0.05f);
   EXPECT_FLOAT_EQ(cloud.y.back(), 0.2f * 19);
+
+  // Where the point-cloud tools are installed, they read it as well.
+  if (std::system("command -v pcl_convert_pcd_ascii_binary > /dev/null 2>&1") != 0) return;
+  const std::string convert =
+      "pcl_convert_pcd_ascii_binary '" + file + "' '" + folder.Dir() + "/demo-binary.pcd' 1 2>&1";
+  FILE* pipe = popen(convert.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string said;
+  for (char part[256]; std::fgets(part, sizeof part, pipe) != nullptr;) said += part;
+  EXPECT_EQ(pclose(pipe), 0) << said;
+  EXPECT_NE(said.find("Loaded a point cloud with 10240 points"), std::string::npos) << said;
 }
 
 TEST_F(Exports3D, LinesNameTheExportWithItsValues) {
