@@ -49,7 +49,7 @@ int Acquisition3D::Init3D() {
 
   ret = m_pLibSource->Acquire(&m_pLib);
   if (ret != RET_SUCCESS) {
-    m_Log.Print(9, " ===== ERROR:  bind 3d library error %d! =====", ret);
+    m_Log.Print(9, " ===== ERROR:  bind 3d library error %d! ===== %s", ret, m_pLibSource->Describe().c_str());
     return ret;
   }
   if (m_pLib->GetParamLength == nullptr || m_pLib->InitRunParam == nullptr) return RET_FAIL;

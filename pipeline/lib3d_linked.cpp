@@ -18,6 +18,11 @@ int BoundLib3D::Acquire(const Lib3DEntryPoints** entryPoints) {
   return ret;
 }
 
+std::string BoundLib3D::Describe() const {
+  const std::string reason = m_Binding.LoadError();
+  return m_Binding.File() + (reason.empty() ? std::string(" (an entry point is missing)") : " (" + reason + ")");
+}
+
 Lib3DSource& DefaultLib3DSource() {
 #ifdef ZVC_BIND_3D_AT_RUN_TIME
   static BoundLib3D source(CZVC3DWrapping::Binding());

@@ -3,6 +3,8 @@
 // one bound by name the first time a camera is set up.
 #pragma once
 
+#include <string>
+
 #include "pipeline/lib3d_binding.h"
 #include "pipeline/lib3d_entry_points.h"
 
@@ -13,6 +15,8 @@ class Lib3DSource {
   // 1 with the entry points in *entryPoints, or the bind's answer (-8 the
   // library cannot be loaded, 0 an entry point is missing).
   virtual int Acquire(const Lib3DEntryPoints** entryPoints) = 0;
+  // For a failed Acquire: the file looked for and why it was not bound.
+  virtual std::string Describe() const = 0;
 
  protected:
   ~Lib3DSource() = default;
@@ -22,6 +26,7 @@ class Lib3DSource {
 class LinkedLib3D final : public Lib3DSource {
  public:
   int Acquire(const Lib3DEntryPoints** entryPoints) override;
+  std::string Describe() const override { return "linked"; }
 };
 
 // A library bound by name through `binding`.
@@ -29,6 +34,7 @@ class BoundLib3D final : public Lib3DSource {
  public:
   explicit BoundLib3D(Lib3DBinding& binding) : m_Binding(binding) {}
   int Acquire(const Lib3DEntryPoints** entryPoints) override;
+  std::string Describe() const override;
 
  private:
   Lib3DBinding& m_Binding;
