@@ -6,6 +6,7 @@
 // out-values ("ZVCAPI:: ++ ZVC3D_SetZMap(0,0.00,5.00)", "ZVCAPI:: -- ZVC3D_SetZMap(0) nRet=1").
 #include "api/export_frame.h"
 #include "device/device.h"
+#include "support/build_profile.h"
 
 using namespace zvc;
 
@@ -17,6 +18,17 @@ constexpr int kLevel = kLevelLifeCycle;
 int Exit(const char* name, int index, int ret) {
   ExitLine(kLevel, name, index).Write(ret);
   return ret;
+}
+
+// An exit line of the family's own shape with its out-values; the 32-bit
+// library writes its own wording instead.
+template <class... Args>
+void FamilyExit(const char* name, int index, int ret, const char* format, Args... args) {
+  if (kBuild.ownWordingExportLines) {
+    ExitLine(kLevel, name, index).Write(ret);
+    return;
+  }
+  ZVCLOG_Print(UserCallLog(), kLevel, format, name, args...);
 }
 
 // A value the processing reads, written directly.
@@ -35,7 +47,7 @@ int RegisterExport(const char* name, int index, Callback callback, void* context
                    int (Acquisition3D::*reg)(Callback, void*)) {
   LogExportEntry(kLevel, name, "%d, ...", index);
   const int ret = With3D(index, [&](Acquisition3D& a) { return (a.*reg)(callback, context); });
-  ZVCLOG_Print(UserCallLog(), kLevel, "ZVCAPI:: -- %s(%d, ...) nRet=%d", name, index, ret);
+  FamilyExit(name, index, ret, "ZVCAPI:: -- %s(%d, ...) nRet=%d", index, ret);
   return ret;
 }
 
@@ -47,10 +59,16 @@ ZVC_EXPORT int ZVC3D_GetDeviceCount(int* pnCount) {
   LogExportEntry(kLevel, __func__, "...");
   GuardExport([&] {
     const ManagerCall call;
-    if (call.Manager() != nullptr && pnCount != nullptr) *pnCount = call.Manager()->GetDeviceNumOnUsbBus();
+    if (pnCount == nullptr) return RET_SUCCESS;
+    // The 32-bit library writes what ZVC_DeviceGetCount answers, -5 without a manager.
+    if (call.Manager() != nullptr) {
+      *pnCount = call.Manager()->GetDeviceNumOnUsbBus();
+    } else if (kBuild.count3DIsWritten) {
+      *pnCount = RET_DEVICENOTINIT;
+    }
     return RET_SUCCESS;
   });
-  ZVCLOG_Print(UserCallLog(), kLevel, "ZVCAPI:: -- %s(...) pnCount=%d", __func__, pnCount != nullptr ? *pnCount : -1);
+  FamilyExit(__func__, 0, RET_SUCCESS, "ZVCAPI:: -- %s(...) pnCount=%d", pnCount != nullptr ? *pnCount : -1);
   return RET_SUCCESS;
 }
 
@@ -76,8 +94,8 @@ ZVC_EXPORT int ZVC3D_Is3DCamera(int nIndex, bool* pb3DCamera) {
     Put(pb3DCamera, a.m_b3DInited.load());
     return RET_SUCCESS;
   });
-  ZVCLOG_Print(UserCallLog(), kLevel, "ZVCAPI:: -- %s(%d,...) pb3DCamera=%d nRet=%d", __func__, nIndex,
-               pb3DCamera != nullptr ? static_cast<int>(*pb3DCamera) : -1, ret);
+  FamilyExit(__func__, nIndex, ret, "ZVCAPI:: -- %s(%d,...) pb3DCamera=%d nRet=%d", nIndex,
+             pb3DCamera != nullptr ? static_cast<int>(*pb3DCamera) : -1, ret);
   return ret;
 }
 
