@@ -519,7 +519,8 @@ typedef void (*ZVC3D_POINT_CLOUD_IMAGE_CALLBACK)(int nIndex, unsigned char* pIma
  * has no 3D set-up and -6 that an acquisition runs. */
 
 /* The number of cameras the driver offers now (counted afresh; written only
- * after ZVC3D_Inital or ZVC_Init). Always 1. */
+ * after ZVC3D_Inital or ZVC_Init, while the 32-bit library writes -5 before).
+ * Always 1. */
 ZVC_EXPORT int ZVC3D_GetDeviceCount(int* pnCount);
 ZVC_EXPORT int ZVC3D_GetDeviceInformation(int nIndex, int* pnDeviceType, int* pnSerialNumber,
                                           uint16_t* pwFirmwareVersion, uint16_t* pwFpgaVersion);
