@@ -1,14 +1,15 @@
 # cmake --install: the public headers, both libraries, a pkg-config file and
-# a CMake package, so applications build with either
+# a CMake package (the 3D computation library libZVC3DApi_x64.so goes beside
+# the camera library, which needs it to load), so applications build with either
 #   g++ app.cpp $(pkg-config --cflags --libs zvcapi)
 # or find_package(ZVCApi) and target_link_libraries(app ZVCApi::ZVCApi64 ZVCApi::ZVCSim).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS ZVCApi64 ZVCSim EXPORT ZVCApiTargets
+install(TARGETS ZVCApi64 ZVCSim ZVC3DApi_x64 EXPORT ZVCApiTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES include/ZVCApi.h include/ZVCDefs.h include/ZVCCfa.h include/ZVCDraw.h sim/ZVCSim.h
+install(FILES include/ZVCApi.h include/ZVCDefs.h include/ZVCCfa.h include/ZVCDraw.h sim/ZVCSim.h lib3d/ZVC3DApi.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 set(ZVC_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ZVCApi)

@@ -81,7 +81,7 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
 
 CDevice::~CDevice() {
   LogPrint(8, "CDevice:: ++ ~CDevice()");
-  // A 3D acquisition stops here once it exists.
+  m_3D.StopAcquisition();  // before anything the 3D threads use goes away
   CapabilityWriteBack();
   m_Preview.ClearCallbacks();
   // Before anything the preview threads use goes away; a paused preview is
@@ -205,8 +205,6 @@ void CDevice::SetUpFieldsOfView() {
   }
   m_nCurFov = kCaptureFov;
 }
-
-int CDevice::Init3D() { return -3; }
 
 bool CDevice::PreviewPauseForChange() { return m_Preview.PauseForChange(); }
 

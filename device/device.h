@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "device/acquisition_3d.h"
 #include "device/capability.h"
 #include "device/eeprom_map.h"
 #include "device/fpga_shadow.h"
@@ -37,7 +38,11 @@ struct CameraIdentity;
 
 constexpr int kMissingDeviceType = 85;
 
-class CDevice : private EepromRequests, private TriggerHost, private CaptureHost, private PreviewHost {
+class CDevice : private EepromRequests,
+                private TriggerHost,
+                private CaptureHost,
+                private PreviewHost,
+                private Acquisition3DHost {
  public:
   CDevice(CDeviceManager* manager, int slotIndex, bool* success);
   virtual ~CDevice();
@@ -142,8 +147,8 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   // Trigger mode decoded from the working-mode shadow (0 free run).
   int TriggerModeFromShadow() const override;
 
-  // 3D acquisition set-up; cameras without it answer -3.
-  int Init3D();
+  // 3D acquisition set-up (see Acquisition3D::Init3D).
+  int Init3D() { return m_3D.Init3D(); }
 
   // Identity.
   bool m_bMissingDevice = false;
@@ -157,7 +162,6 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   uint16_t m_wFpgaVersion = 0;
   uint8_t m_byFpgaMajor = 0;
   uint8_t m_byFpgaMinor = 0;
-  bool m_b3DInited = false;
 
   // ---- capability model
   // What the camera can do: presets by device type and versions, then the
@@ -208,7 +212,6 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   int FPGA_EmptyFrameBuffer();
   // The sensor layer's follow-up to a working-mode change.
   void Sensor_ApplyWorkingMode();
-  int m_nNumberOfProfiles = 800;  // 3D profiles per capture
 
   // ---- the frame's road and the live preview
   CaptureRoad& Capture() { return m_Capture; }
@@ -217,8 +220,8 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   int m_nResetCount = 0, m_nUsbResetCount = 0, m_nRecoverCount = 0;
   int CheckFieldOfView(int colStart, int rowStart, int colSize, int rowSize, int colMode, int rowMode);
   // Stream mode of the camera (-3 without it).
-  int StreamStart();
-  int StreamStop();
+  int StreamStart() override;
+  int StreamStop() override;
   // Start and stop of a preview with the engine asked for; a stop stops
   // the engine that runs.
   int StartPreview(bool parallel) { return m_Preview.StartPreview(parallel); }
@@ -246,6 +249,9 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   // the capture field of view; else 1.
   int MakeDarkFrame(int count);
   int MakeFlatFieldFrame(int count);
+  // ---- 3D laser-profile acquisition
+  Acquisition3D& Acq3D() { return m_3D; }
+  const Acquisition3D& Acq3D() const { return m_3D; }
 
   // Stops a running preview before a change that needs the camera idle and
   // answers whether one ran; the resume starts it again when it ran and this
@@ -303,14 +309,14 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   int PreExposureTimeGet(float* ms);
   int GlobalResetShutterSet(bool on);
   int GlobalResetShutterGet(bool* on);
-  int FlashEnableSet(bool on);
-  int FlashInvertSet(bool on);
-  int FlashEnableGet(bool* on);
-  int FlashInvertGet(bool* on);
+  int FlashEnableSet(bool on) override;
+  int FlashInvertSet(bool on) override;
+  int FlashEnableGet(bool* on) override;
+  int FlashInvertGet(bool* on) override;
   int FlashSetMode(int32_t mode);
   int FlashGetMode(int32_t* mode);
   int FlashControlGet(bool* enable, bool* invert, int32_t* mode);
-  int FlipSet(bool on);
+  int FlipSet(bool on) override;
   int MirrorSet(bool on);
   int FlipGet(int32_t* on);
   int MirrorGet(int32_t* on);
@@ -358,7 +364,7 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   int CdsGainGet(int32_t* gain);
   int AWAIBA_SetGain(int32_t segment, int32_t gain);
   // Device types whose 3D region rows count from the bottom when flipped.
-  bool IsRowStartFromBottomOnFlip() const;
+  bool IsRowStartFromBottomOnFlip() const override;
   bool IsCMOS2592() const;
   bool IsCMOS2048() const;
   bool IsCMOS3096() const;
@@ -392,7 +398,7 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
                         int32_t colMode, int32_t rowMode, uint16_t multiFrames);
   // Fits the window to the sensor, then programs it when it is the one in use.
   int CaptureSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize, int32_t colMode,
-                            int32_t rowMode, uint16_t multiFrames);
+                            int32_t rowMode, uint16_t multiFrames) override;
   int PreviewSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize, int32_t colMode,
                             int32_t rowMode, uint16_t multiFrames);
   // 1 (-1 for an index other than 0 and 1); every non-null pointer gets its value.
@@ -511,6 +517,7 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   TriggerControl m_Trigger{*this, m_Cap, m_FpgaReg, m_Log};
   CaptureRoad m_Capture{*this, m_Cap, m_FpgaReg, m_Log};
   PreviewEngine m_Preview{*this, m_Capture, m_Log};
+  Acquisition3D m_3D{{*this, m_Eeprom, m_Trigger, m_Capture, m_Cap, m_FpgaReg, m_Log}};
 
   // What the parts ask of the device.
   int DeviceType() const override { return m_nDeviceType; }
@@ -525,6 +532,8 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   void ResumePreviewAfterCapture(int statusBefore) override { m_Preview.ResumePreviewAfterCapture(statusBefore); }
   int CaptureTimeOutMs() const override { return m_nCaptureTimeOut; }
   const uint8_t* TwelveToEightTable() const override { return m_Eeprom.m_byLut; }
+  int DeviceIndex() const override { return m_nDeviceIndex; }
+  void SetCaptureTimeOutMs(int ms) override { m_nCaptureTimeOut = ms; }
 };
 
 }  // namespace zvc

@@ -9,6 +9,10 @@ int CDevice::SetData16Bits(bool on) {
   if (!m_Cap.Has(CapField::bm16BitsTransfer)) return RET_NOTSUPPORT;
   const bool isOn = (m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0;
   if (isOn == on) return RET_SUCCESS;
+  // The 3D ring's slots hold the frames of the size it started with.
+  int refusal = RET_SUCCESS;
+  const auto noAcquisition = m_3D.SettingLock(&refusal);
+  if (refusal != RET_SUCCESS) return refusal;
 
   const bool previewRan = PreviewPauseForChange();
   int ret;

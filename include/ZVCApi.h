@@ -663,6 +663,132 @@ ZVC_EXPORT int ZVC_HelperStretchBmp(const uint8_t* pSrc, int nSrcWidth, int nSrc
 ZVC_EXPORT int ZVC_CaptureRgbDataToClipboard(int nIndex);
 /* ---- end of image files ----------------------------------------------- */
 
+/* ---- 3D laser-profile cameras ----------------------------------------
+ * A 3D camera images a laser line; every frame becomes one height profile
+ * (one X and Z per image column, in millimetres; X and Z are -1000.0 where
+ * the column shows no line) and a run of profiles a point cloud. Callbacks
+ * run on the camera's 3D processing thread; each gets the camera index
+ * first and the registered context last. Buffers passed to them are valid
+ * only during the call. Images are 8-bit grey, rows bottom-up. */
+typedef void (*ZVC3D_LIVE_IMAGE_CALLBACK)(int nIndex, unsigned char* pImage, int nWidth, int nHeight, int nBitCount,
+                                          void* lpContext);
+typedef void (*ZVC3D_PROFILE_DATA_CALLBACK)(int nIndex, int nPointCount, float fY, int nProfileIndex, float* pX,
+                                            float* pZ, int nLostFrames, void* lpContext);
+typedef void (*ZVC3D_PROFILE_IMAGE_CALLBACK)(int nIndex, unsigned char* pImage, int nWidth, int nHeight,
+                                             int nBitCount, void* lpContext);
+typedef void (*ZVC3D_POINT_CLOUD_DATA_CALLBACK)(int nIndex, int nPointCount, int nProfileCount, float* pX, float* pY,
+                                                float* pZ, int nLostFrames, void* lpContext);
+typedef void (*ZVC3D_POINT_CLOUD_IMAGE_CALLBACK)(int nIndex, unsigned char* pImage, int nWidth, int nProfileCount,
+                                                 int nBitCount, void* lpContext);
+
+/* Set-up and release: ZVC3D_Inital sets every camera up for 3D from the
+ * run parameters stored in it (ZVC_Init followed by ZVC3D_Inital sets up
+ * nothing); ZVC3D_UnInitial is ZVC_UnInit. Per camera, -22 means the camera
+ * has no 3D set-up and -6 that an acquisition runs. */
+
+/* The number of cameras the driver offers now (counted afresh; written only
+ * after ZVC3D_Inital or ZVC_Init, while the 32-bit library writes -5 before).
+ * Always 1. */
+ZVC_EXPORT int ZVC3D_GetDeviceCount(int* pnCount);
+ZVC_EXPORT int ZVC3D_GetDeviceInformation(int nIndex, int* pnDeviceType, int* pnSerialNumber,
+                                          uint16_t* pwFirmwareVersion, uint16_t* pwFpgaVersion);
+/* true when the camera is set up for 3D. */
+ZVC_EXPORT int ZVC3D_Is3DCamera(int nIndex, bool* pb3DCamera);
+/* The camera's stored name: 64 bytes into pszName (which must hold 64),
+ * not terminated when the name fills them; untouched without a 3D set-up. */
+ZVC_EXPORT int ZVC3D_GetCameraName(int nIndex, char* pszName);
+
+/* Callbacks (-6 while acquiring: the old one stays). */
+ZVC_EXPORT int ZVC3D_RegisterLiveImageCB(int nIndex, ZVC3D_LIVE_IMAGE_CALLBACK pfCallback, void* lpContext);
+ZVC_EXPORT int ZVC3D_RegisterProfileDataCB(int nIndex, ZVC3D_PROFILE_DATA_CALLBACK pfCallback, void* lpContext);
+ZVC_EXPORT int ZVC3D_RegisterProfileImageCB(int nIndex, ZVC3D_PROFILE_IMAGE_CALLBACK pfCallback, void* lpContext);
+ZVC_EXPORT int ZVC3D_RegisterPointCloudDataCB(int nIndex, ZVC3D_POINT_CLOUD_DATA_CALLBACK pfCallback,
+                                              void* lpContext);
+ZVC_EXPORT int ZVC3D_RegisterPointCloudImageCB(int nIndex, ZVC3D_POINT_CLOUD_IMAGE_CALLBACK pfCallback,
+                                               void* lpContext);
+
+/* The 3D region, in columns and rows of the largest one (ZVC3D_GetRoiMax):
+ * an origin outside it becomes 0 and the size is cut to fit; -8 when
+ * nothing is left. ZVC3D_GetRoi answers -9 while the capture field of view
+ * skips or bins. */
+ZVC_EXPORT int ZVC3D_GetRoiMax(int nIndex, int* pnColMax, int* pnRowMax);
+ZVC_EXPORT int ZVC3D_SetRoi(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize);
+ZVC_EXPORT int ZVC3D_GetRoi(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize, int* pnRowSize);
+
+/* Exposure (ms) and gain. */
+ZVC_EXPORT int ZVC3D_GetExposureTimeRange(int nIndex, float* pfMinMs, float* pfMaxMs);
+ZVC_EXPORT int ZVC3D_SetExposureTime(int nIndex, float fExposureMs);
+ZVC_EXPORT int ZVC3D_GetExposureTime(int nIndex, float* pfExposureMs);
+ZVC_EXPORT int ZVC3D_GetGainRange(int nIndex, int* pnMin, int* pnMax);
+ZVC_EXPORT int ZVC3D_SetGain(int nIndex, int nGain);
+ZVC_EXPORT int ZVC3D_GetGain(int nIndex, int* pnGain);
+
+/* Start trigger: a scan starts on the trigger input (mode 0 or 1); the
+ * source is not used. Filter and delay of the start signal. -3 on cameras
+ * without capture control. */
+ZVC_EXPORT int ZVC3D_SetStartTrigger(int nIndex, int nSource, bool bEnable, int nMode);
+ZVC_EXPORT int ZVC3D_GetStartTrigger(int nIndex, int* pnSource, bool* pbEnable, int* pnMode);
+ZVC_EXPORT int ZVC3D_SetStartTriggerParameters(int nIndex, int nFilter, int nDelay);
+ZVC_EXPORT int ZVC3D_GetStartTriggerParameters(int nIndex, int* pnFilter, int* pnDelay);
+
+/* Data trigger: what makes the camera take a profile. 0 free run, 1 an
+ * internal frequency (Hz), 2 the external trigger input with its divider
+ * (trigger signals per profile, 1..255), delay, filter and edge (0 falling,
+ * 1 rising). */
+ZVC_EXPORT int ZVC3D_SetDataTriggerMode(int nIndex, int nMode);
+ZVC_EXPORT int ZVC3D_GetDataTriggerMode(int nIndex, int* pnMode);
+ZVC_EXPORT int ZVC3D_SetDataTriggerInternalFrequency(int nIndex, int nFrequencyHz);
+ZVC_EXPORT int ZVC3D_GetDataTriggerInternalFrequency(int nIndex, int* pnFrequencyHz);
+ZVC_EXPORT int ZVC3D_SetDataTriggerExternalTriggerParameters(int nIndex, int nDivider, int nDelay, int nFilter,
+                                                             int nEdge);
+ZVC_EXPORT int ZVC3D_GetDataTriggerExternalTriggerParameters(int nIndex, int* pnDivider, int* pnDelay,
+                                                             int* pnFilter, int* pnEdge);
+
+/* Profiles per point cloud, 1..65535 (-1 otherwise). */
+ZVC_EXPORT int ZVC3D_SetMaxNumberOfProfilesToCapture(int nIndex, int nProfiles);
+ZVC_EXPORT int ZVC3D_GetMaxNumberOfProfilesToCapture(int nIndex, int* pnProfiles);
+
+/* The acquisition: profiles and clouds reach the callbacks. Start answers
+ * -26 when its buffers cannot be made (no profiles or an empty region);
+ * stop ends both threads within bounded waits and answers -6 when called
+ * from a 3D callback. */
+ZVC_EXPORT int ZVC3D_StartAcquisition(int nIndex);
+ZVC_EXPORT int ZVC3D_StopAcquisition(int nIndex);
+
+/* Settings that may change while acquiring: deliver valid points only
+ * (default true), the laser line's brightness threshold (a pixel must be
+ * brighter), the Z range mapped to grey 0..255 in the images (-1 when min >
+ * max) and the Y step per trigger signal (-1 when not positive). */
+ZVC_EXPORT int ZVC3D_SetObliterateInvalidData(int nIndex, bool bObliterate);
+ZVC_EXPORT int ZVC3D_GetObliterateInvalidData(int nIndex, bool* pbObliterate);
+ZVC_EXPORT int ZVC3D_Set3DLaserLineBrightnessThreshold(int nIndex, int nThreshold);
+ZVC_EXPORT int ZVC3D_Get3DLaserLineBrightnessThreshold(int nIndex, int* pnThreshold);
+ZVC_EXPORT int ZVC3D_SetZMap(int nIndex, float fMin, float fMax);
+ZVC_EXPORT int ZVC3D_GetZMap(int nIndex, float* pfMin, float* pfMax);
+ZVC_EXPORT int ZVC3D_SetYResolution(int nIndex, float fStep);
+ZVC_EXPORT int ZVC3D_GetYResolution(int nIndex, float* pfStep);
+
+/* Laser: 0 off, 1 on, 2 driven by the strobe. */
+ZVC_EXPORT int ZVC3D_LaserModeSet(int nIndex, int nMode);
+ZVC_EXPORT int ZVC3D_LaserModeGet(int nIndex, int* pnMode);
+
+/* The camera's largest measurement range as stored with its run parameters
+ * (X span, Z span, stand-off, um), and the X and Z range (mm) of the 3D
+ * region now (null pointers are skipped). */
+ZVC_EXPORT int ZVC3D_GetMeasurementRangeMax(int nIndex, int* pnFirst, int* pnSecond, int* pnThird);
+ZVC_EXPORT int ZVC3D_GetMeasurementRange(int nIndex, float* pfXMin, float* pfXMax, float* pfZMin, float* pfZMax);
+
+/* Frames and trigger signals per second over the last 100 frames. */
+ZVC_EXPORT int ZVC3D_GetTransmissionRate(int nIndex, float* pfRate);
+ZVC_EXPORT int ZVC3D_GetExternalTriggerRate(int nIndex, float* pfRate);
+
+/* Ownership, as ZVC_DeviceOpen and ZVC_DeviceClose; the status is true
+ * while this process owns the camera. */
+ZVC_EXPORT int ZVC3D_DeviceOpen(int nIndex);
+ZVC_EXPORT int ZVC3D_DeviceClose(int nIndex);
+ZVC_EXPORT int ZVC3D_DeviceGetStatus(int nIndex, bool* pbOpen);
+/* ---- end of 3D laser-profile cameras ----------------------------------- */
+
 #include "ZVCCfa.h"
 
 #endif /* ZVCAPI_H */

@@ -180,7 +180,7 @@ int CDeviceManager::MCheckFieldOfView(int index, int colStart, int rowStart, int
                                       int rowMode) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
-  if (device->m_b3DInited) return -23;  // the 3D acquisition owns the window
+  if (device->Acq3D().m_b3DInited) return -23;  // the 3D acquisition owns the window
   return device->CheckFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode);
 }
 
@@ -210,7 +210,7 @@ int CDeviceManager::MCaptureSetFieldOfViewEx(int index, int colStart, int rowSta
                                              int colMode, int rowMode, uint16_t multiFrames) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
-  if (device->m_b3DInited) return -23;
+  if (device->Acq3D().m_b3DInited) return -23;
   return device->CaptureSetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
 }
 
@@ -231,7 +231,7 @@ int CDeviceManager::MPreviewSetFieldOfViewEx(int index, int colStart, int rowSta
                                              int colMode, int rowMode, uint16_t multiFrames) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
-  if (device->m_b3DInited) return -23;
+  if (device->Acq3D().m_b3DInited) return -23;
   return device->PreviewSetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
 }
 

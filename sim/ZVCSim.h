@@ -296,9 +296,60 @@ enum {
   ZVCSIM_SCENE_PATTERN = 0,
   ZVCSIM_SCENE_UNIFORM = 1,  /* rgb = 0xRRGGBB everywhere */
   ZVCSIM_SCENE_BARS = 2,     /* white, yellow, cyan, green, magenta, red, blue, black */
-  ZVCSIM_SCENE_GRADIENT = 3  /* red = x, green = y (0..255 across the window), blue 128 */
+  ZVCSIM_SCENE_GRADIENT = 3, /* red = x, green = y (0..255 across the window), blue 128 */
+  ZVCSIM_SCENE_LASER = 4     /* the laser line of a 3D camera (see below) */
 };
 ZVCSIM_API int ZVCSim_SetScene(int path, int scene, uint32_t rgb);
+
+/* ---- Watermark and 3D laser-profile cameras -----------------------------
+ *
+ * Watermark. Every frame a camera sends gets the next frame id (1 for the
+ * first frame after power-on). While watermark mode is on (bit 0 of FPGA
+ * register 34) the first 24 bytes of the frame are its header instead of
+ * pixels: "*MARK*", the id's low half (u16 at 6), the time stamp in
+ * microseconds since power-on (u64 at 8, never 0), the id's high half (u16
+ * at 16), the count of frames sent (u32 at 18) and 0 (u16 at 22), all
+ * little-endian.
+ *
+ * 3D cameras. ZVCSim_Make3DCamera turns a plugged camera into a laser-
+ * profile camera: its EEPROM becomes type 1 and holds the 64-byte run
+ * parameters at 0x3F900 (as the 3D computation library reads them: 'Z',
+ * the window, the range maxima, the flip flag, the scales) and the camera's
+ * name at 0x3FF9F, FPGA register 68 (profiles per scan) holds 800, and its
+ * sensor looks at the laser line. The line lies
+ * at the rows the surface gives (ZVCSim_Set3DSurface; the default is a flat
+ * surface at the middle row of the window): for window column x at row
+ * `row + slope * x`, moved by `stepRows` from `stepColumn` on. A pixel's
+ * brightness falls linearly from `brightness` at the line's centre to
+ * `background` one row away, so a line between two rows lights both rows
+ * in proportion. A camera with a sensor model is needed (e.g. device type
+ * 107 with FPGA 27.x, which has the 3D registers). Lost frames and a
+ * restarted scan are made with ZVCSim_SetNextWatermarkId; the frame that
+ * ends a scan is a read that completes with 0 bytes (ZVCSIM_READ_ZERO).
+ */
+typedef struct ZVCSim3DCamera {
+  int colStart, rowStart, width, height; /* the sensor window of the run parameters */
+  int rangeMax[3];                       /* measurement-range maxima stored with them */
+  int flip;                              /* the flip flag stored with them */
+  float xScale, zScale;                  /* mm per window column and per row (0: 1.0) */
+  float xOffset, zOffset;                /* X of column 0, Z of the bottom row, mm */
+  char name[64];                         /* the camera's name, stored as it is */
+} ZVCSim3DCamera;
+ZVCSIM_API int ZVCSim_Make3DCamera(int path, const ZVCSim3DCamera* camera);
+
+typedef struct ZVCSim3DSurface {
+  float row;        /* the line's row in the window at column 0 */
+  float slope;      /* rows the line moves per column: a ramp */
+  int stepColumn;   /* first window column of a step */
+  float stepRows;   /* rows the line moves on the step (0: no step) */
+  int brightness;   /* the line's peak, 1..255 */
+  int background;   /* every other pixel, 0..brightness-1 */
+} ZVCSim3DSurface;
+ZVCSIM_API int ZVCSim_Set3DSurface(int path, const ZVCSim3DSurface* surface);
+
+/* The id of the camera's next frame: higher than the next one the camera
+ * would send makes a gap (lost frames), lower makes the ids go backwards. */
+ZVCSIM_API int ZVCSim_SetNextWatermarkId(int path, uint32_t id);
 
 #ifdef __cplusplus
 }

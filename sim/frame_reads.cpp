@@ -3,6 +3,7 @@
 #include "scene.h"
 #include "sensor_profile.h"
 #include "sim_camera.h"
+#include "watermark.h"
 
 #include <algorithm>
 #include <chrono>
@@ -25,6 +26,7 @@ void Finish(Driver& d, const PendingRead& read, SimCamera* camera, uint32_t byte
     const uint32_t programmed = ProgrammedReadBytes(*camera);
     if (programmed != 0 && bytes > programmed) bytes = programmed;
     RenderFrame(*camera, read.buffer, bytes, camera->frames.delivered++);
+    StampFrame(*camera, read.buffer, bytes);
   }
   if (ZVCSimJournalEntry* entry = d.journal.Find(read.journal)) {
     entry->result = error;

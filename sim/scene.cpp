@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "laser_scene.h"
 #include "sensor_profile.h"
 #include "sim_camera.h"
 
@@ -30,6 +31,7 @@ Rgb SceneColour(const Scene& scene, uint32_t x, uint32_t y, uint32_t width, uint
       return {static_cast<int>(x * 255 / (width > 1 ? width - 1 : 1)),
               static_cast<int>(y * 255 / (height > 1 ? height - 1 : 1)), 128};
     case SceneKind::kPattern:
+    case SceneKind::kLaserLine:
       break;
   }
   return {0, 0, 0};
@@ -96,6 +98,10 @@ void RenderFrame(const SimCamera& camera, uint8_t* buffer, uint32_t bytes, uint3
   if (scene.kind == SceneKind::kPattern || profile == nullptr || !ProgrammedWindow(camera, &key.width, &key.height) ||
       key.width == 0 || key.height == 0) {
     CopyPattern(cache, buffer, bytes, k);
+    return;
+  }
+  if (scene.kind == SceneKind::kLaserLine) {
+    RenderLaserFrame(camera, buffer, bytes);  // the line moves from frame to frame
     return;
   }
   key.kind = scene.kind;

@@ -14,6 +14,7 @@ enum class SceneKind : int {
   kUniform = 1,   // one colour everywhere
   kBars = 2,      // eight vertical colour bars
   kGradient = 3,  // red grows to the right, green downwards, blue constant
+  kLaserLine = 4, // a 3D camera's laser line (laser_scene.h)
 };
 
 struct Scene {

@@ -134,6 +134,14 @@ bool ProgrammedWindow(const SimCamera& camera, uint32_t* width, uint32_t* height
   return *width > 0 && *height > 0;
 }
 
+bool ProgrammedWindowStart(const SimCamera& camera, uint32_t* colStart, uint32_t* rowStart) {
+  const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
+  if (profile == nullptr) return false;
+  *colStart = WindowValue(camera, profile->window.colStart, profile->window);
+  *rowStart = WindowValue(camera, profile->window.rowStart, profile->window);
+  return true;
+}
+
 void ReadoutDirection(const SimCamera& camera, bool* flip, bool* mirror) {
   *flip = *mirror = false;
   const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);

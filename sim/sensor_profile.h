@@ -98,6 +98,8 @@ bool ProgrammedExposure(const SimCamera& camera, uint32_t* lines, uint32_t* line
 void PowerOnSensor(SensorRegisters& sensor, int deviceType);
 // The programmed window's width and height; false without a sensor model.
 bool ProgrammedWindow(const SimCamera& camera, uint32_t* width, uint32_t* height);
+// The programmed window's sensor column and row; false without a sensor model.
+bool ProgrammedWindowStart(const SimCamera& camera, uint32_t* colStart, uint32_t* rowStart);
 // Whether the sensor reads its rows bottom-up (flip) or its columns
 // right-to-left (mirror).
 void ReadoutDirection(const SimCamera& camera, bool* flip, bool* mirror);

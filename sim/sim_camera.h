@@ -11,8 +11,10 @@
 #include "eeprom.h"
 #include "fpga_registers.h"
 #include "frame_pacing.h"
+#include "laser_scene.h"
 #include "request_table.h"
 #include "scene.h"
+#include "watermark.h"
 
 namespace zvcsim {
 
@@ -36,6 +38,7 @@ struct CameraConfig {
   FramePeriodClock framePeriodClock;
   // What the sensor looks at.
   Scene scene;
+  LaserScene laser;  // the line of a 3D camera, for the laser-line scene
 };
 
 class SimCamera {
@@ -80,6 +83,7 @@ class SimCamera {
   FrameSource frames;
   // The scene as the current readout shows it, kept between frames.
   mutable RenderedScene rendered;
+  WatermarkCounter watermark;
 
  private:
   CameraConfig m_config;

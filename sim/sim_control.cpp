@@ -7,24 +7,13 @@
 #include "driver_state.h"
 #include "frame_reads.h"
 #include "sensor_profile.h"
+#include "sim_access.h"
 
 using namespace zvcsim;
 
 namespace {
 
-bool ValidPath(int path) { return path >= 0 && path < kSlots; }
 bool ValidRequest(int request) { return request >= 0 && request <= 0xFF; }
-
-// Runs f(driver, camera) on the camera plugged at `path`; -1 without one.
-template <typename F>
-int OnCamera(int path, F&& f) {
-  if (!ValidPath(path)) return -1;
-  Driver& d = TheDriver();
-  std::lock_guard<std::mutex> lock(d.lock);
-  SimCamera* camera = d.slots[path].camera.get();
-  if (camera == nullptr) return -1;
-  return f(d, *camera);
-}
 
 // Runs f(slot) on a path slot, plugged or not; -1 for a bad path.
 template <typename F>
@@ -252,7 +241,7 @@ int ZVCSim_GetSensorExposure(int path, uint32_t* lines, uint32_t* lineClocks) {
 }
 
 int ZVCSim_SetScene(int path, int scene, uint32_t rgb) {
-  if (scene < ZVCSIM_SCENE_PATTERN || scene > ZVCSIM_SCENE_GRADIENT || rgb > 0xFFFFFF) return -1;
+  if (scene < ZVCSIM_SCENE_PATTERN || scene > ZVCSIM_SCENE_LASER || rgb > 0xFFFFFF) return -1;
   return OnCamera(path, [&](Driver&, SimCamera& camera) {
     camera.MutableConfig().scene = Scene{static_cast<SceneKind>(scene), rgb};
     return 1;

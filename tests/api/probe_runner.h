@@ -16,12 +16,13 @@
 
 class LibraryCopy {
  public:
-  explicit LibraryCopy(const std::string& iniText = std::string(), bool writeIni = true) {
+  explicit LibraryCopy(const std::string& iniText = std::string(), bool writeIni = true, bool with3D = true) {
     char pattern[] = "/tmp/zvc-copy-XXXXXX";
     m_dir = mkdtemp(pattern);
     namespace fs = std::filesystem;
     fs::copy_file(ZVC_LIBRARY_FILE, m_dir + "/libZVCApi64.so");
     fs::copy_file(ZVC_SIM_FILE, m_dir + "/libZVCSim.so");
+    if (with3D) fs::copy_file(ZVC_LIB3D_FILE, m_dir + "/libZVC3DApi_x64.so");
     if (writeIni) std::ofstream(m_dir + "/ZVCApi.ini") << iniText;
   }
   ~LibraryCopy() { std::filesystem::remove_all(m_dir); }

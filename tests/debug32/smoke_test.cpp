@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -181,12 +184,66 @@ TEST_F(Camera32, ALostDeviceReadFailsOnceThenTheControllerIsRebooted) {
   EXPECT_EQ(ZVC_CaptureRawData(0, raw.data()), 1);
 }
 
+// Point clouds a scan delivers, for the test thread to wait on.
+struct Clouds {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<float> z;
+  int profiles = 0;
+};
+
+void OnCloud(int, int points, int profiles, float*, float*, float* z, int, void* context) {
+  auto* clouds = static_cast<Clouds*>(context);
+  std::lock_guard<std::mutex> lock(clouds->mutex);
+  if (!clouds->z.empty()) return;
+  clouds->z.assign(z, z + points);
+  clouds->profiles = profiles;
+  clouds->arrived.notify_all();
+}
+
 TEST_F(Camera32, ThreeDLibraryIsBoundAtRunTime) {
   const std::string library = ZVC_LIBRARY_FILE;
   const std::string folder = library.substr(0, library.find_last_of('/') + 1);
-  if (access((folder + "libZVC3DApi.so").c_str(), F_OK) != 0) GTEST_SKIP() << "no 3D library in this build";
+  ASSERT_EQ(access((folder + "libZVC3DApi.so").c_str(), F_OK), 0) << "the 3D library is built beside the library";
   // The library does not need it to load: it is no dependency of it.
   EXPECT_EQ(ToolOutput("objdump -p '" + library + "'").find("libZVC3DApi"), std::string::npos);
+
+  int count = 0;
+  EXPECT_EQ(ZVC3D_GetDeviceCount(&count), 1);
+  EXPECT_EQ(count, RET_DEVICENOTINIT) << "without a manager the count reads -5";
+
+  // A flat surface 10 rows above the bottom of a 128 x 64 window, 0.5 mm per row.
+  ZVCSim3DCamera camera{};
+  camera.colStart = 64;
+  camera.rowStart = 128;
+  camera.width = 128;
+  camera.height = 64;
+  camera.zScale = 0.5f;
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 107, 3, 0x1418, 0x1B02), 1);
+  ASSERT_EQ(ZVCSim_Make3DCamera(0, &camera), 1);
+  const ZVCSim3DSurface flat{53.0f, 0.0f, 0, 0.0f, 200, 0};
+  ASSERT_EQ(ZVCSim_Set3DSurface(0, &flat), 1);
+  ASSERT_EQ(ZVC3D_Inital(), 1);
+  bool is3D = false;
+  EXPECT_EQ(ZVC3D_Is3DCamera(0, &is3D), 1);
+  EXPECT_TRUE(is3D);
+
+  ASSERT_EQ(ZVC3D_SetMaxNumberOfProfilesToCapture(0, 2), 1);
+  ASSERT_EQ(ZVC3D_SetDataTriggerMode(0, 0), 1);  // free run
+  ASSERT_EQ(ZVC3D_Set3DLaserLineBrightnessThreshold(0, 40), 1);
+  Clouds clouds;
+  ASSERT_EQ(ZVC3D_RegisterPointCloudDataCB(0, OnCloud, &clouds), 1);
+  ASSERT_EQ(ZVC3D_StartAcquisition(0), 1);
+  bool scanned;
+  {
+    std::unique_lock<std::mutex> lock(clouds.mutex);
+    scanned = clouds.arrived.wait_for(lock, std::chrono::seconds(20), [&] { return !clouds.z.empty(); });
+  }
+  EXPECT_EQ(ZVC3D_StopAcquisition(0), 1);
+  ASSERT_TRUE(scanned);
+  EXPECT_EQ(clouds.profiles, 2);
+  ASSERT_EQ(clouds.z.size(), 2u * 128u);
+  for (float z : clouds.z) ASSERT_FLOAT_EQ(z, 5.0f);
 }
 
 }  // namespace

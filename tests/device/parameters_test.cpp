@@ -103,7 +103,7 @@ TEST_F(DeviceParameters, SixteenBitTransferFollowsTheWorkingModeAndSizes) {
 TEST_F(DeviceParameters, WindowSettersAndCheckRefuseA3DCameraAndKeepItsRecords) {
   CDevice* d = BuildImx174();
   ASSERT_NE(d, nullptr);
-  d->m_b3DInited = true;
+  d->Acq3D().m_b3DInited = true;
   const zvc::FieldOfView capture = d->m_Fov[zvc::kCaptureFov], preview = d->m_Fov[zvc::kPreviewFov];
   EXPECT_EQ(m_manager->MCaptureSetFieldOfView(0, 0, 0, 640, 480, 0, 0), -23);
   EXPECT_EQ(m_manager->MPreviewSetFieldOfView(0, 0, 0, 640, 480, 0, 0), -23);

@@ -1,0 +1,161 @@
+// The 3D acquisition's run: buffers, the capture thread that fills the ring
+// of raw frames, the processing thread that empties it, and the bounded stop.
+#include <algorithm>
+#include <cstring>
+
+#include "ZVCApi.h"
+#include "device/acquisition_3d.h"
+
+namespace zvc {
+
+namespace {
+constexpr uint32_t kSlotWaitMs = 200;   // the capture thread's wait for a free slot
+constexpr uint32_t kFrameWaitMs = 200;  // the processing thread's wait for a frame
+constexpr uint32_t kCaptureGraceMs = 100;
+constexpr uint32_t kFailedReadPauseMs = 10;  // a failing camera is not asked again at once
+constexpr uint32_t kThreadStopMs = 1000;
+// A slot holds at least the watermark header a zero frame is cleared over.
+constexpr size_t kZeroFrameBytes = 32;
+}  // namespace
+
+uint32_t Acquisition3D::TriggerSignalsPerFrame() const {
+  const int mode = m_Host.TriggerModeFromShadow();
+  if (mode == 0 || mode == 3) return 1;
+  const uint32_t whole = m_FpgaReg.wTrigSignalPeriod >> 8;
+  return whole == 0 ? 1 : whole;
+}
+
+bool Acquisition3D::AllocAcquisitionBuffers() {
+  FreeAcquisitionBuffers();
+  if (m_nNumberOfProfiles <= 0) return false;
+  const FieldOfView& fov = m_Host.FieldOfViewRecord(kCaptureFov);
+  m_nColSize = fov.nColSize;
+  m_nRowSize = fov.nRowSize;
+  if (m_nColSize <= 0 || m_nRowSize <= 0) return false;
+  // A slot takes the bytes a read delivers: two per sample with 16-bit transfer.
+  const size_t slotBytes = std::max<size_t>(fov.ulTotalBytes, kZeroFrameBytes);
+  if (!m_Ring.Allocate(m_nRingSize, slotBytes)) return false;
+  ScanAssembler::Setup setup;
+  setup.deviceIndex = m_Host.DeviceIndex();
+  setup.columns = m_nColSize;
+  setup.rows = m_nRowSize;
+  setup.profiles = m_nNumberOfProfiles;
+  setup.profileImageHeight = m_nProfileImageHeight;
+  setup.divider = TriggerSignalsPerFrame();
+  setup.lib = m_pLib;
+  setup.handle = m_h3DRunParam;
+  setup.callbacks = m_Callbacks;
+  if (!m_Assembler.Allocate(setup)) {
+    m_Ring.Free();
+    return false;
+  }
+  m_hCaptureStop.Reset();
+  m_hDealStop.Reset();
+  return true;
+}
+
+void Acquisition3D::FreeAcquisitionBuffers() {
+  m_Ring.Free();
+  m_Assembler.Free();
+}
+
+int Acquisition3D::StartAcquisition() {
+  std::lock_guard<std::mutex> lock(m_mtxControl);
+  if (m_b3DAcquiring) return RET_SUCCESS;
+  if (!m_b3DInited) return RET_3DNOTINIT;
+  if (!AllocAcquisitionBuffers()) return RET_3DINITFAIL;
+  m_Log.Print(3, "CDevice:: ++ StartAcquisition");
+  m_Host.StreamStart();
+  if (!m_CaptureThread.Start([this] { CaptureThreadX(); })) {
+    FreeAcquisitionBuffers();
+    return RET_FAIL;
+  }
+  if (!m_DealThread.Start([this] { DealThreadX(); })) {
+    m_hCaptureStop.Set();
+    WaitForThread(m_CaptureThread, kCaptureGraceMs, " ===== ERROR:  StopAcquisition capture thread stop error");
+    FreeAcquisitionBuffers();
+    return RET_FAIL;
+  }
+  m_b3DAcquiring = true;
+  m_Log.Print(3, "CDevice:: -- StartAcquisition");
+  return RET_SUCCESS;
+}
+
+void Acquisition3D::CaptureThreadX() {
+  m_Log.Print(3, "CDevice:: ++ CaptureThreadX");
+  while (!m_hCaptureStop.IsSet()) {
+    if (m_Ring.Full()) {
+      m_Ring.frameFreed.Wait(kSlotWaitMs);
+      if (m_Ring.Full()) continue;
+    }
+    uint8_t* slot = m_Ring.WriteSlot();
+    const int ret = m_Road.CaptureRawData(slot);
+    m_Log.Print(3, "===== CDevice::CaptureThreadX Catpure image m_nCurWriteIndex=%02d DataBuffer=%p nRet=%d",
+                m_Ring.WriteIndex(), static_cast<void*>(slot), ret);
+    if (ret == RET_SUCCESS) {
+      m_Log.Print(3, "===== CDevice::CaptureThreadX Catpure is OK m_nImagecount = %d ", m_Ring.Count());
+    } else if (ret == RET_ZEROFRAME) {
+      m_Log.Print(3, "===== CDevice::CaptureThreadX Catpure is a zeroframe m_nImagecount = %d ", m_Ring.Count());
+      std::memset(slot, 0, kZeroFrameBytes);  // its time stamp reads 0: the scan ends there
+    } else {
+      m_Log.Print(3, "===== CDevice::CaptureThreadX Catpure is failed!");
+      m_hCaptureStop.Wait(kFailedReadPauseMs);
+      continue;
+    }
+    m_Ring.Commit();
+  }
+  m_Log.Print(3, "CDevice:: -- CaptureThreadX");
+}
+
+void Acquisition3D::DealThreadX() {
+  m_Log.Print(3, "CDevice:: ++ DealThreadX");
+  m_Assembler.ResetScan();
+  while (!m_hDealStop.IsSet()) {
+    if (m_Ring.Empty()) {
+      m_Ring.frameReady.Wait(kFrameWaitMs);
+      if (m_Ring.Empty()) continue;
+    }
+    uint8_t* frame = m_Ring.ReadSlot();
+    const FrameMark mark = ReadFrameMark(frame);
+    m_Log.Print(3, "===== CDevice::DealThreadX DEAL IMAGE m_nCurReadIndex=%02d watermark=%u timestamp=%llu",
+                m_Ring.ReadIndex(), mark.watermark, static_cast<unsigned long long>(mark.timeStamp));
+    if (mark.timeStamp == 0) {
+      m_Log.Print(3, "===== CDevice::DealThreadX DEAL IMAGE 098 : found a zeroframe, so end one 3d frame!");
+    }
+    if (!m_Assembler.Process(frame, m_hDealStop)) break;
+    m_Ring.Release();
+  }
+  m_Log.Print(3, "CDevice:: -- DealThreadX");
+}
+
+int Acquisition3D::StopAcquisition() {
+  // A callback runs on the processing thread, which a stop waits for.
+  if (m_DealThread.IsWorkerThread()) return RET_ILLEGALOPERATION;
+  std::lock_guard<std::mutex> lock(m_mtxControl);
+  if (!m_b3DAcquiring) return RET_SUCCESS;
+  m_Log.Print(3, "CDevice:: ++ StopAcquisition");
+  m_hCaptureStop.Set();
+  m_hDealStop.Set();
+  m_Ring.frameReady.Set();  // the processing thread need not wait out its turn
+  m_Ring.frameFreed.Set();
+  if (!m_CaptureThread.WaitFor(kCaptureGraceMs)) m_Host.VendorCmd_SendPktEnd();
+  m_Host.StreamStop();
+  WaitForThread(m_DealThread, kThreadStopMs, " ===== ERROR:  StopAcquisition deal thread stop error");
+  WaitForThread(m_CaptureThread, kThreadStopMs, " ===== ERROR:  StopAcquisition capture thread stop error");
+  FreeAcquisitionBuffers();
+  m_b3DAcquiring = false;
+  m_Log.Print(3, "CDevice:: -- StopAcquisition");
+  return RET_SUCCESS;
+}
+
+void Acquisition3D::WaitForThread(PreviewWorker& worker, uint32_t boundMs, const char* error) {
+  if (!worker.WaitFor(boundMs)) {
+    m_Log.Print(9, "%s", error);
+    // Never killed: a read that began after the first packet end is ended
+    // again until the thread has gone.
+    while (!worker.WaitFor(kCaptureGraceMs)) m_Host.VendorCmd_SendPktEnd();
+  }
+  worker.Join();
+}
+
+}  // namespace zvc

@@ -1,0 +1,227 @@
+// 3D set-up: the run parameters from the camera, the library's run context,
+// the camera's window and flip, the 3D region and the measurement range.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "ZVCApi.h"
+#include "device/acquisition_3d.h"
+#include "device/eeprom_layout.h"
+
+namespace zvc {
+
+namespace {
+constexpr int kEepromTypeWith3D = 1;
+constexpr int kInfiniteTimeOut = -1;
+constexpr uint16_t kWaterMarkOn = 0x0001;
+constexpr uint16_t kWaterMarkModeBits = 0x0006;
+}  // namespace
+
+Acquisition3D::Acquisition3D(const Links& links)
+    : m_Host(links.host),
+      m_Eeprom(links.eeprom),
+      m_Trigger(links.trigger),
+      m_Road(links.road),
+      m_Cap(links.cap),
+      m_FpgaReg(links.shadow),
+      m_Log(links.log),
+      m_pLibSource(&DefaultLib3DSource()) {}
+
+Acquisition3D::~Acquisition3D() {
+  StopAcquisition();
+  UnInit3D();
+}
+
+std::unique_lock<std::mutex> Acquisition3D::SettingLock(int* refusal) {
+  // Never waits: a start or stop in progress (which may be waiting for a
+  // thread that is calling in from a callback) refuses like a running one.
+  std::unique_lock<std::mutex> lock(m_mtxControl, std::try_to_lock);
+  *refusal = (!lock.owns_lock() || m_b3DAcquiring) ? RET_ILLEGALOPERATION : RET_SUCCESS;
+  return lock;
+}
+
+int Acquisition3D::Init3D() {
+  int ret = RET_SUCCESS;
+  auto lock = SettingLock(&ret);
+  if (m_b3DInited) return RET_SUCCESS;
+  if (ret != RET_SUCCESS) return ret;
+  UnInit3DLocked();
+
+  ret = m_pLibSource->Acquire(&m_pLib);
+  if (ret != RET_SUCCESS) {
+    m_Log.Print(9, " ===== ERROR:  bind 3d library error %d! ===== %s", ret, m_pLibSource->Describe().c_str());
+    return ret;
+  }
+  if (m_pLib->GetParamLength == nullptr || m_pLib->InitRunParam == nullptr) return RET_FAIL;
+  m_n3DParamLength = m_pLib->GetParamLength();
+  if (m_n3DParamLength < 1) return RET_NOTSUPPORT;
+
+  ret = ReadRunParameters();
+  if (ret != RET_SUCCESS) {
+    UnInit3DLocked();
+    m_Log.Print(9, " ===== ERROR:  read 3d param error! =====");
+    return ret;
+  }
+  ret = m_pLib->InitRunParam(m_p3DParam.get(), &m_h3DRunParam);
+  if (ret != RET_SUCCESS) {
+    m_h3DRunParam = nullptr;
+    UnInit3DLocked();
+    m_Log.Print(9, " ===== ERROR:  init 3d run param error! =====");
+    return ret;
+  }
+  ret = Set3DCamera();
+  // The sensor may have adjusted the window: frames are converted as they come.
+  if (ret == RET_SUCCESS) ret = SyncLibraryRegion();
+  if (ret != RET_SUCCESS) {
+    UnInit3DLocked();
+    m_Log.Print(9, " ===== ERROR:  3d set camera error! =====");
+    return ret;
+  }
+  m_b3DInited = true;
+  TakeLaserState();
+  // Every frame carries its id and time stamp from now on: plain watermark mode.
+  m_Host.Fpga_WriteRelateRegValue(fpga::kWaterMark, m_FpgaReg.WaterMark & ~kWaterMarkModeBits, nullptr);
+  m_Host.Fpga_WriteRelateRegValue(fpga::kWaterMark, m_FpgaReg.WaterMark | kWaterMarkOn, nullptr);
+  // A 3D camera sends a frame when its object passes: reads wait for it.
+  m_Host.SetCaptureTimeOutMs(kInfiniteTimeOut);
+  return RET_SUCCESS;
+}
+
+int Acquisition3D::ReadRunParameters() {
+  if (m_n3DParamLength > kRunParameters3DMaxLength) return RET_FATALERROR;
+  // Room for the fields read here even when the library keeps a shorter block.
+  const size_t size = static_cast<size_t>(std::max(m_n3DParamLength, kRunParameters3DReadBytes));
+  m_p3DParam.reset(new (std::nothrow) uint8_t[size]());
+  if (!m_p3DParam) return RET_MALLOCFAIL;
+  if (m_Eeprom.EepromType() != kEepromTypeWith3D) return RET_NOTSUPPORT;
+  const uint32_t address = eeprom::RegionOf(kEepromTypeWith3D, eeprom::Item::kParams3D).first;
+  const int ret = m_Eeprom.ReadLargeData(address, m_n3DParamLength, m_p3DParam.get());
+  if (ret != RET_SUCCESS) return ret;
+  m_RunParams = ReadRunParameters3D(m_p3DParam.get());
+  return m_RunParams.tagged ? RET_SUCCESS : RET_FATALERROR;
+}
+
+int Acquisition3D::UnInit3D() {
+  int ret = RET_SUCCESS;
+  auto lock = SettingLock(&ret);
+  if (ret != RET_SUCCESS) return ret;
+  return UnInit3DLocked();
+}
+
+int Acquisition3D::UnInit3DLocked() {
+  if (m_h3DRunParam != nullptr && m_pLib != nullptr && m_pLib->UninitRunParam != nullptr) {
+    m_pLib->UninitRunParam(m_h3DRunParam);
+  }
+  m_h3DRunParam = nullptr;
+  m_p3DParam.reset();
+  m_n3DParamLength = 0;
+  m_RunParams = RunParameters3D{};
+  m_b3DInited = false;
+  return RET_SUCCESS;
+}
+
+int Acquisition3D::Set3DCamera() {
+  if (m_b3DAcquiring) return RET_ILLEGALOPERATION;
+  const RunParameters3D& p = m_RunParams;
+  if (!p.tagged) return RET_FATALERROR;
+  int ret = m_Host.CaptureSetFieldOfView(p.colStart, p.rowStart, p.width, p.height, 0, 0, 1);
+  if (ret != RET_SUCCESS) {
+    m_Log.Print(9, " ===== ERROR:  3d set camera fov to %d-%d-%d-%d error!", p.colStart, p.rowStart, p.width,
+                p.height);
+    return ret;
+  }
+  ret = m_Host.FlipSet(p.flip);
+  if (ret != RET_SUCCESS) {
+    m_Log.Print(9, " ===== ERROR:  3d set camera flip error!");
+    return ret;
+  }
+  return RET_SUCCESS;
+}
+
+void Acquisition3D::TakeLaserState() {
+  constexpr int kOutputLines = 1;
+  if (((m_FpgaReg.IoMode >> 8) & 3) == kOutputLines) {
+    uint8_t levels = 0;
+    if (m_Trigger.GpioGetStatus(&levels) == RET_SUCCESS) {
+      m_nLaserMode = (levels >> 1) & 1;
+    } else {
+      SetLaserMode(m_nLaserMode);
+    }
+    return;
+  }
+  m_nLaserMode = 2;
+  bool enabled = false, inverted = false;
+  m_Host.FlashEnableGet(&enabled);
+  m_Host.FlashInvertGet(&inverted);
+  if (!(enabled && inverted)) SetLaserMode(2);
+}
+
+int Acquisition3D::Set3DRoi(int x, int y, int width, int height) {
+  if (!m_b3DInited) return RET_3DNOTINIT;
+  int ret = RET_SUCCESS;
+  auto lock = SettingLock(&ret);
+  if (ret != RET_SUCCESS) return ret;
+  if (!m_b3DInited) return RET_3DNOTINIT;
+  const RunParameters3D& p = m_RunParams;
+  Region3D r{x, y, width, height};
+  if (!FitRegion3D(p, &r)) return RET_FAIL;
+  const FieldOfView before = m_Host.FieldOfViewRecord(kCaptureFov);
+  if (m_Host.CaptureSetFieldOfView(p.colStart + r.x, p.rowStart + r.y, r.width, r.height, 0, 0, 1) != RET_SUCCESS)
+    return RET_FAIL;
+  if (SyncLibraryRegion() != RET_SUCCESS) {
+    // The sensor grew the region out of the window: the library could not
+    // read such frames, so the region before stays.
+    m_Host.CaptureSetFieldOfView(before.nColStart, before.nRowStart, before.nColSize, before.nRowSize, 0, 0, 1);
+    return RET_FAIL;
+  }
+  return RET_SUCCESS;
+}
+
+int Acquisition3D::SyncLibraryRegion() {
+  const RunParameters3D& p = m_RunParams;
+  const FieldOfView& fov = m_Host.FieldOfViewRecord(kCaptureFov);
+  const int rowOffset = LibraryRowOffset3D(p, fov.nRowStart, fov.nRowSize, m_Host.IsRowStartFromBottomOnFlip());
+  return m_pLib->SetRoi(m_h3DRunParam, fov.nColStart - p.colStart, rowOffset, fov.nColSize, fov.nRowSize);
+}
+
+int Acquisition3D::Get3DRoi(int* x, int* y, int* width, int* height) {
+  if (!m_b3DInited) return RET_3DNOTINIT;
+  const FieldOfView& fov = m_Host.FieldOfViewRecord(kCaptureFov);
+  if (fov.AmCol != 0 || fov.AmRow != 0) return RET_FATALERROR;
+  if (x != nullptr) *x = fov.nColStart - m_RunParams.colStart;
+  if (y != nullptr) *y = fov.nRowStart - m_RunParams.rowStart;
+  if (width != nullptr) *width = fov.nColSize;
+  if (height != nullptr) *height = fov.nRowSize;
+  return RET_SUCCESS;
+}
+
+int Acquisition3D::GetRoiMax(int* columns, int* rows) {
+  if (!m_b3DInited) return RET_3DNOTINIT;
+  if (columns != nullptr) *columns = m_RunParams.width;
+  if (rows != nullptr) *rows = m_RunParams.height;
+  return RET_SUCCESS;
+}
+
+int Acquisition3D::GetMeasurementRangeMax(int* first, int* second, int* third) {
+  if (!m_b3DInited) return RET_3DNOTINIT;
+  int* out[3] = {first, second, third};
+  for (int i = 0; i < 3; ++i) {
+    if (out[i] != nullptr) *out[i] = m_RunParams.rangeMax[i];
+  }
+  return RET_SUCCESS;
+}
+
+int Acquisition3D::GetMeasurementRange(float* xMin, float* xMax, float* zMin, float* zMax) {
+  if (!m_b3DInited) return RET_3DNOTINIT;
+  m_pLib->GetMeasurementRange(m_h3DRunParam, xMin, xMax, zMin, zMax);
+  return RET_SUCCESS;
+}
+
+int Acquisition3D::GetCameraName(char* name) {
+  if (name == nullptr) return RET_PARAMERROR;
+  if (!m_b3DInited || m_Eeprom.EepromType() != kEepromTypeWith3D) return RET_SUCCESS;
+  const eeprom::Region place = eeprom::RegionOf(kEepromTypeWith3D, eeprom::Item::kCameraName3D);
+  return m_Eeprom.ReadLargeData(place.first, static_cast<int>(place.size), reinterpret_cast<uint8_t*>(name));
+}
+
+}  // namespace zvc

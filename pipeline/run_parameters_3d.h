@@ -1,0 +1,38 @@
+// What the camera library itself reads of a 3D camera's run parameters (the
+// block is the 3D computation library's; the rest of it is passed whole),
+// and the 3D region rules built on them.
+#pragma once
+
+#include <cstdint>
+
+namespace zvc {
+
+constexpr int kRunParameters3DMaxLength = 512;
+// Bytes read from the block: up to the flip flag at 32.
+constexpr int kRunParameters3DReadBytes = 33;
+
+struct RunParameters3D {
+  bool tagged = false;  // byte 0 is 'Z'
+  int32_t colStart = 0, rowStart = 0, width = 0, height = 0;  // the sensor window, the largest region
+  int32_t rangeMax[3] = {};                                   // the measurement-range maxima
+  bool flip = false;
+};
+
+// Reads the fields from a block of at least kRunParameters3DReadBytes bytes.
+RunParameters3D ReadRunParameters3D(const uint8_t* block);
+
+struct Region3D {
+  int x, y, width, height;
+};
+
+// A region asked for, inside the window: an origin below 0 or beyond the
+// window becomes 0, the size is cut to what is left of the window. False
+// when no column or row is left.
+bool FitRegion3D(const RunParameters3D& p, Region3D* region);
+
+// The row offset the 3D library gets for a programmed region: from the
+// window's top, or from its bottom when the camera's rows count from the
+// bottom while flipped and the block's flip flag is set.
+int LibraryRowOffset3D(const RunParameters3D& p, int programmedRowStart, int rowSize, bool rowsFromBottomOnFlip);
+
+}  // namespace zvc
