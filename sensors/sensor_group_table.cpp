@@ -8,6 +8,13 @@
 namespace zvc {
 
 const SensorGroup& Imx174Group();
+const SensorGroup& Ar0130Group();
+const SensorGroup& Mt9m031Group();
+const SensorGroup& Ev76c560Group();
+const SensorGroup& Isg1307Group();
+const SensorGroup& Isg4006aGroup();
+const SensorGroup& Isg4006Group();
+const SensorGroup& Cmos4608Group();
 
 namespace {
 
@@ -96,6 +103,13 @@ SensorGroupId SensorGroupIdOf(int deviceType) {
 const SensorGroup* SensorGroupOf(int deviceType) {
   switch (SensorGroupIdOf(deviceType)) {
     case SensorGroupId::kIMX174: return &Imx174Group();
+    case SensorGroupId::kAR0130: return &Ar0130Group();
+    case SensorGroupId::kMT9M031: return &Mt9m031Group();
+    case SensorGroupId::kEV76C560: return &Ev76c560Group();
+    case SensorGroupId::kISG1307: return &Isg1307Group();
+    case SensorGroupId::kISG4006A: return &Isg4006aGroup();
+    case SensorGroupId::kISG4006: return &Isg4006Group();
+    case SensorGroupId::kCMOS4608: return &Cmos4608Group();
     default: return nullptr;  // no group, or one not built yet
   }
 }

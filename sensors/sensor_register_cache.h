@@ -24,6 +24,14 @@ struct SensorRegisterField {
   uint16_t topKeptBits;       // 0xFF (or 0xFFFF) for all bits
   bool restoreTopMasked;      // the restore sends the top register with its kept bits only
   unsigned followUp;          // follow-up bits raised by a successful write (group-defined)
+  bool readOnly = false;      // read (and maybe restored), but the write rule refuses it with -3
+};
+
+// How a register dump lays out its lines: the column the values start at,
+// and whether a line of equals signs closes it.
+struct SensorDumpStyle {
+  int valueColumn;
+  bool closingRule;
 };
 
 // The cache in the device object: one value per field of the camera's group.
@@ -64,8 +72,16 @@ class SensorRegisterMap {
   // Sends every cached register again in map order, bypassing the
   // equality test; stops at the first failure.
   int RestoreAll(CDevice& device) const;
-  // The register dump at level 4.
-  void Dump(CDevice& device) const;
+  // The register dump at level 4, every field in map order.
+  void Dump(CDevice& device, SensorDumpStyle style = {36, true}) const;
+
+  // For groups whose restore and dump take their own order or leave
+  // registers out: the same operations over a list of fields.
+  int RestoreFields(CDevice& device, const uint8_t* fields, size_t count) const;
+  void DumpFields(CDevice& device, const uint8_t* fields, size_t count, SensorDumpStyle style) const;
+  // Reads one field from the sensor into the cache (for registers the
+  // sensor changes itself); no follow-up runs. A failure keeps the cache.
+  int ReadField(CDevice& device, int field) const;
 
   // The field's value with only the kept bits of its top register.
   uint32_t Value(const CDevice& device, int field) const;
@@ -76,6 +92,8 @@ class SensorRegisterMap {
 
  private:
   int Send(CDevice& device, uint16_t address, uint16_t value) const;
+  int RestoreField(CDevice& device, int field) const;
+  void DumpLine(CDevice& device, int field, int valueColumn) const;
   int Receive(CDevice& device, uint16_t address, uint16_t* value) const;
   uint32_t RegisterMask() const { return m_registerBits == 16 ? 0xFFFFu : 0xFFu; }
 

@@ -9,7 +9,7 @@ namespace zvc {
 
 namespace {
 constexpr int kFollowUpRounds = 16;  // a follow-up chain never needs more; guards against a loop
-constexpr int kDumpNameWidth = 36;
+constexpr const char* kClosingRule = "===========================================================";
 }  // namespace
 
 int SensorRegisterMap::Send(CDevice& device, uint16_t address, uint16_t value) const {
@@ -26,6 +26,7 @@ int SensorRegisterMap::Write(CDevice& device, uint16_t address, uint16_t value, 
   for (size_t f = 0; f < m_count; ++f) {
     const SensorRegisterField& field = m_fields[f];
     if (address < field.address || address >= field.address + field.registers) continue;
+    if (field.readOnly) return RET_NOTSUPPORT;
     const int index = address - field.address;
     const int shift = index * m_registerBits;
     const bool top = index == field.registers - 1;
@@ -61,41 +62,69 @@ int SensorRegisterMap::WriteField(CDevice& device, int field, uint32_t value, ui
 int SensorRegisterMap::ReadAll(CDevice& device) const {
   device.m_SensorReg.field.fill(0);
   for (size_t f = 0; f < m_count; ++f) {
-    for (int i = 0; i < m_fields[f].registers; ++i) {
-      uint16_t value = 0;
-      if (const int ret = Receive(device, static_cast<uint16_t>(m_fields[f].address + i), &value);
-          ret != RET_SUCCESS) {
-        return ret;
-      }
-      device.m_SensorReg.field[f] |= (value & RegisterMask()) << (i * m_registerBits);
-    }
+    if (const int ret = ReadField(device, static_cast<int>(f)); ret != RET_SUCCESS) return ret;
   }
+  return RET_SUCCESS;
+}
+
+int SensorRegisterMap::ReadField(CDevice& device, int field) const {
+  const SensorRegisterField& f = m_fields[field];
+  uint32_t read = 0;
+  for (int i = 0; i < f.registers; ++i) {
+    uint16_t value = 0;
+    if (const int ret = Receive(device, static_cast<uint16_t>(f.address + i), &value); ret != RET_SUCCESS) {
+      return ret;
+    }
+    read |= (value & RegisterMask()) << (i * m_registerBits);
+  }
+  device.m_SensorReg.field[static_cast<size_t>(field)] = read;
   return RET_SUCCESS;
 }
 
 int SensorRegisterMap::RestoreAll(CDevice& device) const {
   for (size_t f = 0; f < m_count; ++f) {
-    const SensorRegisterField& field = m_fields[f];
-    for (int i = 0; i < field.registers; ++i) {
-      uint16_t value = static_cast<uint16_t>((device.m_SensorReg.field[f] >> (i * m_registerBits)) & RegisterMask());
-      if (i == field.registers - 1 && field.restoreTopMasked) value &= field.topKeptBits;
-      if (const int ret = Send(device, static_cast<uint16_t>(field.address + i), value); ret != RET_SUCCESS) {
-        return ret;
-      }
-    }
+    if (const int ret = RestoreField(device, static_cast<int>(f)); ret != RET_SUCCESS) return ret;
   }
   return RET_SUCCESS;
 }
 
-void SensorRegisterMap::Dump(CDevice& device) const {
-  device.LogPrint(4, "ZVCAPI::++++ZVCLOG_OUTPUT_%s_RELATE_REG_VALUE++++.", m_group);
-  for (size_t f = 0; f < m_count; ++f) {
-    char label[96];
-    std::snprintf(label, sizeof label, "ZVCAPI::%sREG_%s:", m_group, m_fields[f].name);
-    device.LogPrint(4, "%-*s0x%04x", kDumpNameWidth, label, static_cast<unsigned>(device.m_SensorReg.field[f]));
+int SensorRegisterMap::RestoreFields(CDevice& device, const uint8_t* fields, size_t count) const {
+  for (size_t i = 0; i < count; ++i) {
+    if (const int ret = RestoreField(device, fields[i]); ret != RET_SUCCESS) return ret;
   }
+  return RET_SUCCESS;
+}
+
+int SensorRegisterMap::RestoreField(CDevice& device, int field) const {
+  const SensorRegisterField& f = m_fields[field];
+  const uint32_t cached = device.m_SensorReg.field[static_cast<size_t>(field)];
+  for (int i = 0; i < f.registers; ++i) {
+    uint16_t value = static_cast<uint16_t>((cached >> (i * m_registerBits)) & RegisterMask());
+    if (i == f.registers - 1 && f.restoreTopMasked) value &= f.topKeptBits;
+    if (const int ret = Send(device, static_cast<uint16_t>(f.address + i), value); ret != RET_SUCCESS) return ret;
+  }
+  return RET_SUCCESS;
+}
+
+void SensorRegisterMap::Dump(CDevice& device, SensorDumpStyle style) const {
+  device.LogPrint(4, "ZVCAPI::++++ZVCLOG_OUTPUT_%s_RELATE_REG_VALUE++++.", m_group);
+  for (size_t f = 0; f < m_count; ++f) DumpLine(device, static_cast<int>(f), style.valueColumn);
   device.LogPrint(4, "ZVCAPI::----ZVCLOG_OUTPUT_%s_RELATE_REG_VALUE----.", m_group);
-  device.LogPrint(4, "===========================================================");
+  if (style.closingRule) device.LogPrint(4, "%s", kClosingRule);
+}
+
+void SensorRegisterMap::DumpFields(CDevice& device, const uint8_t* fields, size_t count, SensorDumpStyle style) const {
+  device.LogPrint(4, "ZVCAPI::++++ZVCLOG_OUTPUT_%s_RELATE_REG_VALUE++++.", m_group);
+  for (size_t i = 0; i < count; ++i) DumpLine(device, fields[i], style.valueColumn);
+  device.LogPrint(4, "ZVCAPI::----ZVCLOG_OUTPUT_%s_RELATE_REG_VALUE----.", m_group);
+  if (style.closingRule) device.LogPrint(4, "%s", kClosingRule);
+}
+
+void SensorRegisterMap::DumpLine(CDevice& device, int field, int valueColumn) const {
+  char label[96];
+  std::snprintf(label, sizeof label, "ZVCAPI::%sREG_%s:", m_group, m_fields[field].name);
+  device.LogPrint(4, "%-*s0x%04x", valueColumn, label,
+                  static_cast<unsigned>(device.m_SensorReg.field[static_cast<size_t>(field)]));
 }
 
 uint32_t SensorRegisterMap::Raw(const CDevice& device, int field) const { return device.m_SensorReg.field[field]; }

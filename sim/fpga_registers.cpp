@@ -1,5 +1,7 @@
 #include "fpga_registers.h"
 
+#include "sensor_profile.h"
+
 namespace zvcsim {
 
 namespace {
@@ -34,6 +36,9 @@ void FpgaRegisters::PowerOn() {
   if (m_deviceType == kTestCamType) {
     m_regs[1] = kTestCamMaxWidth;
     m_regs[2] = kTestCamMaxHeight;
+  }
+  if (const SensorProfile* profile = SensorProfileFor(m_deviceType)) {
+    for (const auto& [reg, value] : profile->fpgaPowerOn) m_regs[reg] = value;
   }
 }
 

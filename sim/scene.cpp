@@ -64,7 +64,11 @@ void RenderFrame(const SimCamera& camera, uint8_t* buffer, uint32_t bytes, uint3
     if (profile->bayerPhase < 0) {
       value = (c.r * 299 + c.g * 587 + c.b * 114 + 500) / 1000;
     } else {
-      const int channel = FilterColour(profile->bayerPhase, x, y);
+      // The filter site a pixel comes from; a sensor that keeps its pattern
+      // shows the pattern in readout order.
+      const uint32_t fx = mirror && profile->mirrorKeepsPattern ? column : x;
+      const uint32_t fy = flip && profile->flipKeepsPattern ? row : y;
+      const int channel = FilterColour(profile->bayerPhase, fx, fy);
       value = channel == 0 ? c.r : channel == 1 ? c.g : c.b;
     }
     if (wide) {

@@ -55,7 +55,7 @@ const SensorProfile* SensorProfileFor(int deviceType) {
     case 93: return &kImx174Mono;
     case 106: return &kImx174Fixed;
     case 107: return &kImx174FixedMono;
-    default: return nullptr;
+    default: return SensorProfileGroup3For(deviceType);
   }
 }
 
@@ -69,8 +69,12 @@ void PowerOnSensor(SensorRegisters& sensor, int deviceType) {
 bool ProgrammedWindow(const SimCamera& camera, uint32_t* width, uint32_t* height) {
   const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
   if (profile == nullptr) return false;
-  *width = WindowValue(camera.sensor, profile->window.width, profile->window);
-  *height = WindowValue(camera.sensor, profile->window.height, profile->window);
+  if (profile->deliveredWindow != nullptr) {
+    profile->deliveredWindow(camera, width, height);
+  } else {
+    *width = WindowValue(camera.sensor, profile->window.width, profile->window);
+    *height = WindowValue(camera.sensor, profile->window.height, profile->window);
+  }
   return *width > 0 && *height > 0;
 }
 
@@ -79,15 +83,14 @@ void ReadoutDirection(const SimCamera& camera, bool* flip, bool* mirror) {
   const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
   if (profile == nullptr || profile->readoutRegister == 0) return;
   const uint16_t value = camera.sensor.Get(profile->readoutRegister);
-  *flip = (value & profile->flipBit) != 0;
+  *flip = ((value & profile->flipBit) != 0) != profile->flipWhenClear;
   *mirror = (value & profile->mirrorBit) != 0;
 }
 
 uint32_t ProgrammedReadBytes(const SimCamera& camera) {
-  const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
-  if (profile == nullptr) return 0;
-  const uint32_t width = WindowValue(camera.sensor, profile->window.width, profile->window);
-  const uint32_t height = WindowValue(camera.sensor, profile->window.height, profile->window);
+  uint32_t width = 0, height = 0;
+  if (SensorProfileFor(camera.Identity().deviceType) == nullptr) return 0;
+  ProgrammedWindow(camera, &width, &height);
   const uint16_t frames = camera.fpga.Get(kMultiFrameRegister);
   const uint32_t sample = (camera.fpga.WorkingMode() & k16BitTransferBit) ? 2 : 1;
   return width * height * (frames == 0 ? 1 : frames) * sample;

@@ -35,10 +35,23 @@ struct SensorProfile {
   // (columns) bits.
   uint16_t readoutRegister = 0;
   uint16_t flipBit = 0, mirrorBit = 0;
+  // A flip bit that reverses the rows while it is clear.
+  bool flipWhenClear = false;
+  // A sensor that starts its readout one row (column) further on a flip
+  // (mirror) keeps its filter pattern.
+  bool flipKeepsPattern = false, mirrorKeepsPattern = false;
+  // For a window the byte registers above do not describe: the width and
+  // height the sensor delivers as programmed (after sub-sampling).
+  void (*deliveredWindow)(const SimCamera& camera, uint32_t* width, uint32_t* height) = nullptr;
+  // FPGA registers that do not power on as 0: register, value.
+  std::vector<std::pair<uint8_t, uint16_t>> fpgaPowerOn{};
 };
 
 // The profile of a device type, or null.
 const SensorProfile* SensorProfileFor(int deviceType);
+// The profiles of the start/end-address sensors (AR0130, MT9M031,
+// CMOS4608), EV76C560 and the ISG sensors, or null.
+const SensorProfile* SensorProfileGroup3For(int deviceType);
 // Loads the power-on register values of the type's sensor.
 void PowerOnSensor(SensorRegisters& sensor, int deviceType);
 // The programmed window's width and height; false without a sensor model.
