@@ -413,6 +413,12 @@ class Mt9m031 final : public Ar0130 {
     return SetSubsampling(d, w.rowMode);
   }
 
+  // Binning is reported, and programmed through the field-of-view modes.
+  int BinGet(const CDevice&, int32_t* on) const override {
+    *on = 1;
+    return RET_SUCCESS;
+  }
+
  private:
   static constexpr uint16_t kRowIncrement[] = {1, 0, 0, 7, 15};  // by mode; 0: none of its own
 

@@ -185,6 +185,12 @@ int SetColumnSkip(CDevice& d, int mode) {
   return kMap.WriteField(d, kReadMode, readMode | increment << kColIncrementShift);
 }
 
+int TimeRange(const CDevice& d, uint16_t lineLength, float* min, float* max) {
+  if (min) *min = static_cast<float>(TimeOf(d, 1, lineLength));
+  if (max) *max = static_cast<float>(TimeOf(d, kMaxLines, lineLength));
+  return RET_SUCCESS;
+}
+
 class Cmos4608 final : public SensorGroup {
  public:
   int Init(CDevice& d) const override {
@@ -231,14 +237,12 @@ class Cmos4608 final : public SensorGroup {
     return ProgramLines(d, lines);
   }
   int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override {
-    if (min) *min = static_cast<float>(TimeOf(d, 1, Get(d, kLineLength)));
-    if (max) *max = static_cast<float>(TimeOf(d, kMaxLines, Get(d, kLineLength)));
-    return RET_SUCCESS;
+    return TimeRange(d, Get(d, kLineLength), min, max);
   }
   int ExposureTimeGetRangeLive(CDevice& d, float* min, float* max) const override {
     uint16_t lineLength = 0;
     if (int ret = ReadLineLength(d, &lineLength); ret != RET_SUCCESS) return ret;
-    return ExposureTimeGetRange(d, min, max);
+    return TimeRange(d, lineLength, min, max);
   }
   int ExposureTimeGet(const CDevice& d, float* ms) const override {
     *ms = d.m_fInitExposureMs;

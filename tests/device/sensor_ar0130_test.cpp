@@ -2,6 +2,9 @@
 // lines and fine clocks with its worked numbers, the frame length the
 // sensor reports back, gains, windows and sub-sampling, the sensor's own
 // auto exposure, and the restore.
+#include <tuple>
+
+#include "ZVCApi.h"
 #include "device/sensor_test_support.h"
 #include "sensors/sensor_group.h"
 
@@ -296,6 +299,20 @@ TEST_F(Ar0130, StrobeFlipAndMirrorBitsKeepThePattern) {
   EXPECT_EQ(d->MirrorSet(true), 1);
   EXPECT_EQ(Reg(0x3040), 0xC000);
   EXPECT_EQ(d->m_nBayerModeEffective, d->m_nBayerMode);  // the sensor keeps its pattern
+}
+
+TEST_F(Ar0130, OnlyMt9m031ReportsBinning) {
+  for (const auto& [type, ret, value] : {std::tuple<int, int, int>{62, 1, 1}, {17, -3, 0}}) {
+    SCOPED_TRACE(type);
+    TearDown();
+    SetUp();
+    CDevice* d = BuildWith(type);
+    int32_t on = -1, min = -1, max = -1;
+    EXPECT_EQ(d->GetParam(ZVC_BIN, &on), ret);
+    EXPECT_EQ(on, value);
+    EXPECT_EQ(d->GetParamRange(ZVC_BIN, &min, &max), -3);
+    EXPECT_EQ(d->SetParam(ZVC_BIN, 1), -3);
+  }
 }
 
 TEST_F(Ar0130, RestoreSendsTheCacheInItsOwnOrderWithoutTheFrameLength) {
