@@ -33,11 +33,7 @@ constexpr unsigned kExposureChanged = 1u << 0;  // m_fInitExposureMs from the re
 void RunFollowUps(CDevice& device, unsigned& pending);
 
 constexpr SensorRegisterField Reg(const char* name, uint16_t address, unsigned followUp = 0) {
-  return {name, address, 1, 0xFFFF, false, followUp};
-}
-// Read and restored, but not the write rule's.
-constexpr SensorRegisterField Kept(const char* name, uint16_t address) {
-  return {name, address, 1, 0xFFFF, false, 0, true};
+  return OneRegister(name, address, 0xFFFF, followUp);
 }
 
 constexpr SensorRegisterField kFields[kFieldCount] = {
@@ -58,10 +54,10 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
     Reg("GREEN2_GAIN", 0x305C),
     Reg("GLOBAL_GAIN", 0x305E),
     Reg("Y_ODD_INC", 0x30A6),
-    Kept("REG_302A", 0x302A),
-    Kept("REG_301E", 0x301E),
-    Kept("REG_3064", 0x3064),
-    Kept("REG_301A", 0x301A),
+    ReadOnly(Reg("REG_302A", 0x302A)),
+    ReadOnly(Reg("REG_301E", 0x301E)),
+    ReadOnly(Reg("REG_3064", 0x3064)),
+    ReadOnly(Reg("REG_301A", 0x301A)),
     Reg("AE_CTRL_REG", 0x3100),
     Reg("AE_LUMA_TARGET_REG", 0x3102),
     Reg("AE_MAX_EXPOSURE_REG", 0x311C),
@@ -196,9 +192,7 @@ class Ar0130 : public SensorGroup {
   float ExposureLinesToTime(const CDevice& d, uint32_t lines) const override { return LinesToMs(d, lines); }
   uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override { return TimeToLines(d, ms); }
   int ExposureLinesGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 1;
-    if (max) *max = kMaxLines;
-    return RET_SUCCESS;
+    return ReportRange<int32_t>(min, max, 1, kMaxLines);
   }
   int ExposureLinesGet(const CDevice& d, int32_t* lines) const override {
     *lines = Get(d, kCoarse);
@@ -212,9 +206,7 @@ class Ar0130 : public SensorGroup {
   }
   int SetExposureLines(CDevice& d, uint32_t lines) const override { return ProgramLines(d, lines); }
   int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override {
-    if (min) *min = LinesToMs(d, 1);
-    if (max) *max = LinesToMs(d, kMaxLines);
-    return RET_SUCCESS;
+    return ReportRange(min, max, LinesToMs(d, 1), LinesToMs(d, kMaxLines));
   }
   int ExposureTimeGet(const CDevice& d, float* ms) const override {
     *ms = d.m_fInitExposureMs;
@@ -231,13 +223,17 @@ class Ar0130 : public SensorGroup {
 
   // ---- strobe, flip, mirror
   int FlashEnableSet(CDevice& d, bool on) const override { return WriteBit(d, kFlash, kFlashOnBit, on); }
-  int FlashEnableGet(const CDevice& d, bool* on) const override { return Bit(d, kFlash, kFlashOnBit, on); }
+  int FlashEnableGet(const CDevice& d, bool* on) const override {
+    return kMap.ReportBits(d, kFlash, kFlashOnBit, on);
+  }
   int FlashInvertSet(CDevice& d, bool on) const override { return WriteBit(d, kFlash, kFlashInvertBit, on); }
-  int FlashInvertGet(const CDevice& d, bool* on) const override { return Bit(d, kFlash, kFlashInvertBit, on); }
+  int FlashInvertGet(const CDevice& d, bool* on) const override {
+    return kMap.ReportBits(d, kFlash, kFlashInvertBit, on);
+  }
   int FlipWrite(CDevice& d, bool on) const override { return WriteBit(d, kReadMode, kFlipBit, on); }
-  int FlipRead(const CDevice& d, int32_t* on) const override { return BitAsInt(d, kReadMode, kFlipBit, on); }
+  int FlipRead(const CDevice& d, int32_t* on) const override { return kMap.ReportBits(d, kReadMode, kFlipBit, on); }
   int MirrorWrite(CDevice& d, bool on) const override { return WriteBit(d, kReadMode, kMirrorBit, on); }
-  int MirrorRead(const CDevice& d, int32_t* on) const override { return BitAsInt(d, kReadMode, kMirrorBit, on); }
+  int MirrorRead(const CDevice& d, int32_t* on) const override { return kMap.ReportBits(d, kReadMode, kMirrorBit, on); }
 
   // ---- window
   int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
@@ -268,9 +264,7 @@ class Ar0130 : public SensorGroup {
 
   // ---- gains
   int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = kMinGain;
-    if (max) *max = kMaxGain;
-    return RET_SUCCESS;
+    return ReportRange(min, max, kMinGain, kMaxGain);
   }
   int GainSet(CDevice& d, GainColour colour, int32_t gain) const override {
     if (d.m_Cap.Has(CapField::bmMono)) return SetGlobalGain(d, gain);
@@ -333,7 +327,8 @@ class Ar0130 : public SensorGroup {
       if (v < 0 || v > 0xFFFF) return RET_PARAMERROR;
     }
     SensorWriteBatch batch(d, kMap);
-    const std::pair<Field, int32_t> values[] = {{kAeRoiX, x}, {kAeRoiY, y}, {kAeRoiWidth, width}, {kAeRoiHeight, height}};
+    const std::pair<Field, int32_t> values[] = {
+        {kAeRoiX, x}, {kAeRoiY, y}, {kAeRoiWidth, width}, {kAeRoiHeight, height}};
     for (const auto& [f, v] : values) {
       if (int ret = Write(d, f, static_cast<uint32_t>(v) & ~1u); ret != RET_SUCCESS) return ret;
     }
@@ -380,15 +375,6 @@ class Ar0130 : public SensorGroup {
   }
 
  private:
-  static int Bit(const CDevice& d, Field f, uint16_t bit, bool* on) {
-    *on = (Get(d, f) & bit) != 0;
-    return RET_SUCCESS;
-  }
-  static int BitAsInt(const CDevice& d, Field f, uint16_t bit, int32_t* on) {
-    *on = (Get(d, f) & bit) != 0;
-    return RET_SUCCESS;
-  }
-
   const SensorRegisterMap& m_dumpMap;
   SensorGeometry m_geometry;
   int m_dumpColumn;

@@ -35,7 +35,7 @@ enum FollowUp : unsigned {
 void RunFollowUps(CDevice& device, unsigned& pending);
 
 constexpr SensorRegisterField Reg(const char* name, uint16_t address, unsigned followUp = 0) {
-  return {name, address, 1, 0xFFFF, false, followUp};
+  return OneRegister(name, address, 0xFFFF, followUp);
 }
 
 constexpr SensorRegisterField kFields[kFieldCount] = {
@@ -45,7 +45,7 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
     Reg("ROW_END", 0x3006, kLineLengthChanged),
     Reg("COLUMN_INCREMENT", 0x30A2, kLineLengthChanged | kLineTimeChanged),
     Reg("ROW_INCREMENT", 0x30A6, kLineLengthChanged | kLineTimeChanged),
-    {"LINE_LENGTH", 0x300C, 1, 0xFFFF, false, 0, true},  // the sensor's to set, never written
+    ReadOnly(Reg("LINE_LENGTH", 0x300C)),  // the sensor's to set, never written
     Reg("COARSE_EXPOSURE", 0x3012, kExposureChanged),
     Reg("FINE_EXPOSURE", 0x3014, kExposureChanged),
     Reg("RED_GAIN", 0x302C),
@@ -141,16 +141,6 @@ void RunFollowUps(CDevice& d, unsigned& pending) {
   }
 }
 
-int WriteBit(CDevice& d, Field f, uint16_t bit, bool on) {
-  const uint16_t value = Get(d, f);
-  return kMap.WriteField(d, f, on ? value | bit : value & ~bit);
-}
-
-int ReadBit(const CDevice& d, Field f, uint16_t bit, int32_t* on) {
-  *on = (Get(d, f) & bit) != 0;
-  return RET_SUCCESS;
-}
-
 // Skip modes 0, 1 and 3 read every, every second and every fourth line.
 bool IncrementOfMode(int mode, uint16_t* increment) {
   switch (mode) {
@@ -186,9 +176,8 @@ int SetColumnSkip(CDevice& d, int mode) {
 }
 
 int TimeRange(const CDevice& d, uint16_t lineLength, float* min, float* max) {
-  if (min) *min = static_cast<float>(TimeOf(d, 1, lineLength));
-  if (max) *max = static_cast<float>(TimeOf(d, kMaxLines, lineLength));
-  return RET_SUCCESS;
+  return ReportRange(min, max, static_cast<float>(TimeOf(d, 1, lineLength)),
+                     static_cast<float>(TimeOf(d, kMaxLines, lineLength)));
 }
 
 class Cmos4608 final : public SensorGroup {
@@ -199,7 +188,7 @@ class Cmos4608 final : public SensorGroup {
     d.m_SensorGeometry = *geometry;
     if (int ret = kMap.ReadAll(d); ret != RET_SUCCESS) return ret;
     UpdateExposureTime(d);
-    WriteBit(d, kReadMode, kMirrorBit, false);  // starts unmirrored; its answer does not decide
+    kMap.WriteBits(d, kReadMode, kMirrorBit, false);  // starts unmirrored; its answer does not decide
     return RET_SUCCESS;
   }
 
@@ -218,9 +207,7 @@ class Cmos4608 final : public SensorGroup {
   }
   uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override { return TimeToLines(d, ms); }
   int ExposureLinesGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 1;
-    if (max) *max = kMaxLines;
-    return RET_SUCCESS;
+    return ReportRange<int32_t>(min, max, 1, kMaxLines);
   }
   int ExposureLinesGet(const CDevice& d, int32_t* lines) const override {
     *lines = Get(d, kCoarse);
@@ -257,17 +244,16 @@ class Cmos4608 final : public SensorGroup {
     return RET_SUCCESS;
   }
   int FlashInvertSet(CDevice& d, bool on) const override {
-    WriteBit(d, kFlash, kFlashInvertBit, on);  // the polarity register's answer decides
-    return WriteBit(d, kStrobePolarity, kStrobeNotInvertedBit, !on);
+    kMap.WriteBits(d, kFlash, kFlashInvertBit, on);  // the polarity register's answer decides
+    return kMap.WriteBits(d, kStrobePolarity, kStrobeNotInvertedBit, !on);
   }
   int FlashInvertGet(const CDevice& d, bool* on) const override {
-    *on = (Get(d, kFlash) & kFlashInvertBit) != 0;
-    return RET_SUCCESS;
+    return kMap.ReportBits(d, kFlash, kFlashInvertBit, on);
   }
-  int FlipWrite(CDevice& d, bool on) const override { return WriteBit(d, kReadMode, kFlipBit, on); }
-  int FlipRead(const CDevice& d, int32_t* on) const override { return ReadBit(d, kReadMode, kFlipBit, on); }
-  int MirrorWrite(CDevice& d, bool on) const override { return WriteBit(d, kReadMode, kMirrorBit, on); }
-  int MirrorRead(const CDevice& d, int32_t* on) const override { return ReadBit(d, kReadMode, kMirrorBit, on); }
+  int FlipWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode, kFlipBit, on); }
+  int FlipRead(const CDevice& d, int32_t* on) const override { return kMap.ReportBits(d, kReadMode, kFlipBit, on); }
+  int MirrorWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode, kMirrorBit, on); }
+  int MirrorRead(const CDevice& d, int32_t* on) const override { return kMap.ReportBits(d, kReadMode, kMirrorBit, on); }
 
   // ---- window
   int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
@@ -313,9 +299,7 @@ class Cmos4608 final : public SensorGroup {
 
   // ---- gains
   int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 0;
-    if (max) *max = kMaxGain;
-    return RET_SUCCESS;
+    return ReportRange(min, max, 0, kMaxGain);
   }
   int GainSet(CDevice& d, GainColour colour, int32_t gain) const override {
     const uint16_t value = static_cast<uint16_t>(std::clamp(gain, 0, kMaxGain));

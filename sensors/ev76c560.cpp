@@ -33,10 +33,7 @@ enum FollowUp : unsigned {
 void RunFollowUps(CDevice& device, unsigned& pending);
 
 constexpr SensorRegisterField Reg(const char* name, uint8_t address, unsigned followUp = 0) {
-  return {name, address, 1, 0xFFFF, false, followUp};
-}
-constexpr SensorRegisterField ReadOnly(const char* name, uint8_t address) {
-  return {name, address, 1, 0xFFFF, false, 0, true};
+  return OneRegister(name, address, 0xFFFF, followUp);
 }
 
 constexpr SensorRegisterField kFields[kFieldCount] = {
@@ -53,10 +50,10 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
     Reg("CHAIN_CFG", 0x0A),
     Reg("DIG_GAIN_GB_GR", 0x36),
     Reg("DIG_GAIN_B_R", 0x37),
-    ReadOnly("PIXTIME_READ_WIDTH", 0x49),
+    ReadOnly(Reg("PIXTIME_READ_WIDTH", 0x49)),
     Reg("CTRL_CFG", 0x0B),
-    ReadOnly("CLK_CFG", 0x08),
-    ReadOnly("PLL_CFG", 0x09),
+    ReadOnly(Reg("CLK_CFG", 0x08)),
+    ReadOnly(Reg("PLL_CFG", 0x09)),
     Reg("LINE_MODE", 0x76),
     Reg("PRG_OSC", 0x3A, kClockChanged),
 };
@@ -132,16 +129,6 @@ int Write(CDevice& d, Field f, uint32_t value, uint8_t* written = nullptr) {
   return kMap.WriteField(d, f, value, written);
 }
 
-int WriteBit(CDevice& d, Field f, uint16_t bit, bool on) {
-  const uint16_t value = Get(d, f);
-  return Write(d, f, on ? value | bit : value & ~bit);
-}
-
-int ReadBit(const CDevice& d, Field f, uint16_t bit, int32_t* on) {
-  *on = (Get(d, f) & bit) != 0;
-  return RET_SUCCESS;
-}
-
 int ModeOfCode(uint8_t code) {
   for (int mode = 0; mode < 5; ++mode) {
     if (kSubsamplingCodes[mode] == code) return mode;
@@ -184,9 +171,7 @@ class Ev76c560 final : public SensorGroup {
     return LineMode(d) ? LineLengthUnits(d) : RoundedLines(ms, LineMs(d));
   }
   int ExposureLinesGetRange(const CDevice& d, int32_t* min, int32_t* max) const override {
-    if (min) *min = 0;
-    if (max) *max = LineMode(d) ? kLineLengthBits : kMaxLines;
-    return RET_SUCCESS;
+    return ReportRange<int32_t>(min, max, 0, LineMode(d) ? kLineLengthBits : kMaxLines);
   }
   int ExposureLinesGet(const CDevice& d, int32_t* lines) const override {
     *lines = LineMode(d) ? LineLengthUnits(d) : Get(d, kIntegration);
@@ -206,9 +191,8 @@ class Ev76c560 final : public SensorGroup {
   }
   int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override {
     const float line = static_cast<float>(LineMs(d));
-    if (min) *min = LineMode(d) ? line : 0.0f;
-    if (max) *max = LineMode(d) ? line : static_cast<float>(LineMs(d) * kMaxLines);
-    return RET_SUCCESS;
+    return LineMode(d) ? ReportRange(min, max, line, line)
+                       : ReportRange(min, max, 0.0f, static_cast<float>(LineMs(d) * kMaxLines));
   }
   int ExposureTimeGet(const CDevice& d, float* ms) const override {
     *ms = d.m_fInitExposureMs;
@@ -227,15 +211,14 @@ class Ev76c560 final : public SensorGroup {
     *on = (Get(d, kCtrlCfg) & 0xFF) >= kStrobeOnBit;
     return RET_SUCCESS;
   }
-  int FlashInvertSet(CDevice& d, bool on) const override { return WriteBit(d, kMiscel2, kStrobeInvertBit, on); }
+  int FlashInvertSet(CDevice& d, bool on) const override { return kMap.WriteBits(d, kMiscel2, kStrobeInvertBit, on); }
   int FlashInvertGet(const CDevice& d, bool* on) const override {
-    *on = (Get(d, kMiscel2) & kStrobeInvertBit) != 0;
-    return RET_SUCCESS;
+    return kMap.ReportBits(d, kMiscel2, kStrobeInvertBit, on);
   }
-  int FlipWrite(CDevice& d, bool on) const override { return WriteBit(d, kMiscel2, kFlipBit, on); }
-  int FlipRead(const CDevice& d, int32_t* on) const override { return ReadBit(d, kMiscel2, kFlipBit, on); }
-  int MirrorWrite(CDevice& d, bool on) const override { return WriteBit(d, kMiscel2, kMirrorBit, on); }
-  int MirrorRead(const CDevice& d, int32_t* on) const override { return ReadBit(d, kMiscel2, kMirrorBit, on); }
+  int FlipWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kMiscel2, kFlipBit, on); }
+  int FlipRead(const CDevice& d, int32_t* on) const override { return kMap.ReportBits(d, kMiscel2, kFlipBit, on); }
+  int MirrorWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kMiscel2, kMirrorBit, on); }
+  int MirrorRead(const CDevice& d, int32_t* on) const override { return kMap.ReportBits(d, kMiscel2, kMirrorBit, on); }
 
   // ---- window
   int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
@@ -287,9 +270,7 @@ class Ev76c560 final : public SensorGroup {
 
   // ---- gains: one analog gain on a monochrome camera, digital gains per colour otherwise
   int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 0;
-    if (max) *max = kMaxGain;
-    return RET_SUCCESS;
+    return ReportRange(min, max, 0, kMaxGain);
   }
   int GainSet(CDevice& d, GainColour colour, int32_t gain) const override {
     const uint16_t value = static_cast<uint16_t>(std::clamp(gain, 0, kMaxGain));

@@ -25,10 +25,7 @@ enum CommonField : uint8_t { kStartLsb, kStartMsb, kLinesLsb, kLinesMsb, kPga };
 constexpr unsigned kExposureChanged = 1u << 0;
 
 constexpr SensorRegisterField Byte(const char* name, uint16_t address, unsigned followUp = 0) {
-  return {name, address, 1, 0xFF, false, followUp};
-}
-constexpr SensorRegisterField ReadOnlyByte(const char* name, uint16_t address) {
-  return {name, address, 1, 0xFF, false, 0, true};
+  return OneRegister(name, address, 0xFF, followUp);
 }
 
 // How a group fits a window: each value rounded to a multiple of its step,
@@ -68,7 +65,7 @@ constexpr SensorRegisterField kIsg1307Fields[k1307Count] = {
     Byte("START1_LSB", 0x15B),     Byte("START1_MSB", 0x15A),     Byte("NUM_LINES_LSB", 0x159),
     Byte("NUM_LINES_MSB", 0x158),  Byte("PGA", 0x1E),             Byte("EXP_TIME0", 0x194, kExposureChanged),
     Byte("EXP_TIME1", 0x193, kExposureChanged), Byte("EXP_TIME2", 0x192, kExposureChanged),
-    Byte("R_MIRROR", 0x185),       ReadOnlyByte("MODE", 0x196),
+    Byte("R_MIRROR", 0x185),       ReadOnly(Byte("MODE", 0x196)),
 };
 constexpr SensorRegisterMap kIsg1307Map("ISG1307", kIsg1307Fields, k1307Count, SensorAddressWidth::k16, 8,
                                         Isg1307FollowUps);
@@ -174,9 +171,7 @@ class Isg final : public SensorGroup {
   }
   uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override { return RoundedLines(ms, LineMs(m, d)); }
   int ExposureLinesGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 1;
-    if (max) *max = static_cast<int32_t>(m.maxLines);
-    return RET_SUCCESS;
+    return ReportRange<int32_t>(min, max, 1, static_cast<int32_t>(m.maxLines));
   }
   int ExposureLinesGet(const CDevice& d, int32_t* lines) const override {
     *lines = static_cast<int32_t>(ExposureLines(m, d));
@@ -195,9 +190,7 @@ class Isg final : public SensorGroup {
     return RET_SUCCESS;
   }
   int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override {
-    if (min) *min = static_cast<float>(LineMs(m, d));
-    if (max) *max = static_cast<float>(LineMs(m, d) * m.timeRangeLines);
-    return RET_SUCCESS;
+    return ReportRange(min, max, static_cast<float>(LineMs(m, d)), static_cast<float>(LineMs(m, d) * m.timeRangeLines));
   }
   int ExposureTimeGet(const CDevice& d, float* ms) const override {
     *ms = d.m_fInitExposureMs;
@@ -287,9 +280,7 @@ class Isg final : public SensorGroup {
 
   // ---- gain: one field of the PGA register for every colour
   int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    if (min) *min = 0;
-    if (max) *max = m.gainMax;
-    return RET_SUCCESS;
+    return ReportRange<int32_t>(min, max, 0, m.gainMax);
   }
   int GainSet(CDevice& d, GainColour, int32_t gain) const override {
     const uint32_t value = static_cast<uint32_t>(std::clamp<int32_t>(gain, 0, m.gainMax)) << m.gainShift;
@@ -304,7 +295,8 @@ class Isg final : public SensorGroup {
   // The value replaces the row bits of the cached pair; LSB first.
   int WriteRowValue(CDevice& d, int lsb, int32_t value) const {
     const uint32_t mask = (1u << m.rowBits) - 1;
-    const uint32_t pair = ((Cached(m, d, lsb) | Cached(m, d, lsb + 1) << 8) & ~mask) | (static_cast<uint32_t>(value) & mask);
+    const uint32_t cached = Cached(m, d, lsb) | Cached(m, d, lsb + 1) << 8;
+    const uint32_t pair = (cached & ~mask) | (static_cast<uint32_t>(value) & mask);
     if (int ret = m.map.WriteField(d, lsb, pair & 0xFF); ret != RET_SUCCESS) return ret;
     return m.map.WriteField(d, lsb + 1, pair >> 8);
   }

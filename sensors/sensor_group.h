@@ -39,6 +39,14 @@ struct SensorWindow {
   int32_t colStart, rowStart, width, height, colMode, rowMode;
 };
 
+// Writes a range to whichever of the outputs are given; answers 1.
+template <class T>
+int ReportRange(T* min, T* max, T low, T high) {
+  if (min) *min = low;
+  if (max) *max = high;
+  return 1;
+}
+
 class SensorGroup {
  public:
   static constexpr int kNotSupported = -3;

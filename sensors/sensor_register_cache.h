@@ -27,6 +27,16 @@ struct SensorRegisterField {
   bool readOnly = false;      // read (and maybe restored), but the write rule refuses it with -3
 };
 
+// A field of one register with all its `bits` kept (0xFF or 0xFFFF).
+constexpr SensorRegisterField OneRegister(const char* name, uint16_t address, uint16_t bits, unsigned followUp = 0) {
+  return {name, address, 1, bits, false, followUp};
+}
+// The same field read (and maybe restored) but refused by the write rule.
+constexpr SensorRegisterField ReadOnly(SensorRegisterField field) {
+  field.readOnly = true;
+  return field;
+}
+
 // How a register dump lays out its lines: the column the values start at,
 // and whether a line of equals signs closes it.
 struct SensorDumpStyle {
@@ -66,6 +76,17 @@ class SensorRegisterMap {
   // Writes every register of a field, lowest first, with one follow-up at
   // the end. The first failure is returned.
   int WriteField(CDevice& device, int field, uint32_t value, uint8_t* written = nullptr) const;
+  // The field with `bits` set or cleared and the rest as cached, through the write rule.
+  int WriteBits(CDevice& device, int field, uint32_t bits, bool set) const {
+    const uint32_t value = Value(device, field);
+    return WriteField(device, field, set ? value | bits : value & ~bits);
+  }
+  // Whether any of `bits` is set in the cached field, as the caller's flag; answers 1.
+  template <class Flag>
+  int ReportBits(const CDevice& device, int field, uint32_t bits, Flag* on) const {
+    *on = (Value(device, field) & bits) != 0;
+    return 1;
+  }
   // Zeroes the cache and reads every field in map order; the first failing
   // read ends it with its code.
   int ReadAll(CDevice& device) const;

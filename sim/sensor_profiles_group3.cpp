@@ -81,8 +81,8 @@ void Cmos4608Window(const SimCamera& camera, uint32_t* width, uint32_t* height) 
   *height = Span(camera, 0x3002, 0x3006) / IncrementDivisor(camera.sensor.Get(0x30A6));
 }
 
-SensorProfile Cmos4608Profile(Registers powerOn, int bayer) {
-  SensorProfile p = StartEndProfile("CMOS4608", std::move(powerOn), bayer);
+SensorProfile Cmos4608Profile(const Registers& powerOn, int bayer) {
+  SensorProfile p = StartEndProfile("CMOS4608", powerOn, bayer);
   p.deliveredWindow = Cmos4608Window;
   return p;
 }
@@ -183,11 +183,13 @@ const SensorProfile* SensorProfileGroup3For(int deviceType) {
                                             Ev76c560Profile(1280, 1024, kBggr), Ev76c560Profile(1600, 1200, kBggr)};
   static const SensorProfile kIsg[] = {Isg1307Profile(kGbrg),  Isg1307Profile(kMono), Isg4006aProfile(kGbrg),
                                        Isg4006aProfile(kMono), Isg4006Profile(kRggb), Isg4006Profile(kMono)};
+  // Three frame sizes.
+  static const Registers k3488 = Cmos4608PowerOn(0, 8, 3488, 2616), k3856 = Cmos4608PowerOn(8, 8, 3856, 2764),
+                         k4608 = Cmos4608PowerOn(8, 32, 4608, 3288);
   static const SensorProfile kCmos4608[] = {
-      Cmos4608Profile(Cmos4608PowerOn(0, 8, 3488, 2616), kBggr), Cmos4608Profile(Cmos4608PowerOn(0, 8, 3488, 2616), kRggb),
-      Cmos4608Profile(Cmos4608PowerOn(8, 8, 3856, 2764), kBggr), Cmos4608Profile(Cmos4608PowerOn(8, 8, 3856, 2764), kRggb),
-      Cmos4608Profile(Cmos4608PowerOn(8, 8, 3856, 2764), kGrbg), Cmos4608Profile(Cmos4608PowerOn(8, 32, 4608, 3288), kRggb),
-      Cmos4608Profile(Cmos4608PowerOn(8, 32, 4608, 3288), kBggr), Cmos4608Profile(Cmos4608PowerOn(8, 32, 4608, 3288), kGrbg),
+      Cmos4608Profile(k3488, kBggr), Cmos4608Profile(k3488, kRggb), Cmos4608Profile(k3856, kBggr),
+      Cmos4608Profile(k3856, kRggb), Cmos4608Profile(k3856, kGrbg), Cmos4608Profile(k4608, kRggb),
+      Cmos4608Profile(k4608, kBggr), Cmos4608Profile(k4608, kGrbg),
   };
   switch (deviceType) {
     case 17: return &kAr0130[0];

@@ -17,18 +17,14 @@ constexpr double kClkMs = 1.0 / 50600.0;  // 50.6 MHz: types 17, 18, 79, 80
 constexpr uint16_t kLiveAe = 0x3164;
 
 // Sensor registers of both groups in the order they are read.
-const std::vector<uint16_t> kReadOrder = {
-    0x3004, 0x3002, 0x3006, 0x3008, 0x300A, 0x300C, 0x3012, 0x3014, 0x3032, 0x3040, 0x3046, 0x3056, 0x3058, 0x305A, 0x305C,
-    0x305E, 0x30A6, 0x302A, 0x301E, 0x3064, 0x301A, 0x3100, 0x3102, 0x311C, 0x311E, 0x3140, 0x3142, 0x3144, 0x3146, 0x30B0};
+const std::vector<uint16_t> kReadOrder = {0x3004, 0x3002, 0x3006, 0x3008, 0x300A, 0x300C, 0x3012, 0x3014,
+                                          0x3032, 0x3040, 0x3046, 0x3056, 0x3058, 0x305A, 0x305C, 0x305E,
+                                          0x30A6, 0x302A, 0x301E, 0x3064, 0x301A, 0x3100, 0x3102, 0x311C,
+                                          0x311E, 0x3140, 0x3142, 0x3144, 0x3146, 0x30B0};
 
 class Ar0130 : public SensorTest {
  protected:
-  CDevice* Build17(const Registers& registers = {}) {
-    CDevice* d = BuildWith(17, registers);
-    ZVCSim_JournalClear();
-    return d;
-  }
-  static uint16_t Reg(uint16_t address) { return static_cast<uint16_t>(Camera(address, 1)); }
+  CDevice* Build17(const Registers& registers = {}) { return BuildAndClear(17, registers); }
 };
 
 TEST_F(Ar0130, InitialisationReadsEveryRegisterClearsTheTestBitAndSetsTheWindow) {
@@ -98,13 +94,13 @@ TEST_F(Ar0130, ExposureLinesAreLimitedAndAFailedReadBackIsTheAnswer) {
   CDevice* d = Build17();
   for (const auto& [asked, lines] : {std::pair<uint32_t, uint16_t>{0, 1}, {70000, 65535}, {500, 500}}) {
     EXPECT_EQ(d->ExposureLinesSet(asked), 1);
-    EXPECT_EQ(Reg(0x3012), lines) << asked;
+    EXPECT_EQ(Register(0x3012), lines) << asked;
     EXPECT_EQ(d->m_fExposureMs, d->m_fInitExposureMs);
   }
   // The register was written and is kept; the frame length could not be read.
   ASSERT_EQ(ZVCSim_FailRequest(0, 0xC2, 1), 1);
   EXPECT_NE(d->ExposureLinesSet(600), 1);
-  EXPECT_EQ(Reg(0x3012), 600);
+  EXPECT_EQ(Register(0x3012), 600);
   int32_t lines = 0;
   EXPECT_EQ(d->ExposureLinesGet(&lines), 1);
   EXPECT_EQ(lines, 600);
@@ -118,7 +114,7 @@ TEST_F(Ar0130, ColourGainsAreLimitedAndAMonochromeCameraHasOneGain) {
   } limits[] = {{0, 1}, {300, 255}, {-5, 1}, {65536 + 40, 255}, {77, 77}};
   for (const auto& c : limits) {
     EXPECT_EQ(d->GainSetRed(c.asked), 1);
-    EXPECT_EQ(Reg(0x305A), c.gain) << c.asked;
+    EXPECT_EQ(Register(0x305A), c.gain) << c.asked;
   }
   ZVCSim_JournalClear();
   EXPECT_EQ(d->GainSetGreen(50), 1);
@@ -135,8 +131,7 @@ TEST_F(Ar0130, ColourGainsAreLimitedAndAMonochromeCameraHasOneGain) {
 
   TearDown();
   SetUp();
-  d = BuildWith(18);
-  ZVCSim_JournalClear();
+  d = BuildAndClear(18);
   EXPECT_EQ(d->GainSetBlue(9), 1);
   EXPECT_EQ(SensorWrites(), (Registers{{0x305E, 9}, {0x305A, 9}, {0x3056, 9}, {0x305C, 9}, {0x3058, 9}}));
 }
@@ -157,8 +152,7 @@ TEST_F(Ar0130, WindowsAreProgrammedAsStartAndEndAddresses) {
     SCOPED_TRACE(::testing::Message() << c.type << " modes " << c.colMode << "," << c.rowMode);
     TearDown();
     SetUp();
-    CDevice* d = BuildWith(c.type);
-    ZVCSim_JournalClear();
+    CDevice* d = BuildAndClear(c.type);
     uint8_t changed = 7;
     EXPECT_EQ(d->Sensor_SetFieldOfView(100, 50, 640, 480, c.colMode, c.rowMode, &changed), 1);
     EXPECT_EQ(changed, 0);  // these sensors need no frame dropped
@@ -174,8 +168,8 @@ TEST_F(Ar0130, WindowsAreProgrammedAsStartAndEndAddresses) {
   // MT9M031 goes back to full resolution; it has no skip by 3.
   CDevice* d = m_manager->GetDevice(0);
   EXPECT_EQ(d->Sensor_SetFieldOfView(100, 50, 640, 480, 0, 0, nullptr), 1);
-  EXPECT_EQ(Reg(0x3032) & 3, 0);
-  EXPECT_EQ(Reg(0x30A6), 1);
+  EXPECT_EQ(Register(0x3032) & 3, 0);
+  EXPECT_EQ(Register(0x30A6), 1);
   EXPECT_EQ(d->Sensor_SetFieldOfView(100, 50, 640, 480, 0, 2, nullptr), -3);
 }
 
@@ -183,12 +177,7 @@ TEST_F(Ar0130, CheckCutsSizesToTheModesAndRefusesOthers) {
   CDevice* d = Build17();
   d->m_Cap.Set(CapField::bmSkip2, 1);
   d->m_Cap.Set(CapField::bmSkip3, 0);
-  struct Case {
-    int in[6];
-    int ret;
-    int out[6];
-  };
-  const Case cases[] = {
+  const WindowCheck cases[] = {
       {{0, 0, 643, 481, 0, 0}, 1, {0, 0, 640, 482, 0, 0}},
       {{0, 0, 643, 481, 1, 1}, 1, {0, 0, 640, 480, 1, 1}},
       {{1000, 900, 643, 480, 0, 0}, 1, {640, 480, 640, 480, 0, 0}},  // moved back onto the sensor
@@ -197,18 +186,11 @@ TEST_F(Ar0130, CheckCutsSizesToTheModesAndRefusesOthers) {
       {{0, 0, 640, 480, 0, 2}, -3, {0, 0, 640, 480, 0, 2}},
       {{0, 0, 640, 480, 5, 0}, -1, {0, 0, 640, 480, 5, 0}},
       {{0, 0, 640, 480, 0, 5}, -1, {0, 0, 640, 480, 0, 5}},
+      {{0, 0, 640, 480, 0, 0}, 1, {0, 0, 640, 480, 0, 0}, 0, 1},  // no frames mean one
+      // Frames of one read: counted at the delivered size.
+      {{0, 0, 1280, 960, 1, 1}, 1, {0, 0, 1280, 960, 1, 1}, 500, 0x1000000 / (640 * 480)},
   };
-  for (const Case& c : cases) {
-    int v[6] = {c.in[0], c.in[1], c.in[2], c.in[3], c.in[4], c.in[5]};
-    uint16_t frames = 0;
-    EXPECT_EQ(d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), c.ret);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(v[i], c.out[i]) << i;
-  }
-  // Frames of one read: counted at the delivered size.
-  int v[6] = {0, 0, 1280, 960, 1, 1};
-  uint16_t frames = 500;
-  EXPECT_EQ(d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), 1);
-  EXPECT_EQ(frames, 0x1000000 / (640 * 480));
+  for (const WindowCheck& c : cases) ExpectWindowCheck(d, c);
   // A move alone changes the window for these sensors.
   zvc::FieldOfView a{}, b{};
   b.nColStart = 8;
@@ -224,7 +206,7 @@ TEST_F(Ar0130, SensorAutoExposureLocksTheManualExposureAndHandsItBack) {
 
   EXPECT_EQ(d->AECSetEnable(true), 1);
   EXPECT_TRUE(d->m_bAEHardware);
-  EXPECT_EQ(Reg(0x3100), 1);
+  EXPECT_EQ(Register(0x3100), 1);
   ZVCSim_JournalClear();
   EXPECT_EQ(d->ExposureLinesSet(100), -6);
   EXPECT_EQ(d->ExposureTimeSet(3.0f), -6);
@@ -243,8 +225,8 @@ TEST_F(Ar0130, SensorAutoExposureLocksTheManualExposureAndHandsItBack) {
   EXPECT_EQ(current, 700);
   // Switched off: the exposure it reached stays.
   EXPECT_EQ(d->AECSetEnable(false), 1);
-  EXPECT_EQ(Reg(0x3100), 0);
-  EXPECT_EQ(Reg(0x3012), 700);
+  EXPECT_EQ(Register(0x3100), 0);
+  EXPECT_EQ(Register(0x3012), 700);
   EXPECT_NEAR(d->m_fInitExposureMs, 700 * 1650 * kClkMs, 1e-3);
   bool on = true;
   EXPECT_EQ(d->AECGetEnable(&on), 1);
@@ -281,14 +263,14 @@ TEST_F(Ar0130, WithoutTheAutoExposureBitsItsOperationsAreRefused) {
   EXPECT_TRUE(Requests().empty());
   // Its control bit alone does not lock the manual exposure.
   EXPECT_EQ(d->ExposureLinesSet(321), 1);
-  EXPECT_EQ(Reg(0x3012), 321);
+  EXPECT_EQ(Register(0x3012), 321);
 }
 
 TEST_F(Ar0130, StrobeFlipAndMirrorBitsKeepThePattern) {
   CDevice* d = Build17();
   EXPECT_EQ(d->FlashEnableSet(true), 1);
   EXPECT_EQ(d->FlashInvertSet(true), 1);
-  EXPECT_EQ(Reg(0x3046), 0x0180);
+  EXPECT_EQ(Register(0x3046), 0x0180);
   EXPECT_EQ(d->FlashEnableSet(false), 1);
   bool on = true;
   EXPECT_EQ(d->FlashEnableGet(&on), 1);
@@ -297,7 +279,7 @@ TEST_F(Ar0130, StrobeFlipAndMirrorBitsKeepThePattern) {
   EXPECT_TRUE(on);
   EXPECT_EQ(d->FlipSet(true), 1);
   EXPECT_EQ(d->MirrorSet(true), 1);
-  EXPECT_EQ(Reg(0x3040), 0xC000);
+  EXPECT_EQ(Register(0x3040), 0xC000);
   EXPECT_EQ(d->m_nBayerModeEffective, d->m_nBayerMode);  // the sensor keeps its pattern
 }
 

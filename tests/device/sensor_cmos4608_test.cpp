@@ -11,15 +11,7 @@ using zvc::CDevice;
 constexpr double kClk55 = 1.0 / 120000.0;  // type 55 runs at 120 MHz
 constexpr uint16_t kLineLength = 0x300C, kCoarse = 0x3012, kReadMode = 0x3040;
 
-class Cmos4608 : public SensorTest {
- protected:
-  CDevice* Build(int type, const Registers& registers = {}) {
-    CDevice* d = BuildWith(type, registers);
-    ZVCSim_JournalClear();
-    return d;
-  }
-  static uint16_t Reg(uint16_t address) { return static_cast<uint16_t>(Camera(address, 1)); }
-};
+class Cmos4608 : public SensorTest {};
 
 TEST_F(Cmos4608, GeometryByTypeAndTheInitialisationJournal) {
   const struct {
@@ -49,7 +41,7 @@ TEST_F(Cmos4608, GeometryByTypeAndTheInitialisationJournal) {
   for (int type : {15, 16}) {
     TearDown();
     SetUp();
-    CDevice* d = Build(type);
+    CDevice* d = BuildAndClear(type);
     EXPECT_EQ(d->Sensor_Init(), -3) << type;
     EXPECT_TRUE(Requests().empty());
   }
@@ -60,17 +52,17 @@ TEST_F(Cmos4608, ExposureUsesTheCachedLineLengthForLinesAndTheLiveOneForTimes) {
     float ms;
     uint16_t lines;
   } cases[] = {{10.0f, 343}, {20.0f, 686}, {2500.0f, 0xFFFF}, {-1.0f, 1}, {0.001f, 1}};
-  CDevice* d = Build(55, {{kCoarse, 100}});
+  CDevice* d = BuildAndClear(55, {{kCoarse, 100}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ms);
     EXPECT_EQ(d->ExposureTimeSet(c.ms), 1);
-    EXPECT_EQ(Reg(kCoarse), c.lines);
+    EXPECT_EQ(Register(kCoarse), c.lines);
     EXPECT_NEAR(d->m_fInitExposureMs, c.lines * 3500 * kClk55, 1e-3);
     EXPECT_EQ(d->m_fExposureMs, c.ms);
   }
   for (const auto& [asked, lines] : {std::pair<uint32_t, uint16_t>{70000, 0xFFFF}, {0, 1}, {343, 343}}) {
     EXPECT_EQ(d->ExposureLinesSet(asked), 1);
-    EXPECT_EQ(Reg(kCoarse), lines) << asked;
+    EXPECT_EQ(Register(kCoarse), lines) << asked;
   }
   // The sensor changed its line length without the library asking.
   ZVCSim_SetSensorRegister(0, kLineLength, 4000);
@@ -87,7 +79,7 @@ TEST_F(Cmos4608, ExposureUsesTheCachedLineLengthForLinesAndTheLiveOneForTimes) {
 }
 
 TEST_F(Cmos4608, WindowAddressesSkipRegistersAndTheExposureKept) {
-  CDevice* d = Build(27);
+  CDevice* d = BuildAndClear(27);
   d->m_Cap.Set(CapField::bmSkip2, 1);
   d->m_Cap.Set(CapField::bmSkip4, 1);
   ASSERT_EQ(d->ExposureTimeSet(10.0f), 1);
@@ -102,7 +94,7 @@ TEST_F(Cmos4608, WindowAddressesSkipRegistersAndTheExposureKept) {
             (Registers{{0x3004, 108}, {0x3008, 1107}, {0x3002, 82}, {0x3006, 881},
                        {0x30A6, 3}, {kReadMode, 0x0043}, {0x30A2, 7}, {kReadMode, 0x01C3}}));
   // The line length was read back and the time asked for programmed in lines of it.
-  EXPECT_EQ(Reg(kCoarse), 137);  // 10 ms in lines of 7000 clocks at 96 MHz
+  EXPECT_EQ(Register(kCoarse), 137);  // 10 ms in lines of 7000 clocks at 96 MHz
   EXPECT_EQ(d->m_fExposureMs, 10.0f);
   zvc::FieldOfView fov{};
   d->Sensor_GetFieldOfView(&fov);
@@ -114,44 +106,31 @@ TEST_F(Cmos4608, WindowAddressesSkipRegistersAndTheExposureKept) {
   ASSERT_EQ(d->ExposureTimeSet(-5.0f), 1);
   ZVCSim_SetSensorRegister(0, kLineLength, 6000);
   EXPECT_EQ(d->Sensor_SetFieldOfView(100, 50, 2000, 800, 0, 0, nullptr), 1);
-  EXPECT_EQ(Reg(kCoarse), 1);
+  EXPECT_EQ(Register(kCoarse), 1);
   zvc::FieldOfView moved = fov;
   moved.nColStart += 8;
   EXPECT_TRUE(d->Sensor_IsFieldOfViewChanged(&moved, &fov));
 }
 
 TEST_F(Cmos4608, CheckEvensTheRowStartAndCutsSizesToTheModes) {
-  CDevice* d = Build(27);
+  CDevice* d = BuildAndClear(27);
   d->m_Cap.Set(CapField::bmSkip2, 1);
   d->m_Cap.Set(CapField::bmSkip3, 0);
-  struct Case {
-    int in[6];
-    int ret;
-    int out[6];
-  };
-  const Case cases[] = {
+  const WindowCheck cases[] = {
       {{101, 51, 643, 481, 0, 0}, 1, {101, 50, 640, 482, 0, 0}},
       {{0, 0, 650, 481, 1, 1}, 1, {0, 0, 648, 480, 1, 1}},
       {{5000, 5000, 9000, 9000, 0, 0}, 1, {0, 0, 4608, 3288, 0, 0}},
       {{0, 0, 640, 480, 0, 2}, -3, {0, 0, 640, 480, 0, 2}},
       {{0, 0, 640, 480, 5, 0}, -1, {0, 0, 640, 480, 5, 0}},
   };
-  for (const Case& c : cases) {
-    int v[6] = {c.in[0], c.in[1], c.in[2], c.in[3], c.in[4], c.in[5]};
-    uint16_t frames = 1;
-    EXPECT_EQ(d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), c.ret);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(v[i], c.out[i]) << i;
-  }
+  for (const WindowCheck& c : cases) ExpectWindowCheck(d, c);
   // A full 16-bit frame fills the frame buffer: one frame a read, never none.
   d->m_FpgaReg.WorkingMode |= 0x0010;
-  int v[6] = {0, 0, 4608, 3288, 0, 0};
-  uint16_t frames = 5;
-  EXPECT_EQ(d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), 1);
-  EXPECT_EQ(frames, 1);
+  ExpectWindowCheck(d, {{0, 0, 4608, 3288, 0, 0}, 1, {0, 0, 4608, 3288, 0, 0}, 5, 1});
 }
 
 TEST_F(Cmos4608, GainsStrobeAndTheWorkingModeReread) {
-  CDevice* d = Build(55);
+  CDevice* d = BuildAndClear(55);
   EXPECT_EQ(d->GainSetRed(300), 1);
   EXPECT_EQ(d->GainSetBlue(-1), 1);
   ZVCSim_JournalClear();

@@ -24,12 +24,7 @@ const Group kIsg4006{108, {0x3C, 0x3B, 0x3A, 0x39, 0x05, 0x1D, 0x1C, 0x32, 0x31,
 
 class Isg : public SensorTest {
  protected:
-  CDevice* Build(const Group& g, const Registers& registers = {}) {
-    CDevice* d = BuildWith(g.type, registers);
-    ZVCSim_JournalClear();
-    return d;
-  }
-  static uint16_t Reg(uint16_t address) { return static_cast<uint16_t>(Camera(address, 1)); }
+  CDevice* Build(const Group& g, const Registers& registers = {}) { return BuildAndClear(g.type, registers); }
   static uint16_t Fpga(int reg) {
     uint16_t value = 0;
     ZVCSim_GetFpgaRegister(0, reg, &value);
@@ -38,7 +33,7 @@ class Isg : public SensorTest {
   // A value of consecutive byte registers, its low byte at the highest address.
   static uint32_t Descending(uint16_t lowByte, int count) {
     uint32_t value = 0;
-    for (int i = 0; i < count; ++i) value |= uint32_t{Reg(static_cast<uint16_t>(lowByte - i))} << (8 * i);
+    for (int i = 0; i < count; ++i) value |= uint32_t{Register(static_cast<uint16_t>(lowByte - i))} << (8 * i);
     return value;
   }
 };
@@ -125,7 +120,7 @@ TEST_F(Isg, ExposureLinesStopAtWhatEachRegisterHolds) {
     EXPECT_EQ(static_cast<uint32_t>(max), c.max);
   }
   // ISG4006's fourth byte keeps its bits above the exposure's.
-  EXPECT_EQ(Reg(0x2F), 0xA8 | 0x03);
+  EXPECT_EQ(Register(0x2F), 0xA8 | 0x03);
 }
 
 TEST_F(Isg, GainIsABitFieldOfThePgaRegister) {
@@ -148,7 +143,7 @@ TEST_F(Isg, GainIsABitFieldOfThePgaRegister) {
     SetUp();
     CDevice* d = Build(c.group, {{c.group.pga, c.pgaBefore}});
     EXPECT_EQ(d->GainSetGreen(c.asked), 1);
-    EXPECT_EQ(Reg(c.group.pga), c.pgaAfter);
+    EXPECT_EQ(Register(c.group.pga), c.pgaAfter);
     int32_t gain = -1, min = -1, max = -1;
     EXPECT_EQ(d->GainGetBlue(&gain), 1);
     EXPECT_EQ(gain, c.read);
@@ -183,41 +178,29 @@ TEST_F(Isg, RowsGoToTheSensorAndColumnsToTheFpga) {
 }
 
 TEST_F(Isg, CheckAlignsByGroupAndKeepsTheWindowOnTheSensor) {
-  struct Case {
-    const Group& group;
-    int in[6];
-    uint16_t frames;
-    int ret;
-    int out[6];
-    uint16_t framesOut;
+  const std::pair<const Group&, WindowCheck> cases[] = {
+      {kIsg1307, {{5, 6, 641, 479, 0, 5}, 1, {8, 8, 644, 480, 0, 5}}},
+      {kIsg1307, {{1300, 0, 640, 480, 0, 0}, 1, {640, 0, 640, 480, 0, 0}}},  // the column start stays on it too
+      {kIsg1307, {{0, 0, 10, 1, 0, 0}, 1, {0, 0, 160, 4, 0, 0}, 0, 1}},
+      {kIsg1307, {{0, 0, 1280, 1024, 0, 0}, 1, {0, 0, 1280, 1024, 0, 0}, 100, 12}},  // modes play no part
+      {kIsg4006a, {{5, 6, 641, 479, 0, 0}, 1, {8, 8, 648, 480, 0, 0}}},
+      {kIsg4006, {{13, 7, 100, 479, 0, 0}, 1, {0, 4, 2040, 480, 0, 0}}},
+      {kIsg1307, {{0, 0, 640, 480, 2, 0}, -3, {0, 0, 640, 480, 2, 0}}},     // no skip 3
   };
-  const Case cases[] = {
-      {kIsg1307, {5, 6, 641, 479, 0, 5}, 1, 1, {8, 8, 644, 480, 0, 5}, 1},
-      {kIsg1307, {1300, 0, 640, 480, 0, 0}, 1, 1, {640, 0, 640, 480, 0, 0}, 1},  // the column start stays on it too
-      {kIsg1307, {0, 0, 10, 1, 0, 0}, 0, 1, {0, 0, 160, 4, 0, 0}, 1},
-      {kIsg1307, {0, 0, 1280, 1024, 0, 0}, 100, 1, {0, 0, 1280, 1024, 0, 0}, 12},  // modes play no part
-      {kIsg4006a, {5, 6, 641, 479, 0, 0}, 1, 1, {8, 8, 648, 480, 0, 0}, 1},
-      {kIsg4006, {13, 7, 100, 479, 0, 0}, 1, 1, {0, 4, 2040, 480, 0, 0}, 1},
-      {kIsg1307, {0, 0, 640, 480, 2, 0}, 1, -3, {0, 0, 640, 480, 2, 0}, 1},     // no skip 3
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.group.type);
+  for (const auto& [group, check] : cases) {
+    SCOPED_TRACE(group.type);
     TearDown();
     SetUp();
-    CDevice* d = Build(c.group);
+    CDevice* d = Build(group);
     d->m_Cap.Set(CapField::bmSkip3, 0);
-    int v[6] = {c.in[0], c.in[1], c.in[2], c.in[3], c.in[4], c.in[5]};
-    uint16_t frames = c.frames;
-    EXPECT_EQ(d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), c.ret);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(v[i], c.out[i]) << i;
-    EXPECT_EQ(frames, c.framesOut);
+    ExpectWindowCheck(d, check);
   }
 }
 
 TEST_F(Isg, FlipBitsStrobeAndRestore) {
   CDevice* d = Build(kIsg1307);
   EXPECT_EQ(d->FlipSet(true), 1);
-  EXPECT_EQ(Reg(0x185), 0x00);  // ISG1307 flips with the bit clear
+  EXPECT_EQ(Register(0x185), 0x00);  // ISG1307 flips with the bit clear
   EXPECT_EQ(d->MirrorSet(true), 1);  // done on the host
   EXPECT_EQ(SensorWrites(), (Registers{{0x185, 0x00}}));
   d->m_Cap.Set(CapField::bmMirror, 1);
@@ -238,21 +221,18 @@ TEST_F(Isg, FlipBitsStrobeAndRestore) {
 
   ZVCSim_JournalClear();
   EXPECT_EQ(d->Sensor_RestoreRelatedRegValue(), -10);
-  std::vector<uint16_t> order;
-  for (const auto& w : SensorWrites()) order.push_back(w.first);
-  EXPECT_EQ(order, (std::vector<uint16_t>(kIsg1307.readOrder.begin(), kIsg1307.readOrder.end() - 1)));
+  EXPECT_EQ(SensorWriteAddresses(),
+            (std::vector<uint16_t>(kIsg1307.readOrder.begin(), kIsg1307.readOrder.end() - 1)));
 
   TearDown();
   SetUp();
   d = Build(kIsg4006);
   EXPECT_EQ(d->FlipSet(true), 1);
-  EXPECT_EQ(Reg(0x60), 0x01);
+  EXPECT_EQ(Register(0x60), 0x01);
   EXPECT_EQ(d->FlashEnableSet(true), -3);
+  ZVCSim_JournalClear();
   EXPECT_EQ(d->Sensor_RestoreRelatedRegValue(), -10);
-  order.clear();
-  for (const auto& w : SensorWrites()) order.push_back(w.first);
-  order.erase(order.begin());  // the flip
-  EXPECT_EQ(order, kIsg4006.readOrder);
+  EXPECT_EQ(SensorWriteAddresses(), kIsg4006.readOrder);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A device on a simulated IMX174 camera whose sensor registers were set
-// before the device object was built, and what reached the sensor.
+// A device on a simulated camera whose sensor registers were set before
+// the device object was built, what reached the sensor, and window checks.
 #pragma once
 
 #include <map>
@@ -24,6 +24,13 @@ class SensorTest : public DeviceTest {
     return m_manager->GetDevice(0);
   }
 
+  // The same, with the journal cleared afterwards: what comes next is the test's.
+  zvc::CDevice* BuildAndClear(int deviceType, const Registers& registers = {}) {
+    zvc::CDevice* d = BuildWith(deviceType, registers);
+    ZVCSim_JournalClear();
+    return d;
+  }
+
   // Sensor writes (request 0xC3) since the last clear: address, value.
   static Registers SensorWrites() {
     Registers writes;
@@ -31,6 +38,11 @@ class SensorTest : public DeviceTest {
       if (e.request == 0xC3) writes.emplace_back(e.value, e.index);
     }
     return writes;
+  }
+  static std::vector<uint16_t> SensorWriteAddresses() {
+    std::vector<uint16_t> addresses;
+    for (const auto& w : SensorWrites()) addresses.push_back(w.first);
+    return addresses;
   }
   static std::vector<uint16_t> SensorReads() {
     std::vector<uint16_t> reads;
@@ -49,6 +61,29 @@ class SensorTest : public DeviceTest {
     }
     return value;
   }
+  // A sensor register as the camera holds it, all 16 bits.
+  static uint16_t Register(uint16_t address) {
+    uint16_t v = 0;
+    ZVCSim_GetSensorRegister(0, address, &v);
+    return v;
+  }
+
+  // A window check: the window (starts, sizes, modes) and frames of one
+  // read asked for, the answer, and what they become.
+  struct WindowCheck {
+    int in[6];
+    int ret;
+    int out[6];
+    uint16_t frames = 1, framesOut = 1;
+  };
+  static void ExpectWindowCheck(zvc::CDevice* d, const WindowCheck& c) {
+    int v[6] = {c.in[0], c.in[1], c.in[2], c.in[3], c.in[4], c.in[5]};
+    uint16_t frames = c.frames;
+    EXPECT_EQ(d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), c.ret);
+    EXPECT_EQ(std::vector<int>(v, v + 6), std::vector<int>(c.out, c.out + 6));
+    EXPECT_EQ(frames, c.framesOut);
+  }
+
   static Registers Word(uint16_t address, uint16_t value) {
     return {{address, static_cast<uint16_t>(value & 0xFF)}, {static_cast<uint16_t>(address + 1), value >> 8}};
   }
