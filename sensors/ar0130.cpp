@@ -238,11 +238,7 @@ class Ar0130 : public SensorGroup {
   // ---- window
   int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
     if (int ret = CheckSkipModes(d, w, true, true); ret != RET_SUCCESS) return ret;
-    CutSizesToModes(w);
-    w.width = AlignUp(w.width, 2);
-    w.height = AlignUp(w.height, 2);
-    KeepWindowOnSensor(w, d.m_SensorGeometry);
-    LimitReadFrames(d, w, true, frames);
+    FitSizesToModes(d, w, frames);
     return RET_SUCCESS;
   }
   bool MoveNeedsPreviewRestart() const override { return true; }

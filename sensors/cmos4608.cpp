@@ -271,11 +271,7 @@ class Cmos4608 final : public SensorGroup {
   int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
     if (int ret = CheckSkipModes(d, w, true, true); ret != RET_SUCCESS) return ret;
     w.rowStart = AlignDown(w.rowStart, 2);
-    CutSizesToModes(w);
-    w.width = AlignUp(w.width, 2);
-    w.height = AlignUp(w.height, 2);
-    KeepWindowOnSensor(w, d.m_SensorGeometry);
-    LimitReadFrames(d, w, true, frames);
+    FitSizesToModes(d, w, frames);
     return RET_SUCCESS;
   }
   bool MoveNeedsPreviewRestart() const override { return true; }

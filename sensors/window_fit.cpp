@@ -26,6 +26,14 @@ void CutSizesToModes(SensorWindow& w) {
   w.height = AlignDown(w.height, AddressModeDivisor(w.rowMode));
 }
 
+void FitSizesToModes(const CDevice& device, SensorWindow& w, uint16_t* frames) {
+  CutSizesToModes(w);
+  w.width = AlignUp(w.width, 2);
+  w.height = AlignUp(w.height, 2);
+  KeepWindowOnSensor(w, device.m_SensorGeometry);
+  LimitReadFrames(device, w, true, frames);
+}
+
 void KeepWindowOnSensor(SensorWindow& w, const SensorGeometry& g) {
   w.width = std::clamp(w.width, g.minWidth, g.maxWidth);
   w.height = std::clamp(w.height, g.minHeight, g.maxHeight);

@@ -21,6 +21,11 @@ int CheckSkipModes(const CDevice& device, const SensorWindow& w, bool rowModeChe
 // to 4 and the height to a multiple of the row mode's divisor. Modes 0..4.
 void CutSizesToModes(SensorWindow& w);
 
+// What the sensors that read their window by modes do after the mode
+// check: sizes cut to the modes and made even, the window kept on the
+// sensor, and the frames of one read counted at the delivered size.
+void FitSizesToModes(const CDevice& device, SensorWindow& w, uint16_t* frames);
+
 // Sizes clamped to the geometry, then each start at least 0 and moved
 // back so that the window ends on the sensor.
 void KeepWindowOnSensor(SensorWindow& w, const SensorGeometry& g);

@@ -39,8 +39,6 @@ TEST_F(Ar0130, InitialisationReadsEveryRegisterClearsTheTestBitAndSetsTheWindow)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
-    TearDown();
-    SetUp();
     CDevice* d = BuildWith(c.type);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(SensorReads(), kReadOrder);
@@ -71,8 +69,6 @@ TEST_F(Ar0130, ExposureTimeGivesTheWorkedLinesAndReadsTheFrameLengthBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ms);
-    TearDown();
-    SetUp();
     CDevice* d = Build17({{0x3014, c.fine}, {0x3012, 100}});
     ZVCSim_SetSensorRegister(0, 0x300A, 1234);  // what the sensor now reports as its frame length
     EXPECT_EQ(d->ExposureTimeSet(c.ms), 1);
@@ -128,9 +124,6 @@ TEST_F(Ar0130, ColourGainsAreLimitedAndAMonochromeCameraHasOneGain) {
   EXPECT_EQ(d->GainGetRange(&min, &max), 1);
   EXPECT_EQ(min, 1);
   EXPECT_EQ(max, 255);
-
-  TearDown();
-  SetUp();
   d = BuildAndClear(18);
   EXPECT_EQ(d->GainSetBlue(9), 1);
   EXPECT_EQ(SensorWrites(), (Registers{{0x305E, 9}, {0x305A, 9}, {0x3056, 9}, {0x305C, 9}, {0x3058, 9}}));
@@ -150,8 +143,6 @@ TEST_F(Ar0130, WindowsAreProgrammedAsStartAndEndAddresses) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.type << " modes " << c.colMode << "," << c.rowMode);
-    TearDown();
-    SetUp();
     CDevice* d = BuildAndClear(c.type);
     uint8_t changed = 7;
     EXPECT_EQ(d->Sensor_SetFieldOfView(100, 50, 640, 480, c.colMode, c.rowMode, &changed), 1);
@@ -286,8 +277,6 @@ TEST_F(Ar0130, StrobeFlipAndMirrorBitsKeepThePattern) {
 TEST_F(Ar0130, OnlyMt9m031ReportsBinning) {
   for (const auto& [type, ret, value] : {std::tuple<int, int, int>{62, 1, 1}, {17, -3, 0}}) {
     SCOPED_TRACE(type);
-    TearDown();
-    SetUp();
     CDevice* d = BuildWith(type);
     int32_t on = -1, min = -1, max = -1;
     EXPECT_EQ(d->GetParam(ZVC_BIN, &on), ret);

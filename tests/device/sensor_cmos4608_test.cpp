@@ -23,8 +23,6 @@ TEST_F(Cmos4608, GeometryByTypeAndTheInitialisationJournal) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
-    TearDown();
-    SetUp();
     CDevice* d = BuildWith(c.type, {{kReadMode, 0xC041}});  // powers on mirrored and flipped
     const zvc::SensorGeometry& g = d->m_SensorGeometry;
     EXPECT_EQ((std::vector<int>{g.colOffset, g.rowOffset, g.minWidth, g.minHeight, g.maxWidth, g.maxHeight}),
@@ -39,8 +37,6 @@ TEST_F(Cmos4608, GeometryByTypeAndTheInitialisationJournal) {
   }
   // Types 15 and 16 belong to the family, which refuses them.
   for (int type : {15, 16}) {
-    TearDown();
-    SetUp();
     CDevice* d = BuildAndClear(type);
     EXPECT_EQ(d->Sensor_Init(), -3) << type;
     EXPECT_TRUE(Requests().empty());

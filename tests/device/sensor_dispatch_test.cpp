@@ -227,8 +227,6 @@ TEST_F(BuiltGroups, EveryTypeInitialisesTakesItsLimitsAndKeepsColours) {
   for (int type = 0; type <= 131; ++type) {
     if (zvc::SensorGroupOf(type) == nullptr) continue;
     SCOPED_TRACE(type);
-    TearDown();
-    SetUp();
     CDevice* d = BuildWith(type);
     ASSERT_NE(d, nullptr);
     if (kRefusedTypes.count(type) != 0) {

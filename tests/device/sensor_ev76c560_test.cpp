@@ -26,8 +26,6 @@ TEST_F(Ev76c560, InitialisationReadsEveryRegisterAndTheWindowItHolds) {
   } cases[] = {{58, {}, 1280, 1024}, {59, {{0x07, 0x0040}}, 1280, 1024}, {64, {}, 1600, 1200}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
-    TearDown();
-    SetUp();
     CDevice* d = BuildWith(c.type);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(SensorReads(), kReadOrder);
@@ -116,8 +114,6 @@ TEST_F(Ev76c560, GainsPerColourOrOneOnAMonochromeCamera) {
   EXPECT_EQ((std::vector<int32_t>{red, green, blue}), (std::vector<int32_t>{255, 9, 7}));
   EXPECT_EQ(Register(0x11), 0x3344);  // the analog gain is the monochrome camera's
 
-  TearDown();
-  SetUp();
   d = BuildWith(59, {{0x11, 0x3344}});
   EXPECT_EQ(d->GainSetBlue(100), 1);
   EXPECT_EQ(Register(0x11), 0x3364);
@@ -167,8 +163,6 @@ TEST_F(Ev76c560, CheckAlignsAColourWindowToItsFilterCells) {
   };
   for (const auto& [type, check] : cases) {
     SCOPED_TRACE(type);
-    TearDown();
-    SetUp();
     ExpectWindowCheck(BuildWith(type), check);
   }
 }

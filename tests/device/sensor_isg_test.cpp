@@ -51,8 +51,6 @@ TEST_F(Isg, InitialisationReadsTheCacheAndTheFpgaColumns) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.group.type);
-    TearDown();
-    SetUp();
     CDevice* d = BuildWith(c.group.type);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(SensorReads(), c.group.readOrder);
@@ -83,8 +81,6 @@ TEST_F(Isg, ExposureBytesGoLowFirstWithTheWorkedNumbers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.group.type);
-    TearDown();
-    SetUp();
     CDevice* d = Build(c.group);
     EXPECT_EQ(d->ExposureTimeSet(c.ms), 1);
     EXPECT_EQ(SensorWrites(), c.writes);
@@ -109,8 +105,6 @@ TEST_F(Isg, ExposureLinesStopAtWhatEachRegisterHolds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.group.type);
-    TearDown();
-    SetUp();
     CDevice* d = Build(c.group);
     EXPECT_EQ(d->ExposureLinesSet(c.asked), 1);
     EXPECT_EQ(Descending(c.group.exp0, c.bytes) & 0x3FFFFFF, c.lines);
@@ -139,8 +133,6 @@ TEST_F(Isg, GainIsABitFieldOfThePgaRegister) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.group.type << " gain " << c.asked);
-    TearDown();
-    SetUp();
     CDevice* d = Build(c.group, {{c.group.pga, c.pgaBefore}});
     EXPECT_EQ(d->GainSetGreen(c.asked), 1);
     EXPECT_EQ(Register(c.group.pga), c.pgaAfter);
@@ -156,8 +148,6 @@ TEST_F(Isg, GainIsABitFieldOfThePgaRegister) {
 TEST_F(Isg, RowsGoToTheSensorAndColumnsToTheFpga) {
   for (const Group* g : {&kIsg1307, &kIsg4006a, &kIsg4006}) {
     SCOPED_TRACE(g->type);
-    TearDown();
-    SetUp();
     // Bits above the row value stay as the sensor had them.
     CDevice* d = Build(*g, {{static_cast<uint16_t>(g->startLsb - 1), 0xE0}});
     uint8_t changed = 7;
@@ -189,8 +179,6 @@ TEST_F(Isg, CheckAlignsByGroupAndKeepsTheWindowOnTheSensor) {
   };
   for (const auto& [group, check] : cases) {
     SCOPED_TRACE(group.type);
-    TearDown();
-    SetUp();
     CDevice* d = Build(group);
     d->m_Cap.Set(CapField::bmSkip3, 0);
     ExpectWindowCheck(d, check);
@@ -223,9 +211,6 @@ TEST_F(Isg, FlipBitsStrobeAndRestore) {
   EXPECT_EQ(d->Sensor_RestoreRelatedRegValue(), -10);
   EXPECT_EQ(SensorWriteAddresses(),
             (std::vector<uint16_t>(kIsg1307.readOrder.begin(), kIsg1307.readOrder.end() - 1)));
-
-  TearDown();
-  SetUp();
   d = Build(kIsg4006);
   EXPECT_EQ(d->FlipSet(true), 1);
   EXPECT_EQ(Register(0x60), 0x01);

@@ -13,8 +13,13 @@ class SensorTest : public DeviceTest {
   using Registers = std::vector<std::pair<uint16_t, uint16_t>>;
 
   // Plugs the camera, sets sensor registers and builds the manager; the
-  // journal keeps what the construction sent.
+  // journal keeps what the construction sent. A camera built before goes
+  // first, so a test may go through several.
   zvc::CDevice* BuildWith(int deviceType, const Registers& registers = {}) {
+    if (m_manager) {
+      TearDown();
+      SetUp();
+    }
     EXPECT_EQ(ZVCSim_PlugCamera(0, deviceType, 17, 0x0818, 0x1803), 1);
     for (const auto& [address, value] : registers) ZVCSim_SetSensorRegister(0, address, value);
     ZVCSim_JournalClear();
