@@ -114,6 +114,8 @@ class SensorRegisterMap {
  private:
   int Send(CDevice& device, uint16_t address, uint16_t value) const;
   int RestoreField(CDevice& device, int field) const;
+  // The dump of the listed fields, or of every field in map order when `fields` is null.
+  void DumpLines(CDevice& device, const uint8_t* fields, size_t count, SensorDumpStyle style) const;
   void DumpLine(CDevice& device, int field, int valueColumn) const;
   int Receive(CDevice& device, uint16_t address, uint16_t* value) const;
   uint32_t RegisterMask() const { return m_registerBits == 16 ? 0xFFFFu : 0xFFu; }

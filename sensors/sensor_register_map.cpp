@@ -106,16 +106,15 @@ int SensorRegisterMap::RestoreField(CDevice& device, int field) const {
   return RET_SUCCESS;
 }
 
-void SensorRegisterMap::Dump(CDevice& device, SensorDumpStyle style) const {
-  device.LogPrint(4, "ZVCAPI::++++ZVCLOG_OUTPUT_%s_RELATE_REG_VALUE++++.", m_group);
-  for (size_t f = 0; f < m_count; ++f) DumpLine(device, static_cast<int>(f), style.valueColumn);
-  device.LogPrint(4, "ZVCAPI::----ZVCLOG_OUTPUT_%s_RELATE_REG_VALUE----.", m_group);
-  if (style.closingRule) device.LogPrint(4, "%s", kClosingRule);
-}
+void SensorRegisterMap::Dump(CDevice& device, SensorDumpStyle style) const { DumpLines(device, nullptr, m_count, style); }
 
 void SensorRegisterMap::DumpFields(CDevice& device, const uint8_t* fields, size_t count, SensorDumpStyle style) const {
+  DumpLines(device, fields, count, style);
+}
+
+void SensorRegisterMap::DumpLines(CDevice& device, const uint8_t* fields, size_t count, SensorDumpStyle style) const {
   device.LogPrint(4, "ZVCAPI::++++ZVCLOG_OUTPUT_%s_RELATE_REG_VALUE++++.", m_group);
-  for (size_t i = 0; i < count; ++i) DumpLine(device, fields[i], style.valueColumn);
+  for (size_t i = 0; i < count; ++i) DumpLine(device, fields ? fields[i] : static_cast<int>(i), style.valueColumn);
   device.LogPrint(4, "ZVCAPI::----ZVCLOG_OUTPUT_%s_RELATE_REG_VALUE----.", m_group);
   if (style.closingRule) device.LogPrint(4, "%s", kClosingRule);
 }
