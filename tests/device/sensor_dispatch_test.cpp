@@ -134,6 +134,21 @@ TEST_F(SensorDispatch, TypesWithoutAGroupAnswerMinus3EverywhereAndSendNothing) {
 // is: it initialises with a geometry, takes an exposure and a window at its
 // limits, delivers the frame its window promises, and a colour camera sees a
 // uniform scene as that colour however it flips and mirrors.
+//
+// Where a group's own rules answer otherwise, it is named here, so that the
+// table covers each group as it is built: the test-pattern camera has no
+// exposure and sees no scene; the CCD window is fixed (every check is
+// accepted unchanged and nothing is programmed); IMX226 and IMX183 refuse a
+// window beyond their frame sizes rather than fitting it.
+bool HasExposureAndScene(SensorGroupId g) { return g != SensorGroupId::kTestCam; }
+bool FixedWindow(SensorGroupId g) { return g == SensorGroupId::kCCD1628; }
+bool FitsAnyWindow(SensorGroupId g) {
+  return !FixedWindow(g) && g != SensorGroupId::kIMX226 && g != SensorGroupId::kIMX183;
+}
+
+// Device types their group refuses at initialisation.
+const std::set<int> kRefusedTypes = {15, 16};
+
 class BuiltGroups : public SensorTest {
  protected:
   static void ExpectExposureLimits(CDevice* d) {
@@ -169,14 +184,19 @@ class BuiltGroups : public SensorTest {
     EXPECT_EQ(lines, minLines);
   }
 
-  static void ExpectWindowLimits(CDevice* d) {
+  static void ExpectWindowLimits(CDevice* d, SensorGroupId id) {
     const zvc::SensorGeometry& g = d->m_SensorGeometry;
+    // The whole sensor is a window every group takes as it is.
+    const WindowCheck whole = {{0, 0, g.maxWidth, g.maxHeight, 0, 0}, 1, {0, 0, g.maxWidth, g.maxHeight, 0, 0}};
+    ExpectWindowCheck(d, whole);
+    EXPECT_EQ(d->CaptureSetFieldOfView(0, 0, g.maxWidth, g.maxHeight, 0, 0, 1), FixedWindow(id) ? -3 : 1);
+    if (!FitsAnyWindow(id)) return;
+    // Beyond the sensor either way: fitted onto it.
     int v[6] = {0, 0, 1 << 20, 1 << 20, 0, 0};
     uint16_t frames = 1;
     ASSERT_EQ(d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), 1);
     EXPECT_EQ(v[2], g.maxWidth);
     EXPECT_EQ(v[3], g.maxHeight);
-    EXPECT_EQ(d->CaptureSetFieldOfView(v[0], v[1], v[2], v[3], v[4], v[5], frames), 1);
     int w[6] = {1 << 20, 1 << 20, 1, 1, 0, 0};
     ASSERT_EQ(d->Sensor_CheckFieldOfView(&w[0], &w[1], &w[2], &w[3], &w[4], &w[5], &frames), 1);
     EXPECT_GE(w[2], g.minWidth);
@@ -188,18 +208,27 @@ class BuiltGroups : public SensorTest {
     EXPECT_EQ(d->CaptureSetFieldOfView(w[0], w[1], w[2], w[3], w[4], w[5], frames), 1);
   }
 
-  // A small window, read raw and, on a colour camera, in colour.
-  static void ExpectCaptures(CDevice* d) {
-    int v[6] = {16, 16, 128, 64, 0, 0};
-    uint16_t frames = 1;
-    ASSERT_EQ(d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), 1);
-    ASSERT_EQ(d->CaptureSetFieldOfView(v[0], v[1], v[2], v[3], v[4], v[5], frames), 1);
+  // A small window (the whole frame where the group takes no other), read
+  // raw and, on a colour camera, in colour.
+  static void ExpectCaptures(CDevice* d, SensorGroupId id) {
+    if (!FixedWindow(id)) {
+      const zvc::SensorGeometry& g = d->m_SensorGeometry;
+      int v[6] = {16, 16, 128, 64, 0, 0};
+      uint16_t frames = 1;
+      if (d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames) != 1) {
+        ASSERT_FALSE(FitsAnyWindow(id));
+        v[0] = v[1] = v[4] = v[5] = 0;
+        v[2] = g.maxWidth;
+        v[3] = g.maxHeight;
+      }
+      ASSERT_EQ(d->CaptureSetFieldOfView(v[0], v[1], v[2], v[3], v[4], v[5], frames), 1);
+    }
     int32_t width = 0, height = 0;
     uint32_t bytes = 0;
     d->CaptureGetSize(&width, &height, &bytes);
     std::vector<uint8_t> raw(bytes);
     ASSERT_EQ(d->CaptureRawData(raw.data()), 1);
-    if (d->m_Cap.Has(CapField::bmMono)) return;
+    if (d->m_Cap.Has(CapField::bmMono) || !HasExposureAndScene(id)) return;
 
     constexpr int kR = 200, kG = 120, kB = 40;
     ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, kR << 16 | kG << 8 | kB), 1);
@@ -220,13 +249,11 @@ class BuiltGroups : public SensorTest {
   }
 };
 
-// Device types their group refuses at initialisation.
-const std::set<int> kRefusedTypes = {15, 16};
-
 TEST_F(BuiltGroups, EveryTypeInitialisesTakesItsLimitsAndKeepsColours) {
   for (int type = 0; type <= 131; ++type) {
     if (zvc::SensorGroupOf(type) == nullptr) continue;
     SCOPED_TRACE(type);
+    const SensorGroupId id = zvc::SensorGroupIdOf(type);
     CDevice* d = BuildWith(type);
     ASSERT_NE(d, nullptr);
     if (kRefusedTypes.count(type) != 0) {
@@ -239,9 +266,9 @@ TEST_F(BuiltGroups, EveryTypeInitialisesTakesItsLimitsAndKeepsColours) {
     EXPECT_GT(g.minHeight, 0);
     EXPECT_LE(g.minWidth, g.maxWidth);
     EXPECT_LE(g.minHeight, g.maxHeight);
-    ExpectExposureLimits(d);
-    ExpectWindowLimits(d);
-    ExpectCaptures(d);
+    if (HasExposureAndScene(id)) ExpectExposureLimits(d);
+    ExpectWindowLimits(d, id);
+    ExpectCaptures(d, id);
   }
 }
 
