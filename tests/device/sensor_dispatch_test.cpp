@@ -227,18 +227,18 @@ class BuiltGroups : public SensorTest {
     uint32_t bytes = 0;
     d->CaptureGetSize(&width, &height, &bytes);
     std::vector<uint8_t> raw(bytes);
-    ASSERT_EQ(d->CaptureRawData(raw.data()), 1);
+    ASSERT_EQ(d->Capture().CaptureRawData(raw.data()), 1);
     if (d->m_Cap.Has(CapField::bmMono) || !HasExposureAndScene(id)) return;
 
     constexpr int kR = 200, kG = 120, kB = 40;
     ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, kR << 16 | kG << 8 | kB), 1);
-    const int pixelBytes = d->GetBitCount() / 8;
+    const int pixelBytes = d->Capture().GetBitCount() / 8;
     std::vector<uint8_t> image(static_cast<size_t>(width) * height * pixelBytes);
     for (int flags = 0; flags < 4; ++flags) {
       SCOPED_TRACE(flags);
       d->MirrorSet(flags & 2);
       d->FlipSet(flags & 1);
-      ASSERT_EQ(d->CaptureRgbData(image.data()), 1);
+      ASSERT_EQ(d->Capture().CaptureRgbData(image.data()), 1);
       for (int y = 2; y < height - 2; ++y) {
         for (int x = 2; x < width - 2; ++x) {
           const uint8_t* p = &image[(static_cast<size_t>(y) * width + x) * pixelBytes];
