@@ -71,7 +71,7 @@ constexpr uint32_t kMaxLines = 0xFFFF;
 constexpr int32_t kMaxGain = 194;
 
 struct TypeGeometry {
-  int firstTypes[5];
+  int types[5];  // -1: no type
   SensorGeometry geometry;
 };
 constexpr TypeGeometry kGeometries[] = {
@@ -83,7 +83,7 @@ constexpr TypeGeometry kGeometries[] = {
 // The geometry of a device type, or null for the types the family refuses.
 const SensorGeometry* GeometryOf(int type) {
   for (const TypeGeometry& g : kGeometries) {
-    if (std::find(std::begin(g.firstTypes), std::end(g.firstTypes), type) != std::end(g.firstTypes)) return &g.geometry;
+    if (std::find(std::begin(g.types), std::end(g.types), type) != std::end(g.types)) return &g.geometry;
   }
   return nullptr;
 }

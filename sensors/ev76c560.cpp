@@ -89,8 +89,8 @@ double LineMs(const CDevice& d) {
   return static_cast<double>(LineLengthUnits(d)) * kClocksPerLineUnit * d.m_Cap.m_fClkPeriodMs;
 }
 
-// The clock the registers select, in Hz (single precision, as the sensor's
-// data sheet formulas go); 0 when they select none.
+// The clock the registers select, in Hz (single precision); 0 when they
+// select none.
 float PixelClockHz(const CDevice& d) {
   const uint16_t osc = Get(d, kOscillator) & kOscillatorCode, pll = Get(d, kPllCfg), clk = Get(d, kClkCfg);
   const float oscillator = 1.0f / (1e-13f * 5340400.0f / static_cast<float>(osc + 36) + 3.4e-9f);
