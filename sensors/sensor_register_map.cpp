@@ -106,7 +106,9 @@ int SensorRegisterMap::RestoreField(CDevice& device, int field) const {
   return RET_SUCCESS;
 }
 
-void SensorRegisterMap::Dump(CDevice& device, SensorDumpStyle style) const { DumpLines(device, nullptr, m_count, style); }
+void SensorRegisterMap::Dump(CDevice& device, SensorDumpStyle style) const {
+  DumpLines(device, nullptr, m_count, style);
+}
 
 void SensorRegisterMap::DumpFields(CDevice& device, const uint8_t* fields, size_t count, SensorDumpStyle style) const {
   DumpLines(device, fields, count, style);
