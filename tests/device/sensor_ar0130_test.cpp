@@ -107,11 +107,13 @@ TEST_F(Ar0130, ColourGainsAreLimitedAndAMonochromeCameraHasOneGain) {
   const struct {
     int32_t asked;
     uint16_t gain;
-  } limits[] = {{0, 1}, {300, 255}, {-5, 1}, {65536 + 40, 255}, {77, 77}};
+  } limits[] = {{0, 1}, {300, 255}, {65536 + 40, 255}, {77, 77}};  // held whole, not as 16 bits
   for (const auto& c : limits) {
     EXPECT_EQ(d->GainSetRed(c.asked), 1);
     EXPECT_EQ(Register(0x305A), c.gain) << c.asked;
   }
+  EXPECT_EQ(d->GainSetRed(-5), -1);
+  EXPECT_EQ(Register(0x305A), 77);
   ZVCSim_JournalClear();
   EXPECT_EQ(d->GainSetGreen(50), 1);
   EXPECT_EQ(d->GainSetBlue(60), 1);

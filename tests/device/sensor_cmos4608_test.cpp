@@ -128,7 +128,7 @@ TEST_F(Cmos4608, CheckEvensTheRowStartAndCutsSizesToTheModes) {
 TEST_F(Cmos4608, GainsStrobeAndTheWorkingModeReread) {
   CDevice* d = BuildAndClear(55);
   EXPECT_EQ(d->GainSetRed(300), 1);
-  EXPECT_EQ(d->GainSetBlue(-1), 1);
+  EXPECT_EQ(d->GainSetBlue(0), 1);
   ZVCSim_JournalClear();
   EXPECT_EQ(d->GainSetGreen(100), 1);
   EXPECT_EQ(SensorWrites(), (Registers{{0x302A, 100}, {0x3030, 100}}));

@@ -172,16 +172,18 @@ class BuiltGroups : public SensorTest {
       EXPECT_EQ(got, lines);
     }
     // Nonsense never becomes the longest exposure: no number sends nothing,
-    // a negative time is the shortest.
+    // a negative time is the shortest; an infinite one is the longest.
     ASSERT_EQ(d->ExposureLinesSet(static_cast<uint32_t>(maxLines)), 1);
     ZVCSim_JournalClear();
     EXPECT_EQ(d->ExposureTimeSet(std::numeric_limits<float>::quiet_NaN()), -1);
-    EXPECT_EQ(d->ExposureTimeSet(std::numeric_limits<float>::infinity()), -1);
     EXPECT_TRUE(SensorWrites().empty());
-    EXPECT_EQ(d->ExposureTimeSet(-5.0f), 1);
     int32_t lines = -1;
+    EXPECT_EQ(d->ExposureTimeSet(-5.0f), 1);
     EXPECT_EQ(d->ExposureLinesGet(&lines), 1);
     EXPECT_EQ(lines, minLines);
+    EXPECT_EQ(d->ExposureTimeSet(std::numeric_limits<float>::infinity()), 1);
+    EXPECT_EQ(d->ExposureLinesGet(&lines), 1);
+    EXPECT_EQ(lines, maxLines);
   }
 
   static void ExpectWindowLimits(CDevice* d, SensorGroupId id) {

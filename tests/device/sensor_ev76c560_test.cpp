@@ -103,7 +103,7 @@ TEST_F(Ev76c560, GainsPerColourOrOneOnAMonochromeCamera) {
   EXPECT_EQ(Register(0x37), 0x11FF);
   EXPECT_EQ(d->GainSetBlue(7), 1);
   EXPECT_EQ(Register(0x37), 0x07FF);
-  EXPECT_EQ(d->GainSetGreen(-4), 1);
+  EXPECT_EQ(d->GainSetGreen(0), 1);
   EXPECT_EQ(Register(0x36), 0x0000);
   EXPECT_EQ(d->GainSetGreen(9), 1);
   EXPECT_EQ(Register(0x36), 0x0909);

@@ -126,7 +126,7 @@ TEST_F(Isg, GainIsABitFieldOfThePgaRegister) {
     int32_t read, max;
   } cases[] = {
       {kIsg1307, 0xE4, 40, 0xFF, 0xFF, 31},   // its getter answers the whole register
-      {kIsg1307, 0xE4, -3, 0xE0, 0xE0, 31},
+      {kIsg1307, 0xE4, 0, 0xE0, 0xE0, 31},
       {kIsg4006a, 0xE4, 20, 0xEF, 15, 15},
       {kIsg4006, 0x00, 5, 0x0A, 5, 8},
       {kIsg4006, 0xE1, 9, 0xF1, 8, 8},
