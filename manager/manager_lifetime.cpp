@@ -1,7 +1,10 @@
 #include "manager/manager_lifetime.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <new>
 
@@ -20,13 +23,27 @@ std::mutex g_mtxCalls;
 std::condition_variable g_cvCallsLeft;
 // Build and retirement never overlap.
 std::mutex g_mtxLifeCycle;
-// How deep the calling thread is inside exports.
-thread_local int t_nCallDepth = 0;
+// How deep the calling thread is inside exports. A thread-specific key
+// rather than a thread_local, as for the last error: copies of the library
+// loaded into one process must not each make a dynamic TLS block.
+pthread_key_t g_callDepthKey;
+pthread_once_t g_callDepthOnce = PTHREAD_ONCE_INIT;
+
+void MakeCallDepthKey() { pthread_key_create(&g_callDepthKey, nullptr); }
+
+intptr_t CallDepth() {
+  pthread_once(&g_callDepthOnce, MakeCallDepthKey);
+  return reinterpret_cast<intptr_t>(pthread_getspecific(g_callDepthKey));
+}
+
+void AddCallDepth(intptr_t change) {
+  pthread_setspecific(g_callDepthKey, reinterpret_cast<void*>(CallDepth() + change));
+}
 
 }  // namespace
 
 ManagerCall::ManagerCall() {
-  ++t_nCallDepth;
+  AddCallDepth(1);
   // Counted first, then read: a retirement that has already taken the
   // manager out is seen as null; one that has not waits for this call.
   g_nCallsInside.fetch_add(1);
@@ -34,7 +51,7 @@ ManagerCall::ManagerCall() {
 }
 
 ManagerCall::~ManagerCall() {
-  --t_nCallDepth;
+  AddCallDepth(-1);
   if (g_nCallsInside.fetch_sub(1) == 1) {
     std::lock_guard<std::mutex> lock(g_mtxCalls);
     g_cvCallsLeft.notify_all();
@@ -58,7 +75,7 @@ int RetireManager() {
   CDeviceManager* manager = g_DeviceManager.load();
   if (manager == nullptr) return RET_SUCCESS;
   // Waiting here would wait for this very thread.
-  if (t_nCallDepth > 0 || manager->IsPreviewThread()) return RET_ILLEGALOPERATION;
+  if (CallDepth() > 0 || manager->IsPreviewThread()) return RET_ILLEGALOPERATION;
   g_DeviceManager = nullptr;
   manager->AbortPendingReads();
   {
