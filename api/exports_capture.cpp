@@ -56,8 +56,8 @@ ZVC_EXPORT int ZVC_CaptureRgbDataEx(int nIndex, uint8_t* data, int* pnWidth, int
     return d.Capture().CaptureRgbDataEx(data, pnWidth, pnHeight, pnBitCount);
   });
   ZVCLOG_Print(UserCallLog(), kLevelFrameData, "ZVCAPI:: -- %s(%d) pnWidth=%d, pnHeight=%d pnBitCount=%d nRet=%d",
-               __func__, nIndex, pnWidth != nullptr ? *pnWidth : -1, pnHeight != nullptr ? *pnHeight : -1,
-               pnBitCount != nullptr ? *pnBitCount : -1, ret);
+               __func__, nIndex, pnWidth != nullptr ? RawValue(pnWidth) : -1,
+               pnHeight != nullptr ? RawValue(pnHeight) : -1, pnBitCount != nullptr ? RawValue(pnBitCount) : -1, ret);
   return ret;
 }
 

@@ -74,22 +74,21 @@ ZVC_EXPORT int ZVC3D_GetAPIVersion(int* pnMajor, int* pnMinor, int* pnBuild, int
 
 ZVC_EXPORT int ZVC_LogSet(bool bEnable, const char* pszFolder) {
   return GuardExport([&] {
-    // A folder that cannot hold logs is refused before anything changes:
-    // a name longer than a path may be, or one that cannot be made a folder
-    // (an existing file, say) while logs are switched on.
-    if (pszFolder != nullptr && *pszFolder != '\0') {
-      if (std::strlen(pszFolder) > platform::kMaxPath) return static_cast<int>(RET_PARAMERROR);
-      if (bEnable && !platform::CreateFolderTree(pszFolder)) return static_cast<int>(RET_FAIL);
-    }
+    // A name longer than a path may be is refused and changes nothing.
+    if (pszFolder != nullptr && std::strlen(pszFolder) > platform::kMaxPath) return static_cast<int>(RET_PARAMERROR);
     Library().bLogEnable = bEnable;
     if (pszFolder != nullptr) SetLogFolder(pszFolder);
+    // A folder that cannot be made (an existing file, say) gets no logs:
+    // that is a failure, also when no camera is there to try it yet.
+    int ret = RET_SUCCESS;
+    if (bEnable && pszFolder != nullptr && *pszFolder != '\0' && !platform::CreateFolderTree(pszFolder)) ret = RET_FAIL;
     const ManagerCall call;
     if (CDeviceManager* manager = call.Manager()) {
       for (int i = 0; i < kMaxDevices; ++i) {
         if (CDevice* device = manager->PeekDevice(i)) device->ZVCLOG_Init(bEnable, pszFolder);
       }
     }
-    return static_cast<int>(RET_SUCCESS);
+    return ret;
   });
 }
 

@@ -229,13 +229,6 @@ void CDeviceManager::CheckingDevice() {
   if (!Library().bAutoCheckDevice) return;
 }
 
-bool CDeviceManager::IsPreviewThread() const {
-  for (int i = 0; i < kMaxDevices; ++i) {
-    if (CDevice* device = PeekDevice(i); device != nullptr && device->Preview().OnPreviewThread()) return true;
-  }
-  return false;
-}
-
 void CDeviceManager::AbortPendingReads() {
   for (int i = 0; i < kMaxDevices; ++i) {
     if (CDevice* device = PeekDevice(i)) device->AbortPendingReads();

@@ -43,10 +43,8 @@ class CDeviceManager {
 
   int DeviceNum() const { return m_nDeviceNum; }
 
-  // For the retirement of the manager: whether the calling thread is the
-  // preview thread of a camera, and the end of every frame read still
+  // For the retirement of the manager: the end of every frame read still
   // pending (later reads fail at once).
-  bool IsPreviewThread() const;
   void AbortPendingReads();
 
   // Forwarders that add behaviour of their own.

@@ -1,16 +1,14 @@
 #include "manager/manager_lifetime.h"
 
-#include <pthread.h>
-
 #include <atomic>
 #include <condition_variable>
-#include <cstdint>
 #include <mutex>
 #include <new>
 
 #include "ZVCApi.h"
 #include "device/device.h"
 #include "manager/device_manager.h"
+#include "support/thread_role.h"
 
 namespace zvc {
 
@@ -23,27 +21,13 @@ std::mutex g_mtxCalls;
 std::condition_variable g_cvCallsLeft;
 // Build and retirement never overlap.
 std::mutex g_mtxLifeCycle;
-// How deep the calling thread is inside exports. A thread-specific key
-// rather than a thread_local, as for the last error: copies of the library
-// loaded into one process must not each make a dynamic TLS block.
-pthread_key_t g_callDepthKey;
-pthread_once_t g_callDepthOnce = PTHREAD_ONCE_INIT;
-
-void MakeCallDepthKey() { pthread_key_create(&g_callDepthKey, nullptr); }
-
-intptr_t CallDepth() {
-  pthread_once(&g_callDepthOnce, MakeCallDepthKey);
-  return reinterpret_cast<intptr_t>(pthread_getspecific(g_callDepthKey));
-}
-
-void AddCallDepth(intptr_t change) {
-  pthread_setspecific(g_callDepthKey, reinterpret_cast<void*>(CallDepth() + change));
-}
+// How deep the calling thread is inside exports.
+thread_local int t_nCallDepth = 0;
 
 }  // namespace
 
 ManagerCall::ManagerCall() {
-  AddCallDepth(1);
+  ++t_nCallDepth;
   // Counted first, then read: a retirement that has already taken the
   // manager out is seen as null; one that has not waits for this call.
   g_nCallsInside.fetch_add(1);
@@ -51,7 +35,7 @@ ManagerCall::ManagerCall() {
 }
 
 ManagerCall::~ManagerCall() {
-  AddCallDepth(-1);
+  --t_nCallDepth;
   if (g_nCallsInside.fetch_sub(1) == 1) {
     std::lock_guard<std::mutex> lock(g_mtxCalls);
     g_cvCallsLeft.notify_all();
@@ -60,6 +44,9 @@ ManagerCall::~ManagerCall() {
 
 int InstallManager(bool* built) {
   *built = false;
+  if (g_DeviceManager.load() != nullptr) return RET_SUCCESS;
+  // A worker thread may be the one a retirement in progress waits for.
+  if (IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
   std::lock_guard<std::mutex> lifeCycle(g_mtxLifeCycle);
   if (g_DeviceManager.load() != nullptr) return RET_SUCCESS;
   bool success = false;
@@ -71,11 +58,12 @@ int InstallManager(bool* built) {
 }
 
 int RetireManager() {
+  // Waiting for the calls and the worker threads would wait for this very
+  // thread: an export's callback, or a preview thread.
+  if (t_nCallDepth > 0 || IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
   std::unique_lock<std::mutex> lifeCycle(g_mtxLifeCycle);
   CDeviceManager* manager = g_DeviceManager.load();
   if (manager == nullptr) return RET_SUCCESS;
-  // Waiting here would wait for this very thread.
-  if (CallDepth() > 0 || manager->IsPreviewThread()) return RET_ILLEGALOPERATION;
   g_DeviceManager = nullptr;
   manager->AbortPendingReads();
   {

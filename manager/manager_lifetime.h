@@ -25,12 +25,14 @@ class ManagerCall {
 };
 
 // Builds the manager unless one exists. 1 (with *built false when it
-// existed already), or -8 when it cannot be made.
+// existed already), -8 when it cannot be made, -6 on a library worker
+// thread while there is none (a retirement may be waiting for that thread).
 int InstallManager(bool* built);
 
 // Answers -6 when the calling thread cannot wait for the calls in the
-// library to end (it is inside an export itself, or a preview thread);
-// otherwise retires the manager as described above and answers 1.
+// library to end (it is inside an export itself, or a library worker such
+// as a preview thread); otherwise retires the manager as described above
+// and answers 1.
 int RetireManager();
 
 // The manager as it is now, for log lines only.

@@ -64,10 +64,16 @@ int CaptureRoad::CaptureRgbData(uint8_t* buffer) {
 }
 
 int CaptureRoad::CaptureRgbDataEx(uint8_t* buffer, int* width, int* height, int* bitCount) {
-  const int ret = CaptureRgbData(buffer);
-  if (width != nullptr) *width = m_Host.FieldOfViewRecord(kCaptureFov).nWidth;
-  if (height != nullptr) *height = m_Host.FieldOfViewRecord(kCaptureFov).nHeight;
-  if (bitCount != nullptr) *bitCount = GetBitCount();
+  // The sizes are taken with the frame, under the same entry lock: a field
+  // of view changed right after the capture cannot describe its bytes.
+  const int ret = CaptureFrame(buffer, false, [&] {
+    const int read = ReadRawOrConverted(buffer, false);
+    const FieldOfView& fov = m_Host.FieldOfViewRecord(kCaptureFov);
+    if (width != nullptr) *width = fov.nWidth;
+    if (height != nullptr) *height = fov.nHeight;
+    if (bitCount != nullptr) *bitCount = GetBitCount();
+    return read;
+  });
   return ret;
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/sync.h"
+#include "support/thread_role.h"
 
 namespace zvc {
 
@@ -28,6 +29,7 @@ class PreviewWorker {
     m_hDone.Reset();
     try {
       m_thread = std::thread([this, body = std::forward<Body>(body)]() mutable {
+        MarkLibraryWorkerThread();
         m_workerId = std::this_thread::get_id();
         body();
         m_hDone.Set();

@@ -11,6 +11,7 @@
 #include "device/device.h"
 #include "pipeline/field_of_view_rules.h"
 #include "sensors/exposure_lines.h"
+#include "sensors/line_exposure_group.h"
 #include "sensors/sensor_group.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/window_fit.h"
@@ -33,8 +34,10 @@ constexpr unsigned kExposureChanged = 1u << 0;  // m_fInitExposureMs from the re
 void RunFollowUps(CDevice& device, unsigned& pending);
 
 constexpr SensorRegisterField Reg(const char* name, uint16_t address, unsigned followUp = 0) {
-  return OneRegister(name, address, 0xFFFF, followUp);
+  return {name, address, 1, 0xFFFF, false, followUp};
 }
+// Read and restored, but refused by the write rule.
+constexpr SensorRegisterField Kept(const char* name, uint16_t address) { return {name, address, 1, 0xFFFF, false, 0, true}; }
 
 constexpr SensorRegisterField kFields[kFieldCount] = {
     Reg("X_ADDR_START", 0x3004),
@@ -54,10 +57,10 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
     Reg("GREEN2_GAIN", 0x305C),
     Reg("GLOBAL_GAIN", 0x305E),
     Reg("Y_ODD_INC", 0x30A6),
-    ReadOnly(Reg("REG_302A", 0x302A)),
-    ReadOnly(Reg("REG_301E", 0x301E)),
-    ReadOnly(Reg("REG_3064", 0x3064)),
-    ReadOnly(Reg("REG_301A", 0x301A)),
+    Kept("REG_302A", 0x302A),
+    Kept("REG_301E", 0x301E),
+    Kept("REG_3064", 0x3064),
+    Kept("REG_301A", 0x301A),
     Reg("AE_CTRL_REG", 0x3100),
     Reg("AE_LUMA_TARGET_REG", 0x3102),
     Reg("AE_MAX_EXPOSURE_REG", 0x311C),
@@ -69,11 +72,6 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
     Reg("DIGITAL_TEST", 0x30B0),
 };
 
-constexpr SensorRegisterMap kAr0130Map("AR0130", kFields, kFieldCount, SensorAddressWidth::k16, 16, RunFollowUps);
-constexpr SensorRegisterMap kMt9m031Map("MT9M031", kFields, kFieldCount, SensorAddressWidth::k16, 16, RunFollowUps);
-// Both groups write through one rule over one cache layout.
-const SensorRegisterMap& kMap = kAr0130Map;
-
 constexpr uint8_t kRestoreOrder[] = {
     kReg301A, kReg302A, kReg301E, kAeAvailable, kXStart, kYStart, kYEnd, kXEnd, kLineLength, kCoarse, kFine,
     kBinning, kReadMode, kFlash, kGlobalGain, kRedGain, kGreen1Gain, kGreen2Gain, kBlueGain, kYOddInc, kAeCtrl,
@@ -82,6 +80,18 @@ constexpr uint8_t kDumpOrder[] = {
     kXStart, kYStart, kYEnd, kXEnd, kFrameLength, kLineLength, kCoarse, kFine, kBinning, kReadMode, kFlash,
     kGreen1Gain, kBlueGain, kRedGain, kGreen2Gain, kGlobalGain, kYOddInc, kAeCtrl, kAeTarget, kAeMax, kAeMin,
     kDigitalTest, kAeRoiX, kAeRoiY, kAeRoiWidth, kAeRoiHeight};
+// The values of each dump line up one blank after its longest name.
+constexpr SensorMapOptions kAr0130Options{
+    {}, {kRestoreOrder, sizeof kRestoreOrder}, {kDumpOrder, sizeof kDumpOrder}, {43, false}};
+constexpr SensorMapOptions kMt9m031Options{
+    {}, {kRestoreOrder, sizeof kRestoreOrder}, {kDumpOrder, sizeof kDumpOrder}, {44, false}};
+
+constexpr SensorRegisterMap kAr0130Map("AR0130", kFields, kFieldCount, SensorAddressWidth::k16, 16, RunFollowUps,
+                                       &kAr0130Options);
+constexpr SensorRegisterMap kMt9m031Map("MT9M031", kFields, kFieldCount, SensorAddressWidth::k16, 16, RunFollowUps,
+                                        &kMt9m031Options);
+// Both groups write through one rule over one cache layout.
+const SensorRegisterMap& kMap = kAr0130Map;
 
 constexpr uint16_t kLiveAeExposure = 0x3164;  // the lines the sensor's auto exposure chose; never cached
 constexpr uint16_t kAeAvailableBits = 0x0180;
@@ -153,10 +163,16 @@ int ProgramLines(CDevice& d, uint32_t lines) {
   return Write(d, kCoarse, std::clamp<uint32_t>(lines, 1, kMaxLines));
 }
 
-uint32_t TimeToLines(const CDevice& d, float ms) {
-  const double clk = ClockMs(d);
-  return RoundedLines(ms, Get(d, kLineLength) * clk, Get(d, kFine) * clk);
+// Lines of a time before rounding; none without a line length.
+double LinesOf(const CDevice& d, float ms) {
+  const double clk = ClockMs(d), line = Get(d, kLineLength) * clk;
+  return line > 0 ? (ms - Get(d, kFine) * clk) / line : 0;
 }
+
+uint32_t ProgrammedLines(const CDevice& d) { return Get(d, kCoarse); }
+
+// A negative time is the shortest exposure.
+constexpr LineExposure kExposure{LinesToMs, LinesOf, ProgrammedLines, kMaxLines, true, false};
 
 uint16_t LimitGain(int32_t gain) { return static_cast<uint16_t>(std::clamp(gain, kMinGain, kMaxGain)); }
 
@@ -170,10 +186,10 @@ int SetGlobalGain(CDevice& d, int32_t gain) {
   return RET_SUCCESS;
 }
 
-class Ar0130 : public SensorGroup {
+class Ar0130 : public LineExposureGroup {
  public:
-  explicit Ar0130(const SensorRegisterMap& dumpMap, SensorGeometry geometry, int dumpColumn)
-      : m_dumpMap(dumpMap), m_geometry(geometry), m_dumpColumn(dumpColumn) {}
+  Ar0130(const SensorRegisterMap& dumpMap, SensorGeometry geometry)
+      : LineExposureGroup(kExposure), m_dumpMap(dumpMap), m_geometry(geometry) {}
 
   int Init(CDevice& d) const override {
     d.m_SensorGeometry = m_geometry;
@@ -181,23 +197,14 @@ class Ar0130 : public SensorGroup {
     if (int ret = Write(d, kDigitalTest, Get(d, kDigitalTest) & ~kDigitalTestClearedBit); ret != RET_SUCCESS) {
       return ret;
     }
-    m_dumpMap.DumpFields(d, kDumpOrder, sizeof kDumpOrder, SensorDumpStyle{m_dumpColumn, false});
+    m_dumpMap.Dump(d);
     UpdateExposureTime(d);
     return RET_SUCCESS;
   }
 
-  int Restore(CDevice& d) const override { return kMap.RestoreFields(d, kRestoreOrder, sizeof kRestoreOrder); }
+  int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
 
-  // ---- exposure
-  float ExposureLinesToTime(const CDevice& d, uint32_t lines) const override { return LinesToMs(d, lines); }
-  uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override { return TimeToLines(d, ms); }
-  int ExposureLinesGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    return ReportRange<int32_t>(min, max, 1, kMaxLines);
-  }
-  int ExposureLinesGet(const CDevice& d, int32_t* lines) const override {
-    *lines = Get(d, kCoarse);
-    return RET_SUCCESS;
-  }
+  // ---- exposure: while the sensor's own auto exposure runs, its live choice
   int ExposureLinesGetLive(CDevice& d, int32_t* lines) const override {
     uint32_t current = 0;
     const int ret = CurrentLines(d, &current);
@@ -205,13 +212,6 @@ class Ar0130 : public SensorGroup {
     return ret;
   }
   int SetExposureLines(CDevice& d, uint32_t lines) const override { return ProgramLines(d, lines); }
-  int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override {
-    return ReportRange(min, max, LinesToMs(d, 1), LinesToMs(d, kMaxLines));
-  }
-  int ExposureTimeGet(const CDevice& d, float* ms) const override {
-    *ms = d.m_fInitExposureMs;
-    return RET_SUCCESS;
-  }
   int ExposureTimeGetLive(CDevice& d, float* ms) const override {
     if (!AeOn(d)) return ExposureTimeGet(d, ms);
     uint16_t live = 0;
@@ -219,27 +219,24 @@ class Ar0130 : public SensorGroup {
     if (ret == RET_SUCCESS) *ms = LinesToMs(d, live);
     return ret;
   }
-  int ExposureTimeSet(CDevice& d, float ms) const override { return ProgramLines(d, TimeToLines(d, ms)); }
 
   // ---- strobe, flip, mirror
   int FlashEnableSet(CDevice& d, bool on) const override { return WriteBit(d, kFlash, kFlashOnBit, on); }
   int FlashEnableGet(const CDevice& d, bool* on) const override {
-    return kMap.ReportBits(d, kFlash, kFlashOnBit, on);
+    return Report(on, kMap.Bit(d, kFlash, kFlashOnBit));
   }
   int FlashInvertSet(CDevice& d, bool on) const override { return WriteBit(d, kFlash, kFlashInvertBit, on); }
   int FlashInvertGet(const CDevice& d, bool* on) const override {
-    return kMap.ReportBits(d, kFlash, kFlashInvertBit, on);
+    return Report(on, kMap.Bit(d, kFlash, kFlashInvertBit));
   }
   int FlipWrite(CDevice& d, bool on) const override { return WriteBit(d, kReadMode, kFlipBit, on); }
-  int FlipRead(const CDevice& d, int32_t* on) const override { return kMap.ReportBits(d, kReadMode, kFlipBit, on); }
+  int FlipRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode, kFlipBit)); }
   int MirrorWrite(CDevice& d, bool on) const override { return WriteBit(d, kReadMode, kMirrorBit, on); }
-  int MirrorRead(const CDevice& d, int32_t* on) const override { return kMap.ReportBits(d, kReadMode, kMirrorBit, on); }
+  int MirrorRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode, kMirrorBit)); }
 
   // ---- window
   int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
-    if (int ret = CheckSkipModes(d, w, true, true); ret != RET_SUCCESS) return ret;
-    FitSizesToModes(d, w, frames);
-    return RET_SUCCESS;
+    return FitSkipWindow(d, w, frames, SkipWindowRule{true, false});
   }
   bool MoveNeedsPreviewRestart() const override { return true; }
 
@@ -275,8 +272,7 @@ class Ar0130 : public SensorGroup {
   }
   int GainGet(const CDevice& d, GainColour colour, int32_t* gain) const override {
     const Field f = colour == GainColour::kRed ? kRedGain : colour == GainColour::kGreen ? kGreen1Gain : kBlueGain;
-    *gain = Get(d, f) & 0xFF;
-    return RET_SUCCESS;
+    return Report(gain, Get(d, f) & 0xFF);
   }
 
   // ---- the sensor's own auto exposure
@@ -293,8 +289,7 @@ class Ar0130 : public SensorGroup {
   }
   int AECGetEnable(const CDevice& d, bool* on) const override {
     if (!AeAvailable(d)) return RET_NOTSUPPORT;
-    *on = (Get(d, kAeCtrl) & kAeOnBit) != 0;
-    return RET_SUCCESS;
+    return Report(on, (Get(d, kAeCtrl) & kAeOnBit) != 0);
   }
   int AECSetRange(CDevice& d, uint16_t min, uint16_t max) const override {
     if (!AeAvailable(d)) return RET_NOTSUPPORT;
@@ -305,8 +300,7 @@ class Ar0130 : public SensorGroup {
   int AECGetRange(const CDevice& d, uint16_t* min, uint16_t* max) const override {
     if (!AeAvailable(d)) return RET_NOTSUPPORT;
     *min = Get(d, kAeMin);
-    *max = Get(d, kAeMax);
-    return RET_SUCCESS;
+    return Report(max, Get(d, kAeMax));
   }
   int AECGetCur(CDevice& d, uint16_t* lines) const override {
     if (!AeAvailable(d)) return RET_NOTSUPPORT;
@@ -348,16 +342,16 @@ class Ar0130 : public SensorGroup {
                              Get(d, kYEnd) - Get(d, kYStart) + 1, colMode, rowMode, frames,
                              (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0);
   }
-  // Start and end addresses of the window, the sensor's first pixel at (colOffset, rowOffset).
+  // Start and end addresses of a window on the sensor, its first pixel at
+  // (colOffset, rowOffset); -1 for one that is not.
   static int WriteAddresses(CDevice& d, const SensorWindow& w, int32_t colOffset, int32_t rowOffset) {
-    const int64_t values[] = {w.colStart + colOffset, int64_t{w.colStart} + colOffset + w.width - 1,
-                              w.rowStart + rowOffset, int64_t{w.rowStart} + rowOffset + w.height - 1};
-    for (int64_t v : values) {
-      if (v < 0 || v > 0xFFFF) return RET_PARAMERROR;  // not a window of this sensor
-    }
-    const Field fields[] = {kXStart, kXEnd, kYStart, kYEnd};
-    for (int i = 0; i < 4; ++i) {
-      if (int ret = Write(d, fields[i], static_cast<uint32_t>(values[i])); ret != RET_SUCCESS) return ret;
+    if (!WindowInsideGeometry(d.m_SensorGeometry, w)) return RET_PARAMERROR;
+    const std::pair<Field, int32_t> addresses[] = {{kXStart, w.colStart + colOffset},
+                                                   {kXEnd, w.colStart + colOffset + w.width - 1},
+                                                   {kYStart, w.rowStart + rowOffset},
+                                                   {kYEnd, w.rowStart + rowOffset + w.height - 1}};
+    for (const auto& [field, value] : addresses) {
+      if (int ret = Write(d, field, static_cast<uint32_t>(value)); ret != RET_SUCCESS) return ret;
     }
     return RET_SUCCESS;
   }
@@ -373,14 +367,13 @@ class Ar0130 : public SensorGroup {
  private:
   const SensorRegisterMap& m_dumpMap;
   SensorGeometry m_geometry;
-  int m_dumpColumn;
 };
 
 // MT9M031: the window sits two columns and four rows into the address
 // space, and sub-sampling skips rows by the row mode alone.
 class Mt9m031 final : public Ar0130 {
  public:
-  Mt9m031() : Ar0130(kMt9m031Map, SensorGeometry{2, 4, 1, 1, 1280, 960}, 44) {}
+  Mt9m031() : Ar0130(kMt9m031Map, SensorGeometry{2, 4, 1, 1, 1280, 960}) {}
 
   int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
     const int mode = ModeOfRowIncrement(d);
@@ -396,10 +389,7 @@ class Mt9m031 final : public Ar0130 {
   }
 
   // Binning is reported, and programmed through the field-of-view modes.
-  int BinGet(const CDevice&, int32_t* on) const override {
-    *on = 1;
-    return RET_SUCCESS;
-  }
+  int BinGet(const CDevice&, int32_t* on) const override { return Report(on, 1); }
 
  private:
   static constexpr uint16_t kRowIncrement[] = {1, 0, 0, 7, 15};  // by mode; 0: none of its own
@@ -433,7 +423,7 @@ class Mt9m031 final : public Ar0130 {
 }  // namespace
 
 const SensorGroup& Ar0130Group() {
-  static const Ar0130 group(kAr0130Map, SensorGeometry{0, 2, 320, 2, 1280, 960}, 43);
+  static const Ar0130 group(kAr0130Map, SensorGeometry{0, 2, 320, 2, 1280, 960});
   return group;
 }
 

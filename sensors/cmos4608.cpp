@@ -10,6 +10,7 @@
 #include "device/device.h"
 #include "pipeline/field_of_view_rules.h"
 #include "sensors/exposure_lines.h"
+#include "sensors/line_exposure_group.h"
 #include "sensors/sensor_group.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/window_fit.h"
@@ -35,7 +36,7 @@ enum FollowUp : unsigned {
 void RunFollowUps(CDevice& device, unsigned& pending);
 
 constexpr SensorRegisterField Reg(const char* name, uint16_t address, unsigned followUp = 0) {
-  return OneRegister(name, address, 0xFFFF, followUp);
+  return {name, address, 1, 0xFFFF, false, followUp};
 }
 
 constexpr SensorRegisterField kFields[kFieldCount] = {
@@ -45,7 +46,7 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
     Reg("ROW_END", 0x3006, kLineLengthChanged),
     Reg("COLUMN_INCREMENT", 0x30A2, kLineLengthChanged | kLineTimeChanged),
     Reg("ROW_INCREMENT", 0x30A6, kLineLengthChanged | kLineTimeChanged),
-    ReadOnly(Reg("LINE_LENGTH", 0x300C)),  // the sensor's to set, never written
+    {"LINE_LENGTH", 0x300C, 1, 0xFFFF, false, 0, true},  // the sensor's to set, never written
     Reg("COARSE_EXPOSURE", 0x3012, kExposureChanged),
     Reg("FINE_EXPOSURE", 0x3014, kExposureChanged),
     Reg("RED_GAIN", 0x302C),
@@ -58,11 +59,14 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
     Reg("FLASH", 0x3046),
 };
 
-constexpr SensorRegisterMap kMap("CMOS4608", kFields, kFieldCount, SensorAddressWidth::k16, 16, RunFollowUps);
-
 constexpr uint8_t kRestoreOrder[] = {kColStart,  kColEnd,    kRowStart,   kRowEnd,     kColIncrement,
                                      kRowIncrement, kCoarse, kRedGain,    kBlueGain,   kGreen1Gain,
                                      kGreen2Gain, kReadMode, kStrobePolarity, kFlash};
+// The family writes no register dump.
+constexpr SensorMapOptions kOptions{{}, {kRestoreOrder, sizeof kRestoreOrder}, {}, {}};
+
+constexpr SensorRegisterMap kMap("CMOS4608", kFields, kFieldCount, SensorAddressWidth::k16, 16, RunFollowUps,
+                                 &kOptions);
 
 constexpr uint16_t kFlipBit = 0x8000, kMirrorBit = 0x4000, kBinningBit = 0x0400;
 constexpr uint16_t kRowIncrementBits = 0x003F, kColIncrementShift = 6, kColIncrementBits = 0x01C0;
@@ -106,12 +110,20 @@ double TimeOf(const CDevice& d, uint32_t lines, uint16_t lineLength) {
   return (static_cast<double>(lines) * lineLength + Get(d, kFine)) * ClockMs(d);
 }
 
-// The lines of a time at the cached line length: 0 for a time below one
-// line or not a number, which the setter makes its shortest exposure.
-uint32_t TimeToLines(const CDevice& d, float ms) {
-  const double clk = ClockMs(d);
-  return RoundedLines(ms, Get(d, kLineLength) * clk, Get(d, kFine) * clk);
+// The lines of a time at the cached line length, before rounding; none
+// without a line length.
+double LinesOf(const CDevice& d, float ms) {
+  const double clk = ClockMs(d), line = Get(d, kLineLength) * clk;
+  return line > 0 ? (ms - Get(d, kFine) * clk) / line : 0;
 }
+uint32_t TimeToLines(const CDevice& d, float ms) { return RoundedLines(LinesOf(d, ms), 1, kMaxLines); }
+float CachedLinesToTime(const CDevice& d, uint32_t lines) {
+  return static_cast<float>(TimeOf(d, lines, Get(d, kLineLength)));
+}
+uint32_t ProgrammedLines(const CDevice& d) { return Get(d, kCoarse); }
+
+// A negative time is the shortest exposure.
+constexpr LineExposure kExposure{CachedLinesToTime, LinesOf, ProgrammedLines, kMaxLines, true, false};
 
 void UpdateExposureTime(CDevice& d) {
   uint16_t lineLength = 0;
@@ -175,13 +187,10 @@ int SetColumnSkip(CDevice& d, int mode) {
   return kMap.WriteField(d, kReadMode, readMode | increment << kColIncrementShift);
 }
 
-int TimeRange(const CDevice& d, uint16_t lineLength, float* min, float* max) {
-  return ReportRange(min, max, static_cast<float>(TimeOf(d, 1, lineLength)),
-                     static_cast<float>(TimeOf(d, kMaxLines, lineLength)));
-}
-
-class Cmos4608 final : public SensorGroup {
+class Cmos4608 final : public LineExposureGroup {
  public:
+  Cmos4608() : LineExposureGroup(kExposure) {}
+
   int Init(CDevice& d) const override {
     const SensorGeometry* geometry = GeometryOf(d.m_nDeviceType);
     if (geometry == nullptr) return RET_NOTSUPPORT;
@@ -192,26 +201,15 @@ class Cmos4608 final : public SensorGroup {
     return RET_SUCCESS;
   }
 
-  int Restore(CDevice& d) const override { return kMap.RestoreFields(d, kRestoreOrder, sizeof kRestoreOrder); }
+  int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
 
   int ApplyWorkingMode(CDevice& d) const override { return kMap.ReadField(d, kReg301A); }
 
-  // ---- exposure
-  float ExposureLinesToTime(const CDevice& d, uint32_t lines) const override {
-    return static_cast<float>(TimeOf(d, lines, Get(d, kLineLength)));
-  }
+  // ---- exposure: times from the line length the sensor has now
   float ExposureLinesToTimeLive(CDevice& d, uint32_t lines) const override {
     uint16_t lineLength = 0;
     if (ReadLineLength(d, &lineLength) != RET_SUCCESS) return 0.0f;
     return static_cast<float>(TimeOf(d, lines, lineLength));
-  }
-  uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override { return TimeToLines(d, ms); }
-  int ExposureLinesGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
-    return ReportRange<int32_t>(min, max, 1, kMaxLines);
-  }
-  int ExposureLinesGet(const CDevice& d, int32_t* lines) const override {
-    *lines = Get(d, kCoarse);
-    return RET_SUCCESS;
   }
   int SetExposureLines(CDevice& d, uint32_t lines) const override {
     lines = std::clamp<uint32_t>(lines, 1, kMaxLines);
@@ -223,72 +221,56 @@ class Cmos4608 final : public SensorGroup {
     d.m_fExposureMs = static_cast<float>(TimeOf(d, lines, lineLength));
     return ProgramLines(d, lines);
   }
-  int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override {
-    return TimeRange(d, Get(d, kLineLength), min, max);
-  }
   int ExposureTimeGetRangeLive(CDevice& d, float* min, float* max) const override {
     uint16_t lineLength = 0;
     if (int ret = ReadLineLength(d, &lineLength); ret != RET_SUCCESS) return ret;
-    return TimeRange(d, lineLength, min, max);
+    return ReportRange(min, max, static_cast<float>(TimeOf(d, 1, lineLength)),
+                       static_cast<float>(TimeOf(d, kMaxLines, lineLength)));
   }
-  int ExposureTimeGet(const CDevice& d, float* ms) const override {
-    *ms = d.m_fInitExposureMs;
-    return RET_SUCCESS;
-  }
-  int ExposureTimeSet(CDevice& d, float ms) const override { return SetExposureLines(d, TimeToLines(d, ms)); }
 
   // ---- strobe: always on; its polarity in two registers of opposite sense
   int FlashEnableSet(CDevice&, bool) const override { return RET_SUCCESS; }
-  int FlashEnableGet(const CDevice&, bool* on) const override {
-    *on = true;
-    return RET_SUCCESS;
-  }
+  int FlashEnableGet(const CDevice&, bool* on) const override { return Report(on, true); }
   int FlashInvertSet(CDevice& d, bool on) const override {
     kMap.WriteBits(d, kFlash, kFlashInvertBit, on);  // the polarity register's answer decides
     return kMap.WriteBits(d, kStrobePolarity, kStrobeNotInvertedBit, !on);
   }
   int FlashInvertGet(const CDevice& d, bool* on) const override {
-    return kMap.ReportBits(d, kFlash, kFlashInvertBit, on);
+    return Report(on, kMap.Bit(d, kFlash, kFlashInvertBit));
   }
   int FlipWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode, kFlipBit, on); }
-  int FlipRead(const CDevice& d, int32_t* on) const override { return kMap.ReportBits(d, kReadMode, kFlipBit, on); }
+  int FlipRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode, kFlipBit)); }
   int MirrorWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode, kMirrorBit, on); }
-  int MirrorRead(const CDevice& d, int32_t* on) const override { return kMap.ReportBits(d, kReadMode, kMirrorBit, on); }
+  int MirrorRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode, kMirrorBit)); }
 
   // ---- window
   int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
     const SensorGeometry& g = d.m_SensorGeometry;
     const uint16_t readMode = Get(d, kReadMode);
     const uint16_t frames = d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum;
-    *fov = DeriveFieldOfView(Get(d, kColStart) - g.colOffset, Get(d, kRowStart) - g.rowOffset,
+    return Report(fov, DeriveFieldOfView(Get(d, kColStart) - g.colOffset, Get(d, kRowStart) - g.rowOffset,
                              Get(d, kColEnd) - Get(d, kColStart) + 1, Get(d, kRowEnd) - Get(d, kRowStart) + 1,
                              ModeOfIncrement((readMode & kColIncrementBits) >> kColIncrementShift),
                              ModeOfIncrement(readMode & kRowIncrementBits), frames,
-                             (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0);
-    return RET_SUCCESS;
+                             (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0));
   }
 
   int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
-    if (int ret = CheckSkipModes(d, w, true, true); ret != RET_SUCCESS) return ret;
-    w.rowStart = AlignDown(w.rowStart, 2);
-    FitSizesToModes(d, w, frames);
-    return RET_SUCCESS;
+    w.rowStart = AlignDown(w.rowStart, 2);  // only the row start is made even
+    return FitSkipWindow(d, w, frames, SkipWindowRule{true, false});
   }
   bool MoveNeedsPreviewRestart() const override { return true; }
 
   int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
     if (sizeChanged != nullptr) *sizeChanged = 0;
     const SensorGeometry& g = d.m_SensorGeometry;
-    const int64_t values[] = {int64_t{w.colStart} + g.colOffset, int64_t{g.colOffset} + w.colStart + w.width - 1,
-                              int64_t{w.rowStart} + g.rowOffset, int64_t{g.rowOffset} + w.rowStart + w.height - 1};
-    for (int64_t v : values) {
-      if (v < 0 || v > 0xFFFF) return RET_PARAMERROR;  // not a window of this sensor
-    }
+    if (!WindowInsideGeometry(g, w)) return RET_PARAMERROR;
     SensorWriteBatch batch(d, kMap);
-    const Field fields[] = {kColStart, kColEnd, kRowStart, kRowEnd};
-    for (int i = 0; i < 4; ++i) {
-      if (int ret = kMap.WriteField(d, fields[i], static_cast<uint32_t>(values[i])); ret != RET_SUCCESS) return ret;
-    }
+    const int ret = kMap.WriteFields(d, {{kColStart, g.colOffset + w.colStart},
+                                         {kColEnd, g.colOffset + w.colStart + w.width - 1},
+                                         {kRowStart, g.rowOffset + w.rowStart},
+                                         {kRowEnd, g.rowOffset + w.rowStart + w.height - 1}});
+    if (ret != RET_SUCCESS) return ret;
     if (int ret = SetRowSkip(d, w.rowMode); ret != RET_SUCCESS) return ret;
     return SetColumnSkip(d, w.colMode);
   }
@@ -298,7 +280,8 @@ class Cmos4608 final : public SensorGroup {
     return ReportRange(min, max, 0, kMaxGain);
   }
   int GainSet(CDevice& d, GainColour colour, int32_t gain) const override {
-    const uint16_t value = static_cast<uint16_t>(std::clamp(gain, 0, kMaxGain));
+    if (gain < 0) return RET_PARAMERROR;  // no gain is below the range's 0
+    const uint16_t value = static_cast<uint16_t>(std::min(gain, kMaxGain));
     switch (colour) {
       case GainColour::kRed: return kMap.WriteField(d, kRedGain, value);
       case GainColour::kBlue: return kMap.WriteField(d, kBlueGain, value);
@@ -309,8 +292,7 @@ class Cmos4608 final : public SensorGroup {
     return kMap.WriteField(d, kGreen2Gain, value);
   }
   int GainGet(const CDevice& d, GainColour colour, int32_t* gain) const override {
-    *gain = Get(d, colour == GainColour::kRed ? kRedGain : colour == GainColour::kGreen ? kGreen1Gain : kBlueGain);
-    return RET_SUCCESS;
+    return Report(gain, Get(d, colour == GainColour::kRed ? kRedGain : colour == GainColour::kGreen ? kGreen1Gain : kBlueGain));
   }
 };
 

@@ -33,8 +33,11 @@ enum FollowUp : unsigned {
 void RunFollowUps(CDevice& device, unsigned& pending);
 
 constexpr SensorRegisterField Reg(const char* name, uint8_t address, unsigned followUp = 0) {
-  return OneRegister(name, address, 0xFFFF, followUp);
+  return {name, address, 1, 0xFFFF, false, followUp};
 }
+
+// Read (and dumped) only: the write rule refuses it.
+constexpr SensorRegisterField ReadOnly(const char* name, uint8_t address) { return {name, address, 1, 0xFFFF, false, 0, true}; }
 
 constexpr SensorRegisterField kFields[kFieldCount] = {
     Reg("LINE_CFG", 0x04, kExposureChanged),
@@ -50,15 +53,13 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
     Reg("CHAIN_CFG", 0x0A),
     Reg("DIG_GAIN_GB_GR", 0x36),
     Reg("DIG_GAIN_B_R", 0x37),
-    ReadOnly(Reg("PIXTIME_READ_WIDTH", 0x49)),
+    ReadOnly("PIXTIME_READ_WIDTH", 0x49),
     Reg("CTRL_CFG", 0x0B),
-    ReadOnly(Reg("CLK_CFG", 0x08)),
-    ReadOnly(Reg("PLL_CFG", 0x09)),
+    ReadOnly("CLK_CFG", 0x08),
+    ReadOnly("PLL_CFG", 0x09),
     Reg("LINE_MODE", 0x76),
     Reg("PRG_OSC", 0x3A, kClockChanged),
 };
-
-constexpr SensorRegisterMap kMap("EV76C560", kFields, kFieldCount, SensorAddressWidth::k8, 16, RunFollowUps);
 
 constexpr uint8_t kRestoreOrder[] = {kLineCfg,    kMiscel1,     kMiscel2,    kIntegration, kMonoGain, kChainCfg,
                                      kGreenGains, kBlueRedGains, kCtrlCfg,   kSubsampling, kRowStart, kHeight,
@@ -66,7 +67,10 @@ constexpr uint8_t kRestoreOrder[] = {kLineCfg,    kMiscel1,     kMiscel2,    kIn
 constexpr uint8_t kDumpOrder[] = {kLineCfg,  kMiscel1,     kMiscel2,  kIntegration, kMonoGain, kRowStart, kHeight,
                                   kColStart, kWidth,       kSubsampling, kChainCfg, kGreenGains, kBlueRedGains,
                                   kPixTime,  kCtrlCfg,     kClkCfg,   kPllCfg,      kLineMode, kOscillator};
-constexpr SensorDumpStyle kDumpStyle{43, false};
+constexpr SensorMapOptions kOptions{{}, {kRestoreOrder, sizeof kRestoreOrder}, {kDumpOrder, sizeof kDumpOrder}, {43, false}};
+
+constexpr SensorRegisterMap kMap("EV76C560", kFields, kFieldCount, SensorAddressWidth::k8, 16, RunFollowUps,
+                                 &kOptions);
 
 constexpr int32_t kOffset = 6;  // first visible column and row
 constexpr uint16_t kLineLengthBits = 0x07FF;  // in units of 8 clocks
@@ -125,6 +129,13 @@ void RunFollowUps(CDevice& d, unsigned& pending) {
   pending = 0;
 }
 
+// A time in lines, rounded and limited; none (the shortest) for a time below
+// zero or without a line length.
+uint32_t TimeToLines(const CDevice& d, float ms) {
+  const double line = LineMs(d);
+  return RoundedLines(line > 0 ? ms / line : 0, 0, kMaxLines);
+}
+
 int Write(CDevice& d, Field f, uint32_t value, uint8_t* written = nullptr) {
   return kMap.WriteField(d, f, value, written);
 }
@@ -153,12 +164,12 @@ class Ev76c560 final : public SensorGroup {
     d.m_SensorGeometry = Is1600Wide(d.m_nDeviceType) ? SensorGeometry{kOffset, kOffset, 16, 1, 1600, 1200}
                                                       : SensorGeometry{kOffset, kOffset, 16, 1, 1280, 1024};
     if (int ret = kMap.ReadAll(d); ret != RET_SUCCESS) return ret;
-    kMap.DumpFields(d, kDumpOrder, sizeof kDumpOrder, kDumpStyle);
+    kMap.Dump(d);
     UpdateExposureTime(d);
     return RET_SUCCESS;
   }
 
-  int Restore(CDevice& d) const override { return kMap.RestoreFields(d, kRestoreOrder, sizeof kRestoreOrder); }
+  int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
 
   // The camera changes its strobe control with the trigger mode.
   int ApplyWorkingMode(CDevice& d) const override { return kMap.ReadField(d, kCtrlCfg); }
@@ -168,14 +179,13 @@ class Ev76c560 final : public SensorGroup {
     return static_cast<float>(LineMode(d) ? LineMs(d) : LineMs(d) * lines);
   }
   uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override {
-    return LineMode(d) ? LineLengthUnits(d) : RoundedLines(ms, LineMs(d));
+    return LineMode(d) ? LineLengthUnits(d) : TimeToLines(d, ms);
   }
   int ExposureLinesGetRange(const CDevice& d, int32_t* min, int32_t* max) const override {
     return ReportRange<int32_t>(min, max, 0, LineMode(d) ? kLineLengthBits : kMaxLines);
   }
   int ExposureLinesGet(const CDevice& d, int32_t* lines) const override {
-    *lines = LineMode(d) ? LineLengthUnits(d) : Get(d, kIntegration);
-    return RET_SUCCESS;
+    return Report(lines, LineMode(d) ? LineLengthUnits(d) : Get(d, kIntegration));
   }
   int SetExposureLines(CDevice& d, uint32_t lines) const override {
     if (!LineMode(d)) return Write(d, kIntegration, std::min<uint32_t>(lines, kMaxLines));
@@ -195,12 +205,12 @@ class Ev76c560 final : public SensorGroup {
                        : ReportRange(min, max, 0.0f, static_cast<float>(LineMs(d) * kMaxLines));
   }
   int ExposureTimeGet(const CDevice& d, float* ms) const override {
-    *ms = d.m_fInitExposureMs;
-    return RET_SUCCESS;
+    return Report(ms, d.m_fInitExposureMs);
   }
   // In line mode a time changes nothing: the line length is the exposure.
   int ExposureTimeSet(CDevice& d, float ms) const override {
-    return SetExposureLines(d, LineMode(d) ? LineLengthUnits(d) : RoundedLines(ms, LineMs(d)));
+    if (!UsableExposureMs(ms)) return RET_PARAMERROR;
+    return SetExposureLines(d, LineMode(d) ? LineLengthUnits(d) : TimeToLines(d, ms));
   }
 
   // ---- strobe, flip, mirror
@@ -208,17 +218,16 @@ class Ev76c560 final : public SensorGroup {
     return Write(d, kCtrlCfg, (Get(d, kCtrlCfg) & ~kStrobeBits) | (on ? kStrobeOnBit : 0));
   }
   int FlashEnableGet(const CDevice& d, bool* on) const override {
-    *on = (Get(d, kCtrlCfg) & 0xFF) >= kStrobeOnBit;
-    return RET_SUCCESS;
+    return Report(on, (Get(d, kCtrlCfg) & 0xFF) >= kStrobeOnBit);
   }
   int FlashInvertSet(CDevice& d, bool on) const override { return kMap.WriteBits(d, kMiscel2, kStrobeInvertBit, on); }
   int FlashInvertGet(const CDevice& d, bool* on) const override {
-    return kMap.ReportBits(d, kMiscel2, kStrobeInvertBit, on);
+    return Report(on, kMap.Bit(d, kMiscel2, kStrobeInvertBit));
   }
   int FlipWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kMiscel2, kFlipBit, on); }
-  int FlipRead(const CDevice& d, int32_t* on) const override { return kMap.ReportBits(d, kMiscel2, kFlipBit, on); }
+  int FlipRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kMiscel2, kFlipBit)); }
   int MirrorWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kMiscel2, kMirrorBit, on); }
-  int MirrorRead(const CDevice& d, int32_t* on) const override { return kMap.ReportBits(d, kMiscel2, kMirrorBit, on); }
+  int MirrorRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kMiscel2, kMirrorBit)); }
 
   // ---- window
   int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
@@ -228,14 +237,14 @@ class Ev76c560 final : public SensorGroup {
     const int32_t colSize = (Get(d, kWidth) & kWindowBits) + (colMode != 0 ? shortBy : 0);
     const int32_t rowSize = (Get(d, kHeight) & kWindowBits) + (rowMode != 0 ? shortBy : 0);
     const uint16_t frames = d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum;
-    *fov = DeriveFieldOfView((Get(d, kColStart) & kWindowBits) - kOffset, (Get(d, kRowStart) & kWindowBits) - kOffset,
+    return Report(fov, DeriveFieldOfView((Get(d, kColStart) & kWindowBits) - kOffset, (Get(d, kRowStart) & kWindowBits) - kOffset,
                              colSize, rowSize, colMode, rowMode, frames,
-                             (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0);
-    return RET_SUCCESS;
+                             (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0));
   }
 
   int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
-    if (int ret = CheckSkipModes(d, w, true, false); ret != RET_SUCCESS) return ret;
+    if (w.colMode < 0 || w.colMode > 4 || w.rowMode < 0 || w.rowMode > 4) return RET_PARAMERROR;
+    if (!AddressModeAllowed(d.m_Cap, w.colMode)) return RET_NOTSUPPORT;  // the row mode is not tested
     if (!d.m_Cap.Has(CapField::bmMono)) {  // a colour window starts on a whole filter cell
       w.colStart = AlignDown(w.colStart, 2);
       w.rowStart = AlignDown(w.rowStart, 2);
@@ -249,15 +258,12 @@ class Ev76c560 final : public SensorGroup {
 
   int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
     if (sizeChanged != nullptr) *sizeChanged = 0;
+    if (!WindowInsideGeometry(d.m_SensorGeometry, w)) return RET_PARAMERROR;
     const int32_t colAddress = w.colStart + kOffset, rowAddress = w.rowStart + kOffset;
-    for (int32_t v : {colAddress, rowAddress, w.width, w.height}) {
-      if (v < 0 || v > 0xFFFF) return RET_PARAMERROR;  // not a window of this sensor
-    }
     SensorWriteBatch batch(d, kMap);
     uint8_t* resized = sizeChanged;  // raised by a write of the sub-sampling or the sizes that was sent
     const auto withCode = [&](int mode, int shift) {
       const uint16_t codes = Get(d, kSubsampling);
-      if (mode < 0 || mode > 4) return codes;  // a mode without a code leaves its byte
       return static_cast<uint16_t>((codes & ~(0xFF << shift)) | (kSubsamplingCodes[mode] << shift));
     };
     if (int ret = Write(d, kSubsampling, withCode(w.rowMode, 0), resized); ret != RET_SUCCESS) return ret;
@@ -273,7 +279,8 @@ class Ev76c560 final : public SensorGroup {
     return ReportRange(min, max, 0, kMaxGain);
   }
   int GainSet(CDevice& d, GainColour colour, int32_t gain) const override {
-    const uint16_t value = static_cast<uint16_t>(std::clamp(gain, 0, kMaxGain));
+    if (gain < 0) return RET_PARAMERROR;  // no gain is below the range's 0
+    const uint16_t value = static_cast<uint16_t>(std::min(gain, kMaxGain));
     if (d.m_Cap.Has(CapField::bmMono)) return Write(d, kMonoGain, (Get(d, kMonoGain) & 0xFF00) | value);
     const uint16_t blueRed = Get(d, kBlueRedGains);
     switch (colour) {

@@ -1,5 +1,6 @@
-// Turning an exposure time into a whole number of lines without letting a
-// broken input reach a float-to-integer conversion.
+// Turning a computed exposure into a line count without ever converting a
+// value the count cannot hold: the rounding and the limits are applied in
+// floating point, before the narrowing.
 #pragma once
 
 #include <cmath>
@@ -7,17 +8,17 @@
 
 namespace zvc {
 
-// (ms - offsetMs) / lineMs rounded to the nearest line. A time below the
-// offset, a time that is not a number and a line time that is not positive
-// (a line length never read) give 0, which every lines setter turns into
-// its shortest exposure; a count too large to hold gives UINT32_MAX, which
-// the setter limits to its longest.
-inline uint32_t RoundedLines(double ms, double lineMs, double offsetMs = 0.0) {
-  if (!(lineMs > 0.0)) return 0;
-  const double lines = (ms - offsetMs) / lineMs;
-  if (!(lines >= 0.0)) return 0;
-  const double rounded = std::floor(lines + 0.5);
-  return rounded >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(rounded);
+// A time the sensor can be asked for: a finite number of milliseconds.
+inline bool UsableExposureMs(float ms) { return std::isfinite(ms); }
+
+// `lines` rounded to the nearest count (halves up, truncated as the
+// camera's formulas do) and held within [lowest, highest]; a count that is
+// not a number gives the lowest.
+inline uint32_t RoundedLines(double lines, uint32_t lowest, uint32_t highest) {
+  const double rounded = std::trunc(lines + 0.5);
+  if (!(rounded >= lowest)) return lowest;
+  if (rounded >= highest) return highest;
+  return static_cast<uint32_t>(rounded);
 }
 
 }  // namespace zvc

@@ -256,8 +256,9 @@ class Imx174 final : public SensorGroup {
     return RET_SUCCESS;
   }
   int GainSet(CDevice& d, GainColour, int32_t gain) const override {
-    // Above the range the gain is the largest (the dispatcher refused negative ones).
-    return kMap.WriteField(d, kGain, static_cast<uint32_t>(std::clamp<int32_t>(gain, 0, kGainMax)));
+    // Above the range the gain is the largest; a negative value is no gain.
+    if (gain < 0) return RET_PARAMERROR;
+    return kMap.WriteField(d, kGain, static_cast<uint32_t>(std::min<int32_t>(gain, kGainMax)));
   }
   int GainGet(const CDevice& d, GainColour, int32_t* gain) const override {
     *gain = static_cast<int32_t>(Get(d, kGain));

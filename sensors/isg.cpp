@@ -25,7 +25,7 @@ enum CommonField : uint8_t { kStartLsb, kStartMsb, kLinesLsb, kLinesMsb, kPga };
 constexpr unsigned kExposureChanged = 1u << 0;
 
 constexpr SensorRegisterField Byte(const char* name, uint16_t address, unsigned followUp = 0) {
-  return OneRegister(name, address, 0xFF, followUp);
+  return {name, address, 1, 0xFF, false, followUp};
 }
 
 // How a group fits a window: each value rounded to a multiple of its step,
@@ -38,9 +38,6 @@ struct IsgModel {
   const char* name;
   const SensorRegisterMap& map;
   uint8_t expFirst, expBytes, flip;  // fields: the exposure's low byte, its byte count, the flip register
-  const uint8_t* restoreOrder;
-  size_t restoreCount;
-  SensorDumpStyle dump;
   bool lineTimeFromPixelClock;  // 321 clocks of a tenth of the pixel clock, else 2580 pixel clocks
   uint32_t expMask, maxLines, timeRangeLines;
   uint16_t rowBits;
@@ -65,12 +62,14 @@ constexpr SensorRegisterField kIsg1307Fields[k1307Count] = {
     Byte("START1_LSB", 0x15B),     Byte("START1_MSB", 0x15A),     Byte("NUM_LINES_LSB", 0x159),
     Byte("NUM_LINES_MSB", 0x158),  Byte("PGA", 0x1E),             Byte("EXP_TIME0", 0x194, kExposureChanged),
     Byte("EXP_TIME1", 0x193, kExposureChanged), Byte("EXP_TIME2", 0x192, kExposureChanged),
-    Byte("R_MIRROR", 0x185),       ReadOnly(Byte("MODE", 0x196)),
+    Byte("R_MIRROR", 0x185),       {"MODE", 0x196, 1, 0xFF, false, 0, true},
 };
-constexpr SensorRegisterMap kIsg1307Map("ISG1307", kIsg1307Fields, k1307Count, SensorAddressWidth::k16, 8,
-                                        Isg1307FollowUps);
+// The restore leaves MODE out; the dumps of ISG4006A and ISG4006 end with a rule.
 constexpr uint8_t kIsg1307Restore[] = {kStartLsb, kStartMsb, kLinesLsb, kLinesMsb, kPga,
                                        k1307Exp0, k1307Exp0 + 1, k1307Exp0 + 2, k1307Flip};
+constexpr SensorMapOptions kIsg1307Options{{}, {kIsg1307Restore, sizeof kIsg1307Restore}, {}, {42, false}};
+constexpr SensorRegisterMap kIsg1307Map("ISG1307", kIsg1307Fields, k1307Count, SensorAddressWidth::k16, 8,
+                                        Isg1307FollowUps, &kIsg1307Options);
 
 // ---- ISG4006A
 enum Isg4006aField : uint8_t { k4006aExp0 = kPga + 1, k4006aFlip = k4006aExp0 + 3, k4006aCount };
@@ -80,10 +79,9 @@ constexpr SensorRegisterField kIsg4006aFields[k4006aCount] = {
     Byte("EXP_TIME1", 0x145, kExposureChanged), Byte("EXP_TIME2", 0x144, kExposureChanged),
     Byte("MIRROR", 0x138),
 };
+constexpr SensorMapOptions kIsg4006aOptions{{}, {}, {}, {43, true}};
 constexpr SensorRegisterMap kIsg4006aMap("ISG4006A", kIsg4006aFields, k4006aCount, SensorAddressWidth::k16, 8,
-                                         Isg4006aFollowUps);
-constexpr uint8_t kIsg4006aRestore[] = {kStartLsb, kStartMsb, kLinesLsb, kLinesMsb, kPga,
-                                        k4006aExp0, k4006aExp0 + 1, k4006aExp0 + 2, k4006aFlip};
+                                         Isg4006aFollowUps, &kIsg4006aOptions);
 
 // ---- ISG4006
 enum Isg4006Field : uint8_t { k4006AdcLsb = kPga + 1, k4006AdcMsb, k4006Exp0, k4006Flip = k4006Exp0 + 4, k4006Count };
@@ -94,23 +92,20 @@ constexpr SensorRegisterField kIsg4006Fields[k4006Count] = {
     Byte("EXP_TIME1", 0x31, kExposureChanged), Byte("EXP_TIME2", 0x30, kExposureChanged),
     Byte("EXP_TIME3", 0x2F, kExposureChanged), Byte("R_MIRROR", 0x60),
 };
+constexpr SensorMapOptions kIsg4006Options{{}, {}, {}, {42, true}};
 constexpr SensorRegisterMap kIsg4006Map("ISG4006", kIsg4006Fields, k4006Count, SensorAddressWidth::k16, 8,
-                                        Isg4006FollowUps);
-constexpr uint8_t kIsg4006Restore[] = {kStartLsb,     kStartMsb,     kLinesLsb,     kLinesMsb,
-                                       kPga,          k4006AdcLsb,   k4006AdcMsb,   k4006Exp0,
-                                       k4006Exp0 + 1, k4006Exp0 + 2, k4006Exp0 + 3, k4006Flip};
+                                        Isg4006FollowUps, &kIsg4006Options);
 
 // ISG4006A's exposure register holds 24 bits: that is its longest exposure.
-constexpr IsgModel kIsg1307{"ISG1307", kIsg1307Map, k1307Exp0, 3, k1307Flip, kIsg1307Restore, sizeof kIsg1307Restore,
-                        {42, false}, true, 0xFFFFFF, 0x7FFF, 0x7FFF, 12, {0, 0, 160, 1, 1280, 1024},
-                        0x1F, 0, 31, 0xFF, 0x40, true, true, true, true, false, {4, 4, 4, 4}};
-constexpr IsgModel kIsg4006a{"ISG4006A", kIsg4006aMap, k4006aExp0, 3, k4006aFlip, kIsg4006aRestore,
-                         sizeof kIsg4006aRestore, {43, true}, false, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 12,
-                         {0, 0, 8, 1, 2048, 2048}, 0x1F, 0, 15, 0x1F, 0x40, true, true, false, false, true,
-                         {8, 8, 4, 4}};
-constexpr IsgModel kIsg4006{"ISG4006", kIsg4006Map, k4006Exp0, 4, k4006Flip, kIsg4006Restore, sizeof kIsg4006Restore,
-                        {42, true}, false, 0x7FFFFFF, 0x3FFFFFF, 0x4000000, 13, {0, 0, 2040, 1, 2040, 2048},
-                        0x1E, 1, 8, 0x1E, 0x01, false, false, false, false, false, {-8, 4, -4, 4}};
+constexpr IsgModel kIsg1307{"ISG1307", kIsg1307Map, k1307Exp0, 3, k1307Flip, true, 0xFFFFFF, 0x7FFF, 0x7FFF, 12,
+                            {0, 0, 160, 1, 1280, 1024}, 0x1F, 0, 31, 0xFF, 0x40, true, true, true, true, false,
+                            {4, 4, 4, 4}};
+constexpr IsgModel kIsg4006a{"ISG4006A", kIsg4006aMap, k4006aExp0, 3, k4006aFlip, false, 0xFFFFFF, 0xFFFFFF,
+                             0xFFFFFF, 12, {0, 0, 8, 1, 2048, 2048}, 0x1F, 0, 15, 0x1F, 0x40, true, true, false, false,
+                             true, {8, 8, 4, 4}};
+constexpr IsgModel kIsg4006{"ISG4006", kIsg4006Map, k4006Exp0, 4, k4006Flip, false, 0x7FFFFFF, 0x3FFFFFF, 0x4000000,
+                            13, {0, 0, 2040, 1, 2040, 2048}, 0x1E, 1, 8, 0x1E, 0x01, false, false, false, false, false,
+                            {-8, 4, -4, 4}};
 
 constexpr uint16_t kStrobeOffBits = 0x0300, kStrobeInvertBit = 0x4000;  // FPGA I/O mode
 
@@ -156,26 +151,25 @@ class Isg final : public SensorGroup {
       d.LogPrint(3, "ZVCAPI::--%s_Init %s_Sensor_RdRelatedRegValue Fail!", m.name, m.name);
       return ret;
     }
-    m.map.Dump(d, m.dump);
+    m.map.Dump(d);
     d.m_fInitExposureMs = static_cast<float>(LineMs(m, d) * ExposureLines(m, d));
     if (m.unflipAtInit) FlipWrite(d, false);  // its answer does not decide
     d.LogPrint(3, "ZVCAPI::--%s_Init Success.", m.name);
     return RET_SUCCESS;
   }
 
-  int Restore(CDevice& d) const override { return m.map.RestoreFields(d, m.restoreOrder, m.restoreCount); }
+  int Restore(CDevice& d) const override { return m.map.RestoreAll(d); }
 
   // ---- exposure
   float ExposureLinesToTime(const CDevice& d, uint32_t lines) const override {
     return static_cast<float>(LineMs(m, d) * lines);
   }
-  uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override { return RoundedLines(ms, LineMs(m, d)); }
+  uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override { return TimeToLines(d, ms); }
   int ExposureLinesGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
     return ReportRange<int32_t>(min, max, 1, static_cast<int32_t>(m.maxLines));
   }
   int ExposureLinesGet(const CDevice& d, int32_t* lines) const override {
-    *lines = static_cast<int32_t>(ExposureLines(m, d));
-    return RET_SUCCESS;
+    return Report(lines, static_cast<int32_t>(ExposureLines(m, d)));
   }
   int SetExposureLines(CDevice& d, uint32_t lines) const override {
     lines = std::clamp<uint32_t>(lines, 1, m.maxLines);
@@ -193,11 +187,11 @@ class Isg final : public SensorGroup {
     return ReportRange(min, max, static_cast<float>(LineMs(m, d)), static_cast<float>(LineMs(m, d) * m.timeRangeLines));
   }
   int ExposureTimeGet(const CDevice& d, float* ms) const override {
-    *ms = d.m_fInitExposureMs;
-    return RET_SUCCESS;
+    return Report(ms, d.m_fInitExposureMs);
   }
   int ExposureTimeSet(CDevice& d, float ms) const override {
-    return SetExposureLines(d, RoundedLines(ms, LineMs(m, d)));
+    if (!UsableExposureMs(ms)) return RET_PARAMERROR;
+    return SetExposureLines(d, TimeToLines(d, ms));
   }
 
   // ---- strobe (FPGA I/O mode), flip
@@ -207,8 +201,7 @@ class Isg final : public SensorGroup {
   }
   int FlashEnableGet(const CDevice& d, bool* on) const override {
     if (!m.strobeInIoMode) return RET_NOTSUPPORT;
-    *on = (d.m_FpgaReg.IoMode & kStrobeOffBits) == 0;
-    return RET_SUCCESS;
+    return Report(on, (d.m_FpgaReg.IoMode & kStrobeOffBits) == 0);
   }
   int FlashInvertSet(CDevice& d, bool on) const override {
     if (!m.strobeInIoMode) return RET_NOTSUPPORT;
@@ -216,8 +209,7 @@ class Isg final : public SensorGroup {
   }
   int FlashInvertGet(const CDevice& d, bool* on) const override {
     if (!m.strobeInIoMode) return RET_NOTSUPPORT;
-    *on = (d.m_FpgaReg.IoMode & kStrobeInvertBit) != 0;
-    return RET_SUCCESS;
+    return Report(on, (d.m_FpgaReg.IoMode & kStrobeInvertBit) != 0);
   }
   int FlipWrite(CDevice& d, bool on) const override {
     const uint32_t value = Cached(m, d, m.flip);
@@ -225,13 +217,11 @@ class Isg final : public SensorGroup {
     return m.map.WriteField(d, m.flip, setBit ? value | m.flipBit : value & ~uint32_t{m.flipBit});
   }
   int FlipRead(const CDevice& d, int32_t* on) const override {
-    *on = ((Cached(m, d, m.flip) & m.flipBit) != 0) != m.flipWhenClear;
-    return RET_SUCCESS;
+    return Report(on, ((Cached(m, d, m.flip) & m.flipBit) != 0) != m.flipWhenClear);
   }
   int MirrorRead(const CDevice&, int32_t* on) const override {
     if (!m.mirrorReadsOff) return RET_NOTSUPPORT;
-    *on = 0;
-    return RET_SUCCESS;
+    return Report(on, 0);
   }
 
   // ---- window: rows in the sensor, columns in the FPGA (or the whole width)
@@ -283,15 +273,22 @@ class Isg final : public SensorGroup {
     return ReportRange<int32_t>(min, max, 0, m.gainMax);
   }
   int GainSet(CDevice& d, GainColour, int32_t gain) const override {
-    const uint32_t value = static_cast<uint32_t>(std::clamp<int32_t>(gain, 0, m.gainMax)) << m.gainShift;
+    if (gain < 0) return RET_PARAMERROR;  // no gain is below the range's 0
+    const uint32_t value = static_cast<uint32_t>(std::min<int32_t>(gain, m.gainMax)) << m.gainShift;
     return m.map.WriteField(d, kPga, (Cached(m, d, kPga) & ~uint32_t{m.gainBits}) | value);
   }
   int GainGet(const CDevice& d, GainColour, int32_t* gain) const override {
-    *gain = static_cast<int32_t>((Cached(m, d, kPga) & m.gainReadMask) >> m.gainShift);
-    return RET_SUCCESS;
+    return Report(gain, static_cast<int32_t>((Cached(m, d, kPga) & m.gainReadMask) >> m.gainShift));
   }
 
  private:
+  // A time in lines, rounded and limited; the shortest for a time below zero
+  // or without a line time.
+  uint32_t TimeToLines(const CDevice& d, float ms) const {
+    const double line = LineMs(m, d);
+    return RoundedLines(line > 0 ? ms / line : 0, 1, m.maxLines);
+  }
+
   // The value replaces the row bits of the cached pair; LSB first.
   int WriteRowValue(CDevice& d, int lsb, int32_t value) const {
     const uint32_t mask = (1u << m.rowBits) - 1;

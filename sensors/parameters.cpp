@@ -36,6 +36,15 @@ static_assert(sizeof kParamNames / sizeof kParamNames[0] == 32, "ids 0..31 are n
 
 bool ParamInRange(int param) { return param >= kFirstParam && param <= kLastParam; }
 
+using Threshold = SensorGroup::CalibrationThreshold;
+
+// The black-level calibration threshold an id stands for.
+Threshold ThresholdOf(int param) {
+  return param == ZVC_BLACKLEVEL_THRESHOLD_AUTO ? Threshold::kAuto
+         : param == ZVC_BLACKLEVEL_THRESHOLD_LO ? Threshold::kLower
+                                                 : Threshold::kUpper;
+}
+
 bool IsCcd1628(const CDevice& d) { return SensorGroupIdOf(d.m_nDeviceType) == SensorGroupId::kCCD1628; }
 bool IsMt9m001(const CDevice& d) { return SensorGroupIdOf(d.m_nDeviceType) == SensorGroupId::kMT9M001; }
 bool IsMt9v034(const CDevice& d) { return SensorGroupIdOf(d.m_nDeviceType) == SensorGroupId::kMT9V034; }
@@ -112,9 +121,19 @@ int CDevice::SetParam(int param, int value) {
     case ZVC_TRIGGER_MODE: return m_Trigger.TriggerModeSet(value);
     case ZVC_TRIGGER_METHOD: return m_Trigger.TriggerMethodSet(value);
     case ZVC_BLACKLEVEL: return BlackLevelSet(value);
+    case ZVC_COMPANDING: {
+      const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+      return g ? g->CompandingSet(*this, value != 0) : RET_NOTSUPPORT;
+    }
+    case ZVC_BLACKLEVEL_THRESHOLD_AUTO:
+    case ZVC_BLACKLEVEL_THRESHOLD_LO:
+    case ZVC_BLACKLEVEL_THRESHOLD_HI: {
+      const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+      return g ? g->CalibrationThresholdSet(*this, ThresholdOf(param), value) : RET_NOTSUPPORT;
+    }
     // The software corrections (gamma, contrast, brightness, saturation,
-    // colour shifts), the CCD front-end writes, MT9V034 companding and the
-    // MT9M001 calibration thresholds join with the code that owns them.
+    // colour shifts) and the CCD front-end writes join with the code that
+    // owns them.
     default: return RET_NOTSUPPORT;
   }
 }
@@ -155,6 +174,15 @@ int CDevice::GetParam(int param, int32_t* value) {
     case ZVC_TRIGGER_METHOD: return m_Trigger.TriggerMethodGet(value);
     case ZVC_BLACKLEVEL: return BlackLevelGet(value);
     case ZVC_BLACKLEVEL_THRESHOLD_AUTO: return BlackLevelThresholdAutoGet(value);
+    case ZVC_BLACKLEVEL_THRESHOLD_LO:
+    case ZVC_BLACKLEVEL_THRESHOLD_HI: {
+      const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+      return g ? g->CalibrationThresholdGet(*this, ThresholdOf(param), value) : RET_NOTSUPPORT;
+    }
+    case ZVC_COMPANDING: {
+      const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+      return g ? g->CompandingGet(*this, value) : RET_NOTSUPPORT;
+    }
     default: return RET_NOTSUPPORT;  // owned by code not built yet, as in SetParam
   }
 }

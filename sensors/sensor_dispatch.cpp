@@ -7,6 +7,7 @@
 
 #include "ZVCApi.h"
 #include "device/device.h"
+#include "pipeline/field_of_view_rules.h"
 #include "sensors/sensor_group.h"
 #include "sensors/window_rules.h"
 
@@ -35,6 +36,12 @@ void FillSensorFieldOfView(const CDevice& d, int32_t colStart, int32_t rowStart,
   fov->nHeight = height * frames;
   fov->ulTotalPixels = static_cast<uint32_t>(fov->nWidth) * static_cast<uint32_t>(fov->nHeight);
   fov->ulTotalBytes = fov->ulTotalPixels * ((d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1);
+}
+
+void FillSensorFieldOfView(const CDevice& d, const SensorWindow& w, FieldOfView* fov) {
+  const uint16_t frames = d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum;
+  *fov = DeriveFieldOfView(w.colStart, w.rowStart, w.width, w.height, w.colMode, w.rowMode, frames,
+                           (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0);
 }
 
 int CDevice::Sensor_Init() {
@@ -96,8 +103,9 @@ int CDevice::ExposureTimeSet(float ms) {
   if (std::isnan(ms)) return RET_PARAMERROR;
   const int ret = g->ExposureTimeSet(*this, ms);
   // The time asked for is kept even when the sensor refused it: the next
-  // line-length change converts it again.
-  if (ret != RET_NOTSUPPORT) m_fExposureMs = ms;
+  // line-length change converts it again. A time the group refused as no
+  // time at all (-1) is not kept.
+  if (ret != RET_NOTSUPPORT && ret != RET_PARAMERROR) m_fExposureMs = ms;
   return ret;
 }
 
@@ -264,9 +272,7 @@ int CDevice::GainGetRange(int32_t* min, int32_t* max) {
 #define ZVC_GAIN_DISPATCH(Colour, Tag)                                          \
   int CDevice::GainSet##Colour(int32_t gain) {                                 \
     const SensorGroup* g = SensorGroupOf(m_nDeviceType);                       \
-    if (g == nullptr) return RET_NOTSUPPORT;                                   \
-    if (gain < 0) return RET_PARAMERROR; /* no gain is negative */             \
-    return g->GainSet(*this, GainColour::Tag, gain);                           \
+    return g ? g->GainSet(*this, GainColour::Tag, gain) : RET_NOTSUPPORT;      \
   }                                                                            \
   int CDevice::GainGet##Colour(int32_t* gain) {                                \
     if (gain == nullptr) return RET_PARAMERROR;                                \

@@ -39,6 +39,9 @@ struct SensorWindow {
   int32_t colStart, rowStart, width, height, colMode, rowMode;
 };
 
+// The same with the sensor's address modes: sizes over the modes' divisors.
+void FillSensorFieldOfView(const CDevice& device, const SensorWindow& window, FieldOfView* fov);
+
 // Writes a range to whichever of the outputs are given; answers 1.
 template <class T>
 int ReportRange(T* min, T* max, T low, T high) {
@@ -129,6 +132,14 @@ class SensorGroup {
   virtual int BlackLevelSet(CDevice&, int32_t) const { return kNotSupported; }
   virtual int BlackLevelThresholdAutoGet(const CDevice&, int32_t*) const { return kNotSupported; }
 
+  // Black-level calibration thresholds: automatic (1 or 0), lower, upper.
+  enum class CalibrationThreshold : uint8_t { kAuto, kLower, kUpper };
+  virtual int CalibrationThresholdSet(CDevice&, CalibrationThreshold, int32_t) const { return kNotSupported; }
+  virtual int CalibrationThresholdGet(const CDevice&, CalibrationThreshold, int32_t*) const { return kNotSupported; }
+  // Companding of the sensor's samples.
+  virtual int CompandingSet(CDevice&, bool) const { return kNotSupported; }
+  virtual int CompandingGet(const CDevice&, int32_t*) const { return kNotSupported; }
+
   // The sensor's own auto exposure.
   virtual int AECSetEnable(CDevice&, bool) const { return kNotSupported; }
   virtual int AECGetEnable(const CDevice&, bool*) const { return kNotSupported; }
@@ -145,6 +156,14 @@ class SensorGroup {
   virtual int FrontEndGainGetRange(const CDevice&, FrontEndGain, int32_t*, int32_t*) const { return kNotSupported; }
   virtual int FrontEndGainGet(const CDevice&, FrontEndGain, int32_t*) const { return kNotSupported; }
   virtual int SegmentGainSet(CDevice&, int32_t, int32_t) const { return kNotSupported; }
+
+ protected:
+  // An answer of a getter: the value into the output, then 1.
+  template <class T, class V>
+  static int Report(T* out, V value) {
+    *out = static_cast<T>(value);
+    return 1;
+  }
 };
 
 }  // namespace zvc

@@ -8,6 +8,12 @@
 namespace zvc {
 
 const SensorGroup& Imx174Group();
+const SensorGroup& Mt9m001Group();
+const SensorGroup& Cmos2048Group();
+const SensorGroup& Cmos2592Group();
+const SensorGroup& Mt9v034Group();
+const SensorGroup& Cmos1280Group();
+const SensorGroup& TestCamGroup();
 const SensorGroup& Ar0130Group();
 const SensorGroup& Mt9m031Group();
 const SensorGroup& Ev76c560Group();
@@ -103,6 +109,12 @@ SensorGroupId SensorGroupIdOf(int deviceType) {
 const SensorGroup* SensorGroupOf(int deviceType) {
   switch (SensorGroupIdOf(deviceType)) {
     case SensorGroupId::kIMX174: return &Imx174Group();
+    case SensorGroupId::kMT9M001: return &Mt9m001Group();
+    case SensorGroupId::kCMOS2048: return &Cmos2048Group();
+    case SensorGroupId::kCMOS2592: return &Cmos2592Group();
+    case SensorGroupId::kMT9V034: return &Mt9v034Group();
+    case SensorGroupId::kCMOS1280: return &Cmos1280Group();
+    case SensorGroupId::kTestCam: return &TestCamGroup();
     case SensorGroupId::kAR0130: return &Ar0130Group();
     case SensorGroupId::kMT9M031: return &Mt9m031Group();
     case SensorGroupId::kEV76C560: return &Ev76c560Group();

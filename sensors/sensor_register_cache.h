@@ -7,6 +7,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 namespace zvc {
 
@@ -24,30 +26,38 @@ struct SensorRegisterField {
   uint16_t topKeptBits;       // 0xFF (or 0xFFFF) for all bits
   bool restoreTopMasked;      // the restore sends the top register with its kept bits only
   unsigned followUp;          // follow-up bits raised by a successful write (group-defined)
-  bool readOnly = false;      // read (and maybe restored), but the write rule refuses it with -3
+  bool readOnly = false;      // read (and dumped) only: the write rule answers -3
 };
 
-// A field of one register with all its `bits` kept (0xFF or 0xFFFF).
-constexpr SensorRegisterField OneRegister(const char* name, uint16_t address, uint16_t bits, unsigned followUp = 0) {
-  return {name, address, 1, bits, false, followUp};
-}
-// The same field read (and maybe restored) but refused by the write rule.
-constexpr SensorRegisterField ReadOnly(SensorRegisterField field) {
-  field.readOnly = true;
-  return field;
-}
+// An order of fields for the initial read, the restore or the dump, where it
+// differs from the map's order; a field left out is not read, restored or
+// dumped.
+struct SensorFieldOrder {
+  const uint8_t* fields = nullptr;  // null: every field in map order
+  uint8_t count = 0;
+};
 
-// How a register dump lays out its lines: the column the values start at,
-// and whether a line of equals signs closes it.
+// The look of a group's register dump.
 struct SensorDumpStyle {
-  int valueColumn;
-  bool closingRule;
+  int nameWidth = 36;       // "ZVCAPI::<G>REG_<name>:" padded to this many characters
+  bool closingRule = true;  // a line of 59 '=' after the tail line
+};
+
+// What a map may give beyond its fields: its orders, the look of its dump
+// and a log line written after every register write that was sent.
+struct SensorMapOptions {
+  SensorFieldOrder read, restore, dump;
+  SensorDumpStyle dumpStyle;
+  const char* writeLog = nullptr;  // printf format of (address, value), level 4
 };
 
 // The cache in the device object: one value per field of the camera's group.
 struct SensorRegisterCache {
   static constexpr size_t kMaxFields = 64;
   std::array<uint32_t, kMaxFields> field{};
+  // State a group keeps beside its registers (such as binning on); the
+  // initial read leaves it alone.
+  uint32_t groupState = 0;
   // Follow-ups raised by writes and not yet run, and how deep the writes
   // of the operation in progress nest (follow-ups run when it ends).
   unsigned pendingFollowUps = 0;
@@ -63,9 +73,10 @@ class SensorRegisterMap {
   using FollowUpRunner = void (*)(CDevice& device, unsigned& pending);
 
   constexpr SensorRegisterMap(const char* group, const SensorRegisterField* fields, size_t count,
-                              SensorAddressWidth width, uint8_t registerBits, FollowUpRunner runner)
+                              SensorAddressWidth width, uint8_t registerBits, FollowUpRunner runner,
+                              const SensorMapOptions* options = nullptr)
       : m_group(group), m_fields(fields), m_count(count), m_width(width), m_registerBits(registerBits),
-        m_runner(runner) {}
+        m_runner(runner), m_options(options) {}
 
   // The write rule: -3 for a register the group does not keep (nothing
   // sent); 1 without a request when the value equals the cache (kept bits
@@ -76,49 +87,41 @@ class SensorRegisterMap {
   // Writes every register of a field, lowest first, with one follow-up at
   // the end. The first failure is returned.
   int WriteField(CDevice& device, int field, uint32_t value, uint8_t* written = nullptr) const;
-  // The field with `bits` set or cleared and the rest as cached, through the write rule.
-  int WriteBits(CDevice& device, int field, uint32_t bits, bool set) const {
-    const uint32_t value = Value(device, field);
-    return WriteField(device, field, set ? value | bits : value & ~bits);
-  }
-  // Whether any of `bits` is set in the cached field, as the caller's flag; answers 1.
-  template <class Flag>
-  int ReportBits(const CDevice& device, int field, uint32_t bits, Flag* on) const {
-    *on = (Value(device, field) & bits) != 0;
-    return 1;
-  }
-  // Zeroes the cache and reads every field in map order; the first failing
+  // Writes fields in the order given (field, value); the first failure ends it.
+  int WriteFields(CDevice& device, std::initializer_list<std::pair<int, uint32_t>> writes,
+                  uint8_t* written = nullptr) const;
+  // Writes the field's cached value with the bits of `mask` set (on) or
+  // cleared, the other bits as they are.
+  int WriteBits(CDevice& device, int field, uint32_t mask, bool on, uint8_t* written = nullptr) const;
+  // Zeroes the cache and reads every field in read order; the first failing
   // read ends it with its code.
   int ReadAll(CDevice& device) const;
-  // Sends every cached register again in map order, bypassing the
+  // Reads one field from the sensor again into the cache (no follow-up):
+  // for registers the sensor changes by itself.
+  int ReadField(CDevice& device, int field) const;
+  // Sends every cached register again in restore order, bypassing the
   // equality test; stops at the first failure.
   int RestoreAll(CDevice& device) const;
-  // The register dump at level 4, every field in map order.
-  void Dump(CDevice& device, SensorDumpStyle style = {36, true}) const;
-
-  // For groups whose restore and dump take their own order or leave
-  // registers out: the same operations over a list of fields.
-  int RestoreFields(CDevice& device, const uint8_t* fields, size_t count) const;
-  void DumpFields(CDevice& device, const uint8_t* fields, size_t count, SensorDumpStyle style) const;
-  // Reads one field from the sensor into the cache (for registers the
-  // sensor changes itself); no follow-up runs. A failure keeps the cache.
-  int ReadField(CDevice& device, int field) const;
+  // The register dump at level 4.
+  void Dump(CDevice& device) const;
 
   // The field's value with only the kept bits of its top register.
   uint32_t Value(const CDevice& device, int field) const;
   // The cached value as read and written, with every bit of the top register.
   uint32_t Raw(const CDevice& device, int field) const;
+  // Whether any bit of `mask` is set in the field's value.
+  bool Bit(const CDevice& device, int field, uint32_t mask) const { return (Value(device, field) & mask) != 0; }
 
   void RunPendingFollowUps(CDevice& device) const;
 
  private:
   int Send(CDevice& device, uint16_t address, uint16_t value) const;
-  int RestoreField(CDevice& device, int field) const;
-  // The dump of the listed fields, or of every field in map order when `fields` is null.
-  void DumpLines(CDevice& device, const uint8_t* fields, size_t count, SensorDumpStyle style) const;
-  void DumpLine(CDevice& device, int field, int valueColumn) const;
   int Receive(CDevice& device, uint16_t address, uint16_t* value) const;
   uint32_t RegisterMask() const { return m_registerBits == 16 ? 0xFFFFu : 0xFFu; }
+  // Calls `each(field)` in the given order, or in map order without one;
+  // stops at and answers the first result other than 1.
+  template <class Each>
+  int ForEachField(const SensorFieldOrder SensorMapOptions::*order, Each&& each) const;
 
   const char* m_group;
   const SensorRegisterField* m_fields;
@@ -126,6 +129,7 @@ class SensorRegisterMap {
   SensorAddressWidth m_width;
   uint8_t m_registerBits;  // 8 or 16 bits per register
   FollowUpRunner m_runner;
+  const SensorMapOptions* m_options;
 };
 
 // One operation of several register writes: follow-ups raised inside run

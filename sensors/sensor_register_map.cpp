@@ -9,7 +9,6 @@ namespace zvc {
 
 namespace {
 constexpr int kFollowUpRounds = 16;  // a follow-up chain never needs more; guards against a loop
-constexpr const char* kClosingRule = "===========================================================";
 }  // namespace
 
 int SensorRegisterMap::Send(CDevice& device, uint16_t address, uint16_t value) const {
@@ -20,6 +19,17 @@ int SensorRegisterMap::Send(CDevice& device, uint16_t address, uint16_t value) c
 int SensorRegisterMap::Receive(CDevice& device, uint16_t address, uint16_t* value) const {
   return m_width == SensorAddressWidth::k16 ? device.VendorCmd_RdSensorX(address, value)
                                             : device.VendorCmd_RdSensor(static_cast<uint8_t>(address), value);
+}
+
+template <class Each>
+int SensorRegisterMap::ForEachField(const SensorFieldOrder SensorMapOptions::*order, Each&& each) const {
+  const SensorFieldOrder* chosen = m_options != nullptr ? &(m_options->*order) : nullptr;
+  const bool ordered = chosen != nullptr && chosen->fields != nullptr;
+  const size_t count = ordered ? chosen->count : m_count;
+  for (size_t i = 0; i < count; ++i) {
+    if (const int ret = each(ordered ? chosen->fields[i] : i); ret != RET_SUCCESS) return ret;
+  }
+  return RET_SUCCESS;
 }
 
 int SensorRegisterMap::Write(CDevice& device, uint16_t address, uint16_t value, uint8_t* written) const {
@@ -36,6 +46,9 @@ int SensorRegisterMap::Write(CDevice& device, uint16_t address, uint16_t value, 
     const uint32_t kept = top ? field.topKeptBits : RegisterMask();
     if (value == (cachedRegister & kept)) return RET_SUCCESS;
     if (const int ret = Send(device, address, value); ret != RET_SUCCESS) return ret;
+    if (m_options != nullptr && m_options->writeLog != nullptr) {
+      device.LogPrint(4, m_options->writeLog, static_cast<unsigned>(address), static_cast<unsigned>(value));
+    }
     if (written != nullptr) *written = 1;
     const uint32_t stored = (cachedRegister & ~kept) | (value & kept);
     cached = (cached & ~registerMask) | (stored << shift);
@@ -59,73 +72,64 @@ int SensorRegisterMap::WriteField(CDevice& device, int field, uint32_t value, ui
   return RET_SUCCESS;
 }
 
-int SensorRegisterMap::ReadAll(CDevice& device) const {
-  device.m_SensorReg.field.fill(0);
-  for (size_t f = 0; f < m_count; ++f) {
-    if (const int ret = ReadField(device, static_cast<int>(f)); ret != RET_SUCCESS) return ret;
+int SensorRegisterMap::WriteFields(CDevice& device, std::initializer_list<std::pair<int, uint32_t>> writes,
+                                   uint8_t* written) const {
+  SensorWriteBatch batch(device, *this);
+  for (const auto& [field, value] : writes) {
+    if (const int ret = WriteField(device, field, value, written); ret != RET_SUCCESS) return ret;
   }
   return RET_SUCCESS;
 }
 
+int SensorRegisterMap::WriteBits(CDevice& device, int field, uint32_t mask, bool on, uint8_t* written) const {
+  const uint32_t value = Value(device, field);
+  return WriteField(device, field, on ? value | mask : value & ~mask, written);
+}
+
+int SensorRegisterMap::ReadAll(CDevice& device) const {
+  device.m_SensorReg.field.fill(0);
+  return ForEachField(&SensorMapOptions::read, [&](size_t f) { return ReadField(device, static_cast<int>(f)); });
+}
+
 int SensorRegisterMap::ReadField(CDevice& device, int field) const {
   const SensorRegisterField& f = m_fields[field];
-  uint32_t read = 0;
+  uint32_t cached = 0;
   for (int i = 0; i < f.registers; ++i) {
     uint16_t value = 0;
     if (const int ret = Receive(device, static_cast<uint16_t>(f.address + i), &value); ret != RET_SUCCESS) {
       return ret;
     }
-    read |= (value & RegisterMask()) << (i * m_registerBits);
+    cached |= (value & RegisterMask()) << (i * m_registerBits);
   }
-  device.m_SensorReg.field[static_cast<size_t>(field)] = read;
+  device.m_SensorReg.field[field] = cached;
   return RET_SUCCESS;
 }
 
 int SensorRegisterMap::RestoreAll(CDevice& device) const {
-  for (size_t f = 0; f < m_count; ++f) {
-    if (const int ret = RestoreField(device, static_cast<int>(f)); ret != RET_SUCCESS) return ret;
-  }
-  return RET_SUCCESS;
+  return ForEachField(&SensorMapOptions::restore, [&](size_t f) {
+    const SensorRegisterField& field = m_fields[f];
+    for (int i = 0; i < field.registers; ++i) {
+      uint16_t value = static_cast<uint16_t>((device.m_SensorReg.field[f] >> (i * m_registerBits)) & RegisterMask());
+      if (i == field.registers - 1 && field.restoreTopMasked) value &= field.topKeptBits;
+      if (const int ret = Send(device, static_cast<uint16_t>(field.address + i), value); ret != RET_SUCCESS) {
+        return ret;
+      }
+    }
+    return static_cast<int>(RET_SUCCESS);
+  });
 }
 
-int SensorRegisterMap::RestoreFields(CDevice& device, const uint8_t* fields, size_t count) const {
-  for (size_t i = 0; i < count; ++i) {
-    if (const int ret = RestoreField(device, fields[i]); ret != RET_SUCCESS) return ret;
-  }
-  return RET_SUCCESS;
-}
-
-int SensorRegisterMap::RestoreField(CDevice& device, int field) const {
-  const SensorRegisterField& f = m_fields[field];
-  const uint32_t cached = device.m_SensorReg.field[static_cast<size_t>(field)];
-  for (int i = 0; i < f.registers; ++i) {
-    uint16_t value = static_cast<uint16_t>((cached >> (i * m_registerBits)) & RegisterMask());
-    if (i == f.registers - 1 && f.restoreTopMasked) value &= f.topKeptBits;
-    if (const int ret = Send(device, static_cast<uint16_t>(f.address + i), value); ret != RET_SUCCESS) return ret;
-  }
-  return RET_SUCCESS;
-}
-
-void SensorRegisterMap::Dump(CDevice& device, SensorDumpStyle style) const {
-  DumpLines(device, nullptr, m_count, style);
-}
-
-void SensorRegisterMap::DumpFields(CDevice& device, const uint8_t* fields, size_t count, SensorDumpStyle style) const {
-  DumpLines(device, fields, count, style);
-}
-
-void SensorRegisterMap::DumpLines(CDevice& device, const uint8_t* fields, size_t count, SensorDumpStyle style) const {
+void SensorRegisterMap::Dump(CDevice& device) const {
+  const SensorDumpStyle style = m_options != nullptr ? m_options->dumpStyle : SensorDumpStyle{};
   device.LogPrint(4, "ZVCAPI::++++ZVCLOG_OUTPUT_%s_RELATE_REG_VALUE++++.", m_group);
-  for (size_t i = 0; i < count; ++i) DumpLine(device, fields ? fields[i] : static_cast<int>(i), style.valueColumn);
+  ForEachField(&SensorMapOptions::dump, [&](size_t f) {
+    char label[96];
+    std::snprintf(label, sizeof label, "ZVCAPI::%sREG_%s:", m_group, m_fields[f].name);
+    device.LogPrint(4, "%-*s0x%04x", style.nameWidth, label, static_cast<unsigned>(device.m_SensorReg.field[f]));
+    return static_cast<int>(RET_SUCCESS);
+  });
   device.LogPrint(4, "ZVCAPI::----ZVCLOG_OUTPUT_%s_RELATE_REG_VALUE----.", m_group);
-  if (style.closingRule) device.LogPrint(4, "%s", kClosingRule);
-}
-
-void SensorRegisterMap::DumpLine(CDevice& device, int field, int valueColumn) const {
-  char label[96];
-  std::snprintf(label, sizeof label, "ZVCAPI::%sREG_%s:", m_group, m_fields[field].name);
-  device.LogPrint(4, "%-*s0x%04x", valueColumn, label,
-                  static_cast<unsigned>(device.m_SensorReg.field[static_cast<size_t>(field)]));
+  if (style.closingRule) device.LogPrint(4, "===========================================================");
 }
 
 uint32_t SensorRegisterMap::Raw(const CDevice& device, int field) const { return device.m_SensorReg.field[field]; }

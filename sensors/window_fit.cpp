@@ -9,29 +9,38 @@
 namespace zvc {
 
 namespace {
-constexpr int kLastSkipMode = 4;
-constexpr int32_t kWidthSteps[kLastSkipMode + 1] = {4, 8, 12, 16, 32};
+constexpr int kHighestSkipMode = 4;
+constexpr int32_t kWidthSteps[kHighestSkipMode + 1] = {4, 8, 12, 16, 32};
+// Far beyond any sensor, and far from overflowing while sizes are aligned.
+constexpr int32_t kSaneExtent = 1 << 24;
 }  // namespace
 
-int CheckSkipModes(const CDevice& device, const SensorWindow& w, bool rowModeChecked, bool rowSkipTested) {
-  if (w.colMode < 0 || w.colMode > kLastSkipMode) return RET_PARAMERROR;
-  if (rowModeChecked && (w.rowMode < 0 || w.rowMode > kLastSkipMode)) return RET_PARAMERROR;
+uint32_t TransferBytesPerSample(const CDevice& device) {
+  return (device.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1;
+}
+
+int FitSkipWindow(const CDevice& device, SensorWindow& w, uint16_t* multiFrames, SkipWindowRule rule) {
+  if (w.colMode < 0 || w.colMode > kHighestSkipMode || w.rowMode < 0 || w.rowMode > kHighestSkipMode) {
+    return RET_PARAMERROR;
+  }
   if (!AddressModeAllowed(device.m_Cap, w.colMode)) return RET_NOTSUPPORT;
-  if (rowSkipTested && !AddressModeAllowed(device.m_Cap, w.rowMode)) return RET_NOTSUPPORT;
+  if (rule.rowModeNeedsCapability && !AddressModeAllowed(device.m_Cap, w.rowMode)) return RET_NOTSUPPORT;
+  const SensorGeometry& g = device.m_SensorGeometry;
+  if (rule.evenStarts) {
+    w.colStart &= ~1;
+    w.rowStart &= ~1;
+  }
+  CutSizesToModes(w);
+  w.width = AlignUp(w.width, 2);
+  w.height = AlignUp(w.height, 2);
+  KeepWindowOnSensor(w, g);
+  LimitReadFrames(device, w, true, multiFrames);
   return RET_SUCCESS;
 }
 
 void CutSizesToModes(SensorWindow& w) {
-  w.width = AlignDown(w.width, kWidthSteps[w.colMode]);
-  w.height = AlignDown(w.height, AddressModeDivisor(w.rowMode));
-}
-
-void FitSizesToModes(const CDevice& device, SensorWindow& w, uint16_t* frames) {
-  CutSizesToModes(w);
-  w.width = AlignUp(w.width, 2);
-  w.height = AlignUp(w.height, 2);
-  KeepWindowOnSensor(w, device.m_SensorGeometry);
-  LimitReadFrames(device, w, true, frames);
+  w.width = AlignDown(std::clamp(w.width, -kSaneExtent, kSaneExtent), kWidthSteps[w.colMode]);
+  w.height = AlignDown(std::clamp(w.height, -kSaneExtent, kSaneExtent), AddressModeDivisor(w.rowMode));
 }
 
 void KeepWindowOnSensor(SensorWindow& w, const SensorGeometry& g) {
@@ -41,17 +50,21 @@ void KeepWindowOnSensor(SensorWindow& w, const SensorGeometry& g) {
   w.rowStart = std::max(0, std::min(w.rowStart, g.maxHeight - w.height));
 }
 
-void LimitReadFrames(const CDevice& device, const SensorWindow& w, bool divided, uint16_t* frames) {
-  if (frames == nullptr) return;
-  uint64_t width = static_cast<uint64_t>(std::max(w.width, 0));
-  uint64_t height = static_cast<uint64_t>(std::max(w.height, 0));
-  const int colDivisor = AddressModeDivisor(w.colMode), rowDivisor = AddressModeDivisor(w.rowMode);
-  if (divided && colDivisor > 0 && rowDivisor > 0) {
-    width /= static_cast<uint64_t>(colDivisor);
-    height /= static_cast<uint64_t>(rowDivisor);
-  }
-  const uint64_t sample = (device.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1;
-  *frames = LimitMultiFrames(*frames, width * height * sample);
+void LimitReadFrames(const CDevice& device, const SensorWindow& w, bool divided, uint16_t* multiFrames) {
+  if (multiFrames == nullptr) return;
+  const int32_t colDivisor = divided ? AddressModeDivisor(w.colMode) : 1;
+  const int32_t rowDivisor = divided ? AddressModeDivisor(w.rowMode) : 1;
+  const uint64_t pixels = colDivisor > 0 && rowDivisor > 0 && w.width > 0 && w.height > 0
+                              ? uint64_t(w.width / colDivisor) * uint64_t(w.height / rowDivisor)
+                              : 0;
+  *multiFrames = LimitMultiFrames(*multiFrames, pixels * TransferBytesPerSample(device));
+}
+
+bool WindowInsideGeometry(const SensorGeometry& g, const SensorWindow& w) {
+  const auto modeOk = [](int32_t mode) { return mode >= 0 && mode <= kHighestSkipMode; };
+  return modeOk(w.colMode) && modeOk(w.rowMode) && w.colStart >= 0 && w.rowStart >= 0 &&
+         w.width >= g.minWidth && w.width <= g.maxWidth && w.height >= g.minHeight && w.height <= g.maxHeight &&
+         w.colStart <= g.maxWidth - w.width && w.rowStart <= g.maxHeight - w.height;
 }
 
 }  // namespace zvc

@@ -1,6 +1,6 @@
-// Steps the sensor groups' window checks share: which address modes a
-// sensor takes, sizes cut to what a mode reads whole, the window kept on
-// the sensor, and the frames one read may carry.
+// Fitting a requested window to sensors that skip rows and columns (address
+// modes 0..4: every row or column, every 2nd, 3rd, 4th, 8th), and the test a
+// window must pass before it is programmed.
 #pragma once
 
 #include <cstdint>
@@ -10,29 +10,38 @@
 
 namespace zvc {
 
-class CDevice;
+struct SkipWindowRule {
+  bool rowModeNeedsCapability;  // a row skip needs its capability bit as the column skip does
+  bool evenStarts;              // the sensor starts its window on even rows and columns
+};
 
-// -1 for a column mode (and, with `rowModeChecked`, a row mode) outside
-// 0..4, whose divisor these sensors do not have; -3 for a skip mode the
-// sensor lacks (the row mode tested only with `rowSkipTested`); else 1.
-int CheckSkipModes(const CDevice& device, const SensorWindow& w, bool rowModeChecked, bool rowSkipTested);
+// Column mode or row mode above 4: -1; a skip without its capability: -3.
+// Otherwise the starts are made even where the rule says so, the width is
+// cut to a multiple of 4, 8, 12, 16, 32 and the height to one of 1, 2, 3, 4,
+// 8 by mode, both are rounded up to even and clamped into the geometry, the
+// starts are kept inside it, and the multi-frame count (when given) is
+// limited to what one read of the skipped frames may carry.
+int FitSkipWindow(const CDevice& device, SensorWindow& window, uint16_t* multiFrames, SkipWindowRule rule);
 
-// The width lowered to a multiple of 4, 8, 12, 16 or 32 for column modes 0
-// to 4 and the height to a multiple of the row mode's divisor. Modes 0..4.
-void CutSizesToModes(SensorWindow& w);
-
-// What the sensors that read their window by modes do after the mode
-// check: sizes cut to the modes and made even, the window kept on the
-// sensor, and the frames of one read counted at the delivered size.
-void FitSizesToModes(const CDevice& device, SensorWindow& w, uint16_t* frames);
+// The width cut to a multiple of 4, 8, 12, 16 or 32 for column modes 0 to 4
+// and the height to a multiple of the row mode's divisor (modes 0..4).
+void CutSizesToModes(SensorWindow& window);
 
 // Sizes clamped to the geometry, then each start at least 0 and moved
 // back so that the window ends on the sensor.
-void KeepWindowOnSensor(SensorWindow& w, const SensorGeometry& g);
+void KeepWindowOnSensor(SensorWindow& window, const SensorGeometry& geometry);
 
-// Limits the frames of one read to what the camera's frame buffer holds,
-// counting the frame as delivered (sizes over the mode divisors) when
-// `divided`, else as the whole window; 0 frames mean one. Null: nothing.
-void LimitReadFrames(const CDevice& device, const SensorWindow& w, bool divided, uint16_t* frames);
+// Limits the frames of one read (when given) to what the camera's frame
+// buffer holds, the frame counted as delivered (sizes over the mode
+// divisors) when `divided`, else as the whole window.
+void LimitReadFrames(const CDevice& device, const SensorWindow& window, bool divided, uint16_t* multiFrames);
+
+// Bytes of one sample as the camera transfers them (2 with 16-bit transfer).
+uint32_t TransferBytesPerSample(const CDevice& device);
+
+// Whether a window can be programmed as it stands: starts not negative,
+// sizes within the geometry's limits, the window inside the largest one and
+// both modes 0..4.
+bool WindowInsideGeometry(const SensorGeometry& geometry, const SensorWindow& window);
 
 }  // namespace zvc

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sensor_profile.h"
 #include "sim_camera.h"
 
 namespace zvcsim {
@@ -22,14 +23,19 @@ std::chrono::microseconds FramePeriod(const SimCamera& camera) {
 }  // namespace
 
 std::optional<std::chrono::microseconds> ClaimPacedFrame(SimCamera& camera) {
-  // Self-timed with any trigger bit set is a fixed frame rate; all clear is free run.
-  if (camera.fpga.AcquisitionMode() != FpgaRegisters::Acquisition::kSelfTimed ||
-      (camera.fpga.WorkingMode() & kTimingBits) == 0) {
-    return std::nullopt;
+  // Self-timed with any trigger bit set is a fixed frame rate; all clear is
+  // free run, where a sensor with timing delivers at the rate its registers give.
+  if (camera.fpga.AcquisitionMode() != FpgaRegisters::Acquisition::kSelfTimed) return std::nullopt;
+  std::optional<std::chrono::microseconds> period;
+  if ((camera.fpga.WorkingMode() & kTimingBits) != 0) {
+    period = FramePeriod(camera);
+  } else {
+    period = SensorFramePeriod(camera);
   }
+  if (!period) return std::nullopt;
   const auto now = std::chrono::steady_clock::now();
   const auto slot = std::max(now, camera.frames.nextPacedFrame);
-  camera.frames.nextPacedFrame = slot + FramePeriod(camera);
+  camera.frames.nextPacedFrame = slot + *period;
   return std::chrono::duration_cast<std::chrono::microseconds>(slot - now);
 }
 

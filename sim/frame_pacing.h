@@ -1,5 +1,7 @@
-// The camera's fixed frame rate: in a fixed-frame-rate mode it starts one
-// frame per programmed period, so reads get frames no faster than that.
+// The pace of the camera's frames: in a fixed-frame-rate mode it starts one
+// frame per programmed period; in free run a sensor with a timing model
+// delivers one frame per frame time its registers give. Reads get frames no
+// faster than that.
 #pragma once
 
 #include <chrono>
@@ -17,7 +19,7 @@ struct FramePeriodClock {
 
 // When the camera paces its frames, claims the next frame slot and answers
 // how long until that frame is ready (zero when it is ready now); nullopt
-// when the camera runs free or waits for triggers.
+// when frames come at once or the camera waits for triggers.
 std::optional<std::chrono::microseconds> ClaimPacedFrame(SimCamera& camera);
 
 }  // namespace zvcsim

@@ -24,7 +24,7 @@ class Journal {
   void Clear();
 
  private:
-  static constexpr size_t kLimit = size_t{1} << 18;
+  static constexpr size_t kLimit = size_t{1} << 16;  // about 6 MiB of entries
   std::deque<ZVCSimJournalEntry> m_entries;
   uint64_t m_first = 0;  // number of m_entries.front()
 };

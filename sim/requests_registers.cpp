@@ -1,6 +1,7 @@
 // Register requests: FPGA, image sensor, USB controller (special-function
 // registers, external data memory, CPU reset) and the CCD front end.
 #include "request_table.h"
+#include "sensor_profile.h"
 #include "sim_camera.h"
 
 namespace zvcsim {
@@ -33,13 +34,17 @@ bool ResetFpga(SimCamera& camera, const ControlTransfer& t, RequestOutcome& outc
   return true;
 }
 
+// A sensor with a known register file refuses registers it does not have.
 bool ReadSensor(SimCamera& camera, const ControlTransfer& t, RequestOutcome&) {
+  if (!SensorHasRegister(camera, t.value)) return false;
   PutBigEndian(t.data + 1, camera.sensor.Get(t.value));
   return true;
 }
 
 bool WriteSensor(SimCamera& camera, const ControlTransfer& t, RequestOutcome&) {
+  if (!SensorHasRegister(camera, t.value)) return false;
   camera.sensor.values[t.value] = t.index;
+  SensorRegisterWritten(camera, t.value);
   return true;
 }
 

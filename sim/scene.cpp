@@ -55,20 +55,20 @@ void RenderFrame(const SimCamera& camera, uint8_t* buffer, uint32_t bytes, uint3
   const bool wide = (camera.fpga.WorkingMode() & k16BitTransferBit) != 0;
   const uint32_t sampleBytes = wide ? 2 : 1;
   const uint32_t samples = bytes / sampleBytes;
+  const int phase = SensorBayerPhase(camera, *profile);
   for (uint32_t i = 0; i < samples; ++i) {
     const uint32_t column = i % width, row = (i / width) % height;  // every frame of a multi-frame read alike
     const uint32_t x = mirror ? width - 1 - column : column;
     const uint32_t y = flip ? height - 1 - row : row;
     const Rgb c = SceneColour(scene, x, y, width, height);
     int value;
-    if (profile->bayerPhase < 0) {
+    if (phase < 0) {
       value = (c.r * 299 + c.g * 587 + c.b * 114 + 500) / 1000;
     } else {
-      // The filter site a pixel comes from; a sensor that keeps its pattern
-      // shows the pattern in readout order.
-      const uint32_t fx = mirror && profile->mirrorKeepsPattern ? column : x;
-      const uint32_t fy = flip && profile->flipKeepsPattern ? row : y;
-      const int channel = FilterColour(profile->bayerPhase, fx, fy);
+      // A sensor that keeps its phase moves the readout: the filter then
+      // follows the delivered place, not the sensor's.
+      const int channel =
+          FilterColour(phase, profile->mirrorKeepsPhase ? column : x, profile->flipKeepsPhase ? row : y);
       value = channel == 0 ? c.r : channel == 1 ? c.g : c.b;
     }
     if (wide) {

@@ -55,8 +55,39 @@ const SensorProfile* SensorProfileFor(int deviceType) {
     case 93: return &kImx174Mono;
     case 106: return &kImx174Fixed;
     case 107: return &kImx174FixedMono;
-    default: return SensorProfileGroup3For(deviceType);
+    default: break;
   }
+  if (const SensorProfile* profile = Group1SensorProfileFor(deviceType)) return profile;
+  return Group3SensorProfileFor(deviceType);
+}
+
+int SensorBayerPhase(const SimCamera& camera, const SensorProfile& profile) {
+  const bool laterGeneration = (camera.Identity().fpgaVersion >> 8) >= 1;
+  return laterGeneration && profile.laterBayerPhase != SensorProfile::kSameBayerPhase ? profile.laterBayerPhase
+                                                                                       : profile.bayerPhase;
+}
+
+bool SensorHasRegister(const SimCamera& camera, uint16_t address) {
+  const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
+  if (profile == nullptr || !profile->strictRegisters) return true;
+  for (const auto& reg : profile->powerOn) {
+    if (reg.first == address) return true;
+  }
+  return false;
+}
+
+void SensorRegisterWritten(SimCamera& camera, uint16_t address) {
+  const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
+  if (profile != nullptr && profile->model != nullptr && profile->model->written != nullptr) {
+    profile->model->written(camera.sensor, address);
+  }
+}
+
+std::optional<std::chrono::microseconds> SensorFramePeriod(const SimCamera& camera) {
+  const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
+  if (profile == nullptr || profile->model == nullptr || profile->model->framePeriod == nullptr) return std::nullopt;
+  const uint16_t frames = camera.fpga.Get(kMultiFrameRegister);
+  return profile->model->framePeriod(camera, *profile) * (frames == 0 ? 1 : frames);
 }
 
 void PowerOnSensor(SensorRegisters& sensor, int deviceType) {
@@ -69,12 +100,9 @@ void PowerOnSensor(SensorRegisters& sensor, int deviceType) {
 bool ProgrammedWindow(const SimCamera& camera, uint32_t* width, uint32_t* height) {
   const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
   if (profile == nullptr) return false;
-  if (profile->deliveredWindow != nullptr) {
-    profile->deliveredWindow(camera, width, height);
-  } else {
-    *width = WindowValue(camera.sensor, profile->window.width, profile->window);
-    *height = WindowValue(camera.sensor, profile->window.height, profile->window);
-  }
+  if (profile->model != nullptr) return profile->model->frameSize(camera, width, height);
+  *width = WindowValue(camera.sensor, profile->window.width, profile->window);
+  *height = WindowValue(camera.sensor, profile->window.height, profile->window);
   return *width > 0 && *height > 0;
 }
 
@@ -88,9 +116,10 @@ void ReadoutDirection(const SimCamera& camera, bool* flip, bool* mirror) {
 }
 
 uint32_t ProgrammedReadBytes(const SimCamera& camera) {
+  const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
+  if (profile == nullptr || (profile->model != nullptr && profile->model->readsAnySize)) return 0;
   uint32_t width = 0, height = 0;
-  if (SensorProfileFor(camera.Identity().deviceType) == nullptr) return 0;
-  ProgrammedWindow(camera, &width, &height);
+  if (!ProgrammedWindow(camera, &width, &height)) return 0;
   const uint16_t frames = camera.fpga.Get(kMultiFrameRegister);
   const uint32_t sample = (camera.fpga.WorkingMode() & k16BitTransferBit) ? 2 : 1;
   return width * height * (frames == 0 ? 1 : frames) * sample;

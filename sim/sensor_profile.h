@@ -6,7 +6,9 @@
 // it asks for).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,21 @@ namespace zvcsim {
 
 class SimCamera;
 struct SensorRegisters;
+struct SensorProfile;
+
+// What a sensor computes from its registers where the plain fields of a
+// profile do not describe it.
+struct SensorModel {
+  // Width and height of one delivered frame (after skipping and binning);
+  // false when the registers give none.
+  bool (*frameSize)(const SimCamera& camera, uint32_t* width, uint32_t* height);
+  // The time one frame takes in free run as the registers program it.
+  std::chrono::microseconds (*framePeriod)(const SimCamera& camera, const SensorProfile& profile);
+  // The sensor's own response to a register write; may be null.
+  void (*written)(SensorRegisters& sensor, uint16_t address);
+  // The camera delivers whatever size a read asks (it is not programmed).
+  bool readsAnySize;
+};
 
 // A window held in byte registers, lowest byte first at each address; the
 // top register keeps `topBits`.
@@ -35,23 +52,39 @@ struct SensorProfile {
   // (columns) bits.
   uint16_t readoutRegister = 0;
   uint16_t flipBit = 0, mirrorBit = 0;
+  // The Bayer phase of the camera generation from FPGA major 1 on, where
+  // it differs; kSameBayerPhase where it does not.
+  static constexpr int kSameBayerPhase = -2;
+  int laterBayerPhase = kSameBayerPhase;
+  // A flip or mirror that keeps the filter phase: the sensor moves its
+  // readout by one row or column.
+  bool flipKeepsPhase = false, mirrorKeepsPhase = false;
   // A flip bit that reverses the rows while it is clear.
   bool flipWhenClear = false;
-  // A sensor that starts its readout one row (column) further on a flip
-  // (mirror) keeps its filter pattern.
-  bool flipKeepsPattern = false, mirrorKeepsPattern = false;
-  // For a window the byte registers above do not describe: the width and
-  // height the sensor delivers as programmed (after sub-sampling).
-  void (*deliveredWindow)(const SimCamera& camera, uint32_t* width, uint32_t* height) = nullptr;
+  // The sensor has exactly the registers of `powerOn`: others are refused.
+  bool strictRegisters = false;
+  float pixelClockMHz = 0.0f;
+  const SensorModel* model = nullptr;
   // FPGA registers that do not power on as 0: register, value.
   std::vector<std::pair<uint8_t, uint16_t>> fpgaPowerOn{};
 };
 
 // The profile of a device type, or null.
 const SensorProfile* SensorProfileFor(int deviceType);
-// The profiles of the start/end-address sensors (AR0130, MT9M031,
-// CMOS4608), EV76C560 and the ISG sensors, or null.
-const SensorProfile* SensorProfileGroup3For(int deviceType);
+// Profiles of the MT9M001, CMOS2592, CMOS2048, MT9V034, CMOS1280 and
+// TestCam device types (sensor_profiles_group1.cpp), or null.
+const SensorProfile* Group1SensorProfileFor(int deviceType);
+// Profiles of the AR0130, MT9M031, EV76C560, ISG1307, ISG4006A, ISG4006
+// and CMOS4608 device types (sensor_profiles_group3.cpp), or null.
+const SensorProfile* Group3SensorProfileFor(int deviceType);
+// The Bayer phase the camera's sensor has (-1 monochrome).
+int SensorBayerPhase(const SimCamera& camera, const SensorProfile& profile);
+// Whether the camera's sensor has a register.
+bool SensorHasRegister(const SimCamera& camera, uint16_t address);
+// After a register write: the sensor's own response to it.
+void SensorRegisterWritten(SimCamera& camera, uint16_t address);
+// The time one frame takes in free run; nullopt for a sensor without timing.
+std::optional<std::chrono::microseconds> SensorFramePeriod(const SimCamera& camera);
 // Loads the power-on register values of the type's sensor.
 void PowerOnSensor(SensorRegisters& sensor, int deviceType);
 // The programmed window's width and height; false without a sensor model.

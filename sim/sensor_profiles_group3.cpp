@@ -27,13 +27,15 @@ uint32_t Span(const SimCamera& camera, uint16_t start, uint16_t end) {
 // ---- AR0130 and MT9M031: start and end addresses; 2 x 2 binning, or (MT9M031) skipped rows.
 constexpr uint16_t kYOddInc = 0x30A6, kDigitalBinning = 0x3032;
 
-void StartEndWindow(const SimCamera& camera, uint32_t* width, uint32_t* height) {
+bool StartEndWindow(const SimCamera& camera, uint32_t* width, uint32_t* height) {
   const uint16_t increment = camera.sensor.Get(kYOddInc);
   const bool binned = (camera.sensor.Get(kDigitalBinning) & 0x3) == 0x2;
   const uint32_t divisor = increment > 1 ? IncrementDivisor(increment) : (binned ? 2u : 1u);
   *width = Span(camera, 0x3004, 0x3008) / divisor;
   *height = Span(camera, 0x3002, 0x3006) / divisor;
+  return *width > 0 && *height > 0;
 }
+constexpr SensorModel kStartEndWindowModel{StartEndWindow, nullptr, nullptr, false};
 
 Registers Ar0130PowerOn(uint16_t colOffset, uint16_t rowOffset) {
   return {
@@ -48,21 +50,25 @@ Registers Ar0130PowerOn(uint16_t colOffset, uint16_t rowOffset) {
   };
 }
 
-SensorProfile StartEndProfile(const char* name, Registers powerOn, int bayer) {
+constexpr int kSame = SensorProfile::kSameBayerPhase;
+
+// `later`: the filter phase of the camera generation from FPGA major 1 on.
+SensorProfile StartEndProfile(const char* name, Registers powerOn, int bayer, int later) {
   SensorProfile p{name, std::move(powerOn), {}, 12, bayer, 0, 0, 0, 0, 0x3040, 0x8000, 0x4000};
-  p.deliveredWindow = StartEndWindow;
+  p.laterBayerPhase = later;
+  p.model = &kStartEndWindowModel;
   return p;
 }
 
 SensorProfile Ar0130Profile(int bayer) {
-  SensorProfile p = StartEndProfile("AR0130", Ar0130PowerOn(0, 2), bayer);
-  p.flipKeepsPattern = p.mirrorKeepsPattern = true;
+  SensorProfile p = StartEndProfile("AR0130", Ar0130PowerOn(0, 2), bayer, kSame);
+  p.flipKeepsPhase = p.mirrorKeepsPhase = true;
   return p;
 }
 
-SensorProfile Mt9m031Profile(int bayer) {
-  SensorProfile p = StartEndProfile("MT9M031", Ar0130PowerOn(2, 4), bayer);
-  p.flipKeepsPattern = p.mirrorKeepsPattern = true;
+SensorProfile Mt9m031Profile(int bayer, int later = kSame) {
+  SensorProfile p = StartEndProfile("MT9M031", Ar0130PowerOn(2, 4), bayer, later);
+  p.flipKeepsPhase = p.mirrorKeepsPhase = true;
   return p;
 }
 
@@ -76,14 +82,16 @@ Registers Cmos4608PowerOn(uint16_t colOffset, uint16_t rowOffset, uint16_t width
   };
 }
 
-void Cmos4608Window(const SimCamera& camera, uint32_t* width, uint32_t* height) {
+bool Cmos4608Window(const SimCamera& camera, uint32_t* width, uint32_t* height) {
   *width = Span(camera, 0x3004, 0x3008) / IncrementDivisor(camera.sensor.Get(0x30A2));
   *height = Span(camera, 0x3002, 0x3006) / IncrementDivisor(camera.sensor.Get(0x30A6));
+  return *width > 0 && *height > 0;
 }
+constexpr SensorModel kCmos4608WindowModel{Cmos4608Window, nullptr, nullptr, false};
 
-SensorProfile Cmos4608Profile(const Registers& powerOn, int bayer) {
-  SensorProfile p = StartEndProfile("CMOS4608", powerOn, bayer);
-  p.deliveredWindow = Cmos4608Window;
+SensorProfile Cmos4608Profile(const Registers& powerOn, int bayer, int later = kSame) {
+  SensorProfile p = StartEndProfile("CMOS4608", powerOn, bayer, later);
+  p.model = &kCmos4608WindowModel;
   return p;
 }
 
@@ -98,13 +106,15 @@ uint32_t SubsamplingDivisor(uint8_t code) {
   }
 }
 
-void Ev76c560Window(const SimCamera& camera, uint32_t* width, uint32_t* height) {
+bool Ev76c560Window(const SimCamera& camera, uint32_t* width, uint32_t* height) {
   const uint16_t codes = camera.sensor.Get(0x1A);
   *width = (camera.sensor.Get(0x15) & 0x7FFu) / SubsamplingDivisor(static_cast<uint8_t>(codes >> 8));
   *height = (camera.sensor.Get(0x13) & 0x7FFu) / SubsamplingDivisor(static_cast<uint8_t>(codes & 0xFF));
+  return *width > 0 && *height > 0;
 }
+constexpr SensorModel kEv76c560WindowModel{Ev76c560Window, nullptr, nullptr, false};
 
-SensorProfile Ev76c560Profile(uint16_t width, uint16_t height, int bayer) {
+SensorProfile Ev76c560Profile(uint16_t width, uint16_t height, int bayer, int later = kSame) {
   Registers powerOn = {
       {0x04, 0x0123}, {0x06, 0},  {0x07, 0},     {0x08, 0x1810}, {0x09, 0}, {0x0A, 0}, {0x0B, 0},
       {0x0E, 245},  // about 10 ms at 57 MHz
@@ -112,7 +122,8 @@ SensorProfile Ev76c560Profile(uint16_t width, uint16_t height, int bayer) {
       {0x36, 0x2020}, {0x37, 0x2020}, {0x49, 0}, {0x76, 0}, {0x3A, 0x40},
   };
   SensorProfile p{"EV76C560", std::move(powerOn), {}, 10, bayer, 0, 0, 0, 0, 0x07, 0x0040, 0x0080};
-  p.deliveredWindow = Ev76c560Window;
+  p.laterBayerPhase = later;
+  p.model = &kEv76c560WindowModel;
   return p;
 }
 
@@ -123,18 +134,24 @@ uint32_t RowCount(const SimCamera& camera, uint16_t msb, uint32_t mask) {
   return ((camera.sensor.Get(msb) & 0xFFu) << 8 | (camera.sensor.Get(msb + 1) & 0xFFu)) & mask;
 }
 
-void Isg1307Window(const SimCamera& camera, uint32_t* width, uint32_t* height) {
+bool Isg1307Window(const SimCamera& camera, uint32_t* width, uint32_t* height) {
   *width = camera.fpga.Get(kFpgaXSize);
   *height = RowCount(camera, 0x158, 0xFFF);
+  return *width > 0 && *height > 0;
 }
-void Isg4006aWindow(const SimCamera& camera, uint32_t* width, uint32_t* height) {
+constexpr SensorModel kIsg1307WindowModel{Isg1307Window, nullptr, nullptr, false};
+bool Isg4006aWindow(const SimCamera& camera, uint32_t* width, uint32_t* height) {
   *width = camera.fpga.Get(kFpgaXSize);
   *height = RowCount(camera, 0x10B, 0xFFF);
+  return *width > 0 && *height > 0;
 }
-void Isg4006Window(const SimCamera& camera, uint32_t* width, uint32_t* height) {
+constexpr SensorModel kIsg4006aWindowModel{Isg4006aWindow, nullptr, nullptr, false};
+bool Isg4006Window(const SimCamera& camera, uint32_t* width, uint32_t* height) {
   *width = 2040;
   *height = RowCount(camera, 0x39, 0x1FFF);
+  return *width > 0 && *height > 0;
 }
+constexpr SensorModel kIsg4006WindowModel{Isg4006Window, nullptr, nullptr, false};
 
 SensorProfile Isg1307Profile(int bayer) {
   Registers powerOn = {{0x15B, 0}, {0x15A, 0}, {0x159, 0x00}, {0x158, 0x04},  // rows 0..1023
@@ -143,8 +160,8 @@ SensorProfile Isg1307Profile(int bayer) {
                        {0x185, 0x40}, {0x196, 0x01}};
   SensorProfile p{"ISG1307", std::move(powerOn), {}, 12, bayer, 0, 0, 0, 0, 0x185, 0x40, 0};
   p.flipWhenClear = true;
-  p.flipKeepsPattern = p.mirrorKeepsPattern = true;
-  p.deliveredWindow = Isg1307Window;
+  p.flipKeepsPhase = p.mirrorKeepsPhase = true;
+  p.model = &kIsg1307WindowModel;
   p.fpgaPowerOn = {{kFpgaXSize, 1280}};
   return p;
 }
@@ -156,7 +173,7 @@ SensorProfile Isg4006aProfile(int bayer) {
                        {0x138, 0x00}};                            // powers on flipped
   SensorProfile p{"ISG4006A", std::move(powerOn), {}, 12, bayer, 0, 0, 0, 0, 0x138, 0x40, 0};
   p.flipWhenClear = true;
-  p.deliveredWindow = Isg4006aWindow;
+  p.model = &kIsg4006aWindowModel;
   p.fpgaPowerOn = {{kFpgaXSize, 2048}};
   return p;
 }
@@ -167,29 +184,33 @@ SensorProfile Isg4006Profile(int bayer) {
                        {0x32, 0xD8}, {0x31, 0x04}, {0x30, 0}, {0x2F, 0xA8},  // 1240 lines: 10 ms at 320 MHz
                        {0x60, 0}};
   SensorProfile p{"ISG4006", std::move(powerOn), {}, 12, bayer, 0, 0, 0, 0, 0x60, 0x01, 0};
-  p.deliveredWindow = Isg4006Window;
+  p.model = &kIsg4006WindowModel;
   return p;
 }
 
 }  // namespace
 
-const SensorProfile* SensorProfileGroup3For(int deviceType) {
-  // Colour types carry the filter pattern of their sensor word; types
-  // without one are colour BGGR.
+const SensorProfile* Group3SensorProfileFor(int deviceType) {
+  // The filter phase of each colour type (and of its later generation);
+  // types that carry no sensor description are colour BGGR. Type 25 of
+  // FPGA major 1 (GRBG) is not modelled: its later phase is the one from
+  // major 2 on.
   static const SensorProfile kAr0130[] = {Ar0130Profile(kGrbg), Ar0130Profile(kMono)};
-  static const SensorProfile kMt9m031[] = {Mt9m031Profile(kRggb), Mt9m031Profile(kMono), Mt9m031Profile(kGrbg)};
-  static const SensorProfile kEv76c560[] = {Ev76c560Profile(1280, 1024, kGbrg), Ev76c560Profile(1280, 1024, kMono),
-                                            Ev76c560Profile(1600, 1200, kGbrg), Ev76c560Profile(1600, 1200, kMono),
-                                            Ev76c560Profile(1280, 1024, kBggr), Ev76c560Profile(1600, 1200, kBggr)};
+  static const SensorProfile kMt9m031[] = {Mt9m031Profile(kGrbg, kRggb), Mt9m031Profile(kMono),
+                                           Mt9m031Profile(kGrbg)};
+  static const SensorProfile kEv76c560[] = {
+      Ev76c560Profile(1280, 1024, kBggr, kGbrg), Ev76c560Profile(1280, 1024, kMono),
+      Ev76c560Profile(1600, 1200, kBggr, kGbrg), Ev76c560Profile(1600, 1200, kMono),
+      Ev76c560Profile(1280, 1024, kBggr),        Ev76c560Profile(1600, 1200, kBggr)};
   static const SensorProfile kIsg[] = {Isg1307Profile(kGbrg),  Isg1307Profile(kMono), Isg4006aProfile(kGbrg),
                                        Isg4006aProfile(kMono), Isg4006Profile(kRggb), Isg4006Profile(kMono)};
   // Three frame sizes.
   static const Registers k3488 = Cmos4608PowerOn(0, 8, 3488, 2616), k3856 = Cmos4608PowerOn(8, 8, 3856, 2764),
                          k4608 = Cmos4608PowerOn(8, 32, 4608, 3288);
   static const SensorProfile kCmos4608[] = {
-      Cmos4608Profile(k3488, kBggr), Cmos4608Profile(k3488, kRggb), Cmos4608Profile(k3856, kBggr),
-      Cmos4608Profile(k3856, kRggb), Cmos4608Profile(k3856, kGrbg), Cmos4608Profile(k4608, kRggb),
-      Cmos4608Profile(k4608, kBggr), Cmos4608Profile(k4608, kGrbg),
+      Cmos4608Profile(k3488, kBggr),        Cmos4608Profile(k3488, kBggr, kRggb), Cmos4608Profile(k3856, kBggr),
+      Cmos4608Profile(k3856, kGrbg, kRggb), Cmos4608Profile(k3856, kGrbg),        Cmos4608Profile(k4608, kGrbg, kRggb),
+      Cmos4608Profile(k4608, kBggr),        Cmos4608Profile(k4608, kGrbg),
   };
   switch (deviceType) {
     case 17: return &kAr0130[0];

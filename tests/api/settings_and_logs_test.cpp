@@ -148,10 +148,12 @@ TEST(Logs, FolderThatCannotBeMadeOrIsTooLongGivesNoLog) {
                                    " logget count");
   EXPECT_NE(out.find("count=2"), std::string::npos) << out;  // still alive
   EXPECT_NE(copy.StandardError().find("ZVCAPI::Create Log Folder = " + blocked + " Fail!"), std::string::npos);
-  // The folder kept by ZVC_LogSet is cut to 259 characters, never overrun.
+  EXPECT_NE(out.find("logset=-8"), std::string::npos) << out;
+  // A name longer than a path is refused: the folder stays the one before.
+  EXPECT_NE(out.find("logset=-1"), std::string::npos) << out;
   const size_t at = out.find("folder=");
   ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(out.substr(at + 7, out.find('\n', at) - at - 7), tooLong.substr(0, 259));
+  EXPECT_EQ(out.substr(at + 7, out.find('\n', at) - at - 7), blocked);
   std::error_code ec;
   EXPECT_FALSE(std::filesystem::exists(tooLong, ec));
 }

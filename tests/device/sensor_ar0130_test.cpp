@@ -90,13 +90,13 @@ TEST_F(Ar0130, ExposureLinesAreLimitedAndAFailedReadBackIsTheAnswer) {
   CDevice* d = Build17();
   for (const auto& [asked, lines] : {std::pair<uint32_t, uint16_t>{0, 1}, {70000, 65535}, {500, 500}}) {
     EXPECT_EQ(d->ExposureLinesSet(asked), 1);
-    EXPECT_EQ(Register(0x3012), lines) << asked;
+    EXPECT_EQ(Held(0x3012), lines) << asked;
     EXPECT_EQ(d->m_fExposureMs, d->m_fInitExposureMs);
   }
   // The register was written and is kept; the frame length could not be read.
   ASSERT_EQ(ZVCSim_FailRequest(0, 0xC2, 1), 1);
   EXPECT_NE(d->ExposureLinesSet(600), 1);
-  EXPECT_EQ(Register(0x3012), 600);
+  EXPECT_EQ(Held(0x3012), 600);
   int32_t lines = 0;
   EXPECT_EQ(d->ExposureLinesGet(&lines), 1);
   EXPECT_EQ(lines, 600);
@@ -107,13 +107,11 @@ TEST_F(Ar0130, ColourGainsAreLimitedAndAMonochromeCameraHasOneGain) {
   const struct {
     int32_t asked;
     uint16_t gain;
-  } limits[] = {{0, 1}, {300, 255}, {65536 + 40, 255}, {77, 77}};  // held whole, not as 16 bits
+  } limits[] = {{0, 1}, {300, 255}, {-5, 1}, {65536 + 40, 255}, {77, 77}};  // held whole, not as 16 bits
   for (const auto& c : limits) {
     EXPECT_EQ(d->GainSetRed(c.asked), 1);
-    EXPECT_EQ(Register(0x305A), c.gain) << c.asked;
+    EXPECT_EQ(Held(0x305A), c.gain) << c.asked;
   }
-  EXPECT_EQ(d->GainSetRed(-5), -1);
-  EXPECT_EQ(Register(0x305A), 77);
   ZVCSim_JournalClear();
   EXPECT_EQ(d->GainSetGreen(50), 1);
   EXPECT_EQ(d->GainSetBlue(60), 1);
@@ -161,8 +159,8 @@ TEST_F(Ar0130, WindowsAreProgrammedAsStartAndEndAddresses) {
   // MT9M031 goes back to full resolution; it has no skip by 3.
   CDevice* d = m_manager->GetDevice(0);
   EXPECT_EQ(d->Sensor_SetFieldOfView(100, 50, 640, 480, 0, 0, nullptr), 1);
-  EXPECT_EQ(Register(0x3032) & 3, 0);
-  EXPECT_EQ(Register(0x30A6), 1);
+  EXPECT_EQ(Held(0x3032) & 3, 0);
+  EXPECT_EQ(Held(0x30A6), 1);
   EXPECT_EQ(d->Sensor_SetFieldOfView(100, 50, 640, 480, 0, 2, nullptr), -3);
 }
 
@@ -171,19 +169,19 @@ TEST_F(Ar0130, CheckCutsSizesToTheModesAndRefusesOthers) {
   d->m_Cap.Set(CapField::bmSkip2, 1);
   d->m_Cap.Set(CapField::bmSkip3, 0);
   const WindowCheck cases[] = {
-      {{0, 0, 643, 481, 0, 0}, 1, {0, 0, 640, 482, 0, 0}},
-      {{0, 0, 643, 481, 1, 1}, 1, {0, 0, 640, 480, 1, 1}},
-      {{1000, 900, 643, 480, 0, 0}, 1, {640, 480, 640, 480, 0, 0}},  // moved back onto the sensor
-      {{-5, 0, 10, 1, 0, 0}, 1, {0, 0, 320, 2, 0, 0}},               // the smallest window
-      {{0, 0, 640, 480, 2, 0}, -3, {0, 0, 640, 480, 2, 0}},           // skip 3 without its capability
-      {{0, 0, 640, 480, 0, 2}, -3, {0, 0, 640, 480, 0, 2}},
-      {{0, 0, 640, 480, 5, 0}, -1, {0, 0, 640, 480, 5, 0}},
-      {{0, 0, 640, 480, 0, 5}, -1, {0, 0, 640, 480, 0, 5}},
-      {{0, 0, 640, 480, 0, 0}, 1, {0, 0, 640, 480, 0, 0}, 0, 1},  // no frames mean one
+      {{0, 0, 643, 481, 0, 0}, 1, 1, {0, 0, 640, 482, 0, 0}, 1},
+      {{0, 0, 643, 481, 1, 1}, 1, 1, {0, 0, 640, 480, 1, 1}, 1},
+      {{1000, 900, 643, 480, 0, 0}, 1, 1, {640, 480, 640, 480, 0, 0}, 1},  // moved back onto the sensor
+      {{-5, 0, 10, 1, 0, 0}, 1, 1, {0, 0, 320, 2, 0, 0}, 1},               // the smallest window
+      {{0, 0, 640, 480, 2, 0}, 1, -3, {0, 0, 640, 480, 2, 0}, 1},           // skip 3 without its capability
+      {{0, 0, 640, 480, 0, 2}, 1, -3, {0, 0, 640, 480, 0, 2}, 1},
+      {{0, 0, 640, 480, 5, 0}, 1, -1, {0, 0, 640, 480, 5, 0}, 1},
+      {{0, 0, 640, 480, 0, 5}, 1, -1, {0, 0, 640, 480, 0, 5}, 1},
+      {{0, 0, 640, 480, 0, 0}, 0, 1, {0, 0, 640, 480, 0, 0}, 1},  // no frames mean one
       // Frames of one read: counted at the delivered size.
-      {{0, 0, 1280, 960, 1, 1}, 1, {0, 0, 1280, 960, 1, 1}, 500, 0x1000000 / (640 * 480)},
+      {{0, 0, 1280, 960, 1, 1}, 500, 1, {0, 0, 1280, 960, 1, 1}, 0x1000000 / (640 * 480)},
   };
-  for (const WindowCheck& c : cases) ExpectWindowCheck(d, c);
+  for (const WindowCheck& c : cases) ExpectWindowChecks(d, {c});
   // A move alone changes the window for these sensors.
   zvc::FieldOfView a{}, b{};
   b.nColStart = 8;
@@ -199,7 +197,7 @@ TEST_F(Ar0130, SensorAutoExposureLocksTheManualExposureAndHandsItBack) {
 
   EXPECT_EQ(d->AECSetEnable(true), 1);
   EXPECT_TRUE(d->m_bAEHardware);
-  EXPECT_EQ(Register(0x3100), 1);
+  EXPECT_EQ(Held(0x3100), 1);
   ZVCSim_JournalClear();
   EXPECT_EQ(d->ExposureLinesSet(100), -6);
   EXPECT_EQ(d->ExposureTimeSet(3.0f), -6);
@@ -218,8 +216,8 @@ TEST_F(Ar0130, SensorAutoExposureLocksTheManualExposureAndHandsItBack) {
   EXPECT_EQ(current, 700);
   // Switched off: the exposure it reached stays.
   EXPECT_EQ(d->AECSetEnable(false), 1);
-  EXPECT_EQ(Register(0x3100), 0);
-  EXPECT_EQ(Register(0x3012), 700);
+  EXPECT_EQ(Held(0x3100), 0);
+  EXPECT_EQ(Held(0x3012), 700);
   EXPECT_NEAR(d->m_fInitExposureMs, 700 * 1650 * kClkMs, 1e-3);
   bool on = true;
   EXPECT_EQ(d->AECGetEnable(&on), 1);
@@ -256,14 +254,14 @@ TEST_F(Ar0130, WithoutTheAutoExposureBitsItsOperationsAreRefused) {
   EXPECT_TRUE(Requests().empty());
   // Its control bit alone does not lock the manual exposure.
   EXPECT_EQ(d->ExposureLinesSet(321), 1);
-  EXPECT_EQ(Register(0x3012), 321);
+  EXPECT_EQ(Held(0x3012), 321);
 }
 
 TEST_F(Ar0130, StrobeFlipAndMirrorBitsKeepThePattern) {
   CDevice* d = Build17();
   EXPECT_EQ(d->FlashEnableSet(true), 1);
   EXPECT_EQ(d->FlashInvertSet(true), 1);
-  EXPECT_EQ(Register(0x3046), 0x0180);
+  EXPECT_EQ(Held(0x3046), 0x0180);
   EXPECT_EQ(d->FlashEnableSet(false), 1);
   bool on = true;
   EXPECT_EQ(d->FlashEnableGet(&on), 1);
@@ -272,7 +270,7 @@ TEST_F(Ar0130, StrobeFlipAndMirrorBitsKeepThePattern) {
   EXPECT_TRUE(on);
   EXPECT_EQ(d->FlipSet(true), 1);
   EXPECT_EQ(d->MirrorSet(true), 1);
-  EXPECT_EQ(Register(0x3040), 0xC000);
+  EXPECT_EQ(Held(0x3040), 0xC000);
   EXPECT_EQ(d->m_nBayerModeEffective, d->m_nBayerMode);  // the sensor keeps its pattern
 }
 

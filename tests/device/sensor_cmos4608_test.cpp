@@ -52,13 +52,13 @@ TEST_F(Cmos4608, ExposureUsesTheCachedLineLengthForLinesAndTheLiveOneForTimes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ms);
     EXPECT_EQ(d->ExposureTimeSet(c.ms), 1);
-    EXPECT_EQ(Register(kCoarse), c.lines);
+    EXPECT_EQ(Held(kCoarse), c.lines);
     EXPECT_NEAR(d->m_fInitExposureMs, c.lines * 3500 * kClk55, 1e-3);
     EXPECT_EQ(d->m_fExposureMs, c.ms);
   }
   for (const auto& [asked, lines] : {std::pair<uint32_t, uint16_t>{70000, 0xFFFF}, {0, 1}, {343, 343}}) {
     EXPECT_EQ(d->ExposureLinesSet(asked), 1);
-    EXPECT_EQ(Register(kCoarse), lines) << asked;
+    EXPECT_EQ(Held(kCoarse), lines) << asked;
   }
   // The sensor changed its line length without the library asking.
   ZVCSim_SetSensorRegister(0, kLineLength, 4000);
@@ -90,7 +90,7 @@ TEST_F(Cmos4608, WindowAddressesSkipRegistersAndTheExposureKept) {
             (Registers{{0x3004, 108}, {0x3008, 1107}, {0x3002, 82}, {0x3006, 881},
                        {0x30A6, 3}, {kReadMode, 0x0043}, {0x30A2, 7}, {kReadMode, 0x01C3}}));
   // The line length was read back and the time asked for programmed in lines of it.
-  EXPECT_EQ(Register(kCoarse), 137);  // 10 ms in lines of 7000 clocks at 96 MHz
+  EXPECT_EQ(Held(kCoarse), 137);  // 10 ms in lines of 7000 clocks at 96 MHz
   EXPECT_EQ(d->m_fExposureMs, 10.0f);
   zvc::FieldOfView fov{};
   d->Sensor_GetFieldOfView(&fov);
@@ -102,7 +102,7 @@ TEST_F(Cmos4608, WindowAddressesSkipRegistersAndTheExposureKept) {
   ASSERT_EQ(d->ExposureTimeSet(-5.0f), 1);
   ZVCSim_SetSensorRegister(0, kLineLength, 6000);
   EXPECT_EQ(d->Sensor_SetFieldOfView(100, 50, 2000, 800, 0, 0, nullptr), 1);
-  EXPECT_EQ(Register(kCoarse), 1);
+  EXPECT_EQ(Held(kCoarse), 1);
   zvc::FieldOfView moved = fov;
   moved.nColStart += 8;
   EXPECT_TRUE(d->Sensor_IsFieldOfViewChanged(&moved, &fov));
@@ -113,22 +113,23 @@ TEST_F(Cmos4608, CheckEvensTheRowStartAndCutsSizesToTheModes) {
   d->m_Cap.Set(CapField::bmSkip2, 1);
   d->m_Cap.Set(CapField::bmSkip3, 0);
   const WindowCheck cases[] = {
-      {{101, 51, 643, 481, 0, 0}, 1, {101, 50, 640, 482, 0, 0}},
-      {{0, 0, 650, 481, 1, 1}, 1, {0, 0, 648, 480, 1, 1}},
-      {{5000, 5000, 9000, 9000, 0, 0}, 1, {0, 0, 4608, 3288, 0, 0}},
-      {{0, 0, 640, 480, 0, 2}, -3, {0, 0, 640, 480, 0, 2}},
-      {{0, 0, 640, 480, 5, 0}, -1, {0, 0, 640, 480, 5, 0}},
+      {{101, 51, 643, 481, 0, 0}, 1, 1, {101, 50, 640, 482, 0, 0}, 1},
+      {{0, 0, 650, 481, 1, 1}, 1, 1, {0, 0, 648, 480, 1, 1}, 1},
+      {{5000, 5000, 9000, 9000, 0, 0}, 1, 1, {0, 0, 4608, 3288, 0, 0}, 1},
+      {{0, 0, 640, 480, 0, 2}, 1, -3, {0, 0, 640, 480, 0, 2}, 1},
+      {{0, 0, 640, 480, 5, 0}, 1, -1, {0, 0, 640, 480, 5, 0}, 1},
   };
-  for (const WindowCheck& c : cases) ExpectWindowCheck(d, c);
+  for (const WindowCheck& c : cases) ExpectWindowChecks(d, {c});
   // A full 16-bit frame fills the frame buffer: one frame a read, never none.
   d->m_FpgaReg.WorkingMode |= 0x0010;
-  ExpectWindowCheck(d, {{0, 0, 4608, 3288, 0, 0}, 1, {0, 0, 4608, 3288, 0, 0}, 5, 1});
+  ExpectWindowChecks(d, {{{0, 0, 4608, 3288, 0, 0}, 5, 1, {0, 0, 4608, 3288, 0, 0}, 1}});
 }
 
 TEST_F(Cmos4608, GainsStrobeAndTheWorkingModeReread) {
   CDevice* d = BuildAndClear(55);
   EXPECT_EQ(d->GainSetRed(300), 1);
   EXPECT_EQ(d->GainSetBlue(0), 1);
+  EXPECT_EQ(d->GainSetBlue(-1), -1);
   ZVCSim_JournalClear();
   EXPECT_EQ(d->GainSetGreen(100), 1);
   EXPECT_EQ(SensorWrites(), (Registers{{0x302A, 100}, {0x3030, 100}}));

@@ -54,13 +54,13 @@ TEST_F(Ev76c560, ExposureLinesFollowTheLineLength) {
     SCOPED_TRACE(c.ms);
     d->m_Cap.m_fClkPeriodMs = static_cast<float>(c.clkMs);
     EXPECT_EQ(d->ExposureTimeSet(c.ms), 1);
-    EXPECT_EQ(Register(0x0E), c.lines);
+    EXPECT_EQ(Held(0x0E), c.lines);
     EXPECT_NEAR(d->m_fInitExposureMs, c.lines * kLineClocks * c.clkMs, 1e-3);
   }
   // Lines are held whole before they are limited: 70000 is not 70000 - 65536.
   for (const auto& [asked, lines] : {std::pair<uint32_t, uint16_t>{0xFFFF, 0xFFFE}, {70000, 0xFFFE}, {0, 0}}) {
     EXPECT_EQ(d->ExposureLinesSet(asked), 1);
-    EXPECT_EQ(Register(0x0E), lines) << asked;
+    EXPECT_EQ(Held(0x0E), lines) << asked;
   }
   int32_t min = -1, max = -1;
   EXPECT_EQ(d->ExposureLinesGetRange(&min, &max), 1);
@@ -76,8 +76,8 @@ TEST_F(Ev76c560, LineModeMakesShortExposuresWithASlowerOscillator) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);
     EXPECT_EQ(d->ExposureLinesSet(c.lines), 1);
-    EXPECT_EQ(Register(0x3A) & 0x7F, c.oscillator);
-    EXPECT_EQ(Register(0x04), 0xF800 | c.lineLength);
+    EXPECT_EQ(Held(0x3A) & 0x7F, c.oscillator);
+    EXPECT_EQ(Held(0x04), 0xF800 | c.lineLength);
     // The clock follows the oscillator (CLK_CFG 0x1810: the oscillator, undivided).
     const double hz = 1.0 / (1e-13 * 5340400 / (c.oscillator + 36) + 3.4e-9);
     EXPECT_NEAR(d->m_Cap.m_fClkPeriodMs, 1000.0 / hz, 1e-9);
@@ -100,23 +100,25 @@ TEST_F(Ev76c560, LineModeMakesShortExposuresWithASlowerOscillator) {
 TEST_F(Ev76c560, GainsPerColourOrOneOnAMonochromeCamera) {
   CDevice* d = Build58({{0x37, 0x1122}, {0x11, 0x3344}});
   EXPECT_EQ(d->GainSetRed(300), 1);
-  EXPECT_EQ(Register(0x37), 0x11FF);
+  EXPECT_EQ(Held(0x37), 0x11FF);
   EXPECT_EQ(d->GainSetBlue(7), 1);
-  EXPECT_EQ(Register(0x37), 0x07FF);
+  EXPECT_EQ(Held(0x37), 0x07FF);
   EXPECT_EQ(d->GainSetGreen(0), 1);
-  EXPECT_EQ(Register(0x36), 0x0000);
+  EXPECT_EQ(Held(0x36), 0x0000);
+  EXPECT_EQ(d->GainSetGreen(-4), -1);  // below the range: refused, nothing sent
+  EXPECT_EQ(Held(0x36), 0x0000);
   EXPECT_EQ(d->GainSetGreen(9), 1);
-  EXPECT_EQ(Register(0x36), 0x0909);
+  EXPECT_EQ(Held(0x36), 0x0909);
   int32_t red = 0, green = 0, blue = 0;
   EXPECT_EQ(d->GainGetRed(&red), 1);
   EXPECT_EQ(d->GainGetGreen(&green), 1);
   EXPECT_EQ(d->GainGetBlue(&blue), 1);
   EXPECT_EQ((std::vector<int32_t>{red, green, blue}), (std::vector<int32_t>{255, 9, 7}));
-  EXPECT_EQ(Register(0x11), 0x3344);  // the analog gain is the monochrome camera's
+  EXPECT_EQ(Held(0x11), 0x3344);  // the analog gain is the monochrome camera's
 
   d = BuildWith(59, {{0x11, 0x3344}});
   EXPECT_EQ(d->GainSetBlue(100), 1);
-  EXPECT_EQ(Register(0x11), 0x3364);
+  EXPECT_EQ(Held(0x11), 0x3364);
   EXPECT_EQ(d->GainGetRed(&red), 1);
   EXPECT_EQ(red, 100);
 }
@@ -154,16 +156,16 @@ TEST_F(Ev76c560, WindowWritesSubsamplingCodesThenStartsAndSizes) {
 
 TEST_F(Ev76c560, CheckAlignsAColourWindowToItsFilterCells) {
   const std::pair<int, WindowCheck> cases[] = {
-      {58, {{101, 51, 643, 479, 0, 0}, 1, {100, 50, 640, 480, 0, 0}}},
-      {59, {{101, 51, 643, 479, 0, 0}, 1, {101, 51, 640, 479, 0, 0}}},   // monochrome: any start
-      {58, {{0, 0, 650, 481, 1, 3}, 1, {0, 0, 648, 480, 1, 3}}},         // 8 wide; 482 cut to 4 high
-      {58, {{2000, 2000, 5000, 5000, 0, 0}, 1, {0, 0, 1280, 1024, 0, 0}}},
-      {58, {{0, 0, 64, 64, 2, 0}, -3, {0, 0, 64, 64, 2, 0}}},            // no skip 3
-      {58, {{0, 0, 64, 64, 5, 0}, -1, {0, 0, 64, 64, 5, 0}}},
+      {58, {{101, 51, 643, 479, 0, 0}, 1, 1, {100, 50, 640, 480, 0, 0}, 1}},
+      {59, {{101, 51, 643, 479, 0, 0}, 1, 1, {101, 51, 640, 479, 0, 0}, 1}},   // monochrome: any start
+      {58, {{0, 0, 650, 481, 1, 3}, 1, 1, {0, 0, 648, 480, 1, 3}, 1}},         // 8 wide; 482 cut to 4 high
+      {58, {{2000, 2000, 5000, 5000, 0, 0}, 1, 1, {0, 0, 1280, 1024, 0, 0}, 1}},
+      {58, {{0, 0, 64, 64, 2, 0}, 1, -3, {0, 0, 64, 64, 2, 0}, 1}},            // no skip 3
+      {58, {{0, 0, 64, 64, 5, 0}, 1, -1, {0, 0, 64, 64, 5, 0}, 1}},
   };
   for (const auto& [type, check] : cases) {
     SCOPED_TRACE(type);
-    ExpectWindowCheck(BuildWith(type), check);
+    ExpectWindowChecks(BuildWith(type), {check});
   }
 }
 
@@ -173,13 +175,13 @@ TEST_F(Ev76c560, StrobeFlipAndMirrorAndTheWorkingModeReread) {
   EXPECT_EQ(d->FlashEnableGet(&on), 1);
   EXPECT_TRUE(on);
   EXPECT_EQ(d->FlashEnableSet(false), 1);
-  EXPECT_EQ(Register(0x0B), 0x1200);
+  EXPECT_EQ(Held(0x0B), 0x1200);
   EXPECT_EQ(d->FlashEnableSet(true), 1);
-  EXPECT_EQ(Register(0x0B), 0x1240);
+  EXPECT_EQ(Held(0x0B), 0x1240);
   EXPECT_EQ(d->FlashInvertSet(true), 1);
   EXPECT_EQ(d->FlipSet(true), 1);
   EXPECT_EQ(d->MirrorSet(true), 1);
-  EXPECT_EQ(Register(0x07), 0x40C0);
+  EXPECT_EQ(Held(0x07), 0x40C0);
   EXPECT_EQ(d->m_nBayerModeEffective, 3 ^ 2);
 
   // The camera changes its strobe control with the trigger mode.

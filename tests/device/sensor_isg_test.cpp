@@ -33,7 +33,7 @@ class Isg : public SensorTest {
   // A value of consecutive byte registers, its low byte at the highest address.
   static uint32_t Descending(uint16_t lowByte, int count) {
     uint32_t value = 0;
-    for (int i = 0; i < count; ++i) value |= uint32_t{Register(static_cast<uint16_t>(lowByte - i))} << (8 * i);
+    for (int i = 0; i < count; ++i) value |= uint32_t{Held(static_cast<uint16_t>(lowByte - i))} << (8 * i);
     return value;
   }
 };
@@ -114,7 +114,7 @@ TEST_F(Isg, ExposureLinesStopAtWhatEachRegisterHolds) {
     EXPECT_EQ(static_cast<uint32_t>(max), c.max);
   }
   // ISG4006's fourth byte keeps its bits above the exposure's.
-  EXPECT_EQ(Register(0x2F), 0xA8 | 0x03);
+  EXPECT_EQ(Held(0x2F), 0xA8 | 0x03);
 }
 
 TEST_F(Isg, GainIsABitFieldOfThePgaRegister) {
@@ -135,13 +135,15 @@ TEST_F(Isg, GainIsABitFieldOfThePgaRegister) {
     SCOPED_TRACE(::testing::Message() << c.group.type << " gain " << c.asked);
     CDevice* d = Build(c.group, {{c.group.pga, c.pgaBefore}});
     EXPECT_EQ(d->GainSetGreen(c.asked), 1);
-    EXPECT_EQ(Register(c.group.pga), c.pgaAfter);
+    EXPECT_EQ(Held(c.group.pga), c.pgaAfter);
     int32_t gain = -1, min = -1, max = -1;
     EXPECT_EQ(d->GainGetBlue(&gain), 1);
     EXPECT_EQ(gain, c.read);
     EXPECT_EQ(d->GainGetRange(&min, &max), 1);
     EXPECT_EQ(min, 0);
     EXPECT_EQ(max, c.max);
+    EXPECT_EQ(d->GainSetRed(-1), -1);
+    EXPECT_EQ(Held(c.group.pga), c.pgaAfter);
   }
 }
 
@@ -169,26 +171,26 @@ TEST_F(Isg, RowsGoToTheSensorAndColumnsToTheFpga) {
 
 TEST_F(Isg, CheckAlignsByGroupAndKeepsTheWindowOnTheSensor) {
   const std::pair<const Group&, WindowCheck> cases[] = {
-      {kIsg1307, {{5, 6, 641, 479, 0, 5}, 1, {8, 8, 644, 480, 0, 5}}},
-      {kIsg1307, {{1300, 0, 640, 480, 0, 0}, 1, {640, 0, 640, 480, 0, 0}}},  // the column start stays on it too
-      {kIsg1307, {{0, 0, 10, 1, 0, 0}, 1, {0, 0, 160, 4, 0, 0}, 0, 1}},
-      {kIsg1307, {{0, 0, 1280, 1024, 0, 0}, 1, {0, 0, 1280, 1024, 0, 0}, 100, 12}},  // modes play no part
-      {kIsg4006a, {{5, 6, 641, 479, 0, 0}, 1, {8, 8, 648, 480, 0, 0}}},
-      {kIsg4006, {{13, 7, 100, 479, 0, 0}, 1, {0, 4, 2040, 480, 0, 0}}},
-      {kIsg1307, {{0, 0, 640, 480, 2, 0}, -3, {0, 0, 640, 480, 2, 0}}},     // no skip 3
+      {kIsg1307, {{5, 6, 641, 479, 0, 5}, 1, 1, {8, 8, 644, 480, 0, 5}, 1}},
+      {kIsg1307, {{1300, 0, 640, 480, 0, 0}, 1, 1, {640, 0, 640, 480, 0, 0}, 1}},  // the column start stays on it too
+      {kIsg1307, {{0, 0, 10, 1, 0, 0}, 0, 1, {0, 0, 160, 4, 0, 0}, 1}},
+      {kIsg1307, {{0, 0, 1280, 1024, 0, 0}, 100, 1, {0, 0, 1280, 1024, 0, 0}, 12}},  // modes play no part
+      {kIsg4006a, {{5, 6, 641, 479, 0, 0}, 1, 1, {8, 8, 648, 480, 0, 0}, 1}},
+      {kIsg4006, {{13, 7, 100, 479, 0, 0}, 1, 1, {0, 4, 2040, 480, 0, 0}, 1}},
+      {kIsg1307, {{0, 0, 640, 480, 2, 0}, 1, -3, {0, 0, 640, 480, 2, 0}, 1}},     // no skip 3
   };
   for (const auto& [group, check] : cases) {
     SCOPED_TRACE(group.type);
     CDevice* d = Build(group);
     d->m_Cap.Set(CapField::bmSkip3, 0);
-    ExpectWindowCheck(d, check);
+    ExpectWindowChecks(d, {check});
   }
 }
 
 TEST_F(Isg, FlipBitsStrobeAndRestore) {
   CDevice* d = Build(kIsg1307);
   EXPECT_EQ(d->FlipSet(true), 1);
-  EXPECT_EQ(Register(0x185), 0x00);  // ISG1307 flips with the bit clear
+  EXPECT_EQ(Held(0x185), 0x00);  // ISG1307 flips with the bit clear
   EXPECT_EQ(d->MirrorSet(true), 1);  // done on the host
   EXPECT_EQ(SensorWrites(), (Registers{{0x185, 0x00}}));
   d->m_Cap.Set(CapField::bmMirror, 1);
@@ -213,7 +215,7 @@ TEST_F(Isg, FlipBitsStrobeAndRestore) {
             (std::vector<uint16_t>(kIsg1307.readOrder.begin(), kIsg1307.readOrder.end() - 1)));
   d = Build(kIsg4006);
   EXPECT_EQ(d->FlipSet(true), 1);
-  EXPECT_EQ(Register(0x60), 0x01);
+  EXPECT_EQ(Held(0x60), 0x01);
   EXPECT_EQ(d->FlashEnableSet(true), -3);
   ZVCSim_JournalClear();
   EXPECT_EQ(d->Sensor_RestoreRelatedRegValue(), -10);

@@ -1,7 +1,8 @@
-// A device on a simulated camera whose sensor registers were set before
-// the device object was built, what reached the sensor, and window checks.
+// A device on a simulated camera whose sensor registers were set before the
+// device object was built, and what reached the sensor.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <utility>
 #include <vector>
@@ -15,12 +16,12 @@ class SensorTest : public DeviceTest {
   // Plugs the camera, sets sensor registers and builds the manager; the
   // journal keeps what the construction sent. A camera built before goes
   // first, so a test may go through several.
-  zvc::CDevice* BuildWith(int deviceType, const Registers& registers = {}) {
+  zvc::CDevice* BuildWith(int deviceType, const Registers& registers = {}, int firmware = 0x0818, int fpga = 0x1803) {
     if (m_manager) {
       TearDown();
       SetUp();
     }
-    EXPECT_EQ(ZVCSim_PlugCamera(0, deviceType, 17, 0x0818, 0x1803), 1);
+    EXPECT_EQ(ZVCSim_PlugCamera(0, deviceType, 17, firmware, fpga), 1);
     for (const auto& [address, value] : registers) ZVCSim_SetSensorRegister(0, address, value);
     ZVCSim_JournalClear();
     bool ok = false;
@@ -66,29 +67,49 @@ class SensorTest : public DeviceTest {
     }
     return value;
   }
-  // A sensor register as the camera holds it, all 16 bits.
-  static uint16_t Register(uint16_t address) {
+  // One sensor register as the camera holds it.
+  static uint16_t Held(uint16_t address) {
     uint16_t v = 0;
-    ZVCSim_GetSensorRegister(0, address, &v);
+    EXPECT_EQ(ZVCSim_GetSensorRegister(0, address, &v), 1);
     return v;
   }
-
-  // A window check: the window (starts, sizes, modes) and frames of one
-  // read asked for, the answer, and what they become.
+  // A window check: the request (column start, row start, width, height,
+  // column mode, row mode) and multi-frame count, what the check answers,
+  // and the window and count it leaves (unchanged when it refuses).
   struct WindowCheck {
     int in[6];
+    uint16_t frames;
     int ret;
     int out[6];
-    uint16_t frames = 1, framesOut = 1;
+    uint16_t framesOut;
   };
-  static void ExpectWindowCheck(zvc::CDevice* d, const WindowCheck& c) {
-    int v[6] = {c.in[0], c.in[1], c.in[2], c.in[3], c.in[4], c.in[5]};
-    uint16_t frames = c.frames;
-    EXPECT_EQ(d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), c.ret);
-    EXPECT_EQ(std::vector<int>(v, v + 6), std::vector<int>(c.out, c.out + 6));
-    EXPECT_EQ(frames, c.framesOut);
+  static void ExpectWindowChecks(zvc::CDevice* d, std::initializer_list<WindowCheck> cases) {
+    for (const WindowCheck& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.in[0] << "," << c.in[1] << " " << c.in[2] << "x" << c.in[3] << " modes "
+                                        << c.in[4] << "/" << c.in[5]);
+      int v[6] = {c.in[0], c.in[1], c.in[2], c.in[3], c.in[4], c.in[5]};
+      uint16_t frames = c.frames;
+      EXPECT_EQ(d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), c.ret);
+      for (int i = 0; i < 6; ++i) EXPECT_EQ(v[i], c.ret == 1 ? c.out[i] : c.in[i]) << i;
+      EXPECT_EQ(frames, c.ret == 1 ? c.framesOut : c.frames);
+    }
   }
-
+  // The window the sensor reports (starts, modes, delivered width and
+  // height), checked and returned.
+  struct Window {
+    int colStart, rowStart, colMode, rowMode, width, height;
+  };
+  static zvc::FieldOfView ExpectSensorWindow(zvc::CDevice* d, const Window& expected) {
+    zvc::FieldOfView fov{};
+    d->Sensor_GetFieldOfView(&fov);
+    EXPECT_EQ(fov.nColStart, expected.colStart);
+    EXPECT_EQ(fov.nRowStart, expected.rowStart);
+    EXPECT_EQ(fov.AmCol, expected.colMode);
+    EXPECT_EQ(fov.AmRow, expected.rowMode);
+    EXPECT_EQ(fov.nWidth, expected.width);
+    EXPECT_EQ(fov.nHeight, expected.height);
+    return fov;
+  }
   static Registers Word(uint16_t address, uint16_t value) {
     return {{address, static_cast<uint16_t>(value & 0xFF)}, {static_cast<uint16_t>(address + 1), value >> 8}};
   }

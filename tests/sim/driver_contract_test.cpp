@@ -67,6 +67,23 @@ TEST_F(SimDriver, DescriptorAndDriverVersion) {
   ZVCDrv_Close(h);
 }
 
+// An application that runs for hours keeps the journal within its bound:
+// the oldest entries go, the newest stay.
+TEST_F(SimDriver, TheJournalStaysBounded) {
+  ASSERT_EQ(ZVCSim_PlugCamera(2, 64, 1, 0x0818, 0x1803), 1);
+  const ZVCDrvHandle h = Open(2);
+  ZVCSim_JournalClear();
+  uint32_t version = 0, n = 0;
+  for (int i = 0; i < 100000; ++i) ZVCDrv_Ioctl(h, ZVCDRV_IOCTL_DRIVER_VERSION, nullptr, 0, &version, 4, &n);
+  ZVCDrv_Close(h);
+  const int count = ZVCSim_JournalCount();
+  EXPECT_LE(count, 65536);
+  EXPECT_GE(count, 32768);
+  ZVCSimJournalEntry last{};
+  ASSERT_EQ(ZVCSim_JournalGet(count - 1, &last), 1);
+  EXPECT_EQ(last.call, ZVCSIM_CALL_CLOSE);
+}
+
 TEST_F(SimDriver, MalformedRequestRecordsAreRefused) {
   ASSERT_EQ(ZVCSim_PlugCamera(0, 64, 9, 0x0818, 0x1803), 1);
   const ZVCDrvHandle h = Open(0);

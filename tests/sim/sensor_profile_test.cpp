@@ -1,9 +1,15 @@
-// Sensor models of the simulated camera: power-on registers, and frames
-// whose size follows the programmed window, frames per read and sample width.
+// Sensor models of the simulated camera: power-on registers, register
+// files, frames whose size follows the programmed window, frames per read
+// and sample width, and free-run frames at the pace the sensor's timing gives.
+#include <initializer_list>
+#include <utility>
+
 #include "sim/sim_test_support.h"
 
 namespace {
 
+using simtest::Eventually;
+using simtest::In;
 using simtest::ReadResult;
 
 class SensorModel : public simtest::SimTest {
@@ -12,10 +18,23 @@ class SensorModel : public simtest::SimTest {
   uint32_t ReadBytes(ZVCDrvHandle h, uint32_t asked) {
     std::vector<uint8_t> buffer(asked);
     ReadResult result;
-    EXPECT_EQ(StartRead(h, buffer, result), 0u);  // free run: completes at once
+    const uint32_t started = StartRead(h, buffer, result);
+    if (started == 997u) {
+      EXPECT_TRUE(Eventually([&] { return result.Done(); }));  // a sensor with timing paces its frames
+    } else {
+      EXPECT_EQ(started, 0u);
+    }
     EXPECT_TRUE(result.Done());
     EXPECT_EQ(result.error.load(), 0u);
     return result.bytes;
+  }
+  static void Set(int path, std::initializer_list<std::pair<int, uint16_t>> registers) {
+    for (const auto& [address, value] : registers) ZVCSim_SetSensorRegister(path, address, value);
+  }
+  static uint16_t Sensor(int path, int address) {
+    uint16_t v = 0xFFFF;
+    EXPECT_EQ(ZVCSim_GetSensorRegister(path, address, &v), 1);
+    return v;
   }
   static void SetWindow(int path, int width, int height) {
     ZVCSim_SetSensorRegister(path, 0x305, width & 0xFF);
@@ -71,6 +90,74 @@ TEST_F(SensorModel, CameraWithoutAModelSendsWhatIsAsked) {
   uint16_t v = 0xFFFF;
   ASSERT_EQ(ZVCSim_GetSensorRegister(0, 0x305, &v), 1);
   EXPECT_EQ(v, 0);
+}
+
+TEST_F(SensorModel, WindowsOfTheSkippingAndBinningSensors) {
+  const struct {
+    const char* what;
+    int type;
+    std::initializer_list<std::pair<int, uint16_t>> registers;
+    uint32_t width, height;
+  } cases[] = {
+      {"MT9M001 power-on", 0, {}, 1280, 1024},
+      {"MT9M001 skip 2 columns, 4 rows", 0, {{4, 639}, {3, 479}, {32, 0x1104 | 0x08}, {30, 0x8000 | 0x08}}, 320, 120},
+      {"CMOS2592 binned skip 2 columns, skip 8 rows", 8, {{35, 0x11}, {34, 0x07}}, 1296, 243},
+      {"CMOS2048 power-on", 3, {}, 2048, 1536},
+      {"CMOS2048 skip 3", 3, {{4, 599}, {35, 0x12}}, 200, 1536},
+      {"MT9V034 columns binned by 4", 36, {{13, 0x0300 | 2 << 2}}, 188, 480},
+      {"CMOS1280 columns 16..119, binned", 56, {{256, 0x0E02}, {192, 0x0180}}, 52, 512},
+      {"CMOS1280 one of the two binning bits", 56, {{256, 0x0E02}, {192, 0x0080}}, 104, 1024},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZVCSim_Reset();
+    ASSERT_EQ(ZVCSim_PlugCamera(0, c.type, 1, 0x0818, 0x1803), 1);
+    Set(0, c.registers);
+    const ZVCDrvHandle h = Open(0);
+    EXPECT_EQ(ReadBytes(h, 4000000), c.width * c.height);
+    ZVCDrv_Close(h);
+    m_handles.clear();
+  }
+}
+
+TEST_F(SensorModel, TestCameraSendsWhatIsAsked) {
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 110, 1, 0x0818, 0x1803), 1);
+  const ZVCDrvHandle h = Open(0);
+  EXPECT_EQ(ReadBytes(h, 12345), 12345u);
+  // It has no sensor: sensor requests stall.
+  EXPECT_EQ(In(h, 0xC2, 1, 0, 3).error, 31u);
+}
+
+TEST_F(SensorModel, RegisterFilesRefuseUnknownRegistersAndActOnWrites) {
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 8, 1, 0x0818, 0x1803), 1);
+  const ZVCDrvHandle h = Open(0);
+  EXPECT_EQ(In(h, 0xC2, 7, 0, 3).error, 31u);         // no register 7
+  EXPECT_EQ(In(h, 0xC3, 0x1E, 0x4000, 3).error, 0u);  // read mode 1 is one
+  // The global gain sets the four colour gains.
+  ASSERT_EQ(In(h, 0xC3, 53, 352, 3).error, 0u);
+  for (int colour : {43, 44, 45, 46}) EXPECT_EQ(Sensor(0, colour), 352) << colour;
+
+  // An MT9V034 keeps the horizontal blanking its column binning needs.
+  ASSERT_EQ(ZVCSim_PlugCamera(1, 36, 1, 0x0818, 0x1803), 1);
+  const ZVCDrvHandle v = Open(1);
+  ASSERT_EQ(In(v, 0xC3, 5, 61, 3).error, 0u);
+  ASSERT_EQ(In(v, 0xC3, 13, 0x0300 | 1 << 2, 3).error, 0u);
+  EXPECT_EQ(Sensor(1, 5), 71);
+  EXPECT_EQ(Sensor(1, 187), 480);  // the exposure its own control chose
+}
+
+TEST_F(SensorModel, FreeRunFramesComeAtTheProgrammedTiming) {
+  // MT9V034 at 27 MHz: 1000 lines of 752 + 94 clocks are 31.3 ms, longer
+  // than the readout, so four frames take three of them at least.
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 37, 1, 0x0818, 0x1803), 1);
+  const ZVCDrvHandle h = Open(0);
+  Set(0, {{11, 1000}});
+  const uint32_t frame = 752 * 480;
+  ReadBytes(h, frame);  // the first frame is ready at once
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(h, frame), frame);
+  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(elapsed.count(), 3 * 31.0);
 }
 
 }  // namespace

@@ -1,0 +1,39 @@
+#include "sensors/line_exposure_group.h"
+
+#include "ZVCApi.h"
+#include "device/device.h"
+#include "sensors/exposure_lines.h"
+
+namespace zvc {
+
+float LineExposureGroup::ExposureLinesToTime(const CDevice& d, uint32_t lines) const {
+  return m_exposure.linesToTime(d, lines);
+}
+
+uint32_t LineExposureGroup::ExposureTimeToLines(const CDevice& d, float ms) const {
+  return RoundedLines(m_exposure.linesOf(d, ms), 1, m_exposure.maxLines);
+}
+
+int LineExposureGroup::ExposureLinesGetRange(const CDevice&, int32_t* min, int32_t* max) const {
+  return ReportRange(min, max, 1, static_cast<int32_t>(m_exposure.maxLines));
+}
+
+int LineExposureGroup::ExposureTimeGetRange(const CDevice& d, float* min, float* max) const {
+  if (m_exposure.timeRangeNeedsBoth && (min == nullptr || max == nullptr)) return RET_PARAMERROR;
+  if (min) *min = m_exposure.linesToTime(d, 1);
+  if (max) *max = m_exposure.linesToTime(d, m_exposure.maxLines);
+  return RET_SUCCESS;
+}
+
+int LineExposureGroup::ExposureLinesGet(const CDevice& d, int32_t* lines) const {
+  return Report(lines, static_cast<int32_t>(m_exposure.programmedLines(d)));
+}
+
+int LineExposureGroup::ExposureTimeGet(const CDevice& d, float* ms) const { return Report(ms, d.m_fInitExposureMs); }
+
+int LineExposureGroup::ExposureTimeSet(CDevice& d, float ms) const {
+  if (!UsableExposureMs(ms) || (ms < 0 && !m_exposure.negativeIsShortest)) return RET_PARAMERROR;
+  return SetExposureLines(d, ExposureTimeToLines(d, ms));
+}
+
+}  // namespace zvc

@@ -1,0 +1,44 @@
+// Sensor groups whose exposure is one count of lines, 1 to a largest count,
+// at a line time of their own: the conversions both ways, the ranges, the
+// time the registers give and the time setter are the same for all of them
+// once the group gives its formulas.
+#pragma once
+
+#include <cstdint>
+
+#include "sensors/sensor_group.h"
+
+namespace zvc {
+
+struct LineExposure {
+  // The time of a count of lines, and the count of a time before rounding.
+  float (*linesToTime)(const CDevice& device, uint32_t lines);
+  double (*linesOf)(const CDevice& device, float ms);
+  // The count the registers hold.
+  uint32_t (*programmedLines)(const CDevice& device);
+  uint32_t maxLines;
+  // A time below zero: the shortest exposure, or refused (-1). A time that
+  // is no number is always refused, and neither ever gives the longest.
+  bool negativeIsShortest;
+  // The time range needs both outputs (-1 for a null one).
+  bool timeRangeNeedsBoth;
+};
+
+class LineExposureGroup : public SensorGroup {
+ public:
+  explicit constexpr LineExposureGroup(const LineExposure& exposure) : m_exposure(exposure) {}
+
+  float ExposureLinesToTime(const CDevice& d, uint32_t lines) const override;
+  uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override;
+  int ExposureLinesGetRange(const CDevice& d, int32_t* min, int32_t* max) const override;
+  int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override;
+  int ExposureLinesGet(const CDevice& d, int32_t* lines) const override;
+  int ExposureTimeGet(const CDevice& d, float* ms) const override;
+  // The lines of the time through the group's lines setter.
+  int ExposureTimeSet(CDevice& d, float ms) const override;
+
+ private:
+  const LineExposure& m_exposure;
+};
+
+}  // namespace zvc
