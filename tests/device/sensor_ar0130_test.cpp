@@ -2,6 +2,7 @@
 // lines and fine clocks with its worked numbers, the frame length the
 // sensor reports back, gains, windows and sub-sampling, the sensor's own
 // auto exposure, and the restore.
+#include <cmath>
 #include <tuple>
 
 #include "ZVCApi.h"
@@ -64,8 +65,8 @@ TEST_F(Ar0130, ExposureTimeGivesTheWorkedLinesAndReadsTheFrameLengthBack) {
     uint16_t lines;
   } cases[] = {
       {0, 10.0f, 307},  {0, 20.0f, 613}, {100, 20.0f, 613},
-      {0, -1.0f, 1},      // a negative time is the shortest exposure
-      {0, 5000.0f, 65535},  // beyond the register: the longest
+      {0, 5000.0f, 65535},   // beyond the register: the longest
+      {0, INFINITY, 65535},  // an infinite time too
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ms);
@@ -80,6 +81,13 @@ TEST_F(Ar0130, ExposureTimeGivesTheWorkedLinesAndReadsTheFrameLengthBack) {
     EXPECT_EQ(d->m_fExposureMs, c.ms);
   }
   CDevice* d = m_manager->GetDevice(0);
+  // A negative time or no time at all is refused: the register's count would wrap to the longest.
+  for (float ms : {-1.0f, NAN}) {
+    ZVCSim_JournalClear();
+    EXPECT_EQ(d->ExposureTimeSet(ms), -1) << ms;
+    EXPECT_TRUE(Requests().empty());
+    EXPECT_EQ(d->m_fExposureMs, INFINITY);
+  }
   float min = 0, max = 0;
   EXPECT_EQ(d->ExposureTimeGetRange(&min, &max), 1);
   EXPECT_NEAR(min, 1650 * kClkMs, 1e-5);

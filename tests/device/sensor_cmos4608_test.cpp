@@ -1,6 +1,8 @@
 // The CMOS4608 family: geometry by device type, the exposure with the line
 // length the sensor reports, windows and skip registers, gains, the strobe
 // that is always on, the working-mode re-read and the restore.
+#include <cmath>
+
 #include "device/sensor_test_support.h"
 
 namespace {
@@ -47,7 +49,7 @@ TEST_F(Cmos4608, ExposureUsesTheCachedLineLengthForLinesAndTheLiveOneForTimes) {
   const struct {
     float ms;
     uint16_t lines;
-  } cases[] = {{10.0f, 343}, {20.0f, 686}, {2500.0f, 0xFFFF}, {-1.0f, 1}, {0.001f, 1}};
+  } cases[] = {{10.0f, 343}, {20.0f, 686}, {2500.0f, 0xFFFF}, {INFINITY, 0xFFFF}, {0.001f, 1}};
   CDevice* d = BuildAndClear(55, {{kCoarse, 100}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ms);
@@ -56,6 +58,11 @@ TEST_F(Cmos4608, ExposureUsesTheCachedLineLengthForLinesAndTheLiveOneForTimes) {
     EXPECT_NEAR(d->m_fInitExposureMs, c.lines * 3500 * kClk55, 1e-3);
     EXPECT_EQ(d->m_fExposureMs, c.ms);
   }
+  // A negative time would wrap to the longest count: refused, nothing sent.
+  ZVCSim_JournalClear();
+  EXPECT_EQ(d->ExposureTimeSet(-1.0f), -1);
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_EQ(Held(kCoarse), 1);
   for (const auto& [asked, lines] : {std::pair<uint32_t, uint16_t>{70000, 0xFFFF}, {0, 1}, {343, 343}}) {
     EXPECT_EQ(d->ExposureLinesSet(asked), 1);
     EXPECT_EQ(Held(kCoarse), lines) << asked;
@@ -99,7 +106,7 @@ TEST_F(Cmos4608, WindowAddressesSkipRegistersAndTheExposureKept) {
   EXPECT_EQ(d->Sensor_SetFieldOfView(100, 50, 1000, 800, 2, 0, nullptr), -3);
 
   // A time below one line is re-programmed as one line, never as the longest.
-  ASSERT_EQ(d->ExposureTimeSet(-5.0f), 1);
+  ASSERT_EQ(d->ExposureTimeSet(0.001f), 1);
   ZVCSim_SetSensorRegister(0, kLineLength, 6000);
   EXPECT_EQ(d->Sensor_SetFieldOfView(100, 50, 2000, 800, 0, 0, nullptr), 1);
   EXPECT_EQ(Held(kCoarse), 1);

@@ -171,19 +171,21 @@ class BuiltGroups : public SensorTest {
       EXPECT_EQ(d->ExposureLinesGet(&got), 1);
       EXPECT_EQ(got, lines);
     }
-    // Nonsense never becomes the longest exposure: a time that is no number
-    // is refused with nothing sent, one below zero is refused or the shortest.
-    // (An infinite time is refused, or the longest, as the group's rule says.)
-    ASSERT_EQ(d->ExposureLinesSet(static_cast<uint32_t>(maxLines)), 1);
-    ZVCSim_JournalClear();
-    EXPECT_EQ(d->ExposureTimeSet(std::numeric_limits<float>::quiet_NaN()), -1);
-    const int infinite = d->ExposureTimeSet(std::numeric_limits<float>::infinity());
-    EXPECT_TRUE(infinite == -1 || infinite == 1) << infinite;
-    EXPECT_TRUE(SensorWrites().empty());
-    const int negative = d->ExposureTimeSet(-5.0f);
+    // An infinite time is the longest exposure. Nonsense never is: a time
+    // that is no number is refused with nothing sent, and one below zero is
+    // refused, or the shortest where the group clamps it so.
+    ASSERT_EQ(d->ExposureLinesSet(static_cast<uint32_t>(minLines)), 1);
+    EXPECT_EQ(d->ExposureTimeSet(std::numeric_limits<float>::infinity()), 1);
     int32_t lines = -1;
     EXPECT_EQ(d->ExposureLinesGet(&lines), 1);
+    EXPECT_EQ(lines, maxLines);
+    ZVCSim_JournalClear();
+    EXPECT_EQ(d->ExposureTimeSet(std::numeric_limits<float>::quiet_NaN()), -1);
+    EXPECT_TRUE(SensorWrites().empty());
+    const int negative = d->ExposureTimeSet(-5.0f);
+    EXPECT_EQ(d->ExposureLinesGet(&lines), 1);
     if (negative == -1) {
+      EXPECT_TRUE(SensorWrites().empty());
       EXPECT_EQ(lines, maxLines);
     } else {
       EXPECT_EQ(negative, 1);

@@ -1,6 +1,8 @@
 // The EV76C560 group: initialisation, exposure in lines and in line mode
 // with the pixel clock the sensor's own registers give, gains, windows with
 // sub-sampling codes, strobe, the working-mode re-read and the restore.
+#include <cmath>
+
 #include "device/sensor_test_support.h"
 
 namespace {
@@ -47,7 +49,8 @@ TEST_F(Ev76c560, ExposureLinesFollowTheLineLength) {
     uint16_t lines;
   } cases[] = {
       {kPresetClkMs, 10.0f, 245}, {1.0 / 100000, 10.0f, 430},  // 0.02328 ms a line at 100 MHz
-      {kPresetClkMs, 1e6f, 0xFFFE}, {kPresetClkMs, -3.0f, 0},  // no shortest line count but 0
+      {kPresetClkMs, 1e6f, 0xFFFE}, {kPresetClkMs, INFINITY, 0xFFFE},
+      {kPresetClkMs, 0.0f, 0},  // no shortest line count but 0
   };
   CDevice* d = Build58();
   for (const auto& c : cases) {
@@ -57,6 +60,10 @@ TEST_F(Ev76c560, ExposureLinesFollowTheLineLength) {
     EXPECT_EQ(Held(0x0E), c.lines);
     EXPECT_NEAR(d->m_fInitExposureMs, c.lines * kLineClocks * c.clkMs, 1e-3);
   }
+  // A negative time would wrap to the longest count: refused, nothing sent.
+  ZVCSim_JournalClear();
+  EXPECT_EQ(d->ExposureTimeSet(-3.0f), -1);
+  EXPECT_TRUE(Requests().empty());
   // Lines are held whole before they are limited: 70000 is not 70000 - 65536.
   for (const auto& [asked, lines] : {std::pair<uint32_t, uint16_t>{0xFFFF, 0xFFFE}, {70000, 0xFFFE}, {0, 0}}) {
     EXPECT_EQ(d->ExposureLinesSet(asked), 1);

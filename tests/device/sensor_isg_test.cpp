@@ -2,6 +2,8 @@
 // maps. Initialisation, the exposure bytes with their worked numbers and
 // limits, gains as bit fields, the row window in the sensor and the column
 // window in the FPGA, flip, strobe and the restore.
+#include <cmath>
+
 #include "device/sensor_test_support.h"
 
 namespace {
@@ -77,7 +79,7 @@ TEST_F(Isg, ExposureBytesGoLowFirstWithTheWorkedNumbers) {
       {kIsg1307, 20.0f, {{0x194, 0x9A}, {0x193, 0x0E}}, 3738},   // 5.35 us a line at 600 MHz
       {kIsg4006a, 20.0f, {{0x146, 0x1D}, {0x145, 0x0C}}, 3101},  // 6.45 us at 400 MHz
       {kIsg4006, 20.0f, {{0x32, 0xB1}, {0x31, 0x09}}, 2481},    // 8.0625 us at 320 MHz
-      {kIsg1307, -2.0f, {{0x194, 0x01}, {0x193, 0x00}}, 1},      // a negative time is the shortest
+      {kIsg1307, INFINITY, {{0x194, 0xFF}, {0x193, 0x7F}}, 0x7FFF},  // an infinite time is the longest
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.group.type);
@@ -90,6 +92,11 @@ TEST_F(Isg, ExposureBytesGoLowFirstWithTheWorkedNumbers) {
     EXPECT_NEAR(d->m_fInitExposureMs, c.lines * c.group.lineMs, 1e-4);
     EXPECT_EQ(d->m_fExposureMs, c.ms);
   }
+  // A negative time would wrap to the longest count: refused, nothing sent.
+  CDevice* d = Build(kIsg4006);
+  ZVCSim_JournalClear();
+  EXPECT_EQ(d->ExposureTimeSet(-2.0f), -1);
+  EXPECT_TRUE(Requests().empty());
 }
 
 TEST_F(Isg, ExposureLinesStopAtWhatEachRegisterHolds) {
