@@ -139,8 +139,12 @@ TEST_F(SensorDispatch, TypesWithoutAGroupAnswerMinus3EverywhereAndSendNothing) {
 // table covers each group as it is built: the test-pattern camera has no
 // exposure and sees no scene; the CCD window is fixed (every check is
 // accepted unchanged and nothing is programmed); IMX226 and IMX183 refuse a
-// window beyond their frame sizes rather than fitting it.
+// window beyond their frame sizes rather than fitting it; the CCD's line
+// range ends one line above the longest exposure its front end can hold.
 bool HasExposureAndScene(SensorGroupId g) { return g != SensorGroupId::kTestCam; }
+int32_t LongestLines(SensorGroupId g, int32_t rangeMax) {
+  return g == SensorGroupId::kCCD1628 ? rangeMax - 1 : rangeMax;
+}
 bool FixedWindow(SensorGroupId g) { return g == SensorGroupId::kCCD1628; }
 bool FitsAnyWindow(SensorGroupId g) {
   return !FixedWindow(g) && g != SensorGroupId::kIMX226 && g != SensorGroupId::kIMX183;
@@ -151,13 +155,14 @@ const std::set<int> kRefusedTypes = {15, 16};
 
 class BuiltGroups : public SensorTest {
  protected:
-  static void ExpectExposureLimits(CDevice* d) {
+  static void ExpectExposureLimits(CDevice* d, SensorGroupId id) {
     float minMs = -1, maxMs = -1;
     int32_t minLines = -1, maxLines = -1;
     ASSERT_EQ(d->ExposureTimeGetRange(&minMs, &maxMs), 1);
     ASSERT_EQ(d->ExposureLinesGetRange(&minLines, &maxLines), 1);
     ASSERT_LT(minMs, maxMs);
     ASSERT_LT(minLines, maxLines);
+    maxLines = LongestLines(id, maxLines);
     const float line = d->ExposureLinesToTime(2) - d->ExposureLinesToTime(1);
     for (float ms : {maxMs, minMs}) {
       EXPECT_EQ(d->ExposureTimeSet(ms), 1) << ms;
@@ -276,7 +281,7 @@ TEST_F(BuiltGroups, EveryTypeInitialisesTakesItsLimitsAndKeepsColours) {
     EXPECT_GT(g.minHeight, 0);
     EXPECT_LE(g.minWidth, g.maxWidth);
     EXPECT_LE(g.minHeight, g.maxHeight);
-    if (HasExposureAndScene(id)) ExpectExposureLimits(d);
+    if (HasExposureAndScene(id)) ExpectExposureLimits(d, id);
     ExpectWindowLimits(d, id);
     ExpectCaptures(d, id);
   }
