@@ -252,8 +252,11 @@ class Ev76c560 final : public SensorGroup {
       w.height = AlignUp(w.height, 2);
     }
     CutSizesToModes(w);
-    KeepWindowOnSensor(w, d.m_SensorGeometry);
-    LimitReadFrames(d, w, true, frames);
+    ClampToGeometry(d.m_SensorGeometry, w);
+    if (frames != nullptr) {
+      *frames = LimitFramesOfSize(d, *frames, w.width / AddressModeDivisor(w.colMode),
+                                  w.height / AddressModeDivisor(w.rowMode));
+    }
     return RET_SUCCESS;
   }
 

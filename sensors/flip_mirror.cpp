@@ -14,12 +14,12 @@ constexpr int kFlipChange = 1, kMirrorChange = 3;
 }  // namespace
 
 void CDevice::UpdateBayerMode() {
-  // A sensor may keep its pattern when it flips or mirrors itself; when the
-  // host turns the raw frame round, the pattern turns with it.
-  const bool flipKeeps = m_Cap.Has(CapField::bmFlip) && m_Cap.Has(CapField::bmNoNeedChangeBayerWhenFlip);
-  const bool mirrorKeeps = m_Cap.Has(CapField::bmMirror) && m_Cap.Has(CapField::bmNoNeedChangeBayerWhenMirror);
-  const bool flip = m_bFlipSoft && !flipKeeps;
-  const bool mirror = m_bMirrorSoft && !mirrorKeeps;
+  // A sensor that flips (mirrors) itself may keep its pattern; a flip
+  // (mirror) the host does on the raw frame always moves it.
+  const bool flip = m_bFlipSoft && (!m_Cap.Has(CapField::bmFlip) ||
+                                    !m_Cap.Has(CapField::bmNoNeedChangeBayerWhenFlip));
+  const bool mirror = m_bMirrorSoft && (!m_Cap.Has(CapField::bmMirror) ||
+                                        !m_Cap.Has(CapField::bmNoNeedChangeBayerWhenMirror));
   int change = 0;
   if (flip) change ^= kFlipChange;
   if (mirror) change ^= kMirrorChange;
@@ -27,14 +27,11 @@ void CDevice::UpdateBayerMode() {
 }
 
 int CDevice::FlipSet(bool on) {
-  // A chosen image format of a colour sensor flips in the demosaic, from the sensor's own pattern.
-  if (m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) {
+  const bool hostOnly = m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono);
+  if (hostOnly || !m_Cap.Has(CapField::bmFlip)) {
     m_bFlipSoft = on;
-    return RET_SUCCESS;
-  }
-  if (!m_Cap.Has(CapField::bmFlip)) {
-    m_bFlipSoft = on;
-    UpdateBayerMode();
+    // Without a chosen format the host flips the raw frame: the pattern moves.
+    if (!hostOnly) UpdateBayerMode();
     return RET_SUCCESS;
   }
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);

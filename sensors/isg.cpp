@@ -240,8 +240,8 @@ class Isg final : public SensorGroup {
     w.width = Align(w.width, m.steps.width);
     w.rowStart = Align(w.rowStart, m.steps.rowStart);
     w.height = Align(w.height, m.steps.height);
-    KeepWindowOnSensor(w, d.m_SensorGeometry);
-    LimitReadFrames(d, w, false, frames);
+    ClampToGeometry(d.m_SensorGeometry, w);
+    if (frames != nullptr) *frames = LimitFramesOfSize(d, *frames, w.width, w.height);
     return RET_SUCCESS;
   }
 

@@ -21,6 +21,11 @@ const SensorGroup& Isg1307Group();
 const SensorGroup& Isg4006aGroup();
 const SensorGroup& Isg4006Group();
 const SensorGroup& Cmos4608Group();
+const SensorGroup& Imx250FamilyGroup();
+const SensorGroup& Imx290Group();
+const SensorGroup& Imx183Group();
+const SensorGroup& Imx226Group();
+const SensorGroup& Cmos3096Group();
 
 namespace {
 
@@ -122,6 +127,13 @@ const SensorGroup* SensorGroupOf(int deviceType) {
     case SensorGroupId::kISG4006A: return &Isg4006aGroup();
     case SensorGroupId::kISG4006: return &Isg4006Group();
     case SensorGroupId::kCMOS4608: return &Cmos4608Group();
+    case SensorGroupId::kIMX250:
+    case SensorGroupId::kIMX265:
+    case SensorGroupId::kIMX287: return &Imx250FamilyGroup();
+    case SensorGroupId::kIMX290: return &Imx290Group();
+    case SensorGroupId::kIMX183: return &Imx183Group();
+    case SensorGroupId::kIMX226: return &Imx226Group();
+    case SensorGroupId::kCMOS3096: return &Cmos3096Group();
     default: return nullptr;  // no group, or one not built yet
   }
 }

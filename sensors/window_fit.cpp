@@ -33,8 +33,11 @@ int FitSkipWindow(const CDevice& device, SensorWindow& w, uint16_t* multiFrames,
   CutSizesToModes(w);
   w.width = AlignUp(w.width, 2);
   w.height = AlignUp(w.height, 2);
-  KeepWindowOnSensor(w, g);
-  LimitReadFrames(device, w, true, multiFrames);
+  ClampToGeometry(g, w);
+  if (multiFrames != nullptr) {
+    *multiFrames = LimitFramesOfSize(device, *multiFrames, w.width / AddressModeDivisor(w.colMode),
+                                     w.height / AddressModeDivisor(w.rowMode));
+  }
   return RET_SUCCESS;
 }
 
@@ -43,21 +46,16 @@ void CutSizesToModes(SensorWindow& w) {
   w.height = AlignDown(std::clamp(w.height, -kSaneExtent, kSaneExtent), AddressModeDivisor(w.rowMode));
 }
 
-void KeepWindowOnSensor(SensorWindow& w, const SensorGeometry& g) {
+void ClampToGeometry(const SensorGeometry& g, SensorWindow& w) {
   w.width = std::clamp(w.width, g.minWidth, g.maxWidth);
   w.height = std::clamp(w.height, g.minHeight, g.maxHeight);
   w.colStart = std::max(0, std::min(w.colStart, g.maxWidth - w.width));
   w.rowStart = std::max(0, std::min(w.rowStart, g.maxHeight - w.height));
 }
 
-void LimitReadFrames(const CDevice& device, const SensorWindow& w, bool divided, uint16_t* multiFrames) {
-  if (multiFrames == nullptr) return;
-  const int32_t colDivisor = divided ? AddressModeDivisor(w.colMode) : 1;
-  const int32_t rowDivisor = divided ? AddressModeDivisor(w.rowMode) : 1;
-  const uint64_t pixels = colDivisor > 0 && rowDivisor > 0 && w.width > 0 && w.height > 0
-                              ? uint64_t(w.width / colDivisor) * uint64_t(w.height / rowDivisor)
-                              : 0;
-  *multiFrames = LimitMultiFrames(*multiFrames, pixels * TransferBytesPerSample(device));
+uint16_t LimitFramesOfSize(const CDevice& device, uint16_t count, int32_t width, int32_t height) {
+  const uint64_t samples = width > 0 && height > 0 ? uint64_t(width) * uint64_t(height) : 0;
+  return LimitMultiFrames(count, samples * TransferBytesPerSample(device));
 }
 
 bool WindowInsideGeometry(const SensorGeometry& g, const SensorWindow& w) {

@@ -27,17 +27,16 @@ int FitSkipWindow(const CDevice& device, SensorWindow& window, uint16_t* multiFr
 // and the height to a multiple of the row mode's divisor (modes 0..4).
 void CutSizesToModes(SensorWindow& window);
 
-// Sizes clamped to the geometry, then each start at least 0 and moved
-// back so that the window ends on the sensor.
-void KeepWindowOnSensor(SensorWindow& window, const SensorGeometry& geometry);
-
-// Limits the frames of one read (when given) to what the camera's frame
-// buffer holds, the frame counted as delivered (sizes over the mode
-// divisors) when `divided`, else as the whole window.
-void LimitReadFrames(const CDevice& device, const SensorWindow& window, bool divided, uint16_t* multiFrames);
-
 // Bytes of one sample as the camera transfers them (2 with 16-bit transfer).
 uint32_t TransferBytesPerSample(const CDevice& device);
+
+// Sizes into the geometry's range, then the starts moved back (not below 0)
+// so that the window stays on the sensor.
+void ClampToGeometry(const SensorGeometry& geometry, SensorWindow& window);
+
+// A multi-frame count limited to what one read of frames of width x height
+// delivered samples may carry (see LimitMultiFrames).
+uint16_t LimitFramesOfSize(const CDevice& device, uint16_t count, int32_t width, int32_t height);
 
 // Whether a window can be programmed as it stands: starts not negative,
 // sizes within the geometry's limits, the window inside the largest one and

@@ -37,9 +37,7 @@ void FpgaRegisters::PowerOn() {
     m_regs[1] = kTestCamMaxWidth;
     m_regs[2] = kTestCamMaxHeight;
   }
-  if (const SensorProfile* profile = SensorProfileFor(m_deviceType)) {
-    for (const auto& [reg, value] : profile->fpgaPowerOn) m_regs[reg] = value;
-  }
+  for (const auto& [reg, value] : FpgaPowerOn(m_deviceType)) m_regs[reg] = value;
 }
 
 int FpgaRegisters::RegisterAtReadAddress(uint16_t address) {

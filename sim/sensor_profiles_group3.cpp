@@ -35,7 +35,12 @@ bool StartEndWindow(const SimCamera& camera, uint32_t* width, uint32_t* height) 
   *height = Span(camera, 0x3002, 0x3006) / divisor;
   return *width > 0 && *height > 0;
 }
-constexpr SensorModel kStartEndWindowModel{StartEndWindow, nullptr, nullptr, false};
+// Coarse lines of the line length the sensor holds (the fine clocks left out).
+void CoarseExposure(const SimCamera& camera, uint32_t* lines, uint32_t* lineClocks) {
+  *lines = camera.sensor.Get(0x3012);
+  *lineClocks = camera.sensor.Get(0x300C);
+}
+constexpr SensorModel kStartEndWindowModel{StartEndWindow, nullptr, nullptr, false, CoarseExposure};
 
 Registers Ar0130PowerOn(uint16_t colOffset, uint16_t rowOffset) {
   return {
@@ -87,7 +92,7 @@ bool Cmos4608Window(const SimCamera& camera, uint32_t* width, uint32_t* height) 
   *height = Span(camera, 0x3002, 0x3006) / IncrementDivisor(camera.sensor.Get(0x30A6));
   return *width > 0 && *height > 0;
 }
-constexpr SensorModel kCmos4608WindowModel{Cmos4608Window, nullptr, nullptr, false};
+constexpr SensorModel kCmos4608WindowModel{Cmos4608Window, nullptr, nullptr, false, CoarseExposure};
 
 SensorProfile Cmos4608Profile(const Registers& powerOn, int bayer, int later = kSame) {
   SensorProfile p = StartEndProfile("CMOS4608", powerOn, bayer, later);

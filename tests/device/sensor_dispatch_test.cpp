@@ -140,8 +140,14 @@ TEST_F(SensorDispatch, TypesWithoutAGroupAnswerMinus3EverywhereAndSendNothing) {
 // exposure and sees no scene; the CCD window is fixed (every check is
 // accepted unchanged and nothing is programmed); IMX226 and IMX183 refuse a
 // window beyond their frame sizes rather than fitting it; the CCD's line
-// range ends one line above the longest exposure its front end can hold.
+// range ends one line above the longest exposure its front end can hold;
+// IMX290, IMX183, IMX226 and CMOS3096 refuse a time of more lines than any
+// count holds, an endless one too, where the others take their longest.
 bool HasExposureAndScene(SensorGroupId g) { return g != SensorGroupId::kTestCam; }
+bool RefusesEndlessTime(SensorGroupId g) {
+  return g == SensorGroupId::kIMX290 || g == SensorGroupId::kIMX183 || g == SensorGroupId::kIMX226 ||
+         g == SensorGroupId::kCMOS3096;
+}
 int32_t LongestLines(SensorGroupId g, int32_t rangeMax) {
   return g == SensorGroupId::kCCD1628 ? rangeMax - 1 : rangeMax;
 }
@@ -152,6 +158,9 @@ bool FitsAnyWindow(SensorGroupId g) {
 
 // Device types their group refuses at initialisation.
 const std::set<int> kRefusedTypes = {15, 16};
+// The FPGA a type needs for all its group offers (types 121 and 131 take
+// exposure lines from FPGA 9 only).
+int FpgaFor(int type) { return type == 121 || type == 131 ? 0x0900 : 0x1803; }
 
 class BuiltGroups : public SensorTest {
  protected:
@@ -176,14 +185,21 @@ class BuiltGroups : public SensorTest {
       EXPECT_EQ(d->ExposureLinesGet(&got), 1);
       EXPECT_EQ(got, lines);
     }
-    // An infinite time is the longest exposure. Nonsense never is: a time
-    // that is no number is refused with nothing sent, and one below zero is
-    // refused, or the shortest where the group clamps it so.
+    // An infinite time is the longest exposure, or refused with nothing
+    // sent. Nonsense never is: a time that is no number is refused with
+    // nothing sent, and one below zero is refused, or the shortest where the
+    // group clamps it so.
     ASSERT_EQ(d->ExposureLinesSet(static_cast<uint32_t>(minLines)), 1);
-    EXPECT_EQ(d->ExposureTimeSet(std::numeric_limits<float>::infinity()), 1);
+    ZVCSim_JournalClear();
+    const bool endlessRefused = RefusesEndlessTime(id);
+    EXPECT_EQ(d->ExposureTimeSet(std::numeric_limits<float>::infinity()), endlessRefused ? -1 : 1);
     int32_t lines = -1;
     EXPECT_EQ(d->ExposureLinesGet(&lines), 1);
-    EXPECT_EQ(lines, maxLines);
+    EXPECT_EQ(lines, endlessRefused ? minLines : maxLines);
+    if (endlessRefused) {
+      EXPECT_TRUE(SensorWrites().empty());
+      ASSERT_EQ(d->ExposureLinesSet(static_cast<uint32_t>(maxLines)), 1);
+    }
     ZVCSim_JournalClear();
     EXPECT_EQ(d->ExposureTimeSet(std::numeric_limits<float>::quiet_NaN()), -1);
     EXPECT_TRUE(SensorWrites().empty());
@@ -269,7 +285,7 @@ TEST_F(BuiltGroups, EveryTypeInitialisesTakesItsLimitsAndKeepsColours) {
     if (zvc::SensorGroupOf(type) == nullptr) continue;
     SCOPED_TRACE(type);
     const SensorGroupId id = zvc::SensorGroupIdOf(type);
-    CDevice* d = BuildWith(type);
+    CDevice* d = BuildWith(type, {}, 0x0818, FpgaFor(type));
     ASSERT_NE(d, nullptr);
     if (kRefusedTypes.count(type) != 0) {
       EXPECT_EQ(d->Sensor_Init(), -3);
