@@ -286,6 +286,7 @@ class CDevice : private EepromRequests,
   float m_fExposureMs = 50.0f;           // the exposure last asked for
   uint16_t m_wPreExposureLines = 0;
   bool m_bGlobalResetShutter = false;
+  bool m_bAEHardware = false;  // the sensor's own auto exposure took the last switch asked of it
   bool m_bFlipSoft = false;    // flip as the library knows it
   bool m_bMirrorSoft = false;  // mirror as the library knows it
   int m_nBayerModeDefault = 0;    // the sensor's own pattern

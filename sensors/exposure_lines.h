@@ -10,8 +10,9 @@
 
 namespace zvc {
 
-// A time the sensor can be asked for: a finite number of milliseconds.
-inline bool UsableExposureMs(float ms) { return std::isfinite(ms); }
+// A time the sensor can be asked for: any number of milliseconds, an
+// infinite one being the longest exposure; NaN is no time at all.
+inline bool UsableExposureMs(float ms) { return !std::isnan(ms); }
 
 // `lines` rounded to the nearest count (halves up, truncated as the
 // camera's formulas do) and held within [lowest, highest]; a count that is

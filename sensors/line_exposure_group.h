@@ -17,8 +17,9 @@ struct LineExposure {
   // The count the registers hold.
   uint32_t (*programmedLines)(const CDevice& device);
   uint32_t maxLines;
-  // A time below zero: the shortest exposure, or refused (-1). A time that
-  // is no number is always refused, and neither ever gives the longest.
+  // A time below zero: the shortest exposure where the group clamps it so,
+  // else refused (-1). A time that is no number is always refused; an
+  // infinite one is the longest.
   bool negativeIsShortest;
   // The time range needs both outputs (-1 for a null one).
   bool timeRangeNeedsBoth;

@@ -54,7 +54,7 @@ int CDevice::Sensor_Init() {
 
 float CDevice::ExposureLinesToTime(uint32_t lines) {
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);
-  return g ? g->ExposureLinesToTime(*this, lines) : 0.0f;
+  return g ? g->ExposureLinesToTimeLive(*this, lines) : 0.0f;
 }
 
 uint32_t CDevice::ExposureTimeToLines(float ms) {
@@ -71,7 +71,7 @@ int CDevice::ExposureLinesGetRange(int32_t* min, int32_t* max) {
 int CDevice::ExposureLinesGet(int32_t* lines) {
   if (lines == nullptr) return RET_PARAMERROR;
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);
-  return g ? g->ExposureLinesGet(*this, lines) : RET_NOTSUPPORT;
+  return g ? g->ExposureLinesGetLive(*this, lines) : RET_NOTSUPPORT;
 }
 
 int CDevice::ExposureLinesSet(uint32_t lines) {
@@ -87,14 +87,14 @@ int CDevice::AEExposureLinesSet(uint32_t lines) { return ExposureLinesSet(lines)
 int CDevice::ExposureTimeGetRange(float* min, float* max) {
   Zero(min, max);
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);
-  return g ? g->ExposureTimeGetRange(*this, min, max) : RET_NOTSUPPORT;
+  return g ? g->ExposureTimeGetRangeLive(*this, min, max) : RET_NOTSUPPORT;
 }
 
 int CDevice::ExposureTimeGet(float* ms) {
   if (ms == nullptr) return RET_PARAMERROR;
   *ms = 0.0f;
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);
-  return g ? g->ExposureTimeGet(*this, ms) : RET_NOTSUPPORT;
+  return g ? g->ExposureTimeGetLive(*this, ms) : RET_NOTSUPPORT;
 }
 
 int CDevice::ExposureTimeSet(float ms) {
@@ -383,7 +383,11 @@ int CDevice::BlackLevelThresholdAutoGet(int32_t* threshold) {
 
 int CDevice::AECSetEnable(bool on) {
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);
-  return g ? g->AECSetEnable(*this, on) : RET_NOTSUPPORT;
+  if (g == nullptr) return RET_NOTSUPPORT;
+  const int ret = g->AECSetEnable(*this, on);
+  // Whichever way the switch went, only a switch the sensor took counts.
+  if (ret != RET_NOTSUPPORT) m_bAEHardware = ret == RET_SUCCESS;
+  return ret;
 }
 
 int CDevice::AECGetEnable(bool* on) {

@@ -72,6 +72,16 @@ class SensorGroup {
   virtual int ExposureTimeGet(const CDevice&, float*) const { return kNotSupported; }
   // Programs a time; the dispatcher stores the time asked for afterwards.
   virtual int ExposureTimeSet(CDevice&, float) const { return kNotSupported; }
+  // The forms the dispatchers call. A group whose answer needs a register
+  // the sensor changes by itself (a line length it computes, the exposure
+  // its own auto exposure chose) reads it here; by default they answer
+  // from the cache as the forms above do.
+  virtual float ExposureLinesToTimeLive(CDevice& d, uint32_t lines) const { return ExposureLinesToTime(d, lines); }
+  virtual int ExposureLinesGetLive(CDevice& d, int32_t* lines) const { return ExposureLinesGet(d, lines); }
+  virtual int ExposureTimeGetRangeLive(CDevice& d, float* min, float* max) const {
+    return ExposureTimeGetRange(d, min, max);
+  }
+  virtual int ExposureTimeGetLive(CDevice& d, float* ms) const { return ExposureTimeGet(d, ms); }
 
   // Pre-exposure and the global-reset shutter.
   virtual int PreExposureRangeGet(const CDevice&, int32_t*, int32_t*) const { return kNotSupported; }
@@ -137,6 +147,9 @@ class SensorGroup {
   virtual int AECGetRange(const CDevice&, uint16_t*, uint16_t*) const { return kNotSupported; }
   virtual int AECGetCur(CDevice&, uint16_t*) const { return kNotSupported; }
   virtual int AECSetTarget(CDevice&, int32_t) const { return kNotSupported; }
+  // The window the sensor's auto exposure measures (x, y, width, height).
+  virtual int AESetRegion(CDevice&, int32_t, int32_t, int32_t, int32_t) const { return kNotSupported; }
+  virtual int AEGetRegion(const CDevice&, int32_t*, int32_t*, int32_t*, int32_t*) const { return kNotSupported; }
 
   // CCD front-end gains and line-scan segment gains.
   enum class FrontEndGain : uint8_t { kVga, kClamp, kCds };

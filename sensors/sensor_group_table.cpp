@@ -14,6 +14,13 @@ const SensorGroup& Cmos2592Group();
 const SensorGroup& Mt9v034Group();
 const SensorGroup& Cmos1280Group();
 const SensorGroup& TestCamGroup();
+const SensorGroup& Ar0130Group();
+const SensorGroup& Mt9m031Group();
+const SensorGroup& Ev76c560Group();
+const SensorGroup& Isg1307Group();
+const SensorGroup& Isg4006aGroup();
+const SensorGroup& Isg4006Group();
+const SensorGroup& Cmos4608Group();
 const SensorGroup& Imx250FamilyGroup();
 const SensorGroup& Imx290Group();
 const SensorGroup& Imx183Group();
@@ -113,6 +120,13 @@ const SensorGroup* SensorGroupOf(int deviceType) {
     case SensorGroupId::kMT9V034: return &Mt9v034Group();
     case SensorGroupId::kCMOS1280: return &Cmos1280Group();
     case SensorGroupId::kTestCam: return &TestCamGroup();
+    case SensorGroupId::kAR0130: return &Ar0130Group();
+    case SensorGroupId::kMT9M031: return &Mt9m031Group();
+    case SensorGroupId::kEV76C560: return &Ev76c560Group();
+    case SensorGroupId::kISG1307: return &Isg1307Group();
+    case SensorGroupId::kISG4006A: return &Isg4006aGroup();
+    case SensorGroupId::kISG4006: return &Isg4006Group();
+    case SensorGroupId::kCMOS4608: return &Cmos4608Group();
     case SensorGroupId::kIMX250:
     case SensorGroupId::kIMX265:
     case SensorGroupId::kIMX287: return &Imx250FamilyGroup();

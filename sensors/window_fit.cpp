@@ -30,16 +30,20 @@ int FitSkipWindow(const CDevice& device, SensorWindow& w, uint16_t* multiFrames,
     w.colStart &= ~1;
     w.rowStart &= ~1;
   }
-  const int32_t colDivisor = AddressModeDivisor(w.colMode), rowDivisor = AddressModeDivisor(w.rowMode);
-  const int32_t width = std::clamp(w.width, -kSaneExtent, kSaneExtent);
-  const int32_t height = std::clamp(w.height, -kSaneExtent, kSaneExtent);
-  w.width = AlignUp(AlignDown(width, kWidthSteps[w.colMode]), 2);
-  w.height = AlignUp(AlignDown(height, rowDivisor), 2);
+  CutSizesToModes(w);
+  w.width = AlignUp(w.width, 2);
+  w.height = AlignUp(w.height, 2);
   ClampToGeometry(g, w);
   if (multiFrames != nullptr) {
-    *multiFrames = LimitFramesOfSize(device, *multiFrames, w.width / colDivisor, w.height / rowDivisor);
+    *multiFrames = LimitFramesOfSize(device, *multiFrames, w.width / AddressModeDivisor(w.colMode),
+                                     w.height / AddressModeDivisor(w.rowMode));
   }
   return RET_SUCCESS;
+}
+
+void CutSizesToModes(SensorWindow& w) {
+  w.width = AlignDown(std::clamp(w.width, -kSaneExtent, kSaneExtent), kWidthSteps[w.colMode]);
+  w.height = AlignDown(std::clamp(w.height, -kSaneExtent, kSaneExtent), AddressModeDivisor(w.rowMode));
 }
 
 void ClampToGeometry(const SensorGeometry& g, SensorWindow& w) {

@@ -23,6 +23,10 @@ struct SkipWindowRule {
 // limited to what one read of the skipped frames may carry.
 int FitSkipWindow(const CDevice& device, SensorWindow& window, uint16_t* multiFrames, SkipWindowRule rule);
 
+// The width cut to a multiple of 4, 8, 12, 16 or 32 for column modes 0 to 4
+// and the height to a multiple of the row mode's divisor (modes 0..4).
+void CutSizesToModes(SensorWindow& window);
+
 // Bytes of one sample as the camera transfers them (2 with 16-bit transfer).
 uint32_t TransferBytesPerSample(const CDevice& device);
 

@@ -283,7 +283,7 @@ ZVCSIM_API int ZVCSim_SetFramePeriodClock(int path, uint32_t stepsPerSecond, int
 
 /* The exposure the camera's sensor registers (and, for FPGA-timed sensors,
  * FPGA registers) program: in lines, and the line length in pixel clocks.
- * -1 without a camera or a sensor model. */
+ * -1 without a camera or a model of its exposure. */
 ZVCSIM_API int ZVCSim_GetSensorExposure(int path, uint32_t* lines, uint32_t* lineClocks);
 
 /* ---- Scenes ----------------------------------------------------------

@@ -59,10 +59,11 @@ const SensorProfile* SensorProfileFor(int deviceType) {
     case 93: return &kImx174Mono;
     case 106: return &kImx174Fixed;
     case 107: return &kImx174FixedMono;
-    default:
-      if (const SensorProfile* profile = Group1SensorProfileFor(deviceType)) return profile;
-      return Group2SensorProfileFor(deviceType);
+    default: break;
   }
+  if (const SensorProfile* profile = Group1SensorProfileFor(deviceType)) return profile;
+  if (const SensorProfile* profile = Group2SensorProfileFor(deviceType)) return profile;
+  return Group3SensorProfileFor(deviceType);
 }
 
 int SensorBayerPhase(const SimCamera& camera, const SensorProfile& profile) {
@@ -107,6 +108,7 @@ bool ProgrammedExposure(const SimCamera& camera, uint32_t* lines, uint32_t* line
     profile->model->exposure(camera, lines, lineClocks);
     return true;
   }
+  if (profile->frameLength == 0) return false;  // the profile describes no exposure
   const int64_t exposure = (int64_t{SensorValue(camera, profile->extraFrames, 2)} + 1) *
                                SensorValue(camera, profile->frameLength, 2) -
                            SensorValue(camera, profile->shutterLine, 2);
@@ -147,7 +149,7 @@ void ReadoutDirection(const SimCamera& camera, bool* flip, bool* mirror) {
   const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
   if (profile == nullptr || profile->readoutRegister == 0) return;
   const uint16_t value = camera.sensor.Get(profile->readoutRegister);
-  *flip = (value & profile->flipBit) != 0;
+  *flip = ((value & profile->flipBit) != 0) != profile->flipWhenClear;
   *mirror = (value & profile->mirrorBit) != 0;
 }
 

@@ -62,6 +62,8 @@ struct SensorProfile {
   // A flip or mirror that keeps the filter phase: the sensor moves its
   // readout by one row or column.
   bool flipKeepsPhase = false, mirrorKeepsPhase = false;
+  // A flip bit that reverses the rows while it is clear.
+  bool flipWhenClear = false;
   // The sensor has exactly the registers of `powerOn`: others are refused.
   bool strictRegisters = false;
   float pixelClockMHz = 0.0f;
@@ -86,6 +88,9 @@ std::optional<std::chrono::microseconds> SensorFramePeriod(const SimCamera& came
 // The profiles of the IMX250, IMX265, IMX287, IMX290, IMX183, IMX226 and
 // CMOS3096 device types (sensor_profiles_group2.cpp), or null.
 const SensorProfile* Group2SensorProfileFor(int deviceType);
+// Profiles of the AR0130, MT9M031, EV76C560, ISG1307, ISG4006A, ISG4006
+// and CMOS4608 device types (sensor_profiles_group3.cpp), or null.
+const SensorProfile* Group3SensorProfileFor(int deviceType);
 // A sensor quantity of `registers` byte registers, lowest byte first, with
 // only `topBits` of the top register.
 uint32_t SensorValue(const SimCamera& camera, uint16_t address, int registers, uint16_t topBits = 0xFF);

@@ -30,7 +30,8 @@ TEST_F(Mt9m001, ExposureFollowsTheLineTimeAndItsLimits) {
       {-5.0f, 1, 1},          // at or below zero: the shortest exposure
       {1e6f, 1, 0x3FFF},      // beyond the range: the longest
       {NAN, -1, 0x3FFF},      // no time at all: refused, nothing sent
-      {INFINITY, -1, 0x3FFF},
+      {10.0f, 1, 315},
+      {INFINITY, 1, 0x3FFF},  // an infinite time: the longest
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ms);

@@ -14,8 +14,13 @@ class SensorTest : public DeviceTest {
   using Registers = std::vector<std::pair<uint16_t, uint16_t>>;
 
   // Plugs the camera, sets sensor registers and builds the manager; the
-  // journal keeps what the construction sent.
+  // journal keeps what the construction sent. A camera built before goes
+  // first, so a test may go through several.
   zvc::CDevice* BuildWith(int deviceType, const Registers& registers = {}, int firmware = 0x0818, int fpga = 0x1803) {
+    if (m_manager) {
+      TearDown();
+      SetUp();
+    }
     EXPECT_EQ(ZVCSim_PlugCamera(0, deviceType, 17, firmware, fpga), 1);
     for (const auto& [address, value] : registers) ZVCSim_SetSensorRegister(0, address, value);
     ZVCSim_JournalClear();
@@ -25,6 +30,13 @@ class SensorTest : public DeviceTest {
     return m_manager->GetDevice(0);
   }
 
+  // The same, with the journal cleared afterwards: what comes next is the test's.
+  zvc::CDevice* BuildAndClear(int deviceType, const Registers& registers = {}) {
+    zvc::CDevice* d = BuildWith(deviceType, registers);
+    ZVCSim_JournalClear();
+    return d;
+  }
+
   // Sensor writes (request 0xC3) since the last clear: address, value.
   static Registers SensorWrites() {
     Registers writes;
@@ -32,6 +44,11 @@ class SensorTest : public DeviceTest {
       if (e.request == 0xC3) writes.emplace_back(e.value, e.index);
     }
     return writes;
+  }
+  static std::vector<uint16_t> SensorWriteAddresses() {
+    std::vector<uint16_t> addresses;
+    for (const auto& w : SensorWrites()) addresses.push_back(w.first);
+    return addresses;
   }
   // FPGA register writes (request 0x2B) since the last clear: register, value.
   static Registers FpgaWrites() {

@@ -13,8 +13,9 @@ using zvc::CDevice;
 
 class TriggerMode : public DeviceTest {
  protected:
-  // Every trigger mode and method, the stream requests and camera resets.
-  CDevice* BuildTriggerable(int deviceType = 64) {
+  // Every trigger mode and method, the stream requests and camera resets;
+  // by default on a sensor that reads nothing back after a working-mode change.
+  CDevice* BuildTriggerable(int deviceType = 92) {
     CDevice* d = Build(0, deviceType);
     for (CapField f : {CapField::bmTriggerModeExternal, CapField::bmTriggerModeSoftware,
                        CapField::bmTriggerModeFixedFrameRate, CapField::bmTriggerModeHighLowFixFramerate,
@@ -119,8 +120,8 @@ TEST_F(TriggerMode, ARunningStreamStopsAroundTheChangeEvenWhenTheWriteFails) {
 }
 
 TEST_F(TriggerMode, SensorsTimedByTheTriggerAreReprogrammedAndReset) {
-  // Type 17 times its sensor by the trigger mode; type 64 does not.
-  for (int type : {17, 64}) {
+  // Type 17 times its sensor by the trigger mode; type 92 does not.
+  for (int type : {17, 92}) {
     m_manager.reset();
     ZVCSim_Reset();
     CDevice* d = BuildTriggerable(type);
@@ -131,7 +132,7 @@ TEST_F(TriggerMode, SensorsTimedByTheTriggerAreReprogrammedAndReset) {
     bool resetAfterWrite = false;
     for (const auto& r : requests) resetAfterWrite |= r.request == 0xDB && r.value == 1;
     EXPECT_EQ(resetAfterWrite, type == 17) << type;
-    if (type == 64) {
+    if (type == 92) {
       EXPECT_EQ(requests.size(), 1u);
     }
   }

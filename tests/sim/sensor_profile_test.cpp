@@ -123,6 +123,8 @@ TEST_F(SensorModel, ExposureThatTheRegistersProgram) {
       {96, 0x0818, 0x0818, 0, 3120, 2184},    // no shutter line written yet
       {88, 0x0818, 0x1803, 0, 632, 1175},
       {121, 0x0818, 0x0900, 0, 627, 1580},
+      {17, 0x0818, 0x1803, 0, 307, 1650},     // coarse lines of the line length
+      {55, 0x0818, 0x1803, 0, 343, 3500},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.type << " " << std::hex << c.firmware << " " << c.workingMode);
@@ -137,7 +139,7 @@ TEST_F(SensorModel, ExposureThatTheRegistersProgram) {
   uint32_t lines = 0;
   EXPECT_EQ(ZVCSim_GetSensorExposure(0, &lines, nullptr), -1);
   ZVCSim_Reset();
-  ASSERT_EQ(ZVCSim_PlugCamera(0, 64, 1, 0x0818, 0x0818), 1);  // no model
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 64, 1, 0x0818, 0x0818), 1);  // no model of its exposure
   EXPECT_EQ(ZVCSim_GetSensorExposure(0, &lines, &lines), -1);
 }
 
