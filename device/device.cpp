@@ -67,6 +67,7 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
         SetUpStreamAndReset();
         SetUpFieldsOfView();
         SetUpFlatFieldFieldOfView();
+        m_AutoControls.Init();
         ApplyStoredWorkingMode();
       }
     }

@@ -14,12 +14,14 @@
 #include <mutex>
 #include <vector>
 
+#include "device/auto_control_device.h"
 #include "device/capability.h"
 #include "device/eeprom_map.h"
 #include "device/fpga_shadow.h"
 #include "device/io_gate.h"
 #include "device/trigger_control.h"
 #include "device/vendor_requests.h"
+#include "pipeline/auto_controls.h"
 #include "pipeline/capture_road.h"
 #include "pipeline/field_of_view.h"
 #include "pipeline/image_corrections.h"
@@ -224,6 +226,8 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   // colour correction, flat field, calibration map. Their settings and
   // steps are the part's; what needs the camera is here.
   ImageCorrections& Corrections() override { return m_Corrections; }
+  // ---- software auto exposure, focus measure, white balance, colour matrix
+  AutoControls& Auto() override { return m_AutoControls; }
   // The software settings, and the FPGA's correction (working-mode bits 2
   // and 3) where the camera has it: 1, or the FPGA write's code other than
   // -3. The getter answers -3 with the software values on cameras without.
@@ -485,6 +489,8 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   // through its host interface. Declared after everything they use, so
   // they go first when the device goes.
   ImageCorrections m_Corrections;
+  DeviceAutoControlHost m_AutoControlHost{*this};
+  AutoControls m_AutoControls{m_AutoControlHost, m_Cap, m_FpgaReg, m_Log, m_Corrections.ColourCorrect()};
   EepromMap m_Eeprom{*this, m_Cap, m_Log};
   TriggerControl m_Trigger{*this, m_Cap, m_FpgaReg, m_Log};
   CaptureRoad m_Capture{*this, m_Cap, m_FpgaReg, m_Log};
