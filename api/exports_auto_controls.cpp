@@ -240,3 +240,49 @@ ZVC_EXPORT int ZVC_AECGetCur(int nIndex, uint16_t* pwExposureLines) {
   ExitLine(kLevelGetter, __func__, nIndex).Out("pwExposureLines", pwExposureLines).Write(ret);
   return ret;
 }
+
+// ---- the sensor's own gain control
+
+ZVC_EXPORT int ZVC_AGCSetEnable(int nIndex, bool bEnable) {
+  return SetterExport(__func__, nIndex, bEnable, [&](CDevice& d) { return d.AGCSetEnable(bEnable); });
+}
+
+ZVC_EXPORT int ZVC_AGCGetEnable(int nIndex, bool* pbEnable) {
+  LogExportEntry(kLevelGetter, __func__, "%d, %p", nIndex, P(pbEnable));
+  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.AGCGetEnable(pbEnable); });
+  ExitLine(kLevelGetter, __func__, nIndex).Out("bEnable", pbEnable).Write(ret);
+  return ret;
+}
+
+ZVC_EXPORT int ZVC_AGCSetRange(int nIndex, uint16_t wMin, uint16_t wMax) {
+  LogExportEntry(kLevelSetter, __func__, "%d, %d, %d", nIndex, wMin, wMax);
+  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.AGCSetMax(wMax); });
+  ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
+  return ret;
+}
+
+ZVC_EXPORT int ZVC_AGCGetRange(int nIndex, uint16_t* pwMin, uint16_t* pwMax) {
+  constexpr uint16_t kAgcMinimum = 16;
+  LogExportEntry(kLevelGetter, __func__, "%d, %p, %p", nIndex, P(pwMin), P(pwMax));
+  const int ret = WithDevice(nIndex, [&](CDevice& d) {
+    if (pwMin != nullptr) *pwMin = kAgcMinimum;
+    uint16_t max = 0;
+    const int r = d.AGCGetMax(&max);
+    if (r == RET_SUCCESS && pwMax != nullptr) *pwMax = max;
+    return r;
+  });
+  ExitLine(kLevelGetter, __func__, nIndex).Out("usMin", pwMin).Out("usMax", pwMax).Write(ret);
+  return ret;
+}
+
+ZVC_EXPORT int ZVC_AGCGetCur(int nIndex, uint16_t* pwCurGain) {
+  LogExportEntry(kLevelGetter, __func__, "%d, %p", nIndex, P(pwCurGain));
+  const int ret = WithDevice(nIndex, [&](CDevice& d) {
+    uint16_t gain = 0;
+    const int r = d.AGCGetCur(&gain);
+    if (r == RET_SUCCESS && pwCurGain != nullptr) *pwCurGain = gain;
+    return r;
+  });
+  ExitLine(kLevelGetter, __func__, nIndex).Out("usCurGain", pwCurGain).Write(ret);
+  return ret;
+}

@@ -5,6 +5,7 @@
 
 #include "api/export_frame.h"
 #include "device/device.h"
+#include "support/build_profile.h"
 
 using namespace zvc;
 
@@ -78,8 +79,12 @@ ZVC_EXPORT int ZVC_WhiteBalanceMatrixGet(int nIndex, float* pfMatrix) {
     std::copy(gains, gains + 3, pfMatrix);
     return r;
   });
-  ZVCLOG_Print(UserCallLog(), kLevelGetter, "ZVCAPI:: -- %s(%d, %0.2f, %0.2f, %0.2f) nRet=%d", __func__, nIndex,
-               static_cast<double>(gains[0]), static_cast<double>(gains[1]), static_cast<double>(gains[2]), ret);
+  if (kBuild.ownWordingExportLines) {
+    ExitLine(kLevelGetter, __func__, nIndex).Write(ret);
+  } else {
+    ZVCLOG_Print(UserCallLog(), kLevelGetter, "ZVCAPI:: -- %s(%d, %0.2f, %0.2f, %0.2f) nRet=%d", __func__, nIndex,
+                 static_cast<double>(gains[0]), static_cast<double>(gains[1]), static_cast<double>(gains[2]), ret);
+  }
   return ret;
 }
 

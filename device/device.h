@@ -348,6 +348,12 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   int AECGetRange(uint16_t* min, uint16_t* max);
   int AECGetCur(uint16_t* value);
   int AECSetTarget(int32_t target);
+  // The sensor's own gain control: switch, largest gain, the gain it chose.
+  int AGCSetEnable(bool on);
+  int AGCGetEnable(bool* on);
+  int AGCSetMax(uint16_t max);
+  int AGCGetMax(uint16_t* max);
+  int AGCGetCur(uint16_t* gain);
   int VgaGainGetRange(int32_t* min, int32_t* max);
   int VgaGainGet(int32_t* gain);
   int ClampLevelGetRange(int32_t* min, int32_t* max);

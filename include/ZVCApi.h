@@ -587,6 +587,14 @@ ZVC_EXPORT int ZVC_AECGetEnable(int nIndex, bool* pbEnable);
 ZVC_EXPORT int ZVC_AECSetRange(int nIndex, uint16_t wMin, uint16_t wMax);
 ZVC_EXPORT int ZVC_AECGetRange(int nIndex, uint16_t* pwMin, uint16_t* pwMax);
 ZVC_EXPORT int ZVC_AECGetCur(int nIndex, uint16_t* pwExposureLines);
+/* The sensor's own gain control (MT9V034 group; -3 for others): the
+ * largest gain it may choose (0..48 above 1x; wMin is ignored, the range
+ * reads back 16 as its minimum) and the gain it chose. */
+ZVC_EXPORT int ZVC_AGCSetEnable(int nIndex, bool bEnable);
+ZVC_EXPORT int ZVC_AGCGetEnable(int nIndex, bool* pbEnable);
+ZVC_EXPORT int ZVC_AGCSetRange(int nIndex, uint16_t wMin, uint16_t wMax);
+ZVC_EXPORT int ZVC_AGCGetRange(int nIndex, uint16_t* pwMin, uint16_t* pwMax);
+ZVC_EXPORT int ZVC_AGCGetCur(int nIndex, uint16_t* pwCurGain);
 
 /* ---- White balance and colour matrix ------------------------------------ */
 /* White balance modes: 0 off, 1 software preset, 2 software auto once, 3

@@ -5,6 +5,10 @@
 #include <cstddef>
 
 #include "ZVCApi.h"
+#if defined(ZVC_HAVE_AVX2_CORRECTIONS)
+#include "demosaic/cpu_features.h"
+#include "pipeline/colour_matrix_avx2.h"
+#endif
 
 namespace zvc {
 
@@ -138,7 +142,16 @@ void ApplyColourMatrix(uint8_t* pixels, int width, int height, int bitCount, boo
   const int bytes = bitCount / 8;
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
   uint8_t* p = pixels;
-  for (size_t i = 0; i < count; ++i, p += bytes) {
+  size_t i = 0;
+#if defined(ZVC_HAVE_AVX2_CORRECTIONS)
+  // The vector form sums in the order of B, G, R pixels (the order of the
+  // sums decides the rounding, so R, G, B pixels stay with this loop).
+  if (bitCount == 24 && !rgbOrder && demosaic::UseAvx2()) {
+    i = colour_avx2::ApplyColourMatrix24(pixels, count, m);
+    p += i * 3;
+  }
+#endif
+  for (; i < count; ++i, p += bytes) {
     const float R = p[o.red], G = p[1], B = p[o.blue];
     const float r = m[0] * R + m[1] * G + m[2] * B;
     const float g = m[3] * R + m[4] * G + m[5] * B;

@@ -137,6 +137,12 @@ class SensorGroup {
   virtual int AECGetRange(const CDevice&, uint16_t*, uint16_t*) const { return kNotSupported; }
   virtual int AECGetCur(CDevice&, uint16_t*) const { return kNotSupported; }
   virtual int AECSetTarget(CDevice&, int32_t) const { return kNotSupported; }
+  // The sensor's own gain control (register values as the sensor keeps them).
+  virtual int AGCSetEnable(CDevice&, bool) const { return kNotSupported; }
+  virtual int AGCGetEnable(const CDevice&, bool*) const { return kNotSupported; }
+  virtual int AGCSetMax(CDevice&, uint16_t) const { return kNotSupported; }
+  virtual int AGCGetMax(const CDevice&, uint16_t*) const { return kNotSupported; }
+  virtual int AGCGetCur(CDevice&, uint16_t*) const { return kNotSupported; }
 
   // CCD front-end gains and line-scan segment gains.
   enum class FrontEndGain : uint8_t { kVga, kClamp, kCds };

@@ -95,6 +95,17 @@ const std::vector<Row>& Rows() {
        [](const Api& api, int i) { return CALL(ZVC_AECGetRange)(i, w, w + 1); }},
       {"ZVC_AECGetCur", 1, "ZVCAPI:: ++ ZVC_AECGetCur(0, 0x", -3,
        [](const Api& api, int i) { return CALL(ZVC_AECGetCur)(i, w); }},
+      {"ZVC_AGCSetEnable", 7, "ZVCAPI:: ++ ZVC_AGCSetEnable(0, 1)", -3,
+       [](const Api& api, int i) { return CALL(ZVC_AGCSetEnable)(i, true); }},
+      {"ZVC_AGCGetEnable", 1, "ZVCAPI:: ++ ZVC_AGCGetEnable(0, 0x", -3,
+       [](const Api& api, int i) { return CALL(ZVC_AGCGetEnable)(i, &b); },
+       "ZVCAPI:: -- ZVC_AGCGetEnable(0) bEnable=0 nRet=-3"},
+      {"ZVC_AGCSetRange", 7, "ZVCAPI:: ++ ZVC_AGCSetRange(0, 5, 100)", -3,
+       [](const Api& api, int i) { return CALL(ZVC_AGCSetRange)(i, 5, 100); }},
+      {"ZVC_AGCGetRange", 1, "ZVCAPI:: ++ ZVC_AGCGetRange(0, 0x", -3,
+       [](const Api& api, int i) { return CALL(ZVC_AGCGetRange)(i, w, w + 1); }},
+      {"ZVC_AGCGetCur", 1, "ZVCAPI:: ++ ZVC_AGCGetCur(0, 0x", -3,
+       [](const Api& api, int i) { return CALL(ZVC_AGCGetCur)(i, w); }},
       // ---- white balance
       {"ZVC_WhiteBalanceSet", 7, "ZVCAPI:: ++ ZVC_WhiteBalanceSet(0, 4)", 1,
        [](const Api& api, int i) { return CALL(ZVC_WhiteBalanceSet)(i, 4); }},
@@ -171,6 +182,35 @@ TEST_F(AutoControlExports, NullPointersWhereTheValuesAreNeeded) {
   EXPECT_EQ(ZVC_ColorCorrectionMatrixSet(0, nullptr), -1);
   EXPECT_EQ(ZVC_ColorCorrectionMatrixGet(0, nullptr), -1);
   EXPECT_EQ(ZVC_WhiteBalanceGet(0, nullptr), 1);  // getters skip a null out-pointer
+}
+
+// The sensor's own gain control on an MT9V034 camera: register 175 bit 1,
+// the largest gain in register 171 (plus 16), the chosen one in 186.
+TEST_F(AutoControlExports, SensorGainControlOfTheMt9v034) {
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 28, 10, 0x1418, 0x1803), 1);
+  ASSERT_EQ(ZVC_Init(), 1);
+  bool on = true;
+  ASSERT_EQ(ZVC_AGCGetEnable(0, &on), 1);
+  EXPECT_FALSE(on);  // the library starts the sensor with it off
+  ASSERT_EQ(ZVC_AGCSetEnable(0, true), 1);
+  ASSERT_EQ(ZVC_AGCGetEnable(0, &on), 1);
+  EXPECT_TRUE(on);
+  uint16_t reg = 0;
+  ASSERT_EQ(ZVCSim_GetSensorRegister(0, 175, &reg), 1);
+  EXPECT_EQ(reg & 2, 2);
+  ASSERT_EQ(ZVC_AGCSetEnable(0, false), 1);
+  ASSERT_EQ(ZVC_AGCGetEnable(0, &on), 1);
+  EXPECT_FALSE(on);
+  EXPECT_EQ(ZVC_AGCGetEnable(0, nullptr), -1);
+  ASSERT_EQ(ZVC_AGCSetRange(0, 5, 100), 1);
+  uint16_t min = 0, max = 0, current = 0;
+  ASSERT_EQ(ZVC_AGCGetRange(0, &min, &max), 1);
+  EXPECT_EQ(min, 16);
+  EXPECT_EQ(max, 48);
+  ASSERT_EQ(ZVCSim_GetSensorRegister(0, 171, &reg), 1);
+  EXPECT_EQ(reg, 64);
+  ASSERT_EQ(ZVC_AGCGetCur(0, &current), 1);
+  EXPECT_EQ(current, 0);  // register 186 holds 16
 }
 
 // The AE, AF and AWB regions darken the preview's pixels where they are.

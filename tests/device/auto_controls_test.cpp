@@ -110,7 +110,9 @@ TEST_F(AutoControls, WhiteBalanceMeasuredOnATintedGreyEndsNeutral) {
   ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, 0x9C7860), 1);  // R 156, G 120, B 96
   ASSERT_EQ(d->Preview().PreviewSetMode(1), 1);
   for (int format : {-1, 2, 4}) {
-    if (format >= 0) ASSERT_EQ(d->Capture().SetImageFormat(format), 1);
+    if (format >= 0) {
+      ASSERT_EQ(d->Capture().SetImageFormat(format), 1);
+    }
     ASSERT_EQ(d->Auto().Balance().WhiteBalanceSet(2), 1);
     const std::vector<int> p = Uniform(Colour(d));
     ASSERT_EQ(p.size(), 3u);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <cstring>
 #include <vector>
 
 #include "ZVCApi.h"
+#include "demosaic/cpu_features.h"
 #include "pipeline/auto_exposure.h"
 #include "pipeline/colour_balance_kernels.h"
 #include "pipeline/colour_presets.h"
@@ -132,6 +134,22 @@ TEST(ColourMatrixStep, RowsAreOutputsColumnsInputsClampedAndTruncated) {
   Bytes grey = Uniform(2, 1, 24, 90, 90, 90);
   zvc::ApplyColourMatrix(grey.data(), 2, 1, 24, false, greyKeeping);
   EXPECT_EQ(grey, Uniform(2, 1, 24, 90, 90, 90));
+}
+
+// The vector form of the matrix gives the plain form's bytes, on noise and
+// with a remainder of pixels after the last block of eight.
+TEST(ColourMatrixStep, VectorFormMatchesThePlainForm) {
+  const float m[9] = {1.2f, -0.1f, -0.1f, -0.15f, 1.3f, -0.15f, -0.05f, -0.2f, 1.25f};
+  std::mt19937 rng(7);
+  Bytes noise(101 * 7 * 3);
+  for (uint8_t& v : noise) v = static_cast<uint8_t>(rng());
+  Bytes plain = noise, vector = noise;
+  zvc::demosaic::SetAvx2Enabled(false);
+  zvc::ApplyColourMatrix(plain.data(), 101, 7, 24, false, m);
+  zvc::demosaic::SetAvx2Enabled(true);
+  zvc::ApplyColourMatrix(vector.data(), 101, 7, 24, false, m);
+  EXPECT_TRUE(plain == vector);
+  EXPECT_FALSE(plain == noise);
 }
 
 TEST(RealRegions, ClampedToTheFrame) {
