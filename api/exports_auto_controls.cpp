@@ -34,21 +34,6 @@ int RegionGetterExport(const char* name, int nIndex, int* x, int* y, int* w, int
   return ret;
 }
 
-// A setter of a callback and its context.
-template <class Op>
-int CallbackExport(const char* name, int nIndex, const void* callback, const void* context, Op&& op) {
-  LogExportEntry(kLevelSetter, name, "%d, %p, %p", nIndex, callback, context);
-  const int ret = WithDevice(nIndex, op);
-  ExitLine(kLevelSetter, name, nIndex).Write(ret);
-  return ret;
-}
-
-const void* FunctionAddress(void (*f)()) { return reinterpret_cast<const void*>(f); }
-template <class F>
-const void* FunctionAddress(F* f) {
-  return FunctionAddress(reinterpret_cast<void (*)()>(f));
-}
-
 }  // namespace
 
 // ---- auto exposure
@@ -125,12 +110,12 @@ ZVC_EXPORT int ZVC_AEGetStatusEx(int nIndex, bool* pbStart, int* pnMaxCount, int
 }
 
 ZVC_EXPORT int ZVC_AESetCallback(int nIndex, ZVC_AE_CALLBACK pfCallback, void* lpContext) {
-  return CallbackExport(__func__, nIndex, FunctionAddress(pfCallback), lpContext,
+  return CallbackSetterExport(__func__, nIndex, pfCallback, lpContext,
                         [&](CDevice& d) { return AE(d).AESetCallback(pfCallback, lpContext); });
 }
 
 ZVC_EXPORT int ZVC_AESetCallbackEx(int nIndex, ZVC_AE_CALLBACK_EX pfCallbackEx, void* lpContext) {
-  return CallbackExport(__func__, nIndex, FunctionAddress(pfCallbackEx), lpContext,
+  return CallbackSetterExport(__func__, nIndex, pfCallbackEx, lpContext,
                         [&](CDevice& d) { return AE(d).AESetCallbackEx(pfCallbackEx, lpContext); });
 }
 
@@ -151,7 +136,7 @@ ZVC_EXPORT int ZVC_AWBShowRegion(int nIndex, bool bShow) {
 }
 
 ZVC_EXPORT int ZVC_AWBSetCallback(int nIndex, ZVC_AWB_CALLBACK pfCallback, void* lpContext) {
-  return CallbackExport(__func__, nIndex, FunctionAddress(pfCallback), lpContext,
+  return CallbackSetterExport(__func__, nIndex, pfCallback, lpContext,
                         [&](CDevice& d) { return WB(d).AWBSetCallback(pfCallback, lpContext); });
 }
 
@@ -181,7 +166,7 @@ ZVC_EXPORT int ZVC_AFShowRegion(int nIndex, bool bShow) {
 }
 
 ZVC_EXPORT int ZVC_AFSetCallback(int nIndex, ZVC_AF_CALLBACK pfCallback, void* lpContext) {
-  return CallbackExport(__func__, nIndex, FunctionAddress(pfCallback), lpContext,
+  return CallbackSetterExport(__func__, nIndex, pfCallback, lpContext,
                         [&](CDevice& d) { return AE(d).AFSetCallback(pfCallback, lpContext); });
 }
 

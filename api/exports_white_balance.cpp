@@ -16,20 +16,6 @@ ColourMatrix& CCM(CDevice& d) { return d.Auto().Matrix(); }
 
 double At(const float* values, int i) { return values != nullptr ? static_cast<double>(values[i]) : 0.0; }
 
-// A setter of a callback and its context.
-template <class Op>
-int CallbackExport(const char* name, int nIndex, const void* callback, const void* context, Op&& op) {
-  LogExportEntry(kLevelSetter, name, "%d, %p, %p", nIndex, callback, context);
-  const int ret = WithDevice(nIndex, op);
-  ExitLine(kLevelSetter, name, nIndex).Write(ret);
-  return ret;
-}
-
-template <class F>
-const void* FunctionAddress(F* f) {
-  return reinterpret_cast<const void*>(reinterpret_cast<void (*)()>(f));
-}
-
 // Gains or a matrix whose first three values the entry line prints.
 template <class Op>
 int ValuesSetterExport(const char* name, int nIndex, const float* values, Op&& op) {
@@ -89,12 +75,12 @@ ZVC_EXPORT int ZVC_WhiteBalanceMatrixGet(int nIndex, float* pfMatrix) {
 }
 
 ZVC_EXPORT int ZVC_WhiteBalanceAutoSetCallBack(int nIndex, ZVC_WB_AUTO_CALLBACK pfCallback, void* lpContext) {
-  return CallbackExport(__func__, nIndex, FunctionAddress(pfCallback), lpContext,
+  return CallbackSetterExport(__func__, nIndex, pfCallback, lpContext,
                         [&](CDevice& d) { return WB(d).WhiteBalanceAutoSetCallBack(pfCallback, lpContext); });
 }
 
 ZVC_EXPORT int ZVC_WhiteBalanceAutoSetCallBackEx(int nIndex, ZVC_WB_AUTO_CALLBACK_EX pfCallbackEx, void* lpContext) {
-  return CallbackExport(__func__, nIndex, FunctionAddress(pfCallbackEx), lpContext,
+  return CallbackSetterExport(__func__, nIndex, pfCallbackEx, lpContext,
                         [&](CDevice& d) { return WB(d).WhiteBalanceAutoSetCallBackEx(pfCallbackEx, lpContext); });
 }
 

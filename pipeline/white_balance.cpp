@@ -19,15 +19,18 @@ int GainStep(int target, float mean, float scale) {
 }
 }  // namespace
 
+void WhiteBalance::RegionToFrameLocked() {
+  m_nAWBX = m_nAWBY = 0;
+  m_Host.CaptureSize(&m_nAWBW, &m_nAWBH);
+  m_Log.Print(3, "CDevice:: >> AWBSetRegion(%d, %d, %d, %d).", m_nAWBX, m_nAWBY, m_nAWBW, m_nAWBH);
+}
+
 void WhiteBalance::AWBInit() {
   std::lock_guard<std::mutex> lock(m_mtx);
   m_bAWBStart = false;
   m_nAWBCounter = 0;
   m_nAWBX = m_nAWBY = m_nAWBW = m_nAWBH = 0;
-  if (!Mono()) {
-    m_Host.CaptureSize(&m_nAWBW, &m_nAWBH);
-    m_Log.Print(3, "CDevice:: >> AWBSetRegion(%d, %d, %d, %d).", m_nAWBX, m_nAWBY, m_nAWBW, m_nAWBH);
-  }
+  if (!Mono()) RegionToFrameLocked();
   m_bAWBShowRegion = false;
   m_nAWBMaxCount = 10;
   m_nAWBTargetR = m_nAWBTargetG = m_nAWBTargetB = 180;
@@ -37,11 +40,7 @@ void WhiteBalance::AWBInit() {
 
 void WhiteBalance::WhiteBalanceInit() {
   std::lock_guard<std::mutex> lock(m_mtx);
-  if (!Mono()) {
-    m_nAWBX = m_nAWBY = 0;
-    m_Host.CaptureSize(&m_nAWBW, &m_nAWBH);
-    m_Log.Print(3, "CDevice:: >> AWBSetRegion(%d, %d, %d, %d).", m_nAWBX, m_nAWBY, m_nAWBW, m_nAWBH);
-  }
+  if (!Mono()) RegionToFrameLocked();
   m_nWBAutoPhi = 0;
   m_pfWBAutoCallback = nullptr;
   m_lpWBAutoContext = nullptr;

@@ -89,6 +89,8 @@ class WhiteBalance {
 
  private:
   bool Mono() const { return m_Cap.Has(CapField::bmMono); }
+  // The region becomes the whole capture frame (with its log line). Under m_mtx.
+  void RegionToFrameLocked();
   // Tables from m_fWBMatrix, also written as the colour-correct tables
   // unless asked not to. Under m_mtx.
   void MakeWhiteBalanceTableLocked(bool alsoColourCorrection = true);

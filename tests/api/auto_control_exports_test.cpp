@@ -161,14 +161,10 @@ TEST_F(AutoControlExports, EntryAndExitLinesAtTheLevelOfTheirKind) {
 }
 
 TEST_F(AutoControlExports, FailingGettersNeverLoadTheCallersUnwrittenValues) {
-  const Api api = Linked();
-  PlugCamera();
-  ASSERT_EQ(ZVC_Init(), 1);
-  for (const Row& row : Rows()) {
+  export_table::ExpectFailuresLoadNoUnwrittenValues(Rows(), [] {
     std::memset(&b, 0x7F, sizeof b);
     std::memset(p, 0x7F, sizeof p);
-    EXPECT_EQ(row.call(api, 5), -5) << row.name;
-  }
+  });
 }
 
 TEST_F(AutoControlExports, NullPointersWhereTheValuesAreNeeded) {
