@@ -163,6 +163,16 @@ int FrameDataExport(const char* name, int nIndex, uint8_t* data, Op&& op) {
   return ret;
 }
 
+// A setter of a callback function and its context, both printed as pointers.
+template <class F, class Op>
+int CallbackSetterExport(const char* name, int nIndex, F* callback, const void* context, Op&& op) {
+  LogExportEntry(kLevelSetter, name, "%d, %p, %p", nIndex,
+                 reinterpret_cast<const void*>(reinterpret_cast<void (*)()>(callback)), context);
+  const int ret = WithDevice(nIndex, op);
+  ExitLine(kLevelSetter, name, nIndex).Write(ret);
+  return ret;
+}
+
 // An export whose only argument is the index and that has no out-values.
 template <class Op>
 int IndexOnlyExport(int level, const char* name, int index, Op&& op) {

@@ -14,8 +14,6 @@
 // rate relative to the IMX174's top frame rate.
 #include <benchmark/benchmark.h>
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -30,6 +28,7 @@
 #include "bench_support.h"
 #include "demosaic/cpu_features.h"
 #include "pipeline/calibration_map.h"
+#include "pipeline/colour_balance_kernels.h"
 #include "pipeline/correction_kernels.h"
 #include "pipeline/image_corrections.h"
 
@@ -56,96 +55,19 @@ constexpr float kGains[3] = {1.5f, 1.0f, 1.25f};  // B, G, R
 constexpr float kMatrix[9] = {1.2f, -0.1f, -0.1f, -0.15f, 1.3f, -0.15f, -0.05f, -0.2f, 1.25f};  // rows R', G', B'
 constexpr int kSaturation = 32;
 
-// ---- Stand-in steps: a minimal white balance and colour matrix of this
-// benchmark's own, in the form the library's software steps take (three
-// gain tables; a 3 x 3 matrix in single precision, truncated). Replace them
-// by the library's steps when those land.
+// The library's white balance (three gain tables) and colour matrix steps.
 struct GainTables {
-  uint8_t table[3][256];
+  uint8_t table[3][256];  // B, G, R
   GainTables() {
-    for (int c = 0; c < 3; ++c) {
-      for (int i = 0; i < 256; ++i) table[c][i] = static_cast<uint8_t>(std::min(i * kGains[c] + 0.5f, 255.0f));
-    }
+    for (int c = 0; c < 3; ++c) zvc::BuildGainTable(kGains[c], table[c]);
   }
 };
 
-void WhiteBalanceStandIn(uint8_t* bgr, size_t count, const GainTables& g) {
-  zvc::LookUpChannels(bgr, count, 3, g.table[0], g.table[1], g.table[2]);
+void WhiteBalance(uint8_t* bgr, const GainTables& g) {
+  zvc::ApplyGainTables(bgr, kWidth, kHeight, 24, false, g.table[2], g.table[1], g.table[0]);
 }
 
-inline uint8_t MatrixChannel(const float* row, float r, float g, float b) {
-  const float v = row[0] * r + row[1] * g + row[2] * b;
-  return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
-}
-
-void ColourMatrixPlain(uint8_t* p, size_t count) {
-  for (size_t i = 0; i < count; ++i, p += 3) {
-    const float b = p[0], g = p[1], r = p[2];
-    p[2] = MatrixChannel(kMatrix, r, g, b);
-    p[1] = MatrixChannel(kMatrix + 3, r, g, b);
-    p[0] = MatrixChannel(kMatrix + 6, r, g, b);
-  }
-}
-
-__attribute__((target("avx2"))) void ColourMatrixAvx2(uint8_t* p, size_t count) {
-  // Eight pixels (24 bytes) at a time: bytes 0..15 and 8..23 loaded, each
-  // channel gathered by shuffles, the matrix in single precision without
-  // fused multiply-adds (as the plain form rounds), then scattered back.
-  const __m128i takeLo[3] = {_mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-                             _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
-                             _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)};
-  const __m128i takeHi[3] = {_mm_setr_epi8(-1, -1, -1, -1, -1, -1, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1),
-                             _mm_setr_epi8(-1, -1, -1, -1, -1, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1),
-                             _mm_setr_epi8(-1, -1, -1, -1, -1, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1)};
-  // Bytes of the three packed channel results (B in 0..7, G in 8..15, R in
-  // 16..23 of a 32-byte vector split in halves) back to B, G, R order.
-  const __m128i putLo = _mm_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5);
-  const __m128i putLoR = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
-  const __m128i putHi = _mm_setr_epi8(13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i putHiR = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f);
-  __m256 m[9];
-  for (int i = 0; i < 9; ++i) m[i] = _mm256_set1_ps(kMatrix[i]);
-  size_t i = 0;
-  for (; i + 8 <= count; i += 8, p += 24) {
-    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-    __m256 ch[3];
-    for (int c = 0; c < 3; ++c) {
-      const __m128i bytes = _mm_or_si128(_mm_shuffle_epi8(lo, takeLo[c]), _mm_shuffle_epi8(hi, takeHi[c]));
-      ch[c] = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes));
-    }
-    const __m256 b = ch[0], g = ch[1], r = ch[2];
-    __m256i out[3];  // R', G', B'
-    for (int k = 0; k < 3; ++k) {
-      const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m[3 * k], r), _mm256_mul_ps(m[3 * k + 1], g)),
-                                     _mm256_mul_ps(m[3 * k + 2], b));
-      out[k] = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, zero), top));
-    }
-    const __m256i outR = out[0], outG = out[1], outB = out[2];
-    // 32-bit lanes to bytes: B0..B7 G0..G7 in one 16-byte vector, R0..R7
-    // in the low half of another (the packs work per 128-bit lane, the
-    // unpack joins the lanes).
-    const __m256i bg = _mm256_packus_epi16(_mm256_packs_epi32(outB, outG), _mm256_setzero_si256());
-    const __m128i planar = _mm_unpacklo_epi32(_mm256_castsi256_si128(bg), _mm256_extracti128_si256(bg, 1));
-    const __m256i rr = _mm256_packus_epi16(_mm256_packs_epi32(outR, outR), _mm256_setzero_si256());
-    const __m128i red = _mm_unpacklo_epi32(_mm256_castsi256_si128(rr), _mm256_extracti128_si256(rr, 1));
-    const __m128i first = _mm_or_si128(_mm_shuffle_epi8(planar, putLo), _mm_shuffle_epi8(red, putLoR));
-    const __m128i last = _mm_or_si128(_mm_shuffle_epi8(planar, putHi), _mm_shuffle_epi8(red, putHiR));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), first);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), last);
-  }
-  ColourMatrixPlain(p, count - i);
-}
-
-void ColourMatrixStandIn(uint8_t* bgr, size_t count) {
-  if (zvc::demosaic::UseAvx2()) {
-    ColourMatrixAvx2(bgr, count);
-  } else {
-    ColourMatrixPlain(bgr, count);
-  }
-}
-// ---- end of the stand-in steps
+void ColourMatrix(uint8_t* bgr) { zvc::ApplyColourMatrix(bgr, kWidth, kHeight, 24, false, kMatrix); }
 
 // A smooth scene with a little noise, as B, G, R, and its RGGB mosaic.
 struct Frames {
@@ -237,8 +159,8 @@ void OursChain(Frames& f) {
   std::memcpy(f.work.data(), f.mosaic.data(), kPixels);
   Corrections().RawData8_Lut(f.work.data(), kPixels);
   ZVCCFA_Bilinear_RGGB(f.work.data(), kWidth, kHeight, f.workRgb.data(), 24);
-  WhiteBalanceStandIn(f.workRgb.data(), kPixels, Gains());
-  ColourMatrixStandIn(f.workRgb.data(), kPixels);
+  WhiteBalance(f.workRgb.data(), Gains());
+  ColourMatrix(f.workRgb.data());
   Corrections().RgbData8_Do_Saturation(f.workRgb.data(), kWidth, kHeight, 24);
 }
 
@@ -321,13 +243,13 @@ void Register() {
   }, false);
   AddOurs("demosaic (bilinear)", cv + "demosaic (cvtColor)",
           [&f] { ZVCCFA_Bilinear_RGGB(f.mosaic.data(), kWidth, kHeight, f.workRgb.data(), 24); }, true);
-  AddOurs("white balance (stand-in: gain tables)", cv + "white balance (multiply)", [&f] {
+  AddOurs("white balance (gain tables)", cv + "white balance (multiply)", [&f] {
     std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
-    WhiteBalanceStandIn(f.workRgb.data(), kPixels, Gains());
+    WhiteBalance(f.workRgb.data(), Gains());
   }, false);
-  AddOurs("colour matrix (stand-in: 3x3 float)", cv + "colour matrix (transform)", [&f] {
+  AddOurs("colour matrix (3x3 float)", cv + "colour matrix (transform)", [&f] {
     std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
-    ColourMatrixStandIn(f.workRgb.data(), kPixels);
+    ColourMatrix(f.workRgb.data());
   }, true);
   AddOurs("saturation", cv + "saturation (HLS round trip)", [&f] {
     std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
@@ -444,21 +366,8 @@ void PrintTable(const zvc_bench::BestTimes& t) {
   }
 }
 
-// The stand-in matrix's two forms give the same bytes.
-bool StandInsAgree() {
-  std::vector<uint8_t> a = Data().rgbNoise, b = a;
-  ColourMatrixPlain(a.data(), kPixels);
-  if (zvc::demosaic::UseAvx2()) ColourMatrixAvx2(b.data(), kPixels);
-  else ColourMatrixPlain(b.data(), kPixels);
-  return a == b;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (!StandInsAgree()) {
-    std::fprintf(stderr, "the colour matrix stand-in's AVX2 form differs from its plain form\n");
-    return 1;
-  }
   return zvc_bench::RunAll(argc, argv, Register, PrintTable);
 }

@@ -70,6 +70,7 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
         RewriteRegistersAtSetUp();
         ResetCameraAndPipe();
         // The line-scan cameras' automatic black level follows here.
+        m_AutoControls.Init();
         ApplyStoredWorkingMode();
         // The parameter block stored in the camera is applied here.
       }

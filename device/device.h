@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "device/acquisition_3d.h"
+#include "device/auto_control_device.h"
 #include "device/capability.h"
 #include "device/eeprom_map.h"
 #include "device/fpga_shadow.h"
 #include "device/io_gate.h"
 #include "device/trigger_control.h"
 #include "device/vendor_requests.h"
+#include "pipeline/auto_controls.h"
 #include "pipeline/capture_road.h"
 #include "pipeline/field_of_view.h"
 #include "pipeline/image_corrections.h"
@@ -234,6 +236,8 @@ class CDevice : private EepromRequests,
   // colour correction, flat field, calibration map. Their settings and
   // steps are the part's; what needs the camera is here.
   ImageCorrections& Corrections() override { return m_Corrections; }
+  // ---- software auto exposure, focus measure, white balance, colour matrix
+  AutoControls& Auto() override { return m_AutoControls; }
   // The software settings, and the FPGA's correction (working-mode bits 2
   // and 3) where the camera has it: 1, or the FPGA write's code other than
   // -3. The getter answers -3 with the software values on cameras without.
@@ -357,6 +361,12 @@ class CDevice : private EepromRequests,
   int AECGetRange(uint16_t* min, uint16_t* max);
   int AECGetCur(uint16_t* value);
   int AECSetTarget(int32_t target);
+  // The sensor's own gain control: switch, largest gain, the gain it chose.
+  int AGCSetEnable(bool on);
+  int AGCGetEnable(bool* on);
+  int AGCSetMax(uint16_t max);
+  int AGCGetMax(uint16_t* max);
+  int AGCGetCur(uint16_t* gain);
   int VgaGainGetRange(int32_t* min, int32_t* max);
   int VgaGainGet(int32_t* gain);
   int ClampLevelGetRange(int32_t* min, int32_t* max);
@@ -514,6 +524,8 @@ class CDevice : private EepromRequests,
   // through its host interface. Declared after everything they use, so
   // they go first when the device goes.
   ImageCorrections m_Corrections;
+  DeviceAutoControlHost m_AutoControlHost{*this};
+  AutoControls m_AutoControls{m_AutoControlHost, m_Cap, m_FpgaReg, m_Log, m_Corrections.ColourCorrect()};
   EepromMap m_Eeprom{*this, m_Cap, m_Log};
   TriggerControl m_Trigger{*this, m_Cap, m_FpgaReg, m_Log};
   CaptureRoad m_Capture{*this, m_Cap, m_FpgaReg, m_Log};

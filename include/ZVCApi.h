@@ -623,6 +623,106 @@ ZVC_EXPORT int ZVC_HueSaturationGet(int nIndex, int nRange, int* pnHue, int* pnS
 ZVC_EXPORT int ZVC_HueSaturationSetEnable(int nIndex, bool bEnable);
 ZVC_EXPORT int ZVC_HueSaturationGetEnable(int nIndex, bool* pbEnable);
 
+/* ---- Software AE, AWB and AF ------------------------------------------ */
+/* Auto exposure (AE) runs on the raw frames of captures and previews: every
+ * 5th frame (2nd with software trigger) it measures the mean of its region
+ * and changes the exposure lines until the mean is within 10 of the
+ * target. Callbacks run on the converting thread. The extended callback's
+ * status: 0 reached, 1 count exhausted, 2 oscillating, 3 at an exposure
+ * bound (runs with a count; they end the run), 4 exposure changed (also
+ * while the sensor's own AE is in charge), 5, 6, 7 as 0, 2, 3 in a
+ * continuous run (count -1), which goes on. Exposure in whole ms. */
+typedef void (*ZVC_AE_CALLBACK)(bool bSuccess, int nExposureMs, void* lpContext);
+typedef void (*ZVC_AE_CALLBACK_EX)(int nStatus, int nExposureMs, void* lpContext);
+/* Sharpness of the AF region, 0 (flat) .. 10200, on every frame. */
+typedef void (*ZVC_AF_CALLBACK)(int nSharpness, void* lpContext);
+/* Result of the automatic white-balance gain loop and the sensor gains. */
+typedef void (*ZVC_AWB_CALLBACK)(bool bSuccess, int nRed, int nGreen, int nBlue, void* lpContext);
+/* Regions are image coordinates, clamped to each frame before use. */
+ZVC_EXPORT int ZVC_AESetRegion(int nIndex, int nX, int nY, int nW, int nH);
+ZVC_EXPORT int ZVC_AEGetRegion(int nIndex, int* pnX, int* pnY, int* pnW, int* pnH, bool* pbShow);
+ZVC_EXPORT int ZVC_AEShowRegion(int nIndex, bool bShow);
+/* Extra weight of saturated pixels in the mean, clamped to 0..1. */
+ZVC_EXPORT int ZVC_AESetPeakAveRatio(int nIndex, float fRatio);
+ZVC_EXPORT int ZVC_AEGetPeakAveRatio(int nIndex, float* pfRatio);
+/* Exposure bounds of the AE, cut to the sensor's range. */
+ZVC_EXPORT int ZVC_AESetExposureTimeRange(int nIndex, float fMinExpMs, float fMaxExpMs);
+ZVC_EXPORT int ZVC_AEGetExposureTimeRange(int nIndex, float* pfMinExpMs, float* pfMaxExpMs);
+/* Iteration limit (-1 continuous; always -1 while the sensor runs its own AE). */
+ZVC_EXPORT int ZVC_AESetMaxCount(int nIndex, int nMaxCount);
+/* Target mean 0..255 (clamped). -3 for sensors whose own AE takes none. */
+ZVC_EXPORT int ZVC_AESetTarget(int nIndex, int nTarget);
+/* Starts (stops) a run; nMaxCount counts iterations (stored as frames, x 5). */
+ZVC_EXPORT int ZVC_AEStart(int nIndex, bool bStart, int nMaxCount, int nTarget);
+ZVC_EXPORT int ZVC_AEStartEx(int nIndex, bool bStart);
+ZVC_EXPORT int ZVC_AEGetStatusEx(int nIndex, bool* pbStart, int* pnMaxCount, int* pnTarget);
+ZVC_EXPORT int ZVC_AESetCallback(int nIndex, ZVC_AE_CALLBACK pfCallback, void* lpContext);
+ZVC_EXPORT int ZVC_AESetCallbackEx(int nIndex, ZVC_AE_CALLBACK_EX pfCallbackEx, void* lpContext);
+/* Automatic white balance by the sensor's red, green and blue gains: one
+ * step per channel and frame towards the target means; -3 on monochrome
+ * cameras and on sensors with one global gain. */
+ZVC_EXPORT int ZVC_AWBSetRegion(int nIndex, int nX, int nY, int nW, int nH);
+ZVC_EXPORT int ZVC_AWBGetRegion(int nIndex, int* pnX, int* pnY, int* pnW, int* pnH, bool* pbShow);
+ZVC_EXPORT int ZVC_AWBShowRegion(int nIndex, bool bShow);
+ZVC_EXPORT int ZVC_AWBSetCallback(int nIndex, ZVC_AWB_CALLBACK pfCallback, void* lpContext);
+ZVC_EXPORT int ZVC_AWBStart(int nIndex, bool bStart, int nMaxCount, int nTargetR, int nTargetG, int nTargetB);
+ZVC_EXPORT int ZVC_AFSetRegion(int nIndex, int nX, int nY, int nW, int nH);
+ZVC_EXPORT int ZVC_AFGetRegion(int nIndex, int* pnX, int* pnY, int* pnW, int* pnH, bool* pbShow);
+ZVC_EXPORT int ZVC_AFShowRegion(int nIndex, bool bShow);
+ZVC_EXPORT int ZVC_AFSetCallback(int nIndex, ZVC_AF_CALLBACK pfCallback, void* lpContext);
+ZVC_EXPORT int ZVC_AFStart(int nIndex, bool bStart);
+/* The sensor's own exposure control (exposure lines); -3 without one. */
+ZVC_EXPORT int ZVC_AECSetEnable(int nIndex, bool bEnable);
+ZVC_EXPORT int ZVC_AECGetEnable(int nIndex, bool* pbEnable);
+ZVC_EXPORT int ZVC_AECSetRange(int nIndex, uint16_t wMin, uint16_t wMax);
+ZVC_EXPORT int ZVC_AECGetRange(int nIndex, uint16_t* pwMin, uint16_t* pwMax);
+ZVC_EXPORT int ZVC_AECGetCur(int nIndex, uint16_t* pwExposureLines);
+/* The sensor's own gain control (MT9V034 group; -3 for others): the
+ * largest gain it may choose (0..48 above 1x; wMin is ignored, the range
+ * reads back 16 as its minimum) and the gain it chose. */
+ZVC_EXPORT int ZVC_AGCSetEnable(int nIndex, bool bEnable);
+ZVC_EXPORT int ZVC_AGCGetEnable(int nIndex, bool* pbEnable);
+ZVC_EXPORT int ZVC_AGCSetRange(int nIndex, uint16_t wMin, uint16_t wMax);
+ZVC_EXPORT int ZVC_AGCGetRange(int nIndex, uint16_t* pwMin, uint16_t* pwMax);
+ZVC_EXPORT int ZVC_AGCGetCur(int nIndex, uint16_t* pwCurGain);
+
+/* ---- White balance and colour matrix ------------------------------------ */
+/* White balance modes: 0 off, 1 software preset, 2 software auto once, 3
+ * software auto continuous, 4 software manual, 5 FPGA preset, 6 FPGA auto
+ * once, 7 FPGA auto continuous, 8 FPGA manual. Colour matrix modes: 0 off,
+ * 1 software preset, 2 software manual, 3 FPGA preset, 4 FPGA manual.
+ * Software gains and matrices act on the colour frames of captures and
+ * previews. Gains R, G, B; matrices nine values, rows the output R, G, B.
+ * Monochrome cameras answer -3 (readers still write their value). */
+typedef void (*ZVC_WB_AUTO_CALLBACK)(float* pfRGBGains, void* lpContext);
+typedef void (*ZVC_WB_AUTO_CALLBACK_EX)(float fRed, float fGreen, float fBlue, void* lpContext);
+/* 1; -1 mode outside 0..8 (or a software preset index without a preset);
+ * -3 without the capability; an FPGA code. */
+ZVC_EXPORT int ZVC_WhiteBalanceSet(int nIndex, int nMode);
+ZVC_EXPORT int ZVC_WhiteBalanceGet(int nIndex, int* pWbMode);
+/* Threshold of the measurement: pixels whose luma minus |Cb| and |Cr| is
+ * above it count as grey. */
+ZVC_EXPORT int ZVC_WhiteBalanceAutoSet(int nIndex, int nPhi);
+ZVC_EXPORT int ZVC_WhiteBalanceAutoGet(int nIndex, int* pnPhi);
+/* Gains in modes 4 and 8 (-6 otherwise); -1 for a null pointer. */
+ZVC_EXPORT int ZVC_WhiteBalanceMatrixSet(int nIndex, const float* pfMatrix);
+ZVC_EXPORT int ZVC_WhiteBalanceMatrixGet(int nIndex, float* pfMatrix);
+/* Called with the gains whenever a mode reports them (the first when set). */
+ZVC_EXPORT int ZVC_WhiteBalanceAutoSetCallBack(int nIndex, ZVC_WB_AUTO_CALLBACK pfCallback, void* lpContext);
+ZVC_EXPORT int ZVC_WhiteBalanceAutoSetCallBackEx(int nIndex, ZVC_WB_AUTO_CALLBACK_EX pfCallbackEx, void* lpContext);
+/* Preset index 0..2 (software); stored in every mode. */
+ZVC_EXPORT int ZVC_WhiteBalancePresettingSet(int nIndex, int nPresetting);
+ZVC_EXPORT int ZVC_WhiteBalancePresettingGet(int nIndex, int* pWbPresetting);
+/* A mode outside 0..4 answers 1 and changes nothing. */
+ZVC_EXPORT int ZVC_ColorCorrectionSet(int nIndex, int nMode);
+ZVC_EXPORT int ZVC_ColorCorrectionGet(int nIndex, int* pCcmMode);
+/* Matrix in modes 2 and 4; -1 for a null pointer. */
+ZVC_EXPORT int ZVC_ColorCorrectionMatrixSet(int nIndex, const float* pfMatrix);
+ZVC_EXPORT int ZVC_ColorCorrectionMatrixGet(int nIndex, float* pfMatrix);
+/* Preset index 0..7 (software) in modes 1 and 3; -6 in other modes. */
+ZVC_EXPORT int ZVC_ColorCorrectionPresettingSet(int nIndex, int nPresetting);
+ZVC_EXPORT int ZVC_ColorCorrectionPresettingGet(int nIndex, int* pCcmPresettings);
+
 /* ---- Image files ------------------------------------------------------ */
 /* (image-file exports: keep this block together) */
 /* Stateless; they work without ZVC_Init. Images are 8-bit grey, BGR or

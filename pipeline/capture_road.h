@@ -15,6 +15,7 @@
 
 #include "device/capability.h"
 #include "device/fpga_shadow.h"
+#include "pipeline/auto_controls.h"
 #include "pipeline/field_of_view.h"
 #include "pipeline/image_corrections.h"
 #include "platform/sync.h"
@@ -57,6 +58,9 @@ class CaptureHost {
   virtual int SetData16Bits(bool on) = 0;
   // The camera's software corrections, which the chains apply.
   virtual ImageCorrections& Corrections() = 0;
+  // Auto exposure and focus on raw frames; white balance and colour matrix
+  // on RGB frames; the region overlays of the preview.
+  virtual AutoControls& Auto() = 0;
   // The 12-to-8 table (4096 entries) that reduces 16-bit samples while the
   // camera's LUT is enabled.
   virtual const uint8_t* TwelveToEightTable() const = 0;

@@ -102,9 +102,12 @@ int PreviewEngine::PreviewSetCallbackEx(PreviewCallbackEx callback, void* contex
 }
 
 void PreviewEngine::ShowData_DrawRegions() {
-  // The software AE, AF and AWB regions are darkened on the display buffer
-  // here, in that order, each when its show flag is set, once those
-  // corrections exist.
+  // The overlay walks rows padded to four bytes, as the bitmap header
+  // describes them; the buffer has room for that at every bit count.
+  const platform::BitmapInfoHeader& h = m_BitmapInfo.bmiHeader;
+  const size_t padded = (static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4 * static_cast<size_t>(h.biHeight);
+  if (padded > m_nDisplayBufferBytes) return;
+  m_Host.Auto().ShowData_DrawRegions(m_pDisplayBuffer.get(), h.biWidth, h.biHeight, h.biBitCount);
 }
 
 void PreviewEngine::ShowData_For_Preview() {

@@ -50,6 +50,8 @@ class PreviewHost {
   virtual int TriggerModeFromShadow() const = 0;
   virtual int VendorCmd_SendPktEnd() = 0;
   virtual int UsbdCmd_Reset() = 0;
+  // The software auto controls, whose regions the display may mark.
+  virtual AutoControls& Auto() = 0;
 
  protected:
   ~PreviewHost() = default;

@@ -81,7 +81,15 @@ int CaptureRoad::RawData8_Process(uint8_t* buffer, int width, int height, uint32
   const bool mirrorHere = formatPath ? m_nImageFormat == 0 : !m_Cap.Has(CapField::bmMirror);
   if (m_Host.Orientation().flipSoft && flipHere) RawData8_Flip(buffer, width, height);
   if (m_Host.Orientation().mirrorSoft && mirrorHere) RawData8_Mirror(buffer, width, height);
-  // Segment de-interleave, software AE and focus join here as they are built.
+  // Segment de-interleave joins here as it is built. Then the software AE
+  // and focus measure; their regions count rows from the frame's other end
+  // when the frame is shown as it came (raw preview) or demosaiced upside
+  // down (the colour modes 4-7 and 12-15).
+  const int bayer = m_Host.Orientation().bayerModeEffective;
+  const bool rowsFromOtherEnd =
+      m_nPreviewMode == 0 || (m_nPreviewMode == 1 && ((bayer >= 4 && bayer <= 7) || (bayer >= 12 && bayer <= 15)));
+  m_Host.Auto().Exposure().RawData8_Do_3A_AE(buffer, width, height, rowsFromOtherEnd);
+  m_Host.Auto().Exposure().RawData8_Do_3A_AF(buffer, width, height, rowsFromOtherEnd);
   corrections.ColourCorrect().RawData8_Do_ColorCorrect(buffer, width, height,
                                                        m_Host.Orientation().bayerModeEffective & 3,
                                                        corrections.MeasuredRegion());
@@ -153,11 +161,16 @@ int CaptureRoad::RawData16_BayerToImageFormat(uint16_t* raw, int width, int heig
 int CaptureRoad::RgbData8_Process(uint8_t* buffer, int width, int height, int bitCount) {
   if (buffer == nullptr || width <= 0 || height <= 0) return RET_SUCCESS;
   ImageCorrections& corrections = m_Host.Corrections();
-  // The automatic white-balance gains and the white-balance tables join
-  // here as they are built; so does the white-balance measurement that a
-  // pending colour correction of mode 4 asks for.
+  AutoControls& autoControls = m_Host.Auto();
+  autoControls.Balance().RgbData8_Do_AWB(buffer, width, height, bitCount);
+  autoControls.Balance().RgbData8_Do_WhiteBalance(buffer, width, height, bitCount);
+  // A colour correction of mode 4 takes its tables from one white-balance
+  // measurement.
+  if (corrections.ColourCorrect().TakeWhiteBalanceMeasurement()) {
+    autoControls.Balance().RgbData8_MakeTable_AWB(buffer, width, height, bitCount);
+  }
   corrections.ColourCorrect().RgbData8_Do_ColorCorrect(buffer, width, height, bitCount);
-  // The colour matrix joins here.
+  autoControls.Matrix().RgbData8_Do_CCM(buffer, width, height, bitCount);
   corrections.RgbData8_Do_Saturation(buffer, width, height, bitCount);
   corrections.RgbData8_Do_HueSaturation(buffer, width, height, bitCount);
   corrections.Calibration().RgbData8_Do_Calibration(buffer, width, height, bitCount, m_nPreviewMode,
@@ -167,8 +180,8 @@ int CaptureRoad::RgbData8_Process(uint8_t* buffer, int width, int height, int bi
 
 void CaptureRoad::RgbData8_ProcessImageFormat(uint8_t* buffer, int width, int height, int bitCount, bool rgbOrder) {
   ImageCorrections& corrections = m_Host.Corrections();
-  // The white-balance tables and the colour matrix join here, before
-  // saturation, as they are built.
+  m_Host.Auto().Balance().RgbData8_Do_WhiteBalance(buffer, width, height, bitCount, rgbOrder);
+  m_Host.Auto().Matrix().RgbData8_Do_CCM(buffer, width, height, bitCount, rgbOrder);
   corrections.RgbData8_Do_Saturation(buffer, width, height, bitCount);
   corrections.RgbData8_Do_HueSaturation(buffer, width, height, bitCount, rgbOrder);
 }

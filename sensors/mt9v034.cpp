@@ -71,6 +71,7 @@ constexpr SensorGeometry kGeometry{1, 4, 1, 1, 752, 480};
 constexpr int32_t kColumnOffset = 1, kRowOffset = 4;
 constexpr uint32_t kLinesMax = 32765;
 constexpr uint8_t kAecCurrentRegister = 187;  // the exposure the sensor's AEC chose, read live
+constexpr uint8_t kAgcCurrentRegister = 186;  // the gain the sensor's AGC chose, read live
 
 constexpr uint32_t kAecOn = 1u << 0, kAgcOn = 1u << 1;
 constexpr uint32_t kStrobeDisabled = 1u << 0, kStrobeInverted = 1u << 1;
@@ -259,6 +260,22 @@ class Mt9v034 final : public LineExposureGroup {
     return RET_SUCCESS;
   }
   int AECGetCur(CDevice& d, uint16_t* lines) const override { return d.VendorCmd_RdSensor(kAecCurrentRegister, lines); }
+  // The gain control: its switch, the largest gain it may choose (16 = 1x,
+  // at most 64) and the gain it chose, read live.
+  int AGCSetEnable(CDevice& d, bool on) const override { return kMap.WriteBits(d, kAecAgcEnable, kAgcOn, on); }
+  int AGCGetEnable(const CDevice& d, bool* on) const override { return Report(on, kMap.Bit(d, kAecAgcEnable, kAgcOn)); }
+  int AGCSetMax(CDevice& d, uint16_t max) const override {
+    return Write(d, kMaxAnalogGain, static_cast<uint32_t>(std::min<int32_t>(max, kGainMax) + kGainRegisterOffset));
+  }
+  int AGCGetMax(const CDevice& d, uint16_t* max) const override {
+    return Report(max, static_cast<uint16_t>((Get(d, kMaxAnalogGain) & 0x7F) - kGainRegisterOffset));
+  }
+  int AGCGetCur(CDevice& d, uint16_t* gain) const override {
+    uint16_t value = 0;
+    const int ret = d.VendorCmd_RdSensor(kAgcCurrentRegister, &value);
+    if (ret == RET_SUCCESS) *gain = static_cast<uint16_t>(value - kGainRegisterOffset);
+    return ret;
+  }
 
  private:
   // The cache, the analog-controls bit the sensor needs set, and the dump.

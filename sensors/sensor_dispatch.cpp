@@ -419,6 +419,35 @@ int CDevice::AECSetTarget(int32_t target) {
   return g ? g->AECSetTarget(*this, target) : RET_NOTSUPPORT;
 }
 
+int CDevice::AGCSetEnable(bool on) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->AGCSetEnable(*this, on) : RET_NOTSUPPORT;
+}
+
+int CDevice::AGCGetEnable(bool* on) {
+  if (on == nullptr) return RET_PARAMERROR;
+  *on = false;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->AGCGetEnable(*this, on) : RET_NOTSUPPORT;
+}
+
+int CDevice::AGCSetMax(uint16_t max) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->AGCSetMax(*this, max) : RET_NOTSUPPORT;
+}
+
+int CDevice::AGCGetMax(uint16_t* max) {
+  if (max == nullptr) return RET_PARAMERROR;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->AGCGetMax(*this, max) : RET_NOTSUPPORT;
+}
+
+int CDevice::AGCGetCur(uint16_t* gain) {
+  if (gain == nullptr) return RET_PARAMERROR;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->AGCGetCur(*this, gain) : RET_NOTSUPPORT;
+}
+
 // ---- CCD front end and line-scan segments
 
 #define ZVC_FRONT_END_DISPATCH(Name, Kind)                                                 \

@@ -150,6 +150,12 @@ class SensorGroup {
   // The window the sensor's auto exposure measures (x, y, width, height).
   virtual int AESetRegion(CDevice&, int32_t, int32_t, int32_t, int32_t) const { return kNotSupported; }
   virtual int AEGetRegion(const CDevice&, int32_t*, int32_t*, int32_t*, int32_t*) const { return kNotSupported; }
+  // The sensor's own gain control (register values as the sensor keeps them).
+  virtual int AGCSetEnable(CDevice&, bool) const { return kNotSupported; }
+  virtual int AGCGetEnable(const CDevice&, bool*) const { return kNotSupported; }
+  virtual int AGCSetMax(CDevice&, uint16_t) const { return kNotSupported; }
+  virtual int AGCGetMax(const CDevice&, uint16_t*) const { return kNotSupported; }
+  virtual int AGCGetCur(CDevice&, uint16_t*) const { return kNotSupported; }
 
   // CCD front-end gains and line-scan segment gains.
   enum class FrontEndGain : uint8_t { kVga, kClamp, kCds };

@@ -300,6 +300,22 @@ enum {
   ZVCSIM_SCENE_LASER = 4     /* the laser line of a 3D camera (see below) */
 };
 ZVCSIM_API int ZVCSim_SetScene(int path, int scene, uint32_t rgb);
+/* A lit grey or tinted scene: one colour whose brightness follows the
+ * exposure and the gains the camera's sensor is programmed with. It shows
+ * rgb (0xRRGGBB) at `referenceLines` lines of exposure and unit gain, and
+ * rgb x (exposure lines / referenceLines) x channel gain otherwise, each
+ * channel rounded and clipped to 255. Sensors that model it: IMX174 (one
+ * gain in 0.1 dB steps) and MT9M001 (red, green and blue gains of n/8,
+ * doubled by bit 6). Other sensors show rgb as a uniform scene. 1, or -1
+ * for a bad argument, no camera at the path or referenceLines 0.
+ *
+ * Every colour scene also passes through the FPGA's colour processing as
+ * the camera is programmed: with white balance on (register 9 bit 0) each
+ * channel is multiplied by its gain register (16 red, 17 green, 18 blue;
+ * value / 4096, 0 counting as 1) and rounded; with the colour matrix on
+ * (bit 8) the colour is multiplied by registers 19-27 (signed value / 4096,
+ * rows the output R, G, B) and truncated; results are clipped to 0..255. */
+ZVCSIM_API int ZVCSim_SetLitScene(int path, uint32_t rgb, uint32_t referenceLines);
 
 /* ---- Watermark and 3D laser-profile cameras -----------------------------
  *

@@ -19,6 +19,7 @@ struct Rgb {
 Rgb SceneColour(const Scene& scene, uint32_t x, uint32_t y, uint32_t width, uint32_t height) {
   switch (scene.kind) {
     case SceneKind::kUniform:
+    case SceneKind::kLit:
       return {static_cast<int>((scene.rgb >> 16) & 0xFF), static_cast<int>((scene.rgb >> 8) & 0xFF),
               static_cast<int>(scene.rgb & 0xFF)};
     case SceneKind::kBars: {
@@ -35,6 +36,55 @@ Rgb SceneColour(const Scene& scene, uint32_t x, uint32_t y, uint32_t width, uint
       break;
   }
   return {0, 0, 0};
+}
+
+constexpr uint16_t kColorModeRegister = 9, kWhiteBalanceGainRegister = 16, kMatrixRegister = 19;
+constexpr uint16_t kWhiteBalanceOn = 0x0001, kMatrixOn = 0x0100;
+
+int ClipToByte(float v) { return !(v > 0.0f) ? 0 : v > 255.0f ? 255 : static_cast<int>(v); }
+
+// A channel times a gain, rounded: the product in single precision.
+int Scaled(int value, float gain) {
+  const double v = static_cast<double>(static_cast<float>(value) * gain) + 0.5;
+  return v > 255.0 ? 255 : v < 0.0 ? 0 : static_cast<int>(v);
+}
+
+ColourResponse ResponseOf(const SimCamera& camera, const Scene& scene, const SensorProfile& profile) {
+  ColourResponse r;
+  if (scene.kind == SceneKind::kLit && profile.response != nullptr) {
+    const float exposure = static_cast<float>(profile.response->exposureLines(camera, profile)) /
+                           static_cast<float>(scene.referenceLines);
+    for (int c = 0; c < 3; ++c) r.exposure[c] = exposure * profile.response->gain(camera, c);
+  }
+  const uint16_t mode = camera.fpga.Get(kColorModeRegister);
+  if (mode & kWhiteBalanceOn) {
+    r.whiteBalance = true;
+    for (int c = 0; c < 3; ++c) {
+      const uint16_t v = camera.fpga.Get(kWhiteBalanceGainRegister + c);
+      r.gains[c] = v == 0 ? 1.0f : static_cast<float>(v) / 4096.0f;
+    }
+  }
+  if (mode & kMatrixOn) {
+    r.matrix = true;
+    for (int i = 0; i < 9; ++i) r.m[i] = static_cast<float>(static_cast<int16_t>(camera.fpga.Get(kMatrixRegister + i))) / 4096.0f;
+  }
+  return r;
+}
+
+Rgb Respond(Rgb c, const ColourResponse& r) {
+  int v[3] = {c.r, c.g, c.b};
+  for (int i = 0; i < 3; ++i) {
+    if (r.exposure[i] != 1.0f) v[i] = Scaled(v[i], r.exposure[i]);
+    if (r.whiteBalance) v[i] = Scaled(v[i], r.gains[i]);
+  }
+  if (r.matrix) {
+    const float R = static_cast<float>(v[0]), G = static_cast<float>(v[1]), B = static_cast<float>(v[2]);
+    const int out[3] = {ClipToByte(r.m[0] * R + r.m[1] * G + r.m[2] * B),
+                        ClipToByte(r.m[3] * R + r.m[4] * G + r.m[5] * B),
+                        ClipToByte(r.m[6] * R + r.m[7] * G + r.m[8] * B)};
+    for (int i = 0; i < 3; ++i) v[i] = out[i];
+  }
+  return {v[0], v[1], v[2]};
 }
 
 // The colour a filter site sees: 0 red, 1 green, 2 blue.
@@ -56,7 +106,7 @@ void RenderScene(const Scene& scene, const SensorProfile& profile, const Rendere
       // each with the filter colour of its place on the sensor.
       const uint32_t x = key.mirror ? key.width - 1 - column : column;
       const uint32_t y = key.flip ? key.height - 1 - row : row;
-      const Rgb c = SceneColour(scene, x, y, key.width, key.height);
+      const Rgb c = Respond(SceneColour(scene, x, y, key.width, key.height), key.response);
       int value;
       if (key.phase < 0) {
         value = (c.r * 299 + c.g * 587 + c.b * 114 + 500) / 1000;
@@ -110,6 +160,7 @@ void RenderFrame(const SimCamera& camera, uint8_t* buffer, uint32_t bytes, uint3
   key.phase = SensorBayerPhase(camera, *profile);
   ReadoutDirection(camera, &key.flip, &key.mirror);
   key.wide = (camera.fpga.WorkingMode() & k16BitTransferBit) != 0;
+  key.response = ResponseOf(camera, scene, *profile);
   if (!cache.valid || !(cache.key == key)) {
     RenderScene(scene, *profile, key, &cache.frame);
     cache.key = key;
@@ -124,6 +175,11 @@ void RenderFrame(const SimCamera& camera, uint8_t* buffer, uint32_t bytes, uint3
     std::memcpy(buffer + done, cache.frame.data(), n);
     done += n;
   }
+}
+
+bool ColourResponse::operator==(const ColourResponse& o) const {
+  return std::equal(exposure, exposure + 3, o.exposure) && whiteBalance == o.whiteBalance &&
+         std::equal(gains, gains + 3, o.gains) && matrix == o.matrix && std::equal(m, m + 9, o.m);
 }
 
 }  // namespace zvcsim

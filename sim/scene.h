@@ -15,11 +15,24 @@ enum class SceneKind : int {
   kBars = 2,      // eight vertical colour bars
   kGradient = 3,  // red grows to the right, green downwards, blue constant
   kLaserLine = 4, // a 3D camera's laser line (laser_scene.h)
+  kLit = 5,       // one colour whose brightness follows exposure and gains
 };
 
 struct Scene {
   SceneKind kind = SceneKind::kPattern;
-  uint32_t rgb = 0;  // 0xRRGGBB for the uniform scene
+  uint32_t rgb = 0;  // 0xRRGGBB for the uniform and lit scenes
+  uint32_t referenceLines = 1;  // the lit scene shows rgb at this exposure
+};
+
+// What turns a scene's colour into what the sensor sees: the lit scene's
+// exposure and gains, then the FPGA's white balance and colour matrix.
+struct ColourResponse {
+  float exposure[3] = {1.0f, 1.0f, 1.0f};  // red, green, blue; applied to the lit scene only
+  bool whiteBalance = false;
+  float gains[3] = {1.0f, 1.0f, 1.0f};
+  bool matrix = false;
+  float m[9] = {};
+  bool operator==(const ColourResponse& o) const;
 };
 
 // What a frame of the scene looks like for one readout: rendered once and
@@ -34,9 +47,10 @@ struct RenderedScene {
     int phase = -1;  // the sensor's Bayer phase, -1 monochrome
     uint32_t width = 0, height = 0;
     bool flip = false, mirror = false, wide = false;
+    ColourResponse response;
     bool operator==(const Key& o) const {
       return kind == o.kind && rgb == o.rgb && profile == o.profile && phase == o.phase && width == o.width &&
-             height == o.height && flip == o.flip && mirror == o.mirror && wide == o.wide;
+             height == o.height && flip == o.flip && mirror == o.mirror && wide == o.wide && response == o.response;
     }
   };
   Key key;

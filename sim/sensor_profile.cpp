@@ -2,6 +2,8 @@
 
 #include "sim_camera.h"
 
+#include <cmath>
+
 namespace zvcsim {
 
 namespace {
@@ -23,9 +25,18 @@ std::vector<std::pair<uint16_t, uint16_t>> Imx174PowerOn(uint16_t lineLength) {
   };
 }
 
+// One gain for every colour, in steps of 0.1 dB.
+float Imx174Gain(const SimCamera& camera, int) {
+  const uint32_t steps = camera.sensor.Get(0x404) | (camera.sensor.Get(0x405) & 0x01u) << 8;
+  return std::pow(10.0f, static_cast<float>(steps) / 200.0f);
+}
+const SensorResponse kImx174Response{FrameLengthExposureLines, Imx174Gain};
+
 SensorProfile Imx174(uint16_t lineLength, int bayer) {
-  return SensorProfile{"IMX174", Imx174PowerOn(lineLength), {0x301, 0x303, 0x305, 0x307, 2, 0x07}, 12, bayer,
-                       0x217, 0x29A, 0x29C, 0x21A, 0x216, 0x01, 0x02};
+  SensorProfile p{"IMX174", Imx174PowerOn(lineLength), {0x301, 0x303, 0x305, 0x307, 2, 0x07}, 12, bayer,
+                  0x217, 0x29A, 0x29C, 0x21A, 0x216, 0x01, 0x02};
+  p.response = &kImx174Response;
+  return p;
 }
 
 uint32_t WindowValue(const SimCamera& camera, uint16_t address, const SensorWindowRegisters& w) {
@@ -161,6 +172,14 @@ uint32_t ProgrammedReadBytes(const SimCamera& camera) {
   const uint16_t frames = camera.fpga.Get(kMultiFrameRegister);
   const uint32_t sample = (camera.fpga.WorkingMode() & k16BitTransferBit) ? 2 : 1;
   return width * height * (frames == 0 ? 1 : frames) * sample;
+}
+
+uint32_t FrameLengthExposureLines(const SimCamera& camera, const SensorProfile& profile) {
+  auto pair = [&](uint16_t address) {
+    return static_cast<int64_t>((camera.sensor.Get(address) & 0xFF) | (camera.sensor.Get(address + 1) & 0xFF) << 8);
+  };
+  const int64_t lines = (pair(profile.extraFrames) + 1) * pair(profile.frameLength) - pair(profile.shutterLine);
+  return lines < 0 ? 0 : static_cast<uint32_t>(lines);
 }
 
 }  // namespace zvcsim

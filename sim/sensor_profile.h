@@ -43,6 +43,13 @@ struct SensorWindowRegisters {
   uint16_t topBits;
 };
 
+// How bright a sensor sees a lit scene: its exposure in lines and the gain
+// of each colour channel (0 red, 1 green, 2 blue) as its registers hold them.
+struct SensorResponse {
+  uint32_t (*exposureLines)(const SimCamera& camera, const SensorProfile& profile);
+  float (*gain)(const SimCamera& camera, int channel);
+};
+
 struct SensorProfile {
   const char* name;
   std::vector<std::pair<uint16_t, uint16_t>> powerOn;  // register, value
@@ -68,6 +75,7 @@ struct SensorProfile {
   bool strictRegisters = false;
   float pixelClockMHz = 0.0f;
   const SensorModel* model = nullptr;
+  const SensorResponse* response = nullptr;  // null: a lit scene shows its colour as it is
   // FPGA registers that start with a value other than 0.
   std::vector<std::pair<uint16_t, uint16_t>> fpgaPowerOn{};
 };
@@ -111,5 +119,8 @@ void ReadoutDirection(const SimCamera& camera, bool* flip, bool* mirror);
 // Bytes of one read as the camera is programmed (window x frames per read
 // x bytes per sample); 0 for a camera without a sensor model.
 uint32_t ProgrammedReadBytes(const SimCamera& camera);
+// Exposure lines of a sensor whose exposure is (extra frames + 1) x frame
+// length - shutter line, each a register pair, lowest byte first.
+uint32_t FrameLengthExposureLines(const SimCamera& camera, const SensorProfile& profile);
 
 }  // namespace zvcsim

@@ -66,6 +66,14 @@ microseconds Mt9m001Period(const SimCamera& c, const SensorProfile& p) {
   return FrameTime((height + std::max<uint32_t>(Reg(c, 6) & 0x7FF, 25)) * line, (Reg(c, 9) & 0x3FFF) * line, p);
 }
 const SensorModel kMt9m001{Mt9m001Frame, Mt9m001Period, nullptr, false};
+uint32_t Mt9m001Lines(const SimCamera& c, const SensorProfile&) { return Reg(c, 9) & 0x3FFF; }
+// Gains of n/8 (bits 0-5), doubled by bit 6; green from the first green gain.
+float Mt9m001Gain(const SimCamera& c, int channel) {
+  static constexpr uint16_t kRegister[3] = {45, 43, 44};
+  const uint32_t v = Reg(c, kRegister[channel]);
+  return static_cast<float>(v & 0x3F) / 8.0f * ((v & 0x40) ? 2.0f : 1.0f);
+}
+const SensorResponse kMt9m001Response{Mt9m001Lines, Mt9m001Gain};
 
 // ---- CMOS2592 and CMOS2048: skip codes in registers 35 (columns) and 34 (rows).
 bool SkipCodeFrame(const SimCamera& c, uint32_t* width, uint32_t* height) {
@@ -188,7 +196,9 @@ constexpr Readout kNoReadout{0, 0, 0};
 
 const SensorProfile* Group1SensorProfileFor(int deviceType) {
   auto mt9m001 = [](int phase, bool keeps) {
-    return Make("MT9M001", kMt9m001Registers, 10, phase, kSame, kMt9m001Readout, keeps, 48, &kMt9m001);
+    SensorProfile p = Make("MT9M001", kMt9m001Registers, 10, phase, kSame, kMt9m001Readout, keeps, 48, &kMt9m001);
+    p.response = &kMt9m001Response;
+    return p;
   };
   auto cmos2592 = [](int phase, int later, bool keeps, float mhz) {
     return Make("CMOS2592", kCmos2592Registers, 12, phase, later, kReadMode2, keeps, mhz, &kCmos2592);

@@ -243,7 +243,15 @@ int ZVCSim_GetSensorExposure(int path, uint32_t* lines, uint32_t* lineClocks) {
 int ZVCSim_SetScene(int path, int scene, uint32_t rgb) {
   if (scene < ZVCSIM_SCENE_PATTERN || scene > ZVCSIM_SCENE_LASER || rgb > 0xFFFFFF) return -1;
   return OnCamera(path, [&](Driver&, SimCamera& camera) {
-    camera.MutableConfig().scene = Scene{static_cast<SceneKind>(scene), rgb};
+    camera.MutableConfig().scene = Scene{static_cast<SceneKind>(scene), rgb, 1};
+    return 1;
+  });
+}
+
+int ZVCSim_SetLitScene(int path, uint32_t rgb, uint32_t referenceLines) {
+  if (rgb > 0xFFFFFF || referenceLines == 0) return -1;
+  return OnCamera(path, [&](Driver&, SimCamera& camera) {
+    camera.MutableConfig().scene = Scene{SceneKind::kLit, rgb, referenceLines};
     return 1;
   });
 }

@@ -148,17 +148,11 @@ TEST_F(ImageProcessingExports, EntryAndExitLinesAtTheLevelOfTheirKind) {
   export_table::ExpectLinesAtTheirLevels(Rows());
 }
 
-// A failing getter's exit line never loads what the caller's variables
-// held before (a bool of 0x7F is no bool; the sanitizer build aborts).
 TEST_F(ImageProcessingExports, FailingGettersNeverLoadTheCallersUnwrittenValues) {
-  const Api api = Linked();
-  PlugCamera();
-  ASSERT_EQ(ZVC_Init(), 1);
-  for (const Row& row : Rows()) {
+  export_table::ExpectFailuresLoadNoUnwrittenValues(Rows(), [] {
     std::memset(&b, 0x7F, sizeof b);
     std::memset(p, 0x7F, sizeof p);
-    EXPECT_EQ(row.call(api, 5), -5) << row.name;
-  }
+  });
 }
 
 TEST_F(ImageProcessingExports, FlatFieldFromMakingToFileAndBack) {

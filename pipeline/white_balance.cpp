@@ -1,0 +1,492 @@
+#include "pipeline/white_balance.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ZVCApi.h"
+#include "pipeline/colour_balance_kernels.h"
+#include "pipeline/colour_presets.h"
+
+namespace zvc {
+
+namespace {
+constexpr uint16_t kFpgaWhiteBalanceOn = 0x0001;
+// The gain loop's step of one channel: the distance to its target, halved
+// for red and blue, rounded and limited to one step.
+int GainStep(int target, float mean, float scale) {
+  const int d = static_cast<int>((static_cast<float>(target) - (mean + 0.5f)) * scale + 0.5f);
+  return std::clamp(d, -1, 1);
+}
+}  // namespace
+
+void WhiteBalance::RegionToFrameLocked() {
+  m_nAWBX = m_nAWBY = 0;
+  m_Host.CaptureSize(&m_nAWBW, &m_nAWBH);
+  m_Log.Print(3, "CDevice:: >> AWBSetRegion(%d, %d, %d, %d).", m_nAWBX, m_nAWBY, m_nAWBW, m_nAWBH);
+}
+
+void WhiteBalance::AWBInit() {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  m_bAWBStart = false;
+  m_nAWBCounter = 0;
+  m_nAWBX = m_nAWBY = m_nAWBW = m_nAWBH = 0;
+  if (!Mono()) RegionToFrameLocked();
+  m_bAWBShowRegion = false;
+  m_nAWBMaxCount = 10;
+  m_nAWBTargetR = m_nAWBTargetG = m_nAWBTargetB = 180;
+  m_pfAWBCallback = nullptr;
+  m_lpAWBCallbackContext = nullptr;
+}
+
+void WhiteBalance::WhiteBalanceInit() {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  if (!Mono()) RegionToFrameLocked();
+  m_nWBAutoPhi = 0;
+  m_pfWBAutoCallback = nullptr;
+  m_lpWBAutoContext = nullptr;
+  m_pfWBAutoCallbackEx = nullptr;
+  m_lpWBAutoContextEx = nullptr;
+  m_nWBMode = kOff;
+  m_bWBUpdate = false;
+  const uint16_t colourMode = m_FpgaReg.ColorMode;
+  if (!Mono() && (colourMode & kFpgaWhiteBalanceOn) != 0) {
+    // The FPGA white balance was left on: take its mode and gains.
+    static constexpr int kModes[4] = {kFpgaPreset, kFpgaAutoOnce, kFpgaAutoContinuous, kFpgaManual};
+    m_nWBMode = kModes[(colourMode >> 1) & 3];
+    if (m_nWBMode == kFpgaPreset) m_nWBPresetting = (colourMode >> 3) & 31;
+    float gains[3];
+    if (m_Host.Fpga_AwbMatrixGet(gains) == RET_SUCCESS) std::copy(gains, gains + 3, m_fWBMatrix);
+  } else {
+    m_nWBPresetting = 0;
+    GetWhiteBalancePreset(m_Host.DeviceType(), 0, m_fWBMatrix);
+  }
+  // The colour correction starts with its identity tables: only gains
+  // measured or set later become its tables too.
+  MakeWhiteBalanceTableLocked(false);
+}
+
+void WhiteBalance::MakeWhiteBalanceTableLocked(bool alsoColourCorrection) {
+  BuildGainTable(m_fWBMatrix[0], m_byWBTableR);
+  BuildGainTable(m_fWBMatrix[1], m_byWBTableG);
+  BuildGainTable(m_fWBMatrix[2], m_byWBTableB);
+  if (alsoColourCorrection) m_ColourCorrection.SetTables(m_byWBTableR, m_byWBTableG, m_byWBTableB);
+}
+
+int WhiteBalance::LoadPresetLocked(int preset) {
+  float gains[3];
+  const int ret = GetWhiteBalancePreset(m_Host.DeviceType(), preset, gains);
+  if (ret == RET_SUCCESS) std::copy(gains, gains + 3, m_fWBMatrix);
+  return ret;
+}
+
+int WhiteBalance::WhiteBalanceSet(int mode) {
+  if (Mono()) return RET_NOTSUPPORT;
+  if (mode < kOff || mode > kFpgaManual) return RET_PARAMERROR;
+  std::lock_guard<std::mutex> lock(m_mtx);
+  auto accepted = [](int ret) { return ret == RET_SUCCESS || ret == RET_NOTSUPPORT; };
+  switch (mode) {
+    case kOff:
+    case kSoftPreset: {
+      // A stored index without a preset loads nothing and changes nothing.
+      float gains[3];
+      if (mode == kSoftPreset && GetWhiteBalancePreset(m_Host.DeviceType(), m_nWBPresetting, gains) != RET_SUCCESS) {
+        return RET_PARAMERROR;
+      }
+      if (m_Cap.Has(CapField::bmSetColorMode)) {
+        const int ret = m_Host.ColorModeWrite(m_FpgaReg.ColorMode & static_cast<uint16_t>(~kFpgaWhiteBalanceOn));
+        if (!accepted(ret)) return ret;
+      }
+      if (mode == kSoftPreset) {
+        std::copy(gains, gains + 3, m_fWBMatrix);
+        m_bWBUpdate = true;
+      }
+      break;
+    }
+    case kSoftAutoOnce:
+    case kSoftAutoContinuous:
+    case kSoftManual: {
+      const int ret = m_Host.Fpga_AwbDisable();
+      if (!accepted(ret)) return ret;
+      m_bWBUpdate = true;
+      break;
+    }
+    case kFpgaPreset: {
+      const int ret = m_Host.Fpga_AwbPresettingSet(m_nWBPresetting);
+      if (ret != RET_SUCCESS) return ret;
+      m_bWBUpdate = true;
+      break;
+    }
+    case kFpgaAutoOnce:
+    case kFpgaAutoContinuous: {
+      if (mode == kFpgaAutoOnce) {
+        const int ret = m_Host.Fpga_AwbDisable();
+        if (ret != RET_SUCCESS) return ret;
+      }
+      const CapField automatic = mode == kFpgaAutoOnce ? CapField::bmAwbAutoOnce : CapField::bmAwbAutoContinuous;
+      if (!m_Cap.Has(CapField::bmSetColorMode) || !m_Cap.Has(automatic)) return RET_NOTSUPPORT;
+      const uint16_t value = mode == kFpgaAutoOnce
+                                 ? static_cast<uint16_t>((m_FpgaReg.ColorMode & ~0x0004) | 0x0003)
+                                 : static_cast<uint16_t>((m_FpgaReg.ColorMode & ~0x0002) | 0x0005);
+      const int ret = m_Host.ColorModeWrite(value);
+      if (ret != RET_SUCCESS) return ret;
+      m_bWBUpdate = true;
+      break;
+    }
+    case kFpgaManual: {
+      const int ret = m_Host.Fpga_AwbMatrixSet(m_fWBMatrix);
+      if (ret != RET_SUCCESS) return ret;
+      break;
+    }
+  }
+  m_nWBMode = mode;
+  return RET_SUCCESS;
+}
+
+int WhiteBalance::WhiteBalanceGet(int* mode) const {
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    if (mode != nullptr) *mode = m_nWBMode;
+  }
+  return Mono() ? RET_NOTSUPPORT : RET_SUCCESS;
+}
+
+int WhiteBalance::WhiteBalanceAutoSet(int phi) {
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_nWBAutoPhi = phi;
+  }
+  return Mono() ? RET_NOTSUPPORT : RET_SUCCESS;
+}
+
+int WhiteBalance::WhiteBalanceAutoGet(int* phi) const {
+  if (phi == nullptr) return RET_PARAMERROR;
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    *phi = m_nWBAutoPhi;
+  }
+  return Mono() ? RET_NOTSUPPORT : RET_SUCCESS;
+}
+
+int WhiteBalance::WhiteBalanceMatrixSet(const float gains[3]) {
+  if (Mono()) return RET_NOTSUPPORT;
+  if (gains == nullptr) return RET_PARAMERROR;
+  std::lock_guard<std::mutex> lock(m_mtx);
+  if (m_nWBMode == kSoftManual) {
+    std::copy(gains, gains + 3, m_fWBMatrix);
+    m_bWBUpdate = true;
+    return RET_SUCCESS;
+  }
+  if (m_nWBMode == kFpgaManual) {
+    std::copy(gains, gains + 3, m_fWBMatrix);
+    return m_Host.Fpga_AwbMatrixSet(m_fWBMatrix);
+  }
+  return RET_ILLEGALOPERATION;
+}
+
+int WhiteBalance::WhiteBalanceMatrixGet(float gains[3]) const {
+  if (gains == nullptr) return RET_PARAMERROR;
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    std::copy(m_fWBMatrix, m_fWBMatrix + 3, gains);
+  }
+  return Mono() ? RET_NOTSUPPORT : RET_SUCCESS;
+}
+
+int WhiteBalance::WhiteBalanceAutoSetCallBack(WhiteBalanceAutoCallback callback, void* context) {
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_pfWBAutoCallback = callback;
+    m_lpWBAutoContext = context;
+  }
+  return Mono() ? RET_NOTSUPPORT : RET_SUCCESS;
+}
+
+int WhiteBalance::WhiteBalanceAutoSetCallBackEx(WhiteBalanceAutoCallbackEx callback, void* context) {
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_pfWBAutoCallbackEx = callback;
+    m_lpWBAutoContextEx = context;
+  }
+  return Mono() ? RET_NOTSUPPORT : RET_SUCCESS;
+}
+
+int WhiteBalance::WhiteBalancePresettingSet(int preset) {
+  if (Mono()) return RET_NOTSUPPORT;
+  std::lock_guard<std::mutex> lock(m_mtx);
+  m_nWBPresetting = preset;
+  if (m_nWBMode == kSoftPreset) {
+    const int ret = LoadPresetLocked(preset);
+    if (ret != RET_SUCCESS) return ret;
+    m_bWBUpdate = true;
+    return RET_SUCCESS;
+  }
+  if (m_nWBMode == kFpgaPreset) {
+    const int ret = m_Host.Fpga_AwbPresettingSet(preset);
+    m_bWBUpdate = true;
+    return ret;
+  }
+  return RET_SUCCESS;
+}
+
+int WhiteBalance::WhiteBalancePresettingGet(int* preset) const {
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    if (preset != nullptr) *preset = m_nWBPresetting;
+  }
+  return Mono() ? RET_NOTSUPPORT : RET_SUCCESS;
+}
+
+// ---- gain loop settings
+
+int WhiteBalance::AWBSetRegion(int x, int y, int w, int h) {
+  if (Mono()) return RET_NOTSUPPORT;
+  std::lock_guard<std::mutex> lock(m_mtx);
+  m_nAWBX = x;
+  m_nAWBY = y;
+  m_nAWBW = w;
+  m_nAWBH = h;
+  m_Log.Print(3, "CDevice:: >> AWBSetRegion(%d, %d, %d, %d).", x, y, w, h);
+  return RET_SUCCESS;
+}
+
+int WhiteBalance::AWBGetRegion(int* x, int* y, int* w, int* h, bool* show) const {
+  if (Mono()) return RET_NOTSUPPORT;
+  std::lock_guard<std::mutex> lock(m_mtx);
+  if (x != nullptr) *x = m_nAWBX;
+  if (y != nullptr) *y = m_nAWBY;
+  if (w != nullptr) *w = m_nAWBW;
+  if (h != nullptr) *h = m_nAWBH;
+  if (show != nullptr) *show = m_bAWBShowRegion;
+  return RET_SUCCESS;
+}
+
+int WhiteBalance::AWBShowRegion(bool show) {
+  if (Mono()) return RET_NOTSUPPORT;
+  std::lock_guard<std::mutex> lock(m_mtx);
+  m_bAWBShowRegion = show;
+  return RET_SUCCESS;
+}
+
+int WhiteBalance::AWBSetCallback(AwbCallback callback, void* context) {
+  if (Mono() || m_Cap.Has(CapField::bmGlobalGain)) return RET_NOTSUPPORT;
+  std::lock_guard<std::mutex> lock(m_mtx);
+  m_pfAWBCallback = callback;
+  m_lpAWBCallbackContext = context;
+  m_Log.Print(3, "CDevice:: >> AWBSetCallback(0x%04x, 0x%04x).",
+              static_cast<unsigned>(reinterpret_cast<uintptr_t>(callback)),
+              static_cast<unsigned>(reinterpret_cast<uintptr_t>(context)));
+  return RET_SUCCESS;
+}
+
+int WhiteBalance::AWBStart(bool start, int maxCount, int targetRed, int targetGreen, int targetBlue) {
+  if (Mono() || m_Cap.Has(CapField::bmGlobalGain)) return RET_NOTSUPPORT;
+  m_Log.Print(3, "CDevice:: ++ AWBStart(%d, %d, %d, %d, %d)", start, maxCount, targetRed, targetGreen, targetBlue);
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_nAWBCounter = 0;
+    m_nAWBMaxCount = maxCount;
+    m_nAWBTargetR = targetRed;
+    m_nAWBTargetG = targetGreen;
+    m_nAWBTargetB = targetBlue;
+    m_bAWBStart = start;
+  }
+  m_Log.Print(3, "CDevice:: -- AWBStart()");
+  return RET_SUCCESS;
+}
+
+bool WhiteBalance::AWBRunning() const {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  return m_bAWBStart;
+}
+
+bool WhiteBalance::AWBOverlay(int* x, int* y, int* w, int* h) const {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  *x = m_nAWBX;
+  *y = m_nAWBY;
+  *w = m_nAWBW;
+  *h = m_nAWBH;
+  return m_bAWBShowRegion && !Mono();
+}
+
+bool WhiteBalance::UpdateAWBRealRegion(int width, int height, RealRegion* real) const {
+  int x, y, w, h;
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    x = m_nAWBX, y = m_nAWBY, w = m_nAWBW, h = m_nAWBH;
+  }
+  if (!ClampRegion(x, y, w, h, width, height, kAWBRegionMin, true, real)) return false;
+  m_Log.Print(3, "CDevice:: >> UpdateAWBRealRegion(%d, %d, %d, %d).", real->x, real->y, real->w, real->h);
+  return true;
+}
+
+// ---- frame steps
+
+void WhiteBalance::ReportGains(const float gains[3]) {
+  WhiteBalanceAutoCallback callback;
+  void* context;
+  WhiteBalanceAutoCallbackEx callbackEx;
+  void* contextEx;
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    callback = m_pfWBAutoCallback;
+    context = m_lpWBAutoContext;
+    callbackEx = m_pfWBAutoCallbackEx;
+    contextEx = m_lpWBAutoContextEx;
+  }
+  float copy[3] = {gains[0], gains[1], gains[2]};
+  if (callback != nullptr) {
+    callback(copy, context);
+  } else if (callbackEx != nullptr) {
+    callbackEx(copy[0], copy[1], copy[2], contextEx);
+  }
+}
+
+int WhiteBalance::ReadBackFpgaGains() {
+  float gains[3];
+  const int ret = m_Host.Fpga_AwbMatrixGet(gains);
+  if (ret == RET_SUCCESS) {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    std::copy(gains, gains + 3, m_fWBMatrix);
+  }
+  return ret;
+}
+
+int WhiteBalance::RgbData8_MakeTable_AWB(const uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder) {
+  m_Log.Print(3, "CDevice:: ++ RgbData8_MakeTable_AWB.");
+  if (bitCount != 24 && bitCount != 32) return RET_NOTSUPPORT;
+  if (pixels == nullptr) return RET_PARAMERROR;
+  RealRegion region;
+  if (!UpdateAWBRealRegion(width, height, &region)) return RET_PARAMERROR;
+  int phi;
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    phi = m_nWBAutoPhi;
+  }
+  float gains[3];
+  const int ret = MeasureGreyWorldGains(pixels, width, bitCount, rgbOrder, region, phi, gains);
+  if (ret != RET_SUCCESS) return ret;
+  std::lock_guard<std::mutex> lock(m_mtx);
+  std::copy(gains, gains + 3, m_fWBMatrix);
+  MakeWhiteBalanceTableLocked();
+  m_Log.Print(3, "CDevice:: --RgbData8_MakeTable_AWB. [%0.2f, %0.2f, %0.2f]", gains[0], gains[1], gains[2]);
+  return RET_SUCCESS;
+}
+
+void WhiteBalance::RgbData8_Do_WhiteBalance(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder) {
+  if (pixels == nullptr || width <= 0 || height <= 0) return;
+  int mode;
+  bool update;
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    mode = m_nWBMode;
+    update = m_bWBUpdate;
+    // Whatever a step below does with the flag, it is due only once.
+    if (update && mode != kSoftAutoContinuous && mode != kFpgaAutoContinuous) m_bWBUpdate = false;
+  }
+  bool report = false;
+  switch (mode) {
+    case kSoftPreset:
+    case kSoftManual:
+      if (update) {
+        std::lock_guard<std::mutex> lock(m_mtx);
+        MakeWhiteBalanceTableLocked();
+        report = mode == kSoftPreset;
+      }
+      break;
+    case kSoftAutoOnce:
+      if (update) {
+        RgbData8_MakeTable_AWB(pixels, width, height, bitCount, rgbOrder);
+        report = true;
+      }
+      break;
+    case kSoftAutoContinuous:
+      RgbData8_MakeTable_AWB(pixels, width, height, bitCount, rgbOrder);
+      report = true;
+      break;
+    case kFpgaPreset:
+    case kFpgaAutoOnce:
+      if (update) {
+        ReadBackFpgaGains();
+        report = true;
+      }
+      break;
+    case kFpgaAutoContinuous:
+      ReadBackFpgaGains();
+      report = true;
+      break;
+    default:
+      return;
+  }
+  ByteTable red, green, blue;
+  float gains[3];
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    std::copy(m_fWBMatrix, m_fWBMatrix + 3, gains);
+    std::copy(m_byWBTableR, m_byWBTableR + 256, red);
+    std::copy(m_byWBTableG, m_byWBTableG + 256, green);
+    std::copy(m_byWBTableB, m_byWBTableB + 256, blue);
+  }
+  if (report) ReportGains(gains);
+  if (mode >= kSoftPreset && mode <= kSoftManual) {
+    ApplyGainTables(pixels, width, height, bitCount, rgbOrder, red, green, blue);
+  }
+}
+
+void WhiteBalance::RgbData8_Do_AWB(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder) {
+  AwbCallback callback;
+  void* context;
+  bool success = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    if (!m_bAWBStart) return;
+    callback = m_pfAWBCallback;
+    context = m_lpAWBCallbackContext;
+  }
+  int counter, maxCount, targets[3];
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    counter = m_nAWBCounter;
+    maxCount = m_nAWBMaxCount;
+    targets[0] = m_nAWBTargetR, targets[1] = m_nAWBTargetG, targets[2] = m_nAWBTargetB;
+  }
+  if (counter >= maxCount) {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_bAWBStart = false;
+  } else {
+    // Frames without three colour bytes per pixel are not measured.
+    if (pixels == nullptr || (bitCount != 24 && bitCount != 32)) return;
+    RealRegion region;
+    float means[3];
+    // A region without a pixel free of 255 gives no mean: the frame counts
+    // and no gain moves.
+    const bool measured = UpdateAWBRealRegion(width, height, &region) &&
+                          MeanUnsaturatedColour(pixels, width, bitCount, rgbOrder, region, means);
+    int step[3] = {0, 0, 0};
+    if (measured) {
+      step[0] = GainStep(targets[0], means[0], 0.5f);
+      step[1] = GainStep(targets[1], means[1], 1.0f);
+      step[2] = GainStep(targets[2], means[2], 0.5f);
+    }
+    if (measured && step[0] == 0 && step[1] == 0 && step[2] == 0) {
+      success = true;
+      std::lock_guard<std::mutex> lock(m_mtx);
+      ++m_nAWBCounter;
+      m_bAWBStart = false;
+    } else {
+      for (int colour = 0; colour < 3 && measured; ++colour) {
+        int32_t gain = 0;
+        m_Host.GainGet(colour, &gain);
+        m_Host.GainSet(colour, gain + step[colour]);
+      }
+      std::lock_guard<std::mutex> lock(m_mtx);
+      ++m_nAWBCounter;
+    }
+  }
+  if (callback != nullptr) {
+    int32_t gains[3] = {0, 0, 0};
+    for (int colour = 0; colour < 3; ++colour) m_Host.GainGet(colour, &gains[colour]);
+    callback(success, gains[0], gains[1], gains[2], context);
+  }
+}
+
+}  // namespace zvc

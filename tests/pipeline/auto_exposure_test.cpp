@@ -1,0 +1,211 @@
+// The software auto exposure frame by frame on scripted scenes (the mean
+// brightness a function of the exposure lines), its limits, end conditions
+// and callbacks, the sensor's own AE in charge, and the focus callback.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "pipeline/auto_control_fake_host.h"
+#include "pipeline/auto_exposure.h"
+
+namespace {
+
+using zvc::AutoExposure;
+using Scene = std::function<double(int32_t lines)>;
+constexpr int kW = 20, kH = 10;
+
+// A raw frame whose mean is the scene's brightness at `lines` (to 1/200).
+std::vector<uint8_t> Frame(double mean) {
+  std::vector<uint8_t> f(kW * kH);
+  const long total = std::lround(mean * f.size());
+  for (size_t i = 0; i < f.size(); ++i) f[i] = static_cast<uint8_t>(total / long(f.size()) + (long(i) < total % long(f.size()) ? 1 : 0));
+  return f;
+}
+
+struct Calls {
+  std::vector<int> statuses;         // the extended callback
+  std::vector<bool> plainSuccesses;  // the plain callback
+};
+
+class AutoExposureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ae.AEInit();
+    ae.AESetExposureTimeRange(0.1f, 100.0f);  // lines 1..1000
+    ae.AESetCallback([](bool ok, int, void* c) { static_cast<Calls*>(c)->plainSuccesses.push_back(ok); }, &calls);
+    ae.AESetCallbackEx([](int s, int, void* c) { static_cast<Calls*>(c)->statuses.push_back(s); }, &calls);
+  }
+  // Runs frames until the run ends or `frames` have passed.
+  void Run(const Scene& scene, int frames) {
+    for (int i = 0; i < frames; ++i) {
+      const auto f = Frame(scene(host.lines));
+      ae.RawData8_Do_3A_AE(f.data(), kW, kH, false);
+      bool running = false;
+      ae.AEGetStatusEx(&running, nullptr, nullptr);
+      if (!running) return;
+    }
+  }
+
+  FakeAutoControlHost host;
+  zvc::CameraLog log;
+  AutoExposure ae{host, log};
+  Calls calls;
+};
+
+TEST_F(AutoExposureTest, ReachesTheTargetByRatioThenBySteps) {
+  host.lines = 40;
+  ASSERT_EQ(ae.AEStart(true, 20, 128), 1);
+  Run([](int32_t l) { return std::min(255.0, double(l) * l / 200); }, 200);
+  EXPECT_EQ(host.linesWritten, (std::vector<uint32_t>{640, 639, 638, 637, 636, 635, 634, 633, 317, 159}));
+  EXPECT_EQ(calls.statuses, (std::vector<int>{4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 0}));
+  EXPECT_EQ(calls.plainSuccesses, std::vector<bool>{true});  // never called with 4
+}
+
+TEST_F(AutoExposureTest, FromTooBrightItComesDown) {
+  host.lines = 900;
+  ASSERT_EQ(ae.AEStart(true, 20, 100), 1);
+  Run([](int32_t l) { return std::min(255.0, l * 0.5); }, 200);
+  ASSERT_FALSE(calls.statuses.empty());
+  EXPECT_EQ(calls.statuses.back(), 0);
+  EXPECT_LE(std::fabs(host.lines * 0.5 - 100), 10.0);
+}
+
+TEST_F(AutoExposureTest, OscillatingBrightnessEndsAfterThreeReversals) {
+  host.lines = 100;
+  ASSERT_EQ(ae.AEStart(true, 20, 128), 1);
+  Run([](int32_t l) { return l % 2 == 0 ? 100.0 : 160.0; }, 200);
+  EXPECT_EQ(host.linesWritten, (std::vector<uint32_t>{128, 163, 162, 163, 162}));
+  EXPECT_EQ(calls.statuses.back(), 2);
+}
+
+TEST_F(AutoExposureTest, AtItsBoundItStopsOrGoesOnWhenContinuous) {
+  const Scene dark = [](int32_t) { return 20.0; };
+  host.lines = 1000;
+  ASSERT_EQ(ae.AEStart(true, 20, 128), 1);
+  Run(dark, 10);
+  EXPECT_TRUE(host.linesWritten.empty());
+  EXPECT_EQ(calls.statuses, std::vector<int>{3});
+  EXPECT_EQ(calls.plainSuccesses, std::vector<bool>{false});
+  // Continuous: status 7 leaves the counter, so every frame runs again.
+  calls = {};
+  ASSERT_EQ(ae.AEStartEx(true), 1);
+  ASSERT_EQ(ae.AESetMaxCount(-1), 1);
+  Run(dark, 3);
+  EXPECT_EQ(calls.statuses, (std::vector<int>{7, 7, 7}));
+}
+
+TEST_F(AutoExposureTest, ABlackFrameAsksForTheLongestExposure) {
+  host.lines = 100;
+  ASSERT_EQ(ae.AEStart(true, 20, 128), 1);
+  Run([](int32_t) { return 0.0; }, 10);
+  EXPECT_EQ(host.linesWritten, std::vector<uint32_t>{1000});
+  EXPECT_EQ(calls.statuses, (std::vector<int>{4, 3}));
+}
+
+TEST_F(AutoExposureTest, GivesUpAfterItsCount) {
+  host.sensorMaxMs = 1e6f;
+  ae.AESetExposureTimeRange(0.1f, 1e6f);
+  const Scene dim = [](int32_t) { return 107.0; };  // never reached, never at a bound
+  struct Row {
+    bool viaStart;
+    int count, changes;
+  } rows[] = {{true, 10, 50}, {false, 10, 10}, {true, 0, 0}};
+  for (const Row& row : rows) {
+    host.lines = 100;
+    host.linesWritten.clear();
+    calls = {};
+    ASSERT_EQ(ae.AEStart(true, row.viaStart ? row.count : 99, 128), 1);
+    if (!row.viaStart) ae.AESetMaxCount(row.count);
+    Run(dim, 1000);
+    EXPECT_EQ(int(host.linesWritten.size()), row.changes) << row.count;
+    EXPECT_EQ(calls.statuses.back(), 1);
+  }
+}
+
+TEST_F(AutoExposureTest, IteratesOnEveryFifthFrameOrEverySecondWithSoftwareTrigger) {
+  const Scene dim = [](int32_t) { return 107.0; };
+  host.sensorMaxMs = 1e6f;
+  ae.AESetExposureTimeRange(0.1f, 1e6f);
+  for (int mode : {0, 2}) {
+    host.triggerMode = mode;
+    calls = {};
+    ASSERT_EQ(ae.AEStart(true, 100, 128), 1);
+    Run(dim, 20);
+    EXPECT_EQ(calls.statuses.size(), mode == 2 ? 10u : 4u) << mode;
+  }
+}
+
+TEST_F(AutoExposureTest, WhileTheSensorsOwnAeIsInChargeEveryFrameReports) {
+  host.aecAnswer = RET_SUCCESS;
+  host.aecOn = true;
+  AutoExposure hardware(host, log);
+  hardware.AEInit();
+  bool running = false;
+  int count = 0;
+  hardware.AEGetStatusEx(&running, &count, nullptr);
+  EXPECT_TRUE(running);
+  EXPECT_EQ(count, -1);
+  hardware.AESetCallbackEx([](int s, int, void* c) { static_cast<Calls*>(c)->statuses.push_back(s); }, &calls);
+  hardware.AESetCallback([](bool ok, int, void* c) { static_cast<Calls*>(c)->plainSuccesses.push_back(ok); }, &calls);
+  const auto f = Frame(30);
+  for (int i = 0; i < 3; ++i) hardware.RawData8_Do_3A_AE(f.data(), kW, kH, false);
+  EXPECT_EQ(calls.statuses, (std::vector<int>{4, 4, 4}));
+  EXPECT_TRUE(calls.plainSuccesses.empty());
+  EXPECT_TRUE(host.linesWritten.empty());
+  EXPECT_EQ(hardware.AESetMaxCount(10), 1);
+  hardware.AEGetStatusEx(nullptr, &count, nullptr);
+  EXPECT_EQ(count, -1);
+}
+
+TEST_F(AutoExposureTest, SettersStoreAsTheyAreDefined) {
+  bool running = false;
+  int count = 0, target = 0;
+  ASSERT_EQ(ae.AEStart(true, 10, 300), 1);
+  ae.AEGetStatusEx(&running, &count, &target);
+  EXPECT_TRUE(running);
+  EXPECT_EQ(count, 50);
+  EXPECT_EQ(target, 300);  // unchecked here ...
+  ASSERT_EQ(ae.AESetTarget(300), 1);
+  ae.AEGetStatusEx(nullptr, nullptr, &target);
+  EXPECT_EQ(target, 255);  // ... clamped here
+  ASSERT_EQ(ae.AESetMaxCount(10), 1);
+  ae.AEGetStatusEx(nullptr, &count, nullptr);
+  EXPECT_EQ(count, 10);
+  float ratio = -1;
+  for (auto [in, out] : {std::pair{1.5f, 1.0f}, {-0.2f, 0.0f}, {0.25f, 0.25f}}) {
+    ae.AESetPeakAveRatio(in);
+    ae.AEGetPeakAveRatio(&ratio);
+    EXPECT_EQ(ratio, out);
+  }
+  float low = 0, high = 0;
+  ae.AESetExposureTimeRange(0.01f, 500.0f);  // cut to the sensor's 0.1 .. 100
+  ae.AEGetExposureTimeRange(&low, &high);
+  EXPECT_EQ(low, 0.1f);
+  EXPECT_EQ(high, 100.0f);
+  host.type = 28;  // a sensor whose own AE takes no target
+  EXPECT_EQ(ae.AESetTarget(50), -3);
+}
+
+TEST_F(AutoExposureTest, ASmallFrameIsNotMeasured) {
+  ASSERT_EQ(ae.AEStart(true, 10, 128), 1);
+  const std::vector<uint8_t> line(2 * 640, 30);
+  ae.RawData8_Do_3A_AE(line.data(), 640, 2, false);
+  EXPECT_TRUE(calls.statuses.empty());
+}
+
+TEST_F(AutoExposureTest, FocusFigureOnEveryFrameWhileStarted) {
+  std::vector<int> figures;
+  ae.AFInit();
+  ae.AFSetCallback([](int s, void* c) { static_cast<std::vector<int>*>(c)->push_back(s); }, &figures);
+  const auto flat = Frame(60);
+  ae.RawData8_Do_3A_AF(flat.data(), kW, kH, false);
+  EXPECT_TRUE(figures.empty());
+  ae.AFStart(true);
+  ae.RawData8_Do_3A_AF(flat.data(), kW, kH, false);
+  ae.RawData8_Do_3A_AF(flat.data(), kW, kH, false);
+  EXPECT_EQ(figures, (std::vector<int>{0, 0}));
+}
+
+}  // namespace
