@@ -65,6 +65,7 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
         m_Eeprom.LoadStoredLuts();
         SetUpStreamAndReset();
         SetUpFieldsOfView();
+        LineScan_AutoBlackLevel(false);
         ApplyStoredWorkingMode();
       }
     }

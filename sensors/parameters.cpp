@@ -131,9 +131,12 @@ int CDevice::SetParam(int param, int value) {
       const SensorGroup* g = SensorGroupOf(m_nDeviceType);
       return g ? g->CalibrationThresholdSet(*this, ThresholdOf(param), value) : RET_NOTSUPPORT;
     }
+    // The CCD front end's gains are also its colour gains.
+    case ZVC_VGAGAIN: return IsCcd1628(*this) ? GainSetRed(value) : RET_NOTSUPPORT;
+    case ZVC_CLAMPLEVEL: return IsCcd1628(*this) ? GainSetGreen(value) : RET_NOTSUPPORT;
+    case ZVC_CDSGAIN: return IsCcd1628(*this) ? GainSetBlue(value) : RET_NOTSUPPORT;
     // The software corrections (gamma, contrast, brightness, saturation,
-    // colour shifts) and the CCD front-end writes join with the code that
-    // owns them.
+    // colour shifts) join with the code that owns them.
     default: return RET_NOTSUPPORT;
   }
 }

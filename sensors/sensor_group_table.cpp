@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "sensors/line_scan.h"
 #include "sensors/sensor_group.h"
 
 namespace zvc {
@@ -14,6 +15,7 @@ const SensorGroup& Cmos2592Group();
 const SensorGroup& Mt9v034Group();
 const SensorGroup& Cmos1280Group();
 const SensorGroup& TestCamGroup();
+const SensorGroup& Ccd1628Group();
 
 namespace {
 
@@ -108,6 +110,9 @@ const SensorGroup* SensorGroupOf(int deviceType) {
     case SensorGroupId::kMT9V034: return &Mt9v034Group();
     case SensorGroupId::kCMOS1280: return &Cmos1280Group();
     case SensorGroupId::kTestCam: return &TestCamGroup();
+    case SensorGroupId::kCCD1628: return &Ccd1628Group();
+    case SensorGroupId::kDR2K:
+    case SensorGroupId::kDR4K: return LineScanGroupOf(deviceType);
     default: return nullptr;  // no group, or one not built yet
   }
 }

@@ -44,7 +44,10 @@ void RenderFrame(const SimCamera& camera, uint8_t* buffer, uint32_t bytes, uint3
   const Scene& scene = camera.Config().scene;
   const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
   uint32_t width = 0, height = 0;
-  if (scene.kind == SceneKind::kPattern || profile == nullptr || !ProgrammedWindow(camera, &width, &height)) {
+  // A sensor with analog stages of its own sends them even on the pattern.
+  const PixelPath* path = profile != nullptr ? profile->pixelPath : nullptr;
+  if ((scene.kind == SceneKind::kPattern && path == nullptr) || profile == nullptr ||
+      !ProgrammedWindow(camera, &width, &height)) {
     for (uint32_t i = 0; i < bytes; ++i) buffer[i] = static_cast<uint8_t>(i + k);
     return;
   }
@@ -58,11 +61,14 @@ void RenderFrame(const SimCamera& camera, uint8_t* buffer, uint32_t bytes, uint3
   const int phase = SensorBayerPhase(camera, *profile);
   for (uint32_t i = 0; i < samples; ++i) {
     const uint32_t column = i % width, row = (i / width) % height;  // every frame of a multi-frame read alike
-    const uint32_t x = mirror ? width - 1 - column : column;
+    uint32_t x = mirror ? width - 1 - column : column;
     const uint32_t y = flip ? height - 1 - row : row;
+    if (path != nullptr) x = path->imageColumn(camera, x, width);
     const Rgb c = SceneColour(scene, x, y, width, height);
     int value;
-    if (phase < 0) {
+    if (scene.kind == SceneKind::kPattern) {
+      value = static_cast<int>((i - column + x + k) & 0xFF);  // the pattern in image order
+    } else if (phase < 0) {
       value = (c.r * 299 + c.g * 587 + c.b * 114 + 500) / 1000;
     } else {
       // A sensor that keeps its phase moves the readout: the filter then
@@ -71,6 +77,7 @@ void RenderFrame(const SimCamera& camera, uint8_t* buffer, uint32_t bytes, uint3
           FilterColour(phase, profile->mirrorKeepsPhase ? column : x, profile->flipKeepsPhase ? row : y);
       value = channel == 0 ? c.r : channel == 1 ? c.g : c.b;
     }
+    if (path != nullptr) value = path->output(camera, x, width, value);
     if (wide) {
       const uint32_t sample = static_cast<uint32_t>(value) << (profile->bitDepth - 8);
       buffer[2 * i] = static_cast<uint8_t>(sample & 0xFF);

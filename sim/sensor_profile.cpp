@@ -55,8 +55,11 @@ const SensorProfile* SensorProfileFor(int deviceType) {
     case 93: return &kImx174Mono;
     case 106: return &kImx174Fixed;
     case 107: return &kImx174FixedMono;
-    default: return Group1SensorProfileFor(deviceType);
+    default: break;
   }
+  if (const SensorProfile* group1 = Group1SensorProfileFor(deviceType)) return group1;
+  if (const SensorProfile* ccd = CcdSensorProfile(deviceType)) return ccd;
+  return LineScanSensorProfile(deviceType);
 }
 
 int SensorBayerPhase(const SimCamera& camera, const SensorProfile& profile) {

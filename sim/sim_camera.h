@@ -36,6 +36,8 @@ struct CameraConfig {
   FramePeriodClock framePeriodClock;
   // What the sensor looks at.
   Scene scene;
+  // Dark-level offsets of a line-scan sensor's segments.
+  std::array<int, 4> segmentOffsets{};
 };
 
 class SimCamera {

@@ -121,8 +121,7 @@ TEST_F(SensorDispatch, TypesWithoutABuiltGroupAnswerMinus3EverywhereAndSendNothi
     EXPECT_FALSE(d->Sensor_IsFieldOfViewChanged(&fov, &other));
     EXPECT_TRUE(Requests().empty());
     // The restore writes the FPGA registers back whatever the group.
-    const bool lineScan = (type >= 98 && type <= 101);
-    EXPECT_EQ(d->Sensor_RestoreRelatedRegValue(), lineScan ? -10 : -3);
+    EXPECT_EQ(d->Sensor_RestoreRelatedRegValue(), -3);
   }
 }
 
