@@ -4,8 +4,6 @@
 // the entry and exit lines at the level of the export's kind (checked on
 // copies of the library whose log threshold sits just at and just above
 // each level).
-#include <dlfcn.h>
-
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -14,24 +12,13 @@
 #include <vector>
 
 #include "api/library_fixture.h"
+#include "api/loaded_api.h"
 #include "api/probe_runner.h"
 
 namespace {
 
 constexpr int kImx174Colour = 86;
 constexpr int kNoLines = -1;
-
-// One loaded library: the one the tests link, or a copy.
-struct Api {
-  void* handle;
-  template <class Fn>
-  Fn* Get(const char* name) const {
-    auto* fn = reinterpret_cast<Fn*>(dlsym(handle, name));
-    if (fn == nullptr) ADD_FAILURE() << "missing export " << name;
-    return fn;
-  }
-};
-#define CALL(fn) api.Get<decltype(fn)>(#fn)
 
 // Out-values of the calls land here; the tests read only results and lines.
 int p[8];

@@ -3,31 +3,19 @@
 // main path on a DR4K camera of two segments and the answers of an
 // area-scan camera, and the entry and exit lines with their out-values at
 // the level of each export's kind.
-#include <dlfcn.h>
-
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "api/library_fixture.h"
+#include "api/loaded_api.h"
 #include "api/probe_runner.h"
 
 namespace {
 
 constexpr int kLineScan = 101;  // DR4K, one row, two segments
 constexpr int kAreaScan = 86;   // IMX174 colour
-
-struct Api {
-  void* handle;
-  template <class Fn>
-  Fn* Get(const char* name) const {
-    auto* fn = reinterpret_cast<Fn*>(dlsym(handle, name));
-    if (fn == nullptr) ADD_FAILURE() << "missing export " << name;
-    return fn;
-  }
-};
-#define CALL(fn) api.Get<decltype(fn)>(#fn)
 
 int lo, hi, value;
 bool flag;
