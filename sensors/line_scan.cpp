@@ -179,7 +179,9 @@ int LineScanGroup::ExposureTimeGet(const CDevice& d, float* ms) const {
   return RET_SUCCESS;
 }
 
-int LineScanGroup::ExposureTimeSet(CDevice& d, float ms) const { return SetExposureLines(d, ExposureTimeToLines(d, ms)); }
+int LineScanGroup::ExposureTimeSet(CDevice& d, float ms) const {
+  return SetExposureLines(d, ExposureTimeToLines(d, ms));
+}
 
 // ---- the fixed frame
 

@@ -156,9 +156,8 @@ int LineScanGroup::AutoBlackLevelSegment(CDevice& d, int s, bool fromFrameRead) 
       d.Fpga_WriteRelateRegValue(fpga::kWorkingMode, mode & ~kLutEnableBit, nullptr);
     }
     if (d.m_Cap.Has(CapField::bmSensitivityMode)) {
-      d.Fpga_WriteRelateRegValue(fpga::kWorkingMode,
-                                 static_cast<uint16_t>((d.m_FpgaReg.WorkingMode & ~kSensitivityBits) | kSensitivityLowest),
-                                 nullptr);
+      const uint16_t lowest = static_cast<uint16_t>((d.m_FpgaReg.WorkingMode & ~kSensitivityBits) | kSensitivityLowest);
+      d.Fpga_WriteRelateRegValue(fpga::kWorkingMode, lowest, nullptr);
     }
     const uint16_t frames = d.m_FpgaReg.wMultiFrameNum;
     d.Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, kFramesPerRead, nullptr);

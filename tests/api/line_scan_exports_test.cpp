@@ -41,8 +41,9 @@ const std::vector<Row>& Rows() {
        "ZVCAPI:: -- ZVC_AWAIBA_GetGainRange(0) pnMin=0 pnMax=255 nRet=1", 1, -3,
        [](const Api& api, int i) { return CALL(ZVC_AWAIBA_GetGainRange)(i, 9, &lo, &hi); }},
       // Segment 257 is segment 1.
-      {"ZVC_AWAIBA_SetGain", 7, "ZVCAPI:: ++ ZVC_AWAIBA_SetGain(0, 257, 40)", "ZVCAPI:: -- ZVC_AWAIBA_SetGain(0) nRet=1", 1,
-       -3, [](const Api& api, int i) { return CALL(ZVC_AWAIBA_SetGain)(i, 257, 40); }},
+      {"ZVC_AWAIBA_SetGain", 7, "ZVCAPI:: ++ ZVC_AWAIBA_SetGain(0, 257, 40)",
+       "ZVCAPI:: -- ZVC_AWAIBA_SetGain(0) nRet=1", 1, -3,
+       [](const Api& api, int i) { return CALL(ZVC_AWAIBA_SetGain)(i, 257, 40); }},
       {"ZVC_AWAIBA_GetGain", 1, "ZVCAPI:: ++ ZVC_AWAIBA_GetGain(0, 1, 0x",
        "ZVCAPI:: -- ZVC_AWAIBA_GetGain(0) pnGain=40 nRet=1", 1, -3,
        [](const Api& api, int i) { return CALL(ZVC_AWAIBA_GetGain)(i, 1, &value); }},

@@ -46,7 +46,9 @@ class LineScan : public SensorTest {
   // construction, whose search they decide.
   CDevice* Build(int type, const std::vector<int>& offsets = {}) {
     EXPECT_EQ(ZVCSim_PlugCamera(0, type, 17, 0x0818, 0x0805), 1);
-    for (size_t s = 0; s < offsets.size(); ++s) EXPECT_EQ(ZVCSim_SetSegmentOffset(0, static_cast<int>(s), offsets[s]), 1);
+    for (size_t s = 0; s < offsets.size(); ++s) {
+      EXPECT_EQ(ZVCSim_SetSegmentOffset(0, static_cast<int>(s), offsets[s]), 1);
+    }
     ZVCSim_JournalClear();
     bool ok = false;
     m_manager = std::make_unique<zvc::CDeviceManager>(&ok);
