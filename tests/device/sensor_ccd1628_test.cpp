@@ -65,8 +65,8 @@ TEST_F(Ccd1628, InitialisationSendsTheFrontEndDefaultsAndGivesOneLineLessThanAFr
     EXPECT_EQ(d->m_fExposureMs, d->m_fInitExposureMs);
     EXPECT_EQ(d->m_SensorGeometry.maxWidth, c.width);
     EXPECT_EQ(d->m_SensorGeometry.minHeight, c.height);
-    EXPECT_EQ(d->m_Fov[zvc::kCaptureFov].nColSize, c.width);
-    EXPECT_EQ(d->m_Fov[zvc::kPreviewFov].nRowSize, c.height);
+    EXPECT_EQ(int32_t{d->m_Fov[zvc::kCaptureFov].nColSize}, c.width);  // a copy: the record is packed
+    EXPECT_EQ(int32_t{d->m_Fov[zvc::kPreviewFov].nRowSize}, c.height);
   }
 }
 

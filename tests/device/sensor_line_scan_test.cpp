@@ -92,7 +92,7 @@ TEST_F(LineScan, ConstructionReadsTheKeptRegistersAndSearchesEverySegment) {
     EXPECT_EQ(Fpga(8), d->m_FpgaReg.wMultiFrameNum);  // the multi-frame count is back
     EXPECT_NE(Fpga(8), 8);
     EXPECT_FALSE(d->m_bNeedReInit);
-    EXPECT_EQ(d->m_Fov[zvc::kCaptureFov].nColSize, c.width);
+    EXPECT_EQ(int32_t{d->m_Fov[zvc::kCaptureFov].nColSize}, c.width);  // a copy: the record is packed
   }
 }
 
