@@ -97,14 +97,14 @@ ZVC_EXPORT int ZVC_AWAIBA_AutoBlackLevel(int nIndex, int nSegIndex) {
 
 ZVC_EXPORT int ZVC_AWAIBA_SetSplitSegment(int nIndex, bool bSplit) {
   return SetterExport(__func__, nIndex, bSplit ? 1 : 0, [&](CDevice& d) {
-    d.m_bAwaibaSplitSegment = bSplit;
+    d.Capture().m_bAwaibaSplitSegment = bSplit;
     return static_cast<int>(RET_SUCCESS);
   });
 }
 
 ZVC_EXPORT int ZVC_AWAIBA_GetSplitSegment(int nIndex, bool* pbSplit) {
   return IntGetterExport(__func__, nIndex, "pbSplit", pbSplit, [&](CDevice& d) {
-    if (pbSplit) *pbSplit = d.m_bAwaibaSplitSegment;
+    if (pbSplit) *pbSplit = d.Capture().m_bAwaibaSplitSegment;
     return static_cast<int>(RET_SUCCESS);
   });
 }

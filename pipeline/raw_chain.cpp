@@ -7,6 +7,7 @@
 #include "ZVCApi.h"
 #include "pipeline/capture_road.h"
 #include "pipeline/demosaic_dispatch.h"
+#include "pipeline/segment_deinterleave.h"
 
 namespace zvc {
 
@@ -78,9 +79,10 @@ int CaptureRoad::RawData8_Process(uint8_t* buffer, int width, int height, uint32
   const bool mirrorHere = formatPath ? m_nImageFormat == 0 : !m_Cap.Has(CapField::bmMirror);
   if (m_Host.Orientation().flipSoft && flipHere) RawData8_Flip(buffer, width, height);
   if (m_Host.Orientation().mirrorSoft && mirrorHere) RawData8_Mirror(buffer, width, height);
-  // Bad pixels, segment de-interleave, software AE, focus, colour
-  // measurement, look-up tables, flat field and calibration join here as
-  // they are built.
+  // A line-scan camera sends a row's two halves interleaved.
+  if (m_bAwaibaSplitSegment) DeinterleaveSegments(buffer, width, height, m_nAwaibaSegmentNum);
+  // Bad pixels, software AE, focus, colour measurement, look-up tables,
+  // flat field and calibration join here as they are built.
   return RET_SUCCESS;
 }
 

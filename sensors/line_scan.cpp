@@ -39,7 +39,7 @@ LineScanType TypeOf(int deviceType) {
 // Register 3 holds the gain inverted; a gain beyond the range gives its end.
 uint16_t InvertedGain(int32_t gain) { return static_cast<uint16_t>(gain >= 256 ? 0 : 255 - std::max(gain, 0)); }
 
-bool SegmentInUse(const CDevice& d, int segment) { return segment >= 0 && segment < d.m_nAwaibaSegmentNum; }
+bool SegmentInUse(const CDevice& d, int segment) { return segment >= 0 && segment < SegmentCount(d); }
 
 double ClockMs(const CDevice& d) { return d.m_Cap.m_fClkPeriodMs; }
 
@@ -69,7 +69,7 @@ void LineScanGroup::Latch(CDevice& d, int segment) const {
 
 int LineScanGroup::Rewrite(CDevice& d) const {
   platform::CriticalSectionLock sensor(d.m_csSensor);
-  for (int segment = 0; segment < d.m_nAwaibaSegmentNum; ++segment) {
+  for (int segment = 0; segment < SegmentCount(d); ++segment) {
     for (int r = 1; r <= kSegmentRegisters; ++r) {
       if (int ret = d.VendorCmd_WrSensorX(Address(segment, r), static_cast<uint16_t>(Cached(d, segment, r)));
           ret != RET_SUCCESS) {
@@ -92,7 +92,7 @@ int LineScanGroup::Rewrite(CDevice& d) const {
 int LineScanGroup::ReadRegisters(CDevice& d) const {
   d.LogPrint(3, "ZVCAPI::++%s_Sensor_RdRelatedRegValue", m_model.name);
   d.m_SensorReg.field.fill(0);
-  for (int segment = 0; segment < d.m_nAwaibaSegmentNum; ++segment) {
+  for (int segment = 0; segment < SegmentCount(d); ++segment) {
     for (int r = 1; r <= kSegmentRegisters; ++r) {
       uint16_t value = 0;
       if (int ret = d.VendorCmd_RdSensor(Address(segment, r), &value); ret != RET_SUCCESS) return ret;
@@ -115,7 +115,7 @@ int LineScanGroup::Init(CDevice& d) const {
   d.LogPrint(3, "ZVCAPI::++%s_Init", m_model.name);
   const LineScanType type = TypeOf(d.m_nDeviceType);
   d.m_SensorGeometry = SensorGeometry{0, 0, m_model.width, type.rows, m_model.width, type.rows};
-  d.m_nAwaibaSegmentNum = type.segments;
+  d.Capture().m_nAwaibaSegmentNum = type.segments;  // the raw chain's de-interleave reads it
   const int ret = ReadRegisters(d);
   if (ret == RET_SUCCESS) d.m_fInitExposureMs = static_cast<float>(d.m_SensorReg.field[kReg112Field] * ClockMs(d));
   d.LogPrint(3, "ZVCAPI::--%s_Init", m_model.name);
@@ -228,7 +228,7 @@ int LineScanGroup::GainSet(CDevice& d, GainColour colour, int32_t gain) const {
     return WriteRegister(d, Address(segment, 3), InvertedGain(gain));
   }
   platform::CriticalSectionLock sensor(d.m_csSensor);
-  for (int segment = 0; segment < d.m_nAwaibaSegmentNum; ++segment) {
+  for (int segment = 0; segment < SegmentCount(d); ++segment) {
     if (int ret = WriteRegister(d, Address(segment, 3), InvertedGain(gain)); ret != RET_SUCCESS) return ret;
   }
   return RET_SUCCESS;
@@ -277,7 +277,7 @@ int LineScanGroup::BlackLevelGet(const CDevice& d, int32_t* level) const { retur
 int LineScanGroup::BlackLevelSet(CDevice& d, int32_t level) const {
   const uint16_t value = static_cast<uint16_t>(std::clamp(level, 0, kLevelMax));
   platform::CriticalSectionLock sensor(d.m_csSensor);
-  for (int segment = 0; segment < d.m_nAwaibaSegmentNum; ++segment) {
+  for (int segment = 0; segment < SegmentCount(d); ++segment) {
     if (int ret = WriteRegister(d, Address(segment, 4), value); ret != RET_SUCCESS) return ret;
   }
   return RET_SUCCESS;

@@ -54,7 +54,7 @@ int ReadFrame(CDevice& d, uint8_t* frame, uint32_t bytes) {
 
 int LineScanGroup::CalibrationPreset(CDevice& d, int segment) const {
   if (int ret = d.VendorCmd_WrSensorX(1, kPresetControl); ret != RET_SUCCESS) return ret;
-  const bool latched = segment < d.m_nAwaibaSegmentNum;
+  const bool latched = segment < SegmentCount(d);
   for (const PresetValue& p : kPreset) {
     if (int ret = d.VendorCmd_WrSensorX(Address(segment, p.r), p.value); ret != RET_SUCCESS) return ret;
     if (latched) Latch(d, segment);
@@ -143,7 +143,7 @@ int LineScanGroup::SearchBlackLevel(CDevice& d, int s, uint8_t* frame, uint32_t 
 }
 
 int LineScanGroup::AutoBlackLevelSegment(CDevice& d, int s, bool fromFrameRead) const {
-  if (s < 0 || s >= d.m_nAwaibaSegmentNum) return RET_NOTSUPPORT;
+  if (s < 0 || s >= SegmentCount(d)) return RET_NOTSUPPORT;
   d.LogPrint(3, m_model.searchEntry, s);
   // From the frame read the caller may be the preview's own thread, and the
   // read in progress is the preview's: the preview keeps running.
@@ -178,7 +178,7 @@ int LineScanGroup::AutoBlackLevelSegment(CDevice& d, int s, bool fromFrameRead) 
 }
 
 int LineScanGroup::AutoBlackLevel(CDevice& d, bool fromFrameRead) const {
-  for (int segment = 0; segment < d.m_nAwaibaSegmentNum; ++segment) {
+  for (int segment = 0; segment < SegmentCount(d); ++segment) {
     if (int ret = AutoBlackLevelSegment(d, segment, fromFrameRead); ret != RET_SUCCESS) return ret;
   }
   if (int ret = Rewrite(d); ret != RET_SUCCESS) return ret;

@@ -218,7 +218,7 @@ TEST_F(Ccd1628, FrameIsFixedAndOnlyTypes46And47HaveAStrobe) {
   EXPECT_EQ(d->Sensor_SetFieldOfView(100, 50, 64, 32, 0, 0, &reprogrammed), -3);  // ... and never programmed
   EXPECT_EQ(reprogrammed, 0);
   std::vector<uint8_t> frame(1360 * 1024);
-  EXPECT_EQ(d->CaptureRawData(frame.data()), 1);
+  EXPECT_EQ(d->Capture().CaptureRawData(frame.data()), 1);
 
   const uint16_t before = d->m_FpgaReg.WorkingMode;
   EXPECT_EQ(d->FlashEnableSet(true), 1);

@@ -81,7 +81,7 @@ TEST_F(LineScan, ConstructionReadsTheKeptRegistersAndSearchesEverySegment) {
     }
     order.insert(order.end(), {112, 113, 114});
     EXPECT_EQ(SensorReads(), order);
-    EXPECT_EQ(d->m_nAwaibaSegmentNum, c.segments);
+    EXPECT_EQ(d->Capture().m_nAwaibaSegmentNum, c.segments);
     EXPECT_EQ(d->AWAIBA_GetSegmentNum(), c.segments);
     EXPECT_EQ(d->m_SensorGeometry.maxWidth, c.width);
     EXPECT_EQ(d->m_SensorGeometry.minHeight, c.rows);
@@ -270,7 +270,7 @@ TEST_F(LineScan, FrameIsFixedAndTheCheckFitsAnyWindowToIt) {
   EXPECT_TRUE(SensorWrites().empty());
   ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, 4096, 2, 0, 0, 3), 1);
   std::vector<uint8_t> frame(4096 * 2 * 3);
-  EXPECT_EQ(d->CaptureRawData(frame.data()), 1);
+  EXPECT_EQ(d->Capture().CaptureRawData(frame.data()), 1);
 }
 
 TEST_F(LineScan, TriggerModeReachesTheControlRegister) {
@@ -353,7 +353,7 @@ TEST_F(LineScan, FirstReadAfterARecoverySearchesBeforeItReads) {
   d->m_bNeedReInit = true;
   ZVCSim_JournalClear();
   std::vector<uint8_t> frame(2048);
-  ASSERT_EQ(d->CaptureRawData(frame.data()), 1);
+  ASSERT_EQ(d->Capture().CaptureRawData(frame.data()), 1);
   EXPECT_FALSE(d->m_bNeedReInit);
   EXPECT_EQ(BlackLevel(d, 0), 126);
   // The capture's own read (2048 bytes) comes after the search's reads.
@@ -366,18 +366,18 @@ TEST_F(LineScan, FirstReadAfterARecoverySearchesBeforeItReads) {
   EXPECT_GT(searchReads, 2);
 
   ZVCSim_JournalClear();
-  ASSERT_EQ(d->CaptureRawData(frame.data()), 1);
+  ASSERT_EQ(d->Capture().CaptureRawData(frame.data()), 1);
   EXPECT_TRUE(SensorWrites().empty());  // once only
 }
 
 TEST_F(LineScan, SearchAroundARunningPreviewStopsAndRestartsItOrLeavesItsOwnThreadAlone) {
   CDevice* d = Build(101, {0, 40});
   ASSERT_EQ(d->StartPreview(false), 1);
-  ASSERT_TRUE(WaitUntil([&] { return d->m_nCapturedTotal >= 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return d->Preview().m_nCapturedTotal >= 2; }));
   EXPECT_EQ(d->AWAIBA_AutoBlackLevel(1), 1);
-  EXPECT_EQ(d->m_nPreviewStatus, 1);
-  int before = d->m_nCapturedTotal;
-  EXPECT_TRUE(WaitUntil([&] { return d->m_nCapturedTotal > before; }));
+  EXPECT_EQ(d->Preview().m_nPreviewStatus, 1);
+  int before = d->Preview().m_nCapturedTotal;
+  EXPECT_TRUE(WaitUntil([&] { return d->Preview().m_nCapturedTotal > before; }));
 
   // After a recovery the preview's own thread runs the search in its read.
   ASSERT_EQ(d->AWAIBA_SetBlackLevel(1, 10), 1);
@@ -387,9 +387,9 @@ TEST_F(LineScan, SearchAroundARunningPreviewStopsAndRestartsItOrLeavesItsOwnThre
     d->m_bNeedReInit = true;
   }
   EXPECT_TRUE(WaitUntil([&] { return Sensor(0x14) == 136; }));
-  before = d->m_nCapturedTotal;
-  EXPECT_TRUE(WaitUntil([&] { return d->m_nCapturedTotal > before + 1; }));
-  EXPECT_EQ(d->m_nPreviewStatus, 1);
+  before = d->Preview().m_nCapturedTotal;
+  EXPECT_TRUE(WaitUntil([&] { return d->Preview().m_nCapturedTotal > before + 1; }));
+  EXPECT_EQ(d->Preview().m_nPreviewStatus, 1);
   EXPECT_EQ(d->StopPreview(true), 1);
   EXPECT_FALSE(d->m_bNeedReInit);
   EXPECT_EQ(BlackLevel(d, 1), 136);
