@@ -7,10 +7,7 @@
 using namespace zvc;
 
 ZVC_EXPORT int ZVC_WrAD9923A(int nIndex, uint16_t address, int value) {
-  LogExportEntry(kLevelSetter, __func__, "%d, %d, %d", nIndex, address, value);
-  const int ret = WithDevice(nIndex, [&](CDevice& d) {
+  return PairSetterExport(__func__, nIndex, address, value, [&](CDevice& d) {
     return d.VendorCmd_WrAD9923AReg(address, static_cast<uint32_t>(value));
   });
-  ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
-  return ret;
 }

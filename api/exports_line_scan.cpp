@@ -13,8 +13,7 @@ int32_t Segment(int nSegIndex) { return static_cast<uint8_t>(nSegIndex); }
 
 // A range of 0..255 on line-scan cameras; -3 on others, the outputs zeroed
 // first when `zeroOnRefusal`.
-template <class Name>
-int RangeExport(Name name, int nIndex, int nSegIndex, int* pnMin, int* pnMax, bool zeroOnRefusal) {
+int RangeExport(const char* name, int nIndex, int nSegIndex, int* pnMin, int* pnMax, bool zeroOnRefusal) {
   LogExportEntry(kLevelGetter, name, "%d, %d, %p, %p", nIndex, nSegIndex, P(pnMin), P(pnMax));
   const int ret = WithDevice(nIndex, [&](CDevice& d) {
     const bool used = d.AWAIBA_IsUsed();
@@ -25,14 +24,6 @@ int RangeExport(Name name, int nIndex, int nSegIndex, int* pnMin, int* pnMax, bo
     return used ? static_cast<int>(RET_SUCCESS) : static_cast<int>(RET_NOTSUPPORT);
   });
   ExitLine(kLevelGetter, name, nIndex).Out("pnMin", pnMin).Out("pnMax", pnMax).Write(ret);
-  return ret;
-}
-
-template <class Op>
-int SegmentSetter(const char* name, int nIndex, int nSegIndex, int value, Op&& op) {
-  LogExportEntry(kLevelSetter, name, "%d, %d, %d", nIndex, nSegIndex, value);
-  const int ret = WithDevice(nIndex, op);
-  ExitLine(kLevelSetter, name, nIndex).Write(ret);
   return ret;
 }
 
@@ -65,8 +56,8 @@ ZVC_EXPORT int ZVC_AWAIBA_GetGainRange(int nIndex, int nSegIndex, int* pnMin, in
 }
 
 ZVC_EXPORT int ZVC_AWAIBA_SetGain(int nIndex, int nSegIndex, int nGain) {
-  return SegmentSetter(__func__, nIndex, nSegIndex, nGain,
-                       [&](CDevice& d) { return d.AWAIBA_SetGain(Segment(nSegIndex), nGain); });
+  return PairSetterExport(__func__, nIndex, nSegIndex, nGain,
+                          [&](CDevice& d) { return d.AWAIBA_SetGain(Segment(nSegIndex), nGain); });
 }
 
 ZVC_EXPORT int ZVC_AWAIBA_GetGain(int nIndex, int nSegIndex, int* pnGain) {
@@ -79,8 +70,8 @@ ZVC_EXPORT int ZVC_AWAIBA_GetBlackLevelRange(int nIndex, int nSegIndex, int* pnM
 }
 
 ZVC_EXPORT int ZVC_AWAIBA_SetBlackLevel(int nIndex, int nSegIndex, int nBlackLevel) {
-  return SegmentSetter(__func__, nIndex, nSegIndex, nBlackLevel,
-                       [&](CDevice& d) { return d.AWAIBA_SetBlackLevel(Segment(nSegIndex), nBlackLevel); });
+  return PairSetterExport(__func__, nIndex, nSegIndex, nBlackLevel,
+                          [&](CDevice& d) { return d.AWAIBA_SetBlackLevel(Segment(nSegIndex), nBlackLevel); });
 }
 
 ZVC_EXPORT int ZVC_AWAIBA_GetBlackLevel(int nIndex, int nSegIndex, int* pnBlackLevel) {
