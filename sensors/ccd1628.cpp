@@ -243,6 +243,7 @@ class Ccd1628 final : public SensorGroup {
     if (max) *max = kVgaMax;
     return RET_SUCCESS;
   }
+  // A VGA gain of 0 or below is 1, a clamp level or CDS gain below 0 is 0.
   int GainSet(CDevice& d, GainColour colour, int32_t value) const override {
     platform::CriticalSectionLock sensor(d.m_csSensor);
     switch (colour) {

@@ -36,8 +36,8 @@ LineScanType TypeOf(int deviceType) {
   }
 }
 
-// Register 3 holds the gain inverted; a gain beyond the range gives its end.
-uint16_t InvertedGain(int32_t gain) { return static_cast<uint16_t>(gain >= 256 ? 0 : 255 - std::max(gain, 0)); }
+// Register 3 holds the gain inverted; a gain above the range is the highest.
+uint16_t InvertedGain(int32_t gain) { return static_cast<uint16_t>(gain >= 256 ? 0 : 255 - gain); }
 
 bool SegmentInUse(const CDevice& d, int segment) { return segment >= 0 && segment < SegmentCount(d); }
 
@@ -222,6 +222,7 @@ int LineScanGroup::GainGetRange(const CDevice&, int32_t* min, int32_t* max) cons
 }
 
 int LineScanGroup::GainSet(CDevice& d, GainColour colour, int32_t gain) const {
+  if (gain < 0) return RET_PARAMERROR;  // the range starts at 0: a negative value is no gain
   if (m_model.gainPerColour) {
     const int segment = static_cast<int>(colour);
     if (!SegmentInUse(d, segment)) return RET_NOTSUPPORT;

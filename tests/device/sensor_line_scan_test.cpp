@@ -177,12 +177,13 @@ TEST_F(LineScan, GainsAndBlackLevelsReachTheirSegments) {
   CDevice* d = Build(98);
   const struct {
     int32_t asked;
+    int ret;
     uint16_t reg;
     int32_t readBack;
-  } gains[] = {{0, 255, 0}, {300, 0, 255}, {-10, 255, 0}, {77, 178, 77}};
+  } gains[] = {{0, 1, 255, 0}, {300, 1, 0, 255}, {-10, -1, 0, 255}, {77, 1, 178, 77}};
   for (const auto& g : gains) {
     SCOPED_TRACE(g.asked);
-    EXPECT_EQ(d->GainSetGreen(g.asked), 1);
+    EXPECT_EQ(d->GainSetGreen(g.asked), g.ret);
     EXPECT_EQ(Sensor(0x03), g.reg);
     EXPECT_EQ(Sensor(0x13), g.reg);
     int32_t value = -1;
