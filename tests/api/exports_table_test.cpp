@@ -179,12 +179,8 @@ TEST_F(ExportTable, NoCameraBeforeInitAndOutsideTheTable) {
 // main path of every row.
 std::vector<std::string> MainPathMessages(int threshold) {
   LibraryCopy copy("[Manage]\nLogEnable=1\nLogLevel=" + std::to_string(threshold) + "\n");
-  // The copy stays loaded: the library keeps process-wide state until exit.
-  const Api api{dlopen((copy.Dir() + "/libZVCApi64.so").c_str(), RTLD_NOW | RTLD_LOCAL)};
-  if (api.handle == nullptr) {
-    ADD_FAILURE() << dlerror();
-    return {};
-  }
+  const Api api = LoadCopy(copy.Dir());
+  if (api.handle == nullptr) return {};
   ZVCSim_Reset();
   EXPECT_EQ(ZVCSim_PlugCamera(0, kImx174Colour, 10, 0x1418, 0x1803), 1);
   EXPECT_EQ(ZVCSim_SetEepromType(0, 1), 1);
@@ -245,8 +241,8 @@ TEST_F(ExportTable, EntryAndExitLinesAtTheLevelOfTheirKind) {
 
 TEST_F(ExportTable, ParameterNamesInEntryLinesStayInsideTheNameTable) {
   LibraryCopy copy("[Manage]\nLogEnable=1\nLogLevel=0\n");
-  const Api api{dlopen((copy.Dir() + "/libZVCApi64.so").c_str(), RTLD_NOW | RTLD_LOCAL)};
-  ASSERT_NE(api.handle, nullptr) << dlerror();
+  const Api api = LoadCopy(copy.Dir());
+  ASSERT_NE(api.handle, nullptr);
   PlugCamera();
   ASSERT_EQ(CALL(ZVC_Init)(), 1);
   int value = 0, min = 0, max = 0;
@@ -275,8 +271,8 @@ TEST_F(ExportTable, ParameterNamesInEntryLinesStayInsideTheNameTable) {
 // and the exit lines must not load it as one (the sanitizer build aborts).
 TEST_F(ExportTable, FailingGettersNeverLoadTheCallersUnwrittenValues) {
   LibraryCopy copy("[Manage]\nLogEnable=1\nLogLevel=0\n");
-  const Api api{dlopen((copy.Dir() + "/libZVCApi64.so").c_str(), RTLD_NOW | RTLD_LOCAL)};
-  ASSERT_NE(api.handle, nullptr) << dlerror();
+  const Api api = LoadCopy(copy.Dir());
+  ASSERT_NE(api.handle, nullptr);
   PlugCamera();
   for (int initialised : {0, 1}) {
     if (initialised) ASSERT_EQ(CALL(ZVC_Init)(), 1);

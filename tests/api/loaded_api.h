@@ -5,6 +5,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 struct Api {
   void* handle;
   template <class Fn>
@@ -17,3 +19,13 @@ struct Api {
 
 // An export of `api` (an Api in scope), typed as declared.
 #define CALL(fn) api.Get<decltype(fn)>(#fn)
+
+// The library of a copy in `dir` (see LibraryCopy), loaded beside the one
+// the tests link. It stays loaded: the library keeps process-wide state
+// until exit. A null handle, with the loader's reason as a failure, when it
+// cannot be loaded.
+inline Api LoadCopy(const std::string& dir) {
+  const Api api{dlopen((dir + "/libZVCApi64.so").c_str(), RTLD_NOW | RTLD_LOCAL)};
+  if (api.handle == nullptr) ADD_FAILURE() << dlerror();
+  return api;
+}
