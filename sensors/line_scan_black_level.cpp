@@ -30,11 +30,12 @@ constexpr uint16_t kSensitivityBits = 0x0060;   // cleared ...
 constexpr uint16_t kSensitivityLowest = 0x0080;  // ... and this one set
 
 constexpr uint8_t kPresetControl = 249;  // written to register 1 (segment 0's control register)
+constexpr uint16_t kPresetBlackLevel = 200;
 struct PresetValue {
   int r;
   uint16_t value;
 };
-constexpr PresetValue kPreset[] = {{2, 18}, {3, 29}, {4, 200}, {5, 23}, {6, 1},
+constexpr PresetValue kPreset[] = {{2, 18}, {3, 29}, {4, kPresetBlackLevel}, {5, 23}, {6, 1},
                                    {7, 4},  {8, 16}, {9, 127}, {10, 0}};
 
 // A read that failed may still be pending: it is ended before its buffer
@@ -90,7 +91,7 @@ int LineScanGroup::SearchBlackLevel(CDevice& d, int s, uint8_t* frame, uint32_t 
   if (int ret = CalibrationPreset(d, s); ret != RET_SUCCESS) return ret;
   // The preset set the black level behind the cache's back: the cache now
   // says so, so the first level of the search is really sent.
-  d.m_SensorReg.field[static_cast<size_t>(FieldOf(s, 4))] = kPreset[2].value;
+  d.m_SensorReg.field[static_cast<size_t>(FieldOf(s, 4))] = kPresetBlackLevel;
   const struct {
     uint8_t address;
     uint16_t value;
