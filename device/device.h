@@ -393,7 +393,7 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   bool m_bCaptureRecover = true;
   std::atomic<bool> m_bIsStreamStart{false};
   bool m_bSupportStream = false;
-  bool m_bNeedReInit = false;
+  std::atomic<bool> m_bNeedReInit{false};  // set by a recovery (any thread), read by the next frame read
   bool m_bPreCatchFrame = true;  // CCD cameras arm every frame before it is read
 
   // One frame read at a time; also held by the settings that change the

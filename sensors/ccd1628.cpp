@@ -134,7 +134,7 @@ uint32_t TimeToLines(const CDevice& d, float ms) {
   if (!(line > 0)) return Type(d).minLines;
   const double lines = std::floor(ms / line + 0.5);
   // A negative or unusable time is the shortest exposure; a huge one the longest.
-  if (!(lines >= Type(d).minLines)) return Type(d).minLines;
+  if (!(lines >= 0)) return Type(d).minLines;
   return lines >= MaxRangeLines(d) ? MaxRangeLines(d) : static_cast<uint32_t>(lines);
 }
 

@@ -52,14 +52,16 @@ class LineScanGroup final : public SensorGroup {
   int SegmentBlackLevelGet(const CDevice& device, int segment, int32_t* level) const;
 
   // ---- the black-level search
-  // One segment (-3 for a segment not below the count). A running preview
-  // is stopped around it, except when the search runs from inside a frame
-  // read (`fromFrameRead`): the preview's own thread may be the caller. The
-  // search ends at the first refused step with that step's code; the
-  // multi-frame count and the working mode are put back on every path.
-  int AutoBlackLevelSegment(CDevice& device, int segment, bool fromFrameRead) const;
+  // One segment, as an application asks for it (-3 for a segment not below
+  // the count). A running preview is stopped around it. The search ends at
+  // the first refused step with that step's code; the multi-frame count and
+  // the working mode are put back on every path, and after a search that
+  // succeeded the camera gets the whole cache back.
+  int AutoBlackLevelSegment(CDevice& device, int segment) const;
   // Every segment, stopping at the first failure, then the rewrite; clears
-  // the re-initialise flag when everything succeeded.
+  // the re-initialise flag when everything succeeded. From inside a frame
+  // read (`fromFrameRead`) a running preview is left alone: the preview's
+  // own thread may be the caller.
   int AutoBlackLevel(CDevice& device, bool fromFrameRead) const;
 
   // ---- the operations every group offers
@@ -90,6 +92,9 @@ class LineScanGroup final : public SensorGroup {
   int ReadRegisters(CDevice& device) const;
   void Latch(CDevice& device, int segment) const;
   int CalibrationPreset(CDevice& device, int segment) const;
+  // The search of one segment with the preview stop, the set-up and the
+  // restore around it; `rewrite` sends the whole cache after a success.
+  int SearchSegment(CDevice& device, int segment, bool fromFrameRead, bool rewrite) const;
   // Steps of the search between the set-up and the restore; the first
   // refused step's code, or 1.
   int SearchBlackLevel(CDevice& device, int segment, uint8_t* frame, uint32_t bytes) const;

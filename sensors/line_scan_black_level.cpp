@@ -143,7 +143,11 @@ int LineScanGroup::SearchBlackLevel(CDevice& d, int s, uint8_t* frame, uint32_t 
   return WriteRegister(d, Address(s, 4), static_cast<uint16_t>(Cached(d, s, 4) + kFinalRaise));
 }
 
-int LineScanGroup::AutoBlackLevelSegment(CDevice& d, int s, bool fromFrameRead) const {
+int LineScanGroup::AutoBlackLevelSegment(CDevice& d, int segment) const {
+  return SearchSegment(d, segment, false, true);
+}
+
+int LineScanGroup::SearchSegment(CDevice& d, int s, bool fromFrameRead, bool rewrite) const {
   if (s < 0 || s >= SegmentCount(d)) return RET_NOTSUPPORT;
   d.LogPrint(3, m_model.searchEntry, s);
   // From the frame read the caller may be the preview's own thread, and the
@@ -172,6 +176,9 @@ int LineScanGroup::AutoBlackLevelSegment(CDevice& d, int s, bool fromFrameRead) 
     d.Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, frames, nullptr);
     const int restored = d.Fpga_WriteRelateRegValue(fpga::kWorkingMode, mode, nullptr);
     ret = searched != RET_SUCCESS ? searched : restored;
+    // The calibration preset reached the camera past the cache (the gain
+    // among others): the camera gets the cache back before frames go on.
+    if (ret == RET_SUCCESS && rewrite) ret = Rewrite(d);
   }
   d.LogPrint(3, "%s", m_model.searchExit);
   if (previewStopped) d.PreviewResumeAfterChange(true);
@@ -180,7 +187,7 @@ int LineScanGroup::AutoBlackLevelSegment(CDevice& d, int s, bool fromFrameRead) 
 
 int LineScanGroup::AutoBlackLevel(CDevice& d, bool fromFrameRead) const {
   for (int segment = 0; segment < SegmentCount(d); ++segment) {
-    if (int ret = AutoBlackLevelSegment(d, segment, fromFrameRead); ret != RET_SUCCESS) return ret;
+    if (int ret = SearchSegment(d, segment, fromFrameRead, false); ret != RET_SUCCESS) return ret;
   }
   if (int ret = Rewrite(d); ret != RET_SUCCESS) return ret;
   d.m_bNeedReInit = false;

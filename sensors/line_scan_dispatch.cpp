@@ -32,7 +32,7 @@ int CDevice::AWAIBA_GetBlackLevel(int32_t segment, int32_t* level) {
 
 int CDevice::AWAIBA_AutoBlackLevel(int32_t segment) {
   const LineScanGroup* g = LineScanGroupOf(m_nDeviceType);
-  return g ? g->AutoBlackLevelSegment(*this, segment, false) : RET_NOTSUPPORT;
+  return g ? g->AutoBlackLevelSegment(*this, segment) : RET_NOTSUPPORT;
 }
 
 int CDevice::LineScan_AutoBlackLevel(bool fromFrameRead) {

@@ -5,6 +5,9 @@
 // shows in a dark frame, and ends cleanly when a step is refused, also
 // while a preview runs.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "api/library_fixture.h"
@@ -77,12 +80,18 @@ TEST_F(LineScanCapture, SegmentGainAndBlackLevelChangeOnlyTheirOwnPixels) {
   ASSERT_EQ(ZVC_AWAIBA_SetSplitSegment(0, true), 1);
   ASSERT_EQ(ZVC_AWAIBA_SetGain(0, 1, 128), 1);
   ASSERT_EQ(ZVC_AWAIBA_SetBlackLevel(0, 2, 120), 1);
-  const std::vector<uint8_t> frame = Capture();
-  ASSERT_EQ(frame.size(), 2u * 4096);
-  for (size_t i = 0; i < frame.size(); ++i) {
-    const int segment = static_cast<int>(i % 4096) / 1024;
-    const int expected = Output(64, segment == 1 ? 128 : 64, 0, segment == 2 ? 120 : 101);
-    ASSERT_EQ(frame[i], expected) << i;
+  for (const char* when : {"set", "after a search of segment 1"}) {
+    SCOPED_TRACE(when);
+    const std::vector<uint8_t> frame = Capture();
+    ASSERT_EQ(frame.size(), 2u * 4096);
+    for (size_t i = 0; i < frame.size(); ++i) {
+      const int segment = static_cast<int>(i % 4096) / 1024;
+      const int expected = Output(64, segment == 1 ? 128 : 64, 0, segment == 2 ? 120 : 101);
+      ASSERT_EQ(frame[i], expected) << i;
+    }
+    // The search calibrates with settings of its own and finds 101 again
+    // (offset 0); the segment keeps its gain.
+    ASSERT_EQ(ZVC_AWAIBA_AutoBlackLevel(0, 1), 1);
   }
 }
 
@@ -128,6 +137,30 @@ TEST_F(LineScanCapture, SearchEndsCleanlyOnARefusedStepAlsoDuringAPreview) {
   EXPECT_EQ(ZVC_AWAIBA_GetBlackLevel(0, 1, &level), 1);
   EXPECT_EQ(level, 126);
   EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+}
+
+TEST_F(LineScanCapture, SearchAskedFromThePreviewsCallbackRunsAndThePreviewGoesOn) {
+  Start(101, ZVCSIM_SCENE_UNIFORM, 0);
+  ASSERT_EQ(ZVCSim_SetSegmentOffset(0, 1, 30), 1);
+  static std::atomic<int> searched, frames;
+  searched = 0;
+  frames = 0;
+  ASSERT_EQ(ZVC_PreviewSetCallback(
+                0,
+                [](unsigned char*, int, int, int, void*) {
+                  if (frames++ == 0) searched = ZVC_AWAIBA_AutoBlackLevel(0, 1);
+                },
+                nullptr),
+            1);
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (frames < 3 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+  EXPECT_GE(frames, 3);  // frames went on after the search
+  EXPECT_EQ(searched, 1);
+  int level = -1;
+  EXPECT_EQ(ZVC_AWAIBA_GetBlackLevel(0, 1, &level), 1);
+  EXPECT_EQ(level, 126);
 }
 
 }  // namespace

@@ -115,6 +115,7 @@ TEST_F(Ccd1628, ExposureTimeRoundsToLinesAndKeepsItsRange) {
   } cases[] = {
       {static_cast<float>(2000.4 * line), 2000},
       {static_cast<float>(2000.6 * line), 2001},
+      {static_cast<float>(0.4 * line), 0},  // rounds to 0 lines, which the front end takes
       {-5.0f, 1},  // a negative time is the shortest exposure of the type
   };
   for (const auto& c : cases) {

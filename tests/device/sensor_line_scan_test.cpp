@@ -17,9 +17,9 @@ using zvc::CapField;
 
 constexpr double kClkMs = 1.0 / 80000.0;  // 80 MHz pixel clock of every line-scan type
 
-uint16_t Sensor(int address) {
+uint16_t Sensor(int address, int path = 0) {
   uint16_t value = 0xFFFF;
-  EXPECT_EQ(ZVCSim_GetSensorRegister(0, address, &value), 1);
+  EXPECT_EQ(ZVCSim_GetSensorRegister(path, address, &value), 1);
   return value;
 }
 
@@ -369,6 +369,46 @@ TEST_F(LineScan, FirstReadAfterARecoverySearchesBeforeItReads) {
   ZVCSim_JournalClear();
   ASSERT_EQ(d->Capture().CaptureRawData(frame.data()), 1);
   EXPECT_TRUE(SensorWrites().empty());  // once only
+}
+
+TEST_F(LineScan, CameraFoundAgainGetsItsSettingsBackBeforeTheNextFrame) {
+  // The camera comes back at another path with its power-on settings (gain
+  // 64, black level 100), after a close, by a frame read or by a reopen.
+  const struct {
+    const char* name;
+    std::function<void(CDevice*)> findAgain;
+  } cases[] = {
+      {"the frame read", [](CDevice*) {}},
+      {"a reopen",
+       [](CDevice* d) {
+         EXPECT_EQ(d->DeviceOpen(), 1);
+         EXPECT_TRUE(d->m_bNeedReInit);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    CDevice* d = Build(101);
+    ASSERT_EQ(d->AWAIBA_SetGain(1, 128), 1);
+    ASSERT_EQ(d->AWAIBA_SetBlackLevel(0, 90), 1);
+    d->Close(1000);
+    ASSERT_EQ(ZVCSim_UnplugCamera(0), 1);
+    ASSERT_EQ(ZVCSim_PlugCamera(3, 101, 17, 0x0818, 0x0805), 1);
+    ASSERT_EQ(Sensor(0x13, 3), 255 - 64);
+    c.findAgain(d);
+    std::vector<uint8_t> frame(4096);
+    EXPECT_EQ(d->Capture().CaptureRawData(frame.data()), 1);
+    EXPECT_EQ(d->m_nCamDeviceIndex, 3);
+    EXPECT_FALSE(d->m_bNeedReInit);
+    // Searched again, and the rest of the cache sent.
+    EXPECT_EQ(Sensor(0x04, 3), 101);
+    EXPECT_EQ(Sensor(0x14, 3), 101);
+    EXPECT_EQ(Sensor(0x13, 3), 255 - 128);
+    int32_t gain = -1;
+    EXPECT_EQ(d->AWAIBA_GetGain(1, &gain), 1);
+    EXPECT_EQ(gain, 128);
+  }
 }
 
 TEST_F(LineScan, SearchAroundARunningPreviewStopsAndRestartsItOrLeavesItsOwnThreadAlone) {
