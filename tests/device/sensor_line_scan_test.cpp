@@ -234,41 +234,23 @@ TEST_F(LineScan, GainsAndBlackLevelsReachTheirSegments) {
 
 TEST_F(LineScan, FrameIsFixedAndTheCheckFitsAnyWindowToIt) {
   CDevice* d = Build(100);
-  struct Case {
-    int in[6];
-    uint16_t frames;
-    int ret;
-    int out[6];
-    uint16_t framesOut;
-  };
-  const Case cases[] = {
-      {{10, 5, 5000, 9, 7, 2}, 0, 1, {0, 0, 4096, 2, 0, 0}, 1},  // a mode above 4 is mode 0 for both
+  ExpectWindowChecks(d, {
+      {{10, 5, 5000, 9, 7, 2}, 0, 1, {0, 0, 4096, 2, 0, 0}, 1},        // a mode above 4 is mode 0 for both
       {{-5, -1, 100, 1, 0, 3}, 5000, 1, {0, 0, 4096, 2, 0, 0}, 2048},  // 16 MiB / (4096 x 2)
-      {{0, 0, 4096, 2, 1, 0}, 1, -3, {0, 0, 4096, 2, 1, 1}, 1},  // skip 2 without its capability
-      {{0, 0, 4096, 2, -1, 0}, 1, -1, {0, 0, 4096, 2, -1, 0}, 1},
-  };
-  for (const Case& c : cases) {
-    int v[6] = {c.in[0], c.in[1], c.in[2], c.in[3], c.in[4], c.in[5]};
-    uint16_t frames = c.frames;
-    EXPECT_EQ(d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), c.ret);
-    if (c.ret == 1) {
-      for (int i = 0; i < 6; ++i) EXPECT_EQ(v[i], c.out[i]) << i;
-      EXPECT_EQ(frames, c.framesOut);
-    }
-  }
+      {{0, 0, 4096, 2, 1, 0}, 1, -3, {}, 0},                           // skip 2 without its capability
+      {{0, 0, 4096, 2, -1, 0}, 1, -1, {}, 0},
+  });
   d->m_FpgaReg.WorkingMode |= 0x0010;  // 16-bit samples halve what fits
-  int v[6] = {0, 0, 4096, 2, 0, 0};
-  uint16_t frames = 5000;
-  EXPECT_EQ(d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), 1);
-  EXPECT_EQ(frames, 1024);
+  ExpectWindowChecks(d, {{{0, 0, 4096, 2, 0, 0}, 5000, 1, {0, 0, 4096, 2, 0, 0}, 1024}});
   d->m_FpgaReg.WorkingMode &= ~0x0010;
 
   ZVCSim_JournalClear();
   uint8_t reprogrammed = 7;
   EXPECT_EQ(d->Sensor_SetFieldOfView(0, 0, 4096, 2, 0, 0, &reprogrammed), 1);
   EXPECT_EQ(reprogrammed, 0);
-  EXPECT_EQ(d->Sensor_RestoreRelatedRegValue(), -10);  // the search rewrites instead
+  EXPECT_EQ(d->Sensor_RestoreRelatedRegValue(), -10);  // the next read's search rewrites instead
   EXPECT_TRUE(SensorWrites().empty());
+  EXPECT_TRUE(d->m_bNeedReInit);
   ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, 4096, 2, 0, 0, 3), 1);
   std::vector<uint8_t> frame(4096 * 2 * 3);
   EXPECT_EQ(d->Capture().CaptureRawData(frame.data()), 1);
