@@ -326,7 +326,8 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   int AWAIBA_GetGain(int32_t segment, int32_t* gain);  // 0 in *gain with -3
   int AWAIBA_SetBlackLevel(int32_t segment, int32_t level);
   int AWAIBA_GetBlackLevel(int32_t segment, int32_t* level);
-  // The black-level search of one segment; a running preview stops around it.
+  // The black-level search of one segment; a running preview stops around
+  // it, and the camera gets the whole line-scan cache back afterwards.
   int AWAIBA_AutoBlackLevel(int32_t segment);
   // The search of every segment and the rewrite of the line-scan registers,
   // at construction and before the first frame read after a recovery (then

@@ -318,7 +318,9 @@ ZVC_EXPORT int ZVC_AWAIBA_SetBlackLevel(int nIndex, int nSegIndex, int nBlackLev
 ZVC_EXPORT int ZVC_AWAIBA_GetBlackLevel(int nIndex, int nSegIndex, int* pnBlackLevel);
 /* Finds the segment's black level from captured frames (the camera should
  * look at a dark scene or be capped). A running preview stops for it and
- * starts again afterwards. Answers the first refused step's code. */
+ * starts again afterwards; asked from a preview callback, the search runs
+ * between two of the preview's frames. Answers the first refused step's
+ * code. */
 ZVC_EXPORT int ZVC_AWAIBA_AutoBlackLevel(int nIndex, int nSegIndex);
 /* With the flag set, raw frames of a camera of more than one segment come
  * back in image order: the camera sends the two halves of a row
