@@ -107,7 +107,7 @@ ZVC_EXPORT int ZVC_Close(int nIndex);
  * it stands: the library's cached front-end values (gains, exposure) do not
  * follow it. */
 ZVC_EXPORT int ZVC_WrAD9923A(int nIndex, uint16_t address, int value);
-#ifdef __cplusplus
+#ifdef ZVC_DECLARE_CPP_EXPORTS
 /* Request type 0xC0; refused (-17) to a process that does not own the camera. */
 ZVC_EXPORT_CPP int ZVC_VendorCmdEx(int nIndex, unsigned char bRequest, unsigned short wValue, unsigned short wIndex,
                                    unsigned short wLength, unsigned char* pData);

@@ -23,12 +23,6 @@ uint16_t Sensor(int address, int path = 0) {
   return value;
 }
 
-uint16_t Fpga(int reg) {
-  uint16_t value = 0xFFFF;
-  EXPECT_EQ(ZVCSim_GetFpgaRegister(0, reg, &value), 1);
-  return value;
-}
-
 template <class Pred>
 bool WaitUntil(Pred&& pred) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
