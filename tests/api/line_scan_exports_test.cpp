@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "api/library_fixture.h"
-#include "api/loaded_api.h"
-#include "api/probe_runner.h"
+#include "api/export_table.h"
 
 namespace {
+
+using export_table::Api;
 
 constexpr int kLineScan = 101;  // DR4K, one row, two segments
 constexpr int kAreaScan = 86;   // IMX174 colour
@@ -139,8 +139,12 @@ TEST_F(LineScanExports, OutValuesOfLineScanAndAreaScanCameras) {
 // after every row ran before ZVC_Init and on the line-scan camera.
 std::vector<std::string> MessagesAfterRows(int threshold) {
   LibraryCopy copy("[Manage]\nLogEnable=1\nLogLevel=" + std::to_string(threshold) + "\n");
-  const Api api = LoadCopy(copy.Dir());
-  if (api.handle == nullptr) return {};
+  // The copy stays loaded: the library keeps process-wide state until exit.
+  const Api api{dlopen((copy.Dir() + "/libZVCApi64.so").c_str(), RTLD_NOW | RTLD_LOCAL)};
+  if (api.handle == nullptr) {
+    ADD_FAILURE() << dlerror();
+    return {};
+  }
   ZVCSim_Reset();
   EXPECT_EQ(ZVCSim_PlugCamera(0, kLineScan, 10, 0x0818, 0x0805), 1);
   for (const Row& row : Rows()) row.call(api, 0);
