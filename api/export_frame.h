@@ -144,6 +144,16 @@ int SetterExport(const char* name, int nIndex, int value, Op&& op) {
   return SetterExport(kLevelSetter, name, nIndex, value, std::forward<Op>(op));
 }
 
+// A setter of two integral values after the index (a register and its
+// value, a segment and its setting), at the level of setters.
+template <class Op>
+int PairSetterExport(const char* name, int nIndex, int first, int second, Op&& op) {
+  LogExportEntry(kLevelSetter, name, "%d, %d, %d", nIndex, first, second);
+  const int ret = WithDevice(nIndex, op);
+  ExitLine(kLevelSetter, name, nIndex).Write(ret);
+  return ret;
+}
+
 // A getter of one integral, enum or bool out-value of any width, printed
 // with "%d" (-1 for a null pointer or a failure).
 template <class T, class Op>

@@ -38,14 +38,6 @@ ZVC_EXPORT_CPP int ZVC_VendorCmdEx(int nIndex, unsigned char bRequest, unsigned 
 namespace {
 
 template <class Op>
-int SensorWrite(const char* name, int nIndex, unsigned address, unsigned value, Op&& op) {
-  LogExportEntry(kLevelSetter, name, "%d, %u, %u", nIndex, address, value);
-  const int ret = WithDevice(nIndex, op);
-  ExitLine(kLevelSetter, name, nIndex).Write(ret);
-  return ret;
-}
-
-template <class Op>
 int SensorRead(const char* name, int nIndex, unsigned address, uint16_t* pwValue, Op&& op) {
   LogExportEntry(kLevelGetter, name, "%d, %u, %p", nIndex, address, static_cast<void*>(pwValue));
   const int ret = WithDevice(nIndex, op);
@@ -56,8 +48,8 @@ int SensorRead(const char* name, int nIndex, unsigned address, uint16_t* pwValue
 }  // namespace
 
 ZVC_EXPORT int ZVC_WrSensorReg(int nIndex, uint8_t address, uint16_t value) {
-  return SensorWrite(__func__, nIndex, address, value,
-                     [&](CDevice& device) { return device.VendorCmd_WrSensor(address, value); });
+  return PairSetterExport(__func__, nIndex, address, value,
+                          [&](CDevice& device) { return device.VendorCmd_WrSensor(address, value); });
 }
 
 ZVC_EXPORT int ZVC_RdSensorReg(int nIndex, uint8_t address, uint16_t* pwValue) {
@@ -66,8 +58,8 @@ ZVC_EXPORT int ZVC_RdSensorReg(int nIndex, uint8_t address, uint16_t* pwValue) {
 }
 
 ZVC_EXPORT int ZVC_WrSensorRegX(int nIndex, uint16_t address, uint16_t value) {
-  return SensorWrite(__func__, nIndex, address, value,
-                     [&](CDevice& device) { return device.VendorCmd_WrSensorX(address, value); });
+  return PairSetterExport(__func__, nIndex, address, value,
+                          [&](CDevice& device) { return device.VendorCmd_WrSensorX(address, value); });
 }
 
 ZVC_EXPORT int ZVC_RdSensorRegX(int nIndex, uint16_t address, uint16_t* pwValue) {

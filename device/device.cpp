@@ -69,7 +69,7 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
         m_Eeprom.LoadStoredLuts();
         RewriteRegistersAtSetUp();
         ResetCameraAndPipe();
-        // The line-scan cameras' automatic black level follows here.
+        LineScan_AutoBlackLevel(false);
         m_AutoControls.Init();
         ApplyStoredWorkingMode();
         // The parameter block stored in the camera is applied here.

@@ -374,6 +374,20 @@ class CDevice : private EepromRequests,
   int CdsGainGetRange(int32_t* min, int32_t* max);
   int CdsGainGet(int32_t* gain);
   int AWAIBA_SetGain(int32_t segment, int32_t gain);
+  // Line-scan segments (device types 98-101). Other cameras answer -3; a
+  // segment not below the segment count answers -3.
+  bool AWAIBA_IsUsed() const;
+  int AWAIBA_GetSegmentNum() const;  // 0 on other cameras
+  int AWAIBA_GetGain(int32_t segment, int32_t* gain);  // 0 in *gain with -3
+  int AWAIBA_SetBlackLevel(int32_t segment, int32_t level);
+  int AWAIBA_GetBlackLevel(int32_t segment, int32_t* level);
+  // The black-level search of one segment; a running preview stops around
+  // it, and the camera gets the whole line-scan cache back afterwards.
+  int AWAIBA_AutoBlackLevel(int32_t segment);
+  // The search of every segment and the rewrite of the line-scan registers,
+  // at construction and before the first frame read after a recovery (then
+  // `fromFrameRead`, and the preview keeps running). -3 on other cameras.
+  int LineScan_AutoBlackLevel(bool fromFrameRead);
   // Device types whose 3D region rows count from the bottom when flipped.
   bool IsRowStartFromBottomOnFlip() const override;
   bool IsCMOS2592() const;
@@ -436,7 +450,7 @@ class CDevice : private EepromRequests,
   bool m_bReadFailedOnce = false;  // 32-bit library: the last read failed with -25
   std::atomic<bool> m_bIsStreamStart{false};
   bool m_bSupportStream = false;
-  bool m_bNeedReInit = false;
+  std::atomic<bool> m_bNeedReInit{false};  // set by a recovery (any thread), read by the next frame read
   bool m_bPreCatchFrame = true;  // CCD cameras arm every frame before it is read
 
   // One frame read at a time; also held by the settings that change the

@@ -101,8 +101,8 @@ int CDevice::CatchOneFrame(uint8_t* buffer, uint32_t size) {
   int ret;
   {
     platform::CriticalSectionLock bus(m_csBus);
-    // Line-scan cameras redo their black level after a recovery here, once
-    // their sensor groups exist.
+    // Line-scan cameras redo their black level after a recovery.
+    if (m_bNeedReInit) LineScan_AutoBlackLevel(true);
     ret = Bus_CatchOneFrame(buffer, size);
     // A failed read is ended before the bus is free again: every read shares
     // one overlapped record, and the buffer goes back to its owner.

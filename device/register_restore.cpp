@@ -10,8 +10,12 @@ namespace zvc {
 int CDevice::Sensor_RestoreRelatedRegValue() {
   Fpga_RestoreRelateRegValue();  // its result does not decide the answer
   const SensorGroupId id = SensorGroupIdOf(m_nDeviceType);
-  // The line-scan sensors are rewritten by their re-initialisation instead.
-  if (id == SensorGroupId::kDR2K || id == SensorGroupId::kDR4K) return RET_RECOVERY_SUCCESS;
+  // The line-scan sensors are rewritten by their re-initialisation instead:
+  // the next frame read searches their black levels and sends the cache.
+  if (id == SensorGroupId::kDR2K || id == SensorGroupId::kDR4K) {
+    m_bNeedReInit = true;
+    return RET_RECOVERY_SUCCESS;
+  }
   const SensorGroup* group = SensorGroupOf(m_nDeviceType);
   const int ret = group ? group->Restore(*this) : RET_NOTSUPPORT;
   if (ret == RET_NOTSUPPORT) return RET_NOTSUPPORT;  // no group, or a group without a restore of its own

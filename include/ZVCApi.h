@@ -129,6 +129,10 @@ ZVC_EXPORT int ZVC_RdTMP101(int nIndex, uint8_t reg, uint16_t* pwValue);
 ZVC_EXPORT int ZVC_GetUsbState(int nIndex, int* pUSBSpeed);
 /* Restarts the camera: it leaves the bus and comes back on the same path. */
 ZVC_EXPORT int ZVC_RebootDevice(int nIndex);
+/* One register of a CCD camera's analog front end (request 0x27), sent as
+ * it stands: the library's cached front-end values (gains, exposure) do not
+ * follow it. */
+ZVC_EXPORT int ZVC_WrAD9923A(int nIndex, uint16_t address, int value);
 #ifdef ZVC_DECLARE_CPP_EXPORTS
 /* Request type 0xC0; refused (-17) to a process that does not own the camera. */
 ZVC_EXPORT_CPP int ZVC_VendorCmdEx(int nIndex, unsigned char bRequest, unsigned short wValue, unsigned short wIndex,
@@ -351,6 +355,35 @@ ZVC_EXPORT int ZVC_FlashGetMode(int nIndex, int* pFlashMode);
 ZVC_EXPORT int ZVC_StrobeDelaySet(int nIndex, uint16_t wDelay);
 ZVC_EXPORT int ZVC_StrobeDelayGet(int nIndex, uint16_t* pwDelay);
 ZVC_EXPORT int ZVC_StrobeDelayGetRange(int nIndex, uint16_t* pwMin, uint16_t* pwMax);
+
+/* ---- Line-scan sensor controls ----------------------------------------- */
+/* Segmented line-scan cameras (device types 98-101). A segment is chosen by
+ * the low byte of nSegIndex; one not below the segment count answers -3, as
+ * does every call but the first two and the split-segment pair on other
+ * cameras (which report false and 0 segments). */
+ZVC_EXPORT int ZVC_AWAIBA_IsUsed(int nIndex, bool* pbUsed);
+ZVC_EXPORT int ZVC_AWAIBA_GetSegmentNum(int nIndex, int* pnSegNum);
+/* 0..255 whatever the segment; -3 with 0 and 0 on other cameras. */
+ZVC_EXPORT int ZVC_AWAIBA_GetGainRange(int nIndex, int nSegIndex, int* pnMin, int* pnMax);
+/* A gain whose low 16 bits are 256 or more is the highest gain (255). */
+ZVC_EXPORT int ZVC_AWAIBA_SetGain(int nIndex, int nSegIndex, int nGain);
+ZVC_EXPORT int ZVC_AWAIBA_GetGain(int nIndex, int nSegIndex, int* pnGain);
+/* 0..255 whatever the segment; -3 on other cameras, outputs untouched. */
+ZVC_EXPORT int ZVC_AWAIBA_GetBlackLevelRange(int nIndex, int nSegIndex, int* pnMin, int* pnMax);
+/* A level whose low 16 bits are above 255 is 255. */
+ZVC_EXPORT int ZVC_AWAIBA_SetBlackLevel(int nIndex, int nSegIndex, int nBlackLevel);
+ZVC_EXPORT int ZVC_AWAIBA_GetBlackLevel(int nIndex, int nSegIndex, int* pnBlackLevel);
+/* Finds the segment's black level from captured frames (the camera should
+ * look at a dark scene or be capped). A running preview stops for it and
+ * starts again afterwards; asked from a preview callback, the search runs
+ * between two of the preview's frames. Answers the first refused step's
+ * code. */
+ZVC_EXPORT int ZVC_AWAIBA_AutoBlackLevel(int nIndex, int nSegIndex);
+/* With the flag set, raw frames of a camera of more than one segment come
+ * back in image order: the camera sends the two halves of a row
+ * interleaved. Stored for any camera. */
+ZVC_EXPORT int ZVC_AWAIBA_SetSplitSegment(int nIndex, bool bSplit);
+ZVC_EXPORT int ZVC_AWAIBA_GetSplitSegment(int nIndex, bool* pbSplit);
 
 /* ---- Capture and streams ---------------------------------------------- */
 /* Buffers hold the capture field of view's width x height x bit count / 8

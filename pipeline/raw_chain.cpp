@@ -8,6 +8,7 @@
 #include "pipeline/capture_road.h"
 #include "pipeline/correction_kernels.h"
 #include "pipeline/demosaic_dispatch.h"
+#include "pipeline/segment_deinterleave.h"
 
 namespace zvc {
 
@@ -81,10 +82,11 @@ int CaptureRoad::RawData8_Process(uint8_t* buffer, int width, int height, uint32
   const bool mirrorHere = formatPath ? m_nImageFormat == 0 : !m_Cap.Has(CapField::bmMirror);
   if (m_Host.Orientation().flipSoft && flipHere) RawData8_Flip(buffer, width, height);
   if (m_Host.Orientation().mirrorSoft && mirrorHere) RawData8_Mirror(buffer, width, height);
-  // Segment de-interleave joins here as it is built. Then the software AE
-  // and focus measure; their regions count rows from the frame's other end
-  // when the frame is shown as it came (raw preview) or demosaiced upside
-  // down (the colour modes 4-7 and 12-15).
+  // A line-scan camera sends a row's two halves interleaved.
+  if (m_bAwaibaSplitSegment) DeinterleaveSegments(buffer, width, height, m_nAwaibaSegmentNum);
+  // Then the software AE and focus measure; their regions count rows from
+  // the frame's other end when the frame is shown as it came (raw preview)
+  // or demosaiced upside down (the colour modes 4-7 and 12-15).
   const int bayer = m_Host.Orientation().bayerModeEffective;
   const bool rowsFromOtherEnd =
       m_nPreviewMode == 0 || (m_nPreviewMode == 1 && ((bayer >= 4 && bayer <= 7) || (bayer >= 12 && bayer <= 15)));

@@ -131,6 +131,10 @@ int CDevice::SetParam(int param, int value) {
       const SensorGroup* g = SensorGroupOf(m_nDeviceType);
       return g ? g->CalibrationThresholdSet(*this, ThresholdOf(param), value) : RET_NOTSUPPORT;
     }
+    // The CCD front end's gains are also its colour gains.
+    case ZVC_VGAGAIN: return IsCcd1628(*this) ? GainSetRed(value) : RET_NOTSUPPORT;
+    case ZVC_CLAMPLEVEL: return IsCcd1628(*this) ? GainSetGreen(value) : RET_NOTSUPPORT;
+    case ZVC_CDSGAIN: return IsCcd1628(*this) ? GainSetBlue(value) : RET_NOTSUPPORT;
     // The software corrections.
     case ZVC_GAMMA: return m_Corrections.GammaSetValue(value);
     case ZVC_CONTRAST: return m_Corrections.ProcessContrastSet(value);
@@ -139,7 +143,6 @@ int CDevice::SetParam(int param, int value) {
     case ZVC_RED_SHIFT: return m_Corrections.ColourCorrect().SetShift(ColourCorrection::kRed, value);
     case ZVC_GREEN_SHIFT: return m_Corrections.ColourCorrect().SetShift(ColourCorrection::kGreen, value);
     case ZVC_BLUE_SHIFT: return m_Corrections.ColourCorrect().SetShift(ColourCorrection::kBlue, value);
-    // The CCD front-end writes join with the code that owns them.
     default: return RET_NOTSUPPORT;
   }
 }

@@ -233,8 +233,11 @@ int CDevice::Sensor_CheckFieldOfView(int32_t* colStart, int32_t* rowStart, int32
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);
   if (g == nullptr) return RET_NOTSUPPORT;
   if (!colStart || !rowStart || !colSize || !rowSize || !colMode || !rowMode) return RET_PARAMERROR;
-  // The modes index the divisor table later: one outside it is refused here.
-  if (!AddressModeInRange(*colMode) || !AddressModeInRange(*rowMode)) return RET_PARAMERROR;
+  // The modes index the divisor table later: one outside it is refused here
+  // unless the group maps it into the table itself.
+  if (!g->TakesAnyAddressMode() && (!AddressModeInRange(*colMode) || !AddressModeInRange(*rowMode))) {
+    return RET_PARAMERROR;
+  }
   SensorWindow w{*colStart, *rowStart, *colSize, *rowSize, *colMode, *rowMode};
   const int ret = g->CheckFieldOfView(*this, w, multiFrames);
   if (ret != RET_SUCCESS) return ret;

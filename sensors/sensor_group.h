@@ -110,6 +110,9 @@ class SensorGroup {
   virtual int SetFieldOfView(CDevice&, const SensorWindow&, uint8_t*) const { return kNotSupported; }
   // Whether a pure move of the window needs the preview stopped.
   virtual bool MoveNeedsPreviewRestart() const { return false; }
+  // Whether the check takes address modes outside the divisor table itself
+  // (else the dispatcher refuses them first).
+  virtual bool TakesAnyAddressMode() const { return false; }
 
   // Gains.
   virtual int GainGetRange(const CDevice&, int32_t*, int32_t*) const { return kNotSupported; }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "sensors/line_scan.h"
 #include "sensors/sensor_group.h"
 
 namespace zvc {
@@ -26,6 +27,7 @@ const SensorGroup& Imx290Group();
 const SensorGroup& Imx183Group();
 const SensorGroup& Imx226Group();
 const SensorGroup& Cmos3096Group();
+const SensorGroup& Ccd1628Group();
 
 namespace {
 
@@ -134,6 +136,9 @@ const SensorGroup* SensorGroupOf(int deviceType) {
     case SensorGroupId::kIMX183: return &Imx183Group();
     case SensorGroupId::kIMX226: return &Imx226Group();
     case SensorGroupId::kCMOS3096: return &Cmos3096Group();
+    case SensorGroupId::kCCD1628: return &Ccd1628Group();
+    case SensorGroupId::kDR2K:
+    case SensorGroupId::kDR4K: return LineScanGroupOf(deviceType);
     default: return nullptr;  // no group, or one not built yet
   }
 }

@@ -279,12 +279,37 @@ ZVCSIM_API int ZVCSim_SetFramePeriodClock(int path, uint32_t stepsPerSecond, int
  * Sensors that flip or mirror without the library changing its Bayer
  * pattern (the no-change capability bits of their type) shift their
  * readout so the pattern stays.
+ *
+ * CCD (device types 46-51, 90, 91): no sensor registers; the frame is fixed
+ * by the type, 1628 x 1236 on types 48 and 49 and 1360 x 1024 on the others.
+ * Exposure and gains are parameters of the analog front end, which keeps
+ * what request 0x27 writes (ZVCSim_GetFrontEndRegister). 12-bit samples,
+ * GRBG on types 46 and 48, RGGB on 50 and 90, monochrome on the others.
+ *
+ * Line scan (device types 98-101): 8-bit register addresses. A line of 2048
+ * (98, 99) or 4096 (100, 101) pixels is divided into equal segments: 2 on
+ * types 98 and 101, 1 on 99, 4 on 100. Segment s keeps its registers at
+ * s x 16 + 1..10; register 3 is its gain stored inverted (255 - gain),
+ * register 4 its black level. Registers 112 (exposure, power-on 1000), 113
+ * (line period, 1090) and 114 (control) are global. The frame is 2 rows
+ * (98, 100, GRBG colour) or 1 row (99, 101, monochrome) times the frames per
+ * read of FPGA register 8. A pixel of segment s that sees light v (0..255)
+ * is sent as v x (64 + gain) / 128 + 160 + offset(s) - black level, clamped
+ * to 0..255; while bit 8 of register 114 is set (the black-level search) the
+ * light counts as 0. Power-on: gain 64 and black level 100 in every
+ * segment, offsets 0. With more than one segment the camera sends a row's
+ * two halves interleaved: pixel k of the left half, then pixel k of the
+ * right half. On the counting pattern the pattern is the light.
  */
 
 /* The exposure the camera's sensor registers (and, for FPGA-timed sensors,
  * FPGA registers) program: in lines, and the line length in pixel clocks.
  * -1 without a camera or a model of its exposure. */
 ZVCSIM_API int ZVCSim_GetSensorExposure(int path, uint32_t* lines, uint32_t* lineClocks);
+
+/* The dark-level offset of segment 0..3 of a line-scan camera (-255..255,
+ * default 0); it stays when the camera reboots. */
+ZVCSIM_API int ZVCSim_SetSegmentOffset(int path, int segment, int offset);
 
 /* ---- Scenes ----------------------------------------------------------
  * What a camera with a sensor model looks at. The default scene is the

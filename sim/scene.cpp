@@ -128,6 +128,48 @@ void RenderScene(const Scene& scene, const SensorProfile& profile, const Rendere
   }
 }
 
+// A read of a sensor with a pixel path: the scene (or, on the counting
+// pattern, the pattern in image order) through the sensor's own pixel order
+// and analog stages.
+void RenderThroughPixelPath(const SimCamera& camera, const SensorProfile& profile, uint8_t* buffer, uint32_t bytes,
+                            uint32_t k) {
+  const Scene& scene = camera.Config().scene;
+  const PixelPath& path = *profile.pixelPath;
+  uint32_t width = 0, height = 0;
+  if (!ProgrammedWindow(camera, &width, &height) || width == 0 || height == 0) {
+    for (uint32_t i = 0; i < bytes; ++i) buffer[i] = static_cast<uint8_t>(i + k);
+    return;
+  }
+  bool flip = false, mirror = false;
+  ReadoutDirection(camera, &flip, &mirror);
+  const bool wide = (camera.fpga.WorkingMode() & k16BitTransferBit) != 0;
+  const uint32_t samples = bytes / (wide ? 2 : 1);
+  const int phase = SensorBayerPhase(camera, profile);
+  for (uint32_t i = 0; i < samples; ++i) {
+    const uint32_t column = i % width, row = (i / width) % height;  // every frame of a multi-frame read alike
+    const uint32_t x = path.imageColumn(camera, mirror ? width - 1 - column : column, width);
+    const uint32_t y = flip ? height - 1 - row : row;
+    const Rgb c = SceneColour(scene, x, y, width, height);
+    int value;
+    if (scene.kind == SceneKind::kPattern) {
+      value = static_cast<int>((i - column + x + k) & 0xFF);  // the pattern in image order
+    } else if (phase < 0) {
+      value = (c.r * 299 + c.g * 587 + c.b * 114 + 500) / 1000;
+    } else {
+      const int channel = FilterColour(phase, profile.mirrorKeepsPhase ? column : x, profile.flipKeepsPhase ? row : y);
+      value = channel == 0 ? c.r : channel == 1 ? c.g : c.b;
+    }
+    value = path.output(camera, x, width, value);
+    if (wide) {
+      const uint32_t sample = static_cast<uint32_t>(value) << (profile.bitDepth - 8);
+      buffer[2 * i] = static_cast<uint8_t>(sample & 0xFF);
+      buffer[2 * i + 1] = static_cast<uint8_t>(sample >> 8);
+    } else {
+      buffer[i] = static_cast<uint8_t>(value);
+    }
+  }
+}
+
 // Byte i of the k-th counting frame is (i + k) & 0xFF: a copy from a ramp.
 void CopyPattern(RenderedScene& cache, uint8_t* buffer, uint32_t bytes, uint32_t k) {
   const size_t needed = static_cast<size_t>(bytes) + 256;
@@ -143,6 +185,12 @@ void CopyPattern(RenderedScene& cache, uint8_t* buffer, uint32_t bytes, uint32_t
 void RenderFrame(const SimCamera& camera, uint8_t* buffer, uint32_t bytes, uint32_t k) {
   const Scene& scene = camera.Config().scene;
   const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
+  // A sensor with analog stages of its own renders every read: its output
+  // follows its registers.
+  if (profile != nullptr && profile->pixelPath != nullptr) {
+    RenderThroughPixelPath(camera, *profile, buffer, bytes, k);
+    return;
+  }
   RenderedScene& cache = camera.rendered;
   RenderedScene::Key key;
   if (scene.kind == SceneKind::kPattern || profile == nullptr || !ProgrammedWindow(camera, &key.width, &key.height) ||

@@ -72,9 +72,11 @@ const SensorProfile* SensorProfileFor(int deviceType) {
     case 107: return &kImx174FixedMono;
     default: break;
   }
-  if (const SensorProfile* profile = Group1SensorProfileFor(deviceType)) return profile;
-  if (const SensorProfile* profile = Group2SensorProfileFor(deviceType)) return profile;
-  return Group3SensorProfileFor(deviceType);
+  if (const SensorProfile* group1 = Group1SensorProfileFor(deviceType)) return group1;
+  if (const SensorProfile* group2 = Group2SensorProfileFor(deviceType)) return group2;
+  if (const SensorProfile* group3 = Group3SensorProfileFor(deviceType)) return group3;
+  if (const SensorProfile* ccd = CcdSensorProfile(deviceType)) return ccd;
+  return LineScanSensorProfile(deviceType);
 }
 
 int SensorBayerPhase(const SimCamera& camera, const SensorProfile& profile) {

@@ -35,6 +35,16 @@ struct SensorModel {
   void (*exposure)(const SimCamera& camera, uint32_t* lines, uint32_t* lineClocks) = nullptr;
 };
 
+// The way from the light a pixel sees to the bytes on the wire, for
+// sensors with analog stages of their own or their own pixel order.
+struct PixelPath {
+  // The image column whose pixel leaves the sensor at `column` of a row.
+  uint32_t (*imageColumn)(const SimCamera& camera, uint32_t column, uint32_t width);
+  // The value leaving the sensor for the pixel at image column x that saw
+  // `light` (0..255).
+  int (*output)(const SimCamera& camera, uint32_t x, uint32_t width, int light);
+};
+
 // A window held in byte registers, lowest byte first at each address; the
 // top register keeps `topBits`.
 struct SensorWindowRegisters {
@@ -78,6 +88,7 @@ struct SensorProfile {
   const SensorResponse* response = nullptr;  // null: a lit scene shows its colour as it is
   // FPGA registers that start with a value other than 0.
   std::vector<std::pair<uint16_t, uint16_t>> fpgaPowerOn{};
+  const PixelPath* pixelPath = nullptr;
 };
 
 // The profile of a device type, or null.
@@ -85,6 +96,10 @@ const SensorProfile* SensorProfileFor(int deviceType);
 // Profiles of the MT9M001, CMOS2592, CMOS2048, MT9V034, CMOS1280 and
 // TestCam device types (sensor_profiles_group1.cpp), or null.
 const SensorProfile* Group1SensorProfileFor(int deviceType);
+// Profiles of the CCD cameras (ccd_profile.cpp) and of the segmented
+// line-scan cameras (line_scan_profile.cpp), or null.
+const SensorProfile* CcdSensorProfile(int deviceType);
+const SensorProfile* LineScanSensorProfile(int deviceType);
 // The Bayer phase the camera's sensor has (-1 monochrome).
 int SensorBayerPhase(const SimCamera& camera, const SensorProfile& profile);
 // Whether the camera's sensor has a register.

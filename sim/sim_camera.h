@@ -39,6 +39,8 @@ struct CameraConfig {
   // What the sensor looks at.
   Scene scene;
   LaserScene laser;  // the line of a 3D camera, for the laser-line scene
+  // Dark-level offsets of a line-scan sensor's segments.
+  std::array<int, 4> segmentOffsets{};
 };
 
 class SimCamera {

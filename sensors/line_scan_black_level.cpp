@@ -1,0 +1,197 @@
+// The automatic black-level search of the line-scan sensors: with a
+// segment put into its calibration state, frames are read while the
+// segment's black level steps up from 100 until the mean of the measured
+// pixels is 65 or less; the segment then keeps the level found plus 2.
+#include <memory>
+#include <new>
+
+#include "ZVCApi.h"
+#include "device/device.h"
+#include "sensors/line_scan.h"
+#include "sensors/line_scan_registers.h"
+
+namespace zvc {
+
+using namespace line_scan;
+
+namespace {
+
+constexpr int kFirstLevel = 100;
+constexpr int kLevelLimit = 200;    // no level found below this ...
+constexpr int kFallbackLevel = 158;  // ... and this one is taken
+constexpr int kMeanThreshold = 65;
+constexpr int kFinalRaise = 2;
+constexpr int kMeasuredPixels = 2048;  // the divisor of the mean for both sensors
+constexpr uint16_t kFramesPerRead = 8;
+
+constexpr uint16_t kTriggerBits = 0x1003;       // working-mode bits 0, 1 and 12
+constexpr uint16_t kLutEnableBit = 0x0800;
+constexpr uint16_t kSensitivityBits = 0x0060;   // cleared ...
+constexpr uint16_t kSensitivityLowest = 0x0080;  // ... and this one set
+
+constexpr uint8_t kPresetControl = 249;  // written to register 1 (segment 0's control register)
+constexpr uint16_t kPresetBlackLevel = 200;
+struct PresetValue {
+  int r;
+  uint16_t value;
+};
+constexpr PresetValue kPreset[] = {{2, 18}, {3, 29}, {4, kPresetBlackLevel}, {5, 23}, {6, 1},
+                                   {7, 4},  {8, 16}, {9, 127}, {10, 0}};
+
+// A read that failed may still be pending: it is ended before its buffer
+// is read again or freed.
+void EndFailedRead(CDevice& d, int ret) {
+  if (ret != RET_SUCCESS && ret != RET_DEVICECLOSED && ret != RET_ZEROFRAME && ret != RET_INVALIDFRAME) d.CancelIo();
+}
+
+int ReadFrame(CDevice& d, uint8_t* frame, uint32_t bytes) {
+  d.Device_EmptyFrameBuffer();
+  const int ret = d.Bus_CatchOneFrame(frame, bytes);
+  EndFailedRead(d, ret);
+  return ret;
+}
+
+}  // namespace
+
+int LineScanGroup::CalibrationPreset(CDevice& d, int segment) const {
+  if (int ret = d.VendorCmd_WrSensorX(1, kPresetControl); ret != RET_SUCCESS) return ret;
+  const bool latched = segment < SegmentCount(d);
+  for (const PresetValue& p : kPreset) {
+    if (int ret = d.VendorCmd_WrSensorX(Address(segment, p.r), p.value); ret != RET_SUCCESS) return ret;
+    if (latched) Latch(d, segment);
+  }
+  return RET_SUCCESS;
+}
+
+int LineScanGroup::Measure(CDevice& d, int segment, uint8_t* frame, uint32_t bytes, int* mean) const {
+  // Two frames: the first after the change may still carry the old level.
+  for (int i = 0; i < 2; ++i) {
+    if (int ret = ReadFrame(d, frame, bytes); ret != RET_SUCCESS) return ret;
+  }
+  uint32_t sum = 0;
+  for (int i = segment; i < m_model.width; i += m_model.measureStride) sum += frame[i];
+  *mean = static_cast<int>(sum / kMeasuredPixels);
+  return RET_SUCCESS;
+}
+
+int LineScanGroup::SearchBlackLevel(CDevice& d, int s, uint8_t* frame, uint32_t bytes) const {
+  // Free run while the search reads.
+  const uint16_t mode = d.m_FpgaReg.WorkingMode;
+  if (mode & kTriggerBits) {
+    const bool streaming = d.m_bIsStreamStart;
+    if (streaming) d.VendorCmd_StopStream();
+    d.Fpga_WriteRelateRegValue(fpga::kWorkingMode, mode & ~kTriggerBits, nullptr);
+    if (streaming) d.VendorCmd_StartStream();
+  }
+  ReadFrame(d, frame, bytes);  // a stale frame, discarded; the measured reads decide
+
+  const uint16_t e = static_cast<uint16_t>(Cached(d, s, 1));
+  const uint16_t f = static_cast<uint16_t>(Cached(d, s, 2));
+  const uint16_t g = static_cast<uint16_t>(Cached(d, s, 5));
+  if (int ret = CalibrationPreset(d, s); ret != RET_SUCCESS) return ret;
+  // The preset set the black level behind the cache's back: the cache now
+  // says so, so the first level of the search is really sent.
+  d.m_SensorReg.field[static_cast<size_t>(FieldOf(s, 4))] = kPresetBlackLevel;
+  const struct {
+    uint8_t address;
+    uint16_t value;
+  } calibrate[] = {
+      {Address(s, 1), static_cast<uint16_t>(e & ~0x10)},
+      {Address(s, 2), static_cast<uint16_t>(f & ~0x04)},
+      {Address(s, 5), static_cast<uint16_t>(g | 0x04)},
+      {kReg114, static_cast<uint16_t>(d.m_SensorReg.field[kReg114Field] | kSearchBit)},
+  };
+  for (const auto& w : calibrate) {
+    if (int ret = WriteRegister(d, w.address, w.value); ret != RET_SUCCESS) return ret;
+  }
+  if (int ret = WriteRegister(d, Address(s, 4), kFirstLevel); ret != RET_SUCCESS) return ret;
+
+  int level = kFirstLevel;
+  for (;;) {
+    if (int ret = WriteRegister(d, Address(s, 4), static_cast<uint16_t>(level)); ret != RET_SUCCESS) return ret;
+    int mean = 0;
+    if (int ret = Measure(d, s, frame, bytes, &mean); ret != RET_SUCCESS) return ret;
+    if (mean <= kMeanThreshold) {
+      --level;
+      break;
+    }
+    if (++level >= kLevelLimit) {
+      d.LogPrint(4, "%s", m_model.searchNotFound);
+      level = kFallbackLevel;
+      break;
+    }
+  }
+
+  if (int ret = WriteRegister(d, Address(s, 4), static_cast<uint16_t>(level)); ret != RET_SUCCESS) return ret;
+  d.LogPrint(4, m_model.searchFound, level);
+  const struct {
+    uint8_t address;
+    uint16_t value;
+  } finish[] = {
+      {Address(s, 2), static_cast<uint16_t>(f | 0x04)},  // pulse of bit 2
+      {Address(s, 2), static_cast<uint16_t>(f & ~0x04)},
+      {Address(s, 1), static_cast<uint16_t>(e | 0x10)},  // the search is done
+      {Address(s, 5), static_cast<uint16_t>(g | 0x04)},
+  };
+  for (const auto& w : finish) {
+    if (int ret = WriteRegister(d, w.address, w.value); ret != RET_SUCCESS) return ret;
+  }
+  if (int ret = WriteRegister(d, kReg114, static_cast<uint16_t>(d.m_SensorReg.field[kReg114Field] & ~kSearchBit));
+      ret != RET_SUCCESS) {
+    return ret;
+  }
+  return WriteRegister(d, Address(s, 4), static_cast<uint16_t>(Cached(d, s, 4) + kFinalRaise));
+}
+
+int LineScanGroup::AutoBlackLevelSegment(CDevice& d, int segment) const {
+  return SearchSegment(d, segment, false, true);
+}
+
+int LineScanGroup::SearchSegment(CDevice& d, int s, bool fromFrameRead, bool rewrite) const {
+  if (s < 0 || s >= SegmentCount(d)) return RET_NOTSUPPORT;
+  d.LogPrint(3, m_model.searchEntry, s);
+  // From the frame read the caller may be the preview's own thread, and the
+  // read in progress is the preview's: the preview keeps running.
+  const bool previewStopped = !fromFrameRead && d.PreviewPauseForChange();
+  int ret;
+  {
+    platform::CriticalSectionLock bus(d.m_csBus);
+    const uint16_t mode = d.m_FpgaReg.WorkingMode;
+    if (d.m_Cap.Has(CapField::bmLutEnable)) {
+      d.Fpga_WriteRelateRegValue(fpga::kWorkingMode, mode & ~kLutEnableBit, nullptr);
+    }
+    if (d.m_Cap.Has(CapField::bmSensitivityMode)) {
+      const uint16_t lowest = static_cast<uint16_t>((d.m_FpgaReg.WorkingMode & ~kSensitivityBits) | kSensitivityLowest);
+      d.Fpga_WriteRelateRegValue(fpga::kWorkingMode, lowest, nullptr);
+    }
+    const uint16_t frames = d.m_FpgaReg.wMultiFrameNum;
+    d.Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, kFramesPerRead, nullptr);
+
+    const uint32_t sample = (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1;
+    const uint32_t bytes = static_cast<uint32_t>(d.m_SensorGeometry.maxHeight) * kFramesPerRead *
+                           static_cast<uint32_t>(m_model.width) * sample;
+    std::unique_ptr<uint8_t[]> frame(new (std::nothrow) uint8_t[bytes]);
+    const int searched = frame ? SearchBlackLevel(d, s, frame.get(), bytes) : RET_MALLOCFAIL;
+
+    d.Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, frames, nullptr);
+    const int restored = d.Fpga_WriteRelateRegValue(fpga::kWorkingMode, mode, nullptr);
+    ret = searched != RET_SUCCESS ? searched : restored;
+    // The calibration preset reached the camera past the cache (the gain
+    // among others): the camera gets the cache back before frames go on.
+    if (ret == RET_SUCCESS && rewrite) ret = Rewrite(d);
+  }
+  d.LogPrint(3, "%s", m_model.searchExit);
+  if (previewStopped) d.PreviewResumeAfterChange(true);
+  return ret;
+}
+
+int LineScanGroup::AutoBlackLevel(CDevice& d, bool fromFrameRead) const {
+  for (int segment = 0; segment < SegmentCount(d); ++segment) {
+    if (int ret = SearchSegment(d, segment, fromFrameRead, false); ret != RET_SUCCESS) return ret;
+  }
+  if (int ret = Rewrite(d); ret != RET_SUCCESS) return ret;
+  d.m_bNeedReInit = false;
+  return RET_SUCCESS;
+}
+
+}  // namespace zvc
