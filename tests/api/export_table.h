@@ -66,19 +66,6 @@ inline void CheckIndexRulesAndMainPaths(const std::vector<Row>& rows, PlugFn plu
   dlclose(api.handle);
 }
 
-// A failing getter's exit line never loads what the caller's variables held
-// before (a bool of 0x7F is no bool; the sanitizer build aborts): every row
-// at an index outside the table, after `poison` filled the variables.
-inline void ExpectFailuresLoadNoUnwrittenValues(const std::vector<Row>& rows, const std::function<void()>& poison) {
-  const Api api = ExportTable::Linked();
-  ExportTable::PlugCamera();
-  ASSERT_EQ(ZVC_Init(), 1);
-  for (const Row& row : rows) {
-    poison();
-    EXPECT_EQ(row.call(api, 5), -5) << row.name;
-  }
-}
-
 // The library log of one copy whose threshold is `threshold`, after the
 // main path of every row.
 inline std::vector<std::string> MainPathMessages(const std::vector<Row>& rows, PlugFn plug, int threshold) {
@@ -153,6 +140,19 @@ inline void ExpectNoCameraOutsideTheTable(const std::vector<Row>& rows) {
 
 inline void ExpectLinesAtTheirLevels(const std::vector<Row>& rows) {
   CheckLinesAtTheirLevels(rows, ExportTable::PlugCamera, {0, 1, 2, 5, 6, 7, 8, 9});
+}
+
+// A failing getter's exit line never loads what the caller's variables held
+// before (a bool of 0x7F is no bool; the sanitizer build aborts): every row
+// at an index outside the table, after `poison` filled the variables.
+inline void ExpectFailuresLoadNoUnwrittenValues(const std::vector<Row>& rows, const std::function<void()>& poison) {
+  const Api api = Linked();
+  ExportTable::PlugCamera();
+  ASSERT_EQ(ZVC_Init(), 1);
+  for (const Row& row : rows) {
+    poison();
+    EXPECT_EQ(row.call(api, 5), -5) << row.name;
+  }
 }
 
 }  // namespace export_table

@@ -42,8 +42,8 @@ TEST_F(Ar0130, InitialisationReadsEveryRegisterClearsTheTestBitAndSetsTheWindow)
     SCOPED_TRACE(c.type);
     CDevice* d = BuildWith(c.type);
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(SensorReads(), kReadOrder);
-    EXPECT_EQ(SensorWrites(), c.writes);
+    EXPECT_EQ(Initialisation(SensorReads(), kReadOrder.size()), kReadOrder);
+    EXPECT_EQ(Initialisation(SensorWrites(), c.writes.size()), c.writes);
     const zvc::SensorGeometry& g = d->m_SensorGeometry;
     EXPECT_EQ((std::vector<int>{g.colOffset, g.rowOffset, g.minWidth, g.minHeight, g.maxWidth, g.maxHeight}),
               (std::vector<int>{c.geometry.colOffset, c.geometry.rowOffset, c.geometry.minWidth,

@@ -29,10 +29,10 @@ TEST_F(Cmos4608, GeometryByTypeAndTheInitialisationJournal) {
     const zvc::SensorGeometry& g = d->m_SensorGeometry;
     EXPECT_EQ((std::vector<int>{g.colOffset, g.rowOffset, g.minWidth, g.minHeight, g.maxWidth, g.maxHeight}),
               c.geometry);
-    EXPECT_EQ(SensorReads(), (std::vector<uint16_t>{0x3004, 0x3002, 0x3008, 0x3006, 0x30A2, 0x30A6, 0x300C, 0x3012,
-                                                    0x3014, 0x302C, 0x302E, 0x302A, 0x3030, 0x3040, 0x315E, 0x301A,
-                                                    0x3046, kLineLength}));
-    EXPECT_EQ(SensorWrites(), (Registers{{kReadMode, 0x8041}}));  // the mirror off; the flip stays
+    const std::vector<uint16_t> reads = {0x3004, 0x3002, 0x3008, 0x3006, 0x30A2, 0x30A6, 0x300C, 0x3012, 0x3014,
+                                         0x302C, 0x302E, 0x302A, 0x3030, 0x3040, 0x315E, 0x301A, 0x3046, kLineLength};
+    EXPECT_EQ(Initialisation(SensorReads(), reads.size()), reads);
+    EXPECT_EQ(Initialisation(SensorWrites(), 1), (Registers{{kReadMode, 0x8041}}));  // the mirror off; the flip stays
     const zvc::FieldOfView& fov = d->m_Fov[zvc::kCaptureFov];
     EXPECT_EQ((std::vector<int>{fov.nColStart, fov.nRowStart, fov.nWidth, fov.nHeight}),
               (std::vector<int>{0, 0, c.geometry[4], c.geometry[5]}));

@@ -2,6 +2,7 @@
 // the device object was built, and what reached the sensor and the FPGA.
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
 #include <map>
 #include <utility>
@@ -62,6 +63,12 @@ class SensorTest : public DeviceTest {
     uint16_t value = 0;
     ZVCSim_GetFpgaRegister(0, reg, &value);
     return value;
+  }
+  // The initialisation's part of a construction journal: the device types
+  // that rewrite their registers at set-up send them again after it.
+  template <class T>
+  static std::vector<T> Initialisation(const std::vector<T>& journal, size_t count) {
+    return std::vector<T>(journal.begin(), journal.begin() + std::min(journal.size(), count));
   }
   static std::vector<uint16_t> SensorReads() {
     std::vector<uint16_t> reads;
