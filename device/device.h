@@ -19,6 +19,7 @@
 #include "device/io_gate.h"
 #include "device/trigger_control.h"
 #include "device/vendor_requests.h"
+#include "pipeline/avi_recorder.h"
 #include "pipeline/capture_road.h"
 #include "pipeline/field_of_view.h"
 #include "pipeline/preview_engine.h"
@@ -34,7 +35,11 @@ class CDeviceManager;
 
 constexpr int kMissingDeviceType = 85;
 
-class CDevice : private EepromRequests, private TriggerHost, private CaptureHost, private PreviewHost {
+class CDevice : private EepromRequests,
+                private TriggerHost,
+                private CaptureHost,
+                private PreviewHost,
+                private AviRecorderHost {
  public:
   CDevice(CDeviceManager* manager, int slotIndex, bool* success);
   virtual ~CDevice();
@@ -214,6 +219,8 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   // the engine that runs.
   int StartPreview(bool parallel) { return m_Preview.StartPreview(parallel); }
   int StopPreview(bool switchBack) { return m_Preview.StopPreview(switchBack); }
+  // AVI recording of the preview or of the application's frames.
+  AviRecorder& Recorder() { return m_Recorder; }
 
   // ---- trigger, timing, capture control and GPIO
   TriggerControl& Trigger() { return m_Trigger; }
@@ -453,6 +460,7 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   TriggerControl m_Trigger{*this, m_Cap, m_FpgaReg, m_Log};
   CaptureRoad m_Capture{*this, m_Cap, m_FpgaReg, m_Log};
   PreviewEngine m_Preview{*this, m_Capture, m_Log};
+  AviRecorder m_Recorder{*this, m_Log};
 
   // What the parts ask of the device.
   int DeviceType() const override { return m_nDeviceType; }
@@ -463,6 +471,9 @@ class CDevice : private EepromRequests, private TriggerHost, private CaptureHost
   int CurrentFieldOfViewIndex() const override { return m_nCurFov; }
   SensorOrientation Orientation() const override { return {m_bFlipSoft, m_bMirrorSoft, m_nBayerModeEffective}; }
   int PreviewStatus() const override { return m_Preview.m_nPreviewStatus; }
+  platform::BitmapInfo PreviewBitmapInfo() override { return m_Preview.PreviewBitmapInfo(); }
+  void WriteRecordingFrame(const uint8_t* frame, uint32_t bytes) override { m_Recorder.WritePreviewFrame(frame, bytes); }
+  int RecordStop() override { return m_Recorder.RecordStop(); }
   int PreviewPauseAndWait() override { return m_Preview.PreviewPauseAndWait(); }
   void ResumePreviewAfterCapture(int statusBefore) override { m_Preview.ResumePreviewAfterCapture(statusBefore); }
   int CaptureTimeOutMs() const override { return m_nCaptureTimeOut; }

@@ -1,7 +1,6 @@
 #include "pipeline/avi_recorder.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 
 #include "ZVCApi.h"
@@ -28,15 +27,6 @@ uint32_t AviRecorder::StreamRate(float fFps) {
   return static_cast<uint32_t>(static_cast<int>(rate));
 }
 
-void AviRecorder::Log(int level, const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  m_Host.RecorderLog(level, text);
-}
-
 int AviRecorder::RecordStart(bool bStart, float fFps, const char* pszFile) {
   // This variant always asks through the compressor dialog.
   return RecordStartEx(bStart, fFps, pszFile, true);
@@ -46,9 +36,9 @@ int AviRecorder::RecordStartEx(bool bStart, float fFps, const char* pszFile, boo
   if (!bStart) return RecordStop();
   // Read before the file lock: the display step holds its own lock while it
   // hands frames over, and takes the file lock inside it.
-  const platform::BitmapInfo format = m_Host.RecorderPreviewFormat();
+  const platform::BitmapInfo format = m_Host.PreviewBitmapInfo();
   std::lock_guard<std::mutex> lock(m_mtxFile);
-  if (m_bRecording || m_Host.RecorderPreviewStatus() != 1) return RET_ILLEGALOPERATION;
+  if (m_bRecording || m_Host.PreviewStatus() != 1) return RET_ILLEGALOPERATION;
   const uint32_t rate = StreamRate(fFps);
   if (rate == 0) return RET_FAIL;
   if (!platform::AviWritingAvailable()) return RET_NOTSUPPORT;
@@ -75,37 +65,37 @@ int AviRecorder::RecordStartExEx(bool bStart, float fFps, int nWidth, int nHeigh
 
 int AviRecorder::Start(uint32_t rate, const char* pszFile, const platform::BitmapInfo& format, bool showDialog,
                        Frames frames) {
-  Log(kTraceLevel, "CDevice:: ++ RecordStart(%s, rate %u / %u)", pszFile, rate, kTimeScale);
+  m_Log.Print(kTraceLevel, "CDevice:: ++ RecordStart(%s, rate %u / %u)", pszFile, rate, kTimeScale);
   std::string error;
   m_pAviFile = platform::AviFile::Create(pszFile, &error);
   if (!m_pAviFile) {
-    Log(kErrorLevel, " ===== ERROR:  CDevice::RecordStart cannot create \"%s\": %s", pszFile, error.c_str());
+    m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordStart cannot create \"%s\": %s", pszFile, error.c_str());
     return RecordAbort();
   }
   platform::AviStreamInfo stream;
   stream.dwScale = kTimeScale;
   stream.dwRate = rate;
   if (!m_pAviFile->CreateStream(stream)) {
-    Log(kErrorLevel, " ===== ERROR:  CDevice::RecordStart stream: %s", m_pAviFile->LastError().c_str());
+    m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordStart stream: %s", m_pAviFile->LastError().c_str());
     return RecordAbort();
   }
   bool save = false;
   const platform::AviCompressOptions options = ChooseOptions(showDialog, &save);
   platform::AviCodec codec = platform::AviCodec::kUncompressed;
   if (!platform::AviCodecForHandler(options.fccHandler, &codec)) {
-    Log(kNoteLevel, "CDevice:: ** RecordStart compressor '%s' (0x%08X) has no encoder here: recording uncompressed",
+    m_Log.Print(kNoteLevel, "CDevice:: ** RecordStart compressor '%s' (0x%08X) has no encoder here: recording uncompressed",
         platform::FourCCText(options.fccHandler).c_str(), options.fccHandler);
   }
   if (!m_pAviFile->MakeCompressedStream(codec, options) ||
       !m_pAviFile->SetFormat(format.bmiHeader, format.bmiColors)) {
-    Log(kErrorLevel, " ===== ERROR:  CDevice::RecordStart format: %s", m_pAviFile->LastError().c_str());
+    m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordStart format: %s", m_pAviFile->LastError().c_str());
     return RecordAbort();
   }
   if (save) SaveCompressOptions(options);
   m_Frames = frames;
   m_nAviFrameCount = 0;
   m_bRecording = true;
-  Log(kTraceLevel, "CDevice:: -- RecordStart() RET_SUCCESS");
+  m_Log.Print(kTraceLevel, "CDevice:: -- RecordStart() RET_SUCCESS");
   return RET_SUCCESS;
 }
 
@@ -144,9 +134,9 @@ void AviRecorder::CloseFileLocked() {
   if (!m_pAviFile) return;
   const long long samples = m_pAviFile->SamplesWritten();
   if (m_pAviFile->Close()) {
-    Log(kTraceLevel, "CDevice:: -- RecordStop() %lld frames", samples);
+    m_Log.Print(kTraceLevel, "CDevice:: -- RecordStop() %lld frames", samples);
   } else {
-    Log(kErrorLevel, " ===== ERROR:  CDevice::RecordStop file not completed: %s", m_pAviFile->LastError().c_str());
+    m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordStop file not completed: %s", m_pAviFile->LastError().c_str());
   }
   m_pAviFile.reset();
 }
@@ -158,7 +148,7 @@ int AviRecorder::RecordAddOneFrame(const void* pData, int nFrameIndex, int nWidt
   std::lock_guard<std::mutex> lock(m_mtxFile);
   if (!m_bRecording) return RET_NOTSUPPORT;
   if (!m_pAviFile->Write(nFrameIndex, static_cast<const uint8_t*>(pData), static_cast<size_t>(bytes))) {
-    Log(kErrorLevel, " ===== ERROR:  CDevice::RecordAddOneFrame(%d): %s", nFrameIndex,
+    m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordAddOneFrame(%d): %s", nFrameIndex,
         m_pAviFile->LastError().c_str());
     return RET_FAIL;
   }
@@ -174,7 +164,7 @@ void AviRecorder::WritePreviewFrame(const uint8_t* frame, uint32_t imageSize) {
     ++m_nAviFrameCount;
     return;
   }
-  Log(kErrorLevel, " ===== ERROR:  CDevice::ShowData_For_Preview AVI frame %d: %s; recording stopped",
+  m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::ShowData_For_Preview AVI frame %d: %s; recording stopped",
       m_nAviFrameCount, m_pAviFile->LastError().c_str());
   CloseFileLocked();
 }

@@ -12,6 +12,7 @@
 
 #include "platform/avi_file.h"
 #include "platform/bitmap_info.h"
+#include "support/camera_log.h"
 
 namespace zvc {
 
@@ -19,11 +20,9 @@ namespace zvc {
 class AviRecorderHost {
  public:
   // 0 stopped, 1 running, 2 paused.
-  virtual int RecorderPreviewStatus() = 0;
+  virtual int PreviewStatus() const = 0;
   // The bitmap header (with its palette) of the frames the preview shows.
-  virtual platform::BitmapInfo RecorderPreviewFormat() = 0;
-  // One line for the camera log.
-  virtual void RecorderLog(int level, const char* text) = 0;
+  virtual platform::BitmapInfo PreviewBitmapInfo() = 0;
 
  protected:
   ~AviRecorderHost() = default;
@@ -31,7 +30,7 @@ class AviRecorderHost {
 
 class AviRecorder {
  public:
-  explicit AviRecorder(AviRecorderHost& host) : m_Host(host) {}
+  AviRecorder(AviRecorderHost& host, const CameraLog& log) : m_Host(host), m_Log(log) {}
   // A recording still open is stopped, so its file is whole.
   ~AviRecorder();
   AviRecorder(const AviRecorder&) = delete;
@@ -79,9 +78,9 @@ class AviRecorder {
   // Drops a partly made file: -8.
   int RecordAbort();
   void CloseFileLocked();
-  void Log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
   AviRecorderHost& m_Host;
+  const CameraLog& m_Log;
   // The file, its format and the frame count; held while a frame is written.
   std::mutex m_mtxFile;
   std::atomic<bool> m_bRecording{false};

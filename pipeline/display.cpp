@@ -59,6 +59,11 @@ int PreviewEngine::PreviewBitCount() {
   return m_BitmapInfo.bmiHeader.biBitCount;
 }
 
+platform::BitmapInfo PreviewEngine::PreviewBitmapInfo() {
+  platform::CriticalSectionLock display(m_csDisplay);
+  return m_BitmapInfo;
+}
+
 int PreviewEngine::PreviewSetMode(int mode) {
   if (mode < 0 || mode > 1) return RET_PARAMERROR;
   // The display lock first: a callback running under it may call in here.
@@ -156,7 +161,8 @@ void PreviewEngine::ShowData_For_Preview() {
     platform::StretchDIBits(dc.get(), m_nPreviewX, m_nPreviewY, m_nPreviewWidth, m_nPreviewHeight, 0, 0, w, rows, dib,
                             &m_BitmapInfo);
   }
-  // The frame goes to the AVI file here while recording, once recording exists.
+  // A paused preview redraws its last frame: only new frames are recorded.
+  if (m_nPreviewStatus == 1) m_Host.WriteRecordingFrame(frame, h.biSizeImage);
   platform::SetStretchBltMode(dc.get(), previousMode);
   m_Log.Print(3, "CDevice:: -- ShowData_For_Preview() ");
 }

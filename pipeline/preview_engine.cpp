@@ -104,14 +104,15 @@ int PreviewEngine::StopPreviewSerial(bool switchBack) {
     }
     m_bPreviewStopping = true;
   }
-  // Recording stops here once AVI recording exists.
   {
-    // Taken while no callback runs; from here on none is called.
+    // Taken while no callback runs; from here on none is called and no
+    // frame is recorded, so a recording holds every frame a callback saw.
     platform::CriticalSectionLock display(m_csDisplay);
     m_pfPreviewCallbackSaved = m_pfPreviewCallback;
     m_pfPreviewCallbackExSaved = m_pfPreviewCallbackEx;
     m_pfPreviewCallback = nullptr;
     m_pfPreviewCallbackEx = nullptr;
+    m_Host.RecordStop();
   }
   m_hPreviewStop.Set();
   WaitForPreviewThreadToEnd();

@@ -43,6 +43,10 @@ class PreviewHost {
   virtual int TriggerModeFromShadow() const = 0;
   virtual int VendorCmd_SendPktEnd() = 0;
   virtual int UsbdCmd_Reset() = 0;
+  // AVI recording: each frame shown while the preview runs unpaused, and
+  // the end of the recording when the preview stops.
+  virtual void WriteRecordingFrame(const uint8_t* frame, uint32_t bytes) = 0;
+  virtual int RecordStop() = 0;
 
  protected:
   ~PreviewHost() = default;
@@ -103,6 +107,7 @@ class PreviewEngine {
   int InitBitmapInfo();
   int UpdatePreviewBitmapInfo();
   int PreviewBitCount();  // bit count of the preview bitmap header
+  platform::BitmapInfo PreviewBitmapInfo();  // a copy of the header with its palette
   // Draws the display buffer: overlays, callbacks, the window.
   void ShowData_For_Preview();
   // True on the preview thread itself (a callback).

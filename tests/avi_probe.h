@@ -106,7 +106,7 @@ inline std::vector<std::vector<uint8_t>> DecodeFrames(const std::string& path, c
   if (seekSeconds > 0.0) command << "-ss " << seekSeconds << " ";
   command << "-i " << Quote(path);
   if (maxFrames > 0) command << " -frames:v " << maxFrames;
-  command << " -f rawvideo -pix_fmt " << pixFmt << " pipe:1";
+  command << " -fps_mode passthrough -f rawvideo -pix_fmt " << pixFmt << " pipe:1";
   const Output o = Run(command.str());
   std::vector<std::vector<uint8_t>> frames;
   if (o.exitCode != 0 || frameBytes == 0) return frames;

@@ -25,12 +25,11 @@ using namespace zvc;
 using platform::MakeFourCC;
 
 // The camera side of a recorder: a preview whose status and frame format
-// the test sets, and the camera log.
+// the test sets.
 class FakeCamera : public AviRecorderHost {
  public:
-  int RecorderPreviewStatus() override { return status; }
-  platform::BitmapInfo RecorderPreviewFormat() override { return format; }
-  void RecorderLog(int, const char* text) override { log += std::string(text) + "\n"; }
+  int PreviewStatus() const override { return status; }
+  platform::BitmapInfo PreviewBitmapInfo() override { return format; }
 
   void ShowPreview(int width, int height, int bits) {
     status = 1;
@@ -39,7 +38,6 @@ class FakeCamera : public AviRecorderHost {
   }
   int status = 0;
   platform::BitmapInfo format{};
-  std::string log;
 };
 
 std::vector<uint8_t> Frame(int width, int height, int bits, int seed) {
@@ -55,6 +53,9 @@ class AviRecorderTest : public ::testing::Test {
     m_dir = mkdtemp(pattern);
     if (const char* old = getenv("XDG_CONFIG_HOME")) m_oldConfig = old;
     setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);  // the compressor options of this test alone
+    auto log = std::make_shared<CLog>(Path("camera.log"));
+    log->SetThreshold(0);
+    m_Log.Replace(log);
   }
   void TearDown() override {
     m_recorder.reset();
@@ -64,6 +65,12 @@ class AviRecorderTest : public ::testing::Test {
   }
   AviRecorder& Recorder() { return *m_recorder; }
   std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+  std::string LogText() const {
+    std::ifstream in(Path("camera.log"), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
   std::string StoreText() const {
     std::ifstream in(m_dir + "/zvcapi/user.reg", std::ios::binary);
     std::ostringstream s;
@@ -86,7 +93,8 @@ class AviRecorderTest : public ::testing::Test {
 
   std::string m_dir, m_oldConfig;
   FakeCamera m_camera;
-  std::unique_ptr<AviRecorder> m_recorder = std::make_unique<AviRecorder>(m_camera);
+  CameraLog m_Log;
+  std::unique_ptr<AviRecorder> m_recorder = std::make_unique<AviRecorder>(m_camera, m_Log);
 };
 
 TEST_F(AviRecorderTest, StreamRateIsFramesPerSecondTimesAHundredTruncated) {
@@ -178,7 +186,7 @@ TEST_F(AviRecorderTest, BadFramesAnswerTheirCodesAndTheRecordingGoesOn) {
   const avi_probe::Stream s = avi_probe::Probe(Path("bad_frames.avi"));
   EXPECT_EQ(s.warnings, "");
   EXPECT_EQ(s.Int("nb_read_frames"), 3);
-  EXPECT_NE(m_camera.log.find("RecordAddOneFrame"), std::string::npos);
+  EXPECT_NE(LogText().find("RecordAddOneFrame"), std::string::npos);
 }
 
 TEST_F(AviRecorderTest, PreviewFramesGoOnlyToAPreviewRecordingAndAFailedWriteStopsIt) {
@@ -200,7 +208,7 @@ TEST_F(AviRecorderTest, PreviewFramesGoOnlyToAPreviewRecordingAndAFailedWriteSto
   const auto larger = Frame(16, 4, 24, 0);
   Recorder().WritePreviewFrame(larger.data(), static_cast<uint32_t>(larger.size()));
   EXPECT_FALSE(Recorder().IsRecording());
-  EXPECT_NE(m_camera.log.find("recording stopped"), std::string::npos);
+  EXPECT_NE(LogText().find("recording stopped"), std::string::npos);
 
   const avi_probe::Stream s = avi_probe::Probe(Path("preview.avi"));
   EXPECT_EQ(s.warnings, "");
@@ -238,7 +246,7 @@ TEST_F(AviRecorderTest, BadStartsLeaveEarlierFilesWhole) {
   std::getline(in, text);
   EXPECT_EQ(text, "an earlier recording");
   EXPECT_TRUE(std::filesystem::is_directory(m_dir));
-  EXPECT_NE(m_camera.log.find("cannot create"), std::string::npos);
+  EXPECT_NE(LogText().find("cannot create"), std::string::npos);
 }
 
 TEST_F(AviRecorderTest, WithoutStoredOptionsTheDialogsChoiceIsUncompressedAndSaved) {
@@ -305,7 +313,7 @@ TEST_F(AviRecorderTest, AnUnknownCompressorFallsBackToUncompressedWithALogLine) 
   const auto frame = Frame(8, 4, 32, 3);
   ASSERT_EQ(Recorder().RecordAddOneFrame(frame.data(), 0, 8, 4, 32), RET_SUCCESS);
   ASSERT_EQ(Recorder().RecordStop(), RET_SUCCESS);
-  EXPECT_NE(m_camera.log.find("'XVID'"), std::string::npos) << m_camera.log;
+  EXPECT_NE(LogText().find("'XVID'"), std::string::npos) << LogText();
   const avi_probe::Stream s = avi_probe::Probe(Path("fallback.avi"));
   EXPECT_EQ(s.warnings, "");
   EXPECT_EQ(s["codec_name"], "rawvideo");
