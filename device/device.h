@@ -472,7 +472,9 @@ class CDevice : private EepromRequests,
   SensorOrientation Orientation() const override { return {m_bFlipSoft, m_bMirrorSoft, m_nBayerModeEffective}; }
   int PreviewStatus() const override { return m_Preview.m_nPreviewStatus; }
   platform::BitmapInfo PreviewBitmapInfo() override { return m_Preview.PreviewBitmapInfo(); }
-  void WriteRecordingFrame(const uint8_t* frame, uint32_t bytes) override { m_Recorder.WritePreviewFrame(frame, bytes); }
+  void WriteRecordingFrame(const uint8_t* frame, uint32_t bytes) override {
+    m_Recorder.WritePreviewFrame(frame, bytes);
+  }
   int RecordStop() override { return m_Recorder.RecordStop(); }
   int PreviewPauseAndWait() override { return m_Preview.PreviewPauseAndWait(); }
   void ResumePreviewAfterCapture(int statusBefore) override { m_Preview.ResumePreviewAfterCapture(statusBefore); }

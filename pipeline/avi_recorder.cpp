@@ -46,8 +46,8 @@ int AviRecorder::RecordStartEx(bool bStart, float fFps, const char* pszFile, boo
   return Start(rate, pszFile, format, bShowDialog, Frames::kPreview);
 }
 
-int AviRecorder::RecordStartExEx(bool bStart, float fFps, int nWidth, int nHeight, int nBitCount,
-                                 const char* pszFile, bool bShowDialog) {
+int AviRecorder::RecordStartExEx(bool bStart, float fFps, int nWidth, int nHeight, int nBitCount, const char* pszFile,
+                                 bool bShowDialog) {
   if (!bStart) return RecordStop();
   std::lock_guard<std::mutex> lock(m_mtxFile);
   if (m_bRecording) return RET_ILLEGALOPERATION;
@@ -83,11 +83,11 @@ int AviRecorder::Start(uint32_t rate, const char* pszFile, const platform::Bitma
   const platform::AviCompressOptions options = ChooseOptions(showDialog, &save);
   platform::AviCodec codec = platform::AviCodec::kUncompressed;
   if (!platform::AviCodecForHandler(options.fccHandler, &codec)) {
-    m_Log.Print(kNoteLevel, "CDevice:: ** RecordStart compressor '%s' (0x%08X) has no encoder here: recording uncompressed",
-        platform::FourCCText(options.fccHandler).c_str(), options.fccHandler);
+    m_Log.Print(kNoteLevel,
+                "CDevice:: ** RecordStart compressor '%s' (0x%08X) has no encoder here: recording uncompressed",
+                platform::FourCCText(options.fccHandler).c_str(), options.fccHandler);
   }
-  if (!m_pAviFile->MakeCompressedStream(codec, options) ||
-      !m_pAviFile->SetFormat(format.bmiHeader, format.bmiColors)) {
+  if (!m_pAviFile->MakeCompressedStream(codec, options) || !m_pAviFile->SetFormat(format.bmiHeader, format.bmiColors)) {
     m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordStart format: %s", m_pAviFile->LastError().c_str());
     return RecordAbort();
   }
@@ -136,7 +136,8 @@ void AviRecorder::CloseFileLocked() {
   if (m_pAviFile->Close()) {
     m_Log.Print(kTraceLevel, "CDevice:: -- RecordStop() %lld frames", samples);
   } else {
-    m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordStop file not completed: %s", m_pAviFile->LastError().c_str());
+    m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordStop file not completed: %s",
+                m_pAviFile->LastError().c_str());
   }
   m_pAviFile.reset();
 }
@@ -149,7 +150,7 @@ int AviRecorder::RecordAddOneFrame(const void* pData, int nFrameIndex, int nWidt
   if (!m_bRecording) return RET_NOTSUPPORT;
   if (!m_pAviFile->Write(nFrameIndex, static_cast<const uint8_t*>(pData), static_cast<size_t>(bytes))) {
     m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordAddOneFrame(%d): %s", nFrameIndex,
-        m_pAviFile->LastError().c_str());
+                m_pAviFile->LastError().c_str());
     return RET_FAIL;
   }
   return RET_SUCCESS;
@@ -165,7 +166,7 @@ void AviRecorder::WritePreviewFrame(const uint8_t* frame, uint32_t imageSize) {
     return;
   }
   m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::ShowData_For_Preview AVI frame %d: %s; recording stopped",
-      m_nAviFrameCount, m_pAviFile->LastError().c_str());
+              m_nAviFrameCount, m_pAviFile->LastError().c_str());
   CloseFileLocked();
 }
 

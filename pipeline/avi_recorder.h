@@ -71,8 +71,7 @@ class AviRecorder {
  private:
   enum class Frames { kPreview, kApplication };
   // The start sequence after the variant's checks.
-  int Start(uint32_t rate, const char* pszFile, const platform::BitmapInfo& format, bool showDialog,
-            Frames frames);
+  int Start(uint32_t rate, const char* pszFile, const platform::BitmapInfo& format, bool showDialog, Frames frames);
   // The options a start records with; *save when they are the dialog's choice.
   platform::AviCompressOptions ChooseOptions(bool showDialog, bool* save);
   // Drops a partly made file: -8.

@@ -96,7 +96,7 @@ bool AviCodecForHandler(uint32_t fccHandler, AviCodec* codec) {
   const uint32_t upper = UpperFourCC(fccHandler);
   *codec = AviCodec::kUncompressed;
   if (fccHandler == 0 || upper == kHandlerUncompressed) return true;
-  if (upper == kHandlerMotionJpeg) {
+  if (upper == kHandlerMotionJpeg && avcodec_find_encoder(AV_CODEC_ID_MJPEG) != nullptr) {
     *codec = AviCodec::kMotionJpeg;
     return true;
   }
@@ -112,9 +112,7 @@ std::string FourCCText(uint32_t fourcc) {
   return text;
 }
 
-bool AviWritingAvailable() {
-  return av_guess_format("avi", nullptr, nullptr) != nullptr && avcodec_find_encoder(AV_CODEC_ID_MJPEG) != nullptr;
-}
+bool AviWritingAvailable() { return av_guess_format("avi", nullptr, nullptr) != nullptr; }
 
 struct AviFile::Impl {
   std::string path;
@@ -125,7 +123,6 @@ struct AviFile::Impl {
   SwsContext* converter = nullptr;
   AVFrame* picture = nullptr;
   AVPacket* packet = nullptr;
-  AviStreamInfo info;
   BitmapInfoHeader header{};
 
   // The file is ours from its creation: libavformat only sees these two
@@ -146,7 +143,7 @@ struct AviFile::Impl {
   static int64_t Seek(void* opaque, int64_t offset, int whence) {
     auto* self = static_cast<Impl*>(opaque);
     if (whence == AVSEEK_SIZE) {
-      struct stat st{};
+      struct stat st {};
       return fstat(self->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : AVERROR(errno);
     }
     const off_t at = lseek(self->fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
@@ -199,7 +196,6 @@ bool AviFile::CreateStream(const AviStreamInfo& info) {
     return Fail("frame rate out of range");
   d.stream = avformat_new_stream(d.format, nullptr);
   if (d.stream == nullptr) return Fail("out of memory");
-  d.info = info;
   d.stream->time_base = AVRational{static_cast<int>(info.dwScale), static_cast<int>(info.dwRate)};
   d.stream->avg_frame_rate = AVRational{static_cast<int>(info.dwRate), static_cast<int>(info.dwScale)};
   return true;
@@ -222,8 +218,8 @@ bool AviFile::SetFormat(const BitmapInfoHeader& header, const RgbQuad* palette) 
     return Fail("not a bottom-up DIB of 8, 24 or 32 bits");
   if (bits == 8 && palette == nullptr) return Fail("an 8-bit format without its palette");
   d.header = header;
-  m_nImageBytes = static_cast<size_t>(header.biWidth) * static_cast<size_t>(bits / 8) *
-                  static_cast<size_t>(header.biHeight);
+  m_nImageBytes =
+      static_cast<size_t>(header.biWidth) * static_cast<size_t>(bits / 8) * static_cast<size_t>(header.biHeight);
   AVCodecParameters* par = d.stream->codecpar;
   par->codec_type = AVMEDIA_TYPE_VIDEO;
   par->width = header.biWidth;
@@ -251,8 +247,8 @@ bool AviFile::SetFormat(const BitmapInfoHeader& header, const RgbQuad* palette) 
     d.encoder->pix_fmt = AV_PIX_FMT_YUV420P;
     d.encoder->color_range = AVCOL_RANGE_JPEG;  // full-range samples, as JPEG pictures carry them
     // The encoder wants the rate in lowest terms; the muxer stores it so anyway.
-    av_reduce(&d.encoder->time_base.num, &d.encoder->time_base.den, d.stream->time_base.num,
-              d.stream->time_base.den, INT32_MAX);
+    av_reduce(&d.encoder->time_base.num, &d.encoder->time_base.den, d.stream->time_base.num, d.stream->time_base.den,
+              INT32_MAX);
     d.encoder->flags |= AV_CODEC_FLAG_QSCALE;
     d.encoder->global_quality = FF_QP2LAMBDA * QscaleForQuality(m_dwQuality);
     // The standard Huffman tables, which every Motion JPEG reader of AVI
@@ -265,9 +261,9 @@ bool AviFile::SetFormat(const BitmapInfoHeader& header, const RgbQuad* palette) 
     ret = avcodec_parameters_from_context(par, d.encoder);
     if (ret < 0) return Fail("Motion JPEG encoder", ret);
     par->codec_tag = kHandlerMotionJpeg;
-    d.converter = sws_getContext(header.biWidth, header.biHeight, ConverterInputFormat(bits), header.biWidth,
-                                 header.biHeight, AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr,
-                                 nullptr, nullptr);
+    d.converter =
+        sws_getContext(header.biWidth, header.biHeight, ConverterInputFormat(bits), header.biWidth, header.biHeight,
+                       AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     d.picture = av_frame_alloc();
     if (d.converter == nullptr || d.picture == nullptr) return Fail("out of memory");
     const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
@@ -291,7 +287,7 @@ bool AviFile::SetFormat(const BitmapInfoHeader& header, const RgbQuad* palette) 
   return true;
 }
 
-bool AviFile::WriteEmptyUpTo(int64_t position) {
+bool AviFile::FillGapBeforeFirstSample(int64_t position) {
   // The muxer itself fills gaps once a first sample is there; a recording
   // that starts later than position 0 gets that first empty sample here.
   if (m_nNextPosition > 0 || position == 0) return true;
@@ -314,9 +310,9 @@ bool AviFile::Write(int64_t position, const uint8_t* data, size_t bytes) {
   if (bytes != m_nImageBytes) {
     return Fail("a frame of " + std::to_string(bytes) + " bytes where the format has " + std::to_string(m_nImageBytes));
   }
-  if (!WriteEmptyUpTo(position)) return false;
-  const bool ok = m_Codec == AviCodec::kUncompressed ? WriteUncompressed(position, data, bytes)
-                                                     : WriteCompressed(position, data);
+  if (!FillGapBeforeFirstSample(position)) return false;
+  const bool ok =
+      m_Codec == AviCodec::kUncompressed ? WriteUncompressed(position, data, bytes) : WriteCompressed(position, data);
   if (ok) m_nNextPosition = position + 1;
   return ok;
 }

@@ -42,20 +42,19 @@ enum class AviCodec { kUncompressed, kMotionJpeg };
 
 // The encoder of a compressor code (letters in either case): 0 and "DIB "
 // are uncompressed, "MJPG" Motion JPEG. False for a code without an encoder
-// here; *codec is then uncompressed.
+// on this system; *codec is then uncompressed.
 bool AviCodecForHandler(uint32_t fccHandler, AviCodec* codec);
 
 // The code as text for log lines ("MJPG"; unprintable bytes as '?').
 std::string FourCCText(uint32_t fourcc);
 
-// True when this system can write AVI files: the muxer and the encoders are there.
+// True when this system can write AVI files (libavformat has its AVI muxer).
 bool AviWritingAvailable();
 
-// The video stream's set-up: frames per second as rate / scale. The frame
-// rectangle (0, 0, width, height) and the buffer a reader needs per frame
-// follow from the format.
+// The video stream's set-up: frames per second as rate / scale. Its type
+// ("vids"), frame rectangle (0, 0, width, height) and the buffer a reader
+// needs per frame follow from the format.
 struct AviStreamInfo {
-  uint32_t fccType = kStreamTypeVideo;
   uint32_t dwScale = 0;
   uint32_t dwRate = 0;
 };
@@ -99,7 +98,7 @@ class AviFile {
   struct Impl;
   explicit AviFile(std::unique_ptr<Impl> impl);
   bool Fail(const std::string& what, int avError = 0);
-  bool WriteEmptyUpTo(int64_t position);
+  bool FillGapBeforeFirstSample(int64_t position);
   bool WriteUncompressed(int64_t position, const uint8_t* data, size_t bytes);
   bool WriteCompressed(int64_t position, const uint8_t* data);
   // Frees everything and closes the file; false when the close failed.

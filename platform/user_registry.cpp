@@ -37,8 +37,7 @@ std::string ConfigFolder() {
   struct passwd entry {};
   struct passwd* found = nullptr;
   char buffer[4096];
-  if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
-      Absolute(found->pw_dir)) {
+  if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr && Absolute(found->pw_dir)) {
     return std::string(found->pw_dir) + "/.config";
   }
   return {};

@@ -64,10 +64,11 @@ struct Stream {
 };
 
 inline Stream Probe(const std::string& path) {
-  const Output o = Run("ffprobe -v warning -count_frames -select_streams v:0 -show_entries "
-                       "stream=codec_name,codec_tag_string,pix_fmt,width,height,r_frame_rate,nb_frames,"
-                       "nb_read_frames -of default=noprint_wrappers=1 " +
-                       Quote(path));
+  const Output o =
+      Run("ffprobe -v warning -count_frames -select_streams v:0 -show_entries "
+          "stream=codec_name,codec_tag_string,pix_fmt,width,height,r_frame_rate,nb_frames,"
+          "nb_read_frames -of default=noprint_wrappers=1 " +
+          Quote(path));
   Stream s;
   s.exitCode = o.exitCode;
   s.warnings = o.err;
@@ -122,7 +123,8 @@ inline std::vector<uint8_t> TopDown(const std::vector<uint8_t>& bottomUp, int wi
   const size_t row = static_cast<size_t>(width) * bytesPerPixel;
   std::vector<uint8_t> rows(bottomUp.size());
   for (int y = 0; y < height; ++y)
-    std::copy_n(bottomUp.begin() + static_cast<long>(row * (height - 1 - y)), row, rows.begin() + static_cast<long>(row * y));
+    std::copy_n(bottomUp.begin() + static_cast<long>(row * (height - 1 - y)), row,
+                rows.begin() + static_cast<long>(row * y));
   return rows;
 }
 

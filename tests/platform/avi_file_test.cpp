@@ -28,7 +28,8 @@ std::vector<uint8_t> Picture(int width, int height, int bits, int seed = 0) {
       const int values[4] = {x * 3 + seed * 5 + edge, y * 4 + seed + edge, 230 - 2 * x - y + edge, (x + y) & 0xFF};
       for (int c = 0; c < channels; ++c) {
         const int v = channels == 1 ? (x * 2 + y * 3 + seed * 7 + edge) : values[c];
-        pixels[(static_cast<size_t>(y) * width + x) * channels + c] = static_cast<uint8_t>(std::min(std::max(v, 0), 255));
+        pixels[(static_cast<size_t>(y) * width + x) * channels + c] =
+            static_cast<uint8_t>(std::min(std::max(v, 0), 255));
       }
     }
   }
@@ -99,7 +100,8 @@ TEST_F(AviFileTest, UncompressedFramesComeBackExactlyAtEveryBitCount) {
     const auto decoded = avi_probe::DecodeFrames(Path(name), PixFmt(bits), size_t{width} * height * (bits / 8));
     ASSERT_EQ(decoded.size(), size_t{frames});
     for (int i = 0; i < frames; ++i) {
-      EXPECT_EQ(decoded[i], avi_probe::TopDown(Picture(width, height, bits, i), width, height, bits / 8)) << "frame " << i;
+      EXPECT_EQ(decoded[i], avi_probe::TopDown(Picture(width, height, bits, i), width, height, bits / 8))
+          << "frame " << i;
     }
   }
 }
@@ -151,7 +153,8 @@ TEST_F(AviFileTest, MotionJpegFramesDecodeCloseToTheOriginal) {
     EXPECT_EQ(s.Int("nb_read_frames"), 4);
     const auto decoded = avi_probe::DecodeFrames(Path(name), "bgr24", width * height * 3);
     ASSERT_EQ(decoded.size(), 4u);
-    const double psnr = avi_probe::Psnr(decoded[3], avi_probe::TopDown(Picture(width, height, 24, 3), width, height, 3));
+    const auto original = avi_probe::TopDown(Picture(width, height, 24, 3), width, height, 3);
+    const double psnr = avi_probe::Psnr(decoded[3], original);
     (quality == 10000u ? psnrBest : psnrWorst) = psnr;
   }
   EXPECT_GT(psnrBest, 38.0);
