@@ -16,6 +16,7 @@
 
 #include "api/library_fixture.h"
 #include "avi_probe.h"
+#include "temporary_config_home.h"
 
 namespace {
 
@@ -63,27 +64,18 @@ class Recording : public LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
-    char pattern[] = "/tmp/zvc-recording-XXXXXX";
-    m_dir = mkdtemp(pattern);
-    if (const char* old = getenv("XDG_CONFIG_HOME")) m_oldConfig = old;
-    setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);  // compressor options of this test alone
     ASSERT_EQ(ZVCSim_PlugCamera(0, kColourCamera, 10, 0x1418, 0x1803), 1);
     ASSERT_EQ(ZVCSim_SetEepromType(0, 1), 1);
     ASSERT_EQ(ZVC_Init(), 1);
     ASSERT_EQ(ZVC_PreviewSetFieldOfView(0, 0, 0, kWidth, kHeight, 0, 0), 1);
     m_recording.path = Path("preview.avi");
   }
-  void TearDown() override {
-    LibraryTest::TearDown();  // the recording callback's data outlives the preview
-    if (m_oldConfig.empty()) unsetenv("XDG_CONFIG_HOME");
-    else setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
-    std::filesystem::remove_all(m_dir);
-  }
-  std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+  // The files and compressor options of each test live in a temporary folder.
+  std::string Path(const std::string& name) const { return m_home.Path(name); }
   // Stores the compressor options a dialog would have chosen.
   void StoreCompressor(const char* values) {
-    std::filesystem::create_directories(m_dir + "/zvcapi");
-    std::ofstream(m_dir + "/zvcapi/user.reg") << "[SOFTWARE\\Quorvane\\ZVCAPI\\Compossor]\n" << values;
+    std::filesystem::create_directories(Path("zvcapi"));
+    std::ofstream(Path("zvcapi/user.reg")) << "[SOFTWARE\\Quorvane\\ZVCAPI\\Compossor]\n" << values;
   }
   void StartPreviewRecording() {
     ASSERT_EQ(ZVC_PreviewSetCallback(0, RecordingCallback, &m_recording), 1);
@@ -121,8 +113,8 @@ class Recording : public LibraryTest {
       EXPECT_EQ(decoded[i], avi_probe::TopDown(m_recording.frames[i], kWidth, kHeight, 3)) << "frame " << i;
   }
 
-  std::string m_dir, m_oldConfig;
-  PreviewRecording m_recording;
+  TemporaryConfigHome m_home;
+  PreviewRecording m_recording;  // outlives the preview, which the tear-down stops
 };
 
 TEST_F(Recording, ThePreviewIsRecordedFrameByFrame) {

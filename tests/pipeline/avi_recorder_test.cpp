@@ -18,6 +18,7 @@
 #include "pipeline/compressor_registry.h"
 #include "platform/drawing.h"
 #include "platform/user_registry.h"
+#include "temporary_config_home.h"
 
 namespace {
 
@@ -46,37 +47,24 @@ std::vector<uint8_t> Frame(int width, int height, int bits, int seed) {
   return pixels;
 }
 
+// Files and the compressor options of each test go to a temporary folder.
 class AviRecorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zvc-rec-XXXXXX";
-    m_dir = mkdtemp(pattern);
-    if (const char* old = getenv("XDG_CONFIG_HOME")) m_oldConfig = old;
-    setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);  // the compressor options of this test alone
     auto log = std::make_shared<CLog>(Path("camera.log"));
     log->SetThreshold(0);
     m_Log.Replace(log);
   }
-  void TearDown() override {
-    m_recorder.reset();
-    if (m_oldConfig.empty()) unsetenv("XDG_CONFIG_HOME");
-    else setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
-    std::filesystem::remove_all(m_dir);
-  }
   AviRecorder& Recorder() { return *m_recorder; }
-  std::string Path(const std::string& name) const { return m_dir + "/" + name; }
-  std::string LogText() const {
-    std::ifstream in(Path("camera.log"), std::ios::binary);
+  std::string Path(const std::string& name) const { return m_home.Path(name); }
+  std::string ReadText(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
   }
-  std::string StoreText() const {
-    std::ifstream in(m_dir + "/zvcapi/user.reg", std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  std::string LogText() const { return ReadText("camera.log"); }
+  std::string StoreText() const { return ReadText("zvcapi/user.reg"); }
   static void Store(const char* name, uint32_t value) {
     CZVCReg reg(kCompressorKey, kCompressorSubKey);
     ASSERT_EQ(reg.OpenOrCreate(), 0);
@@ -91,7 +79,7 @@ class AviRecorderTest : public ::testing::Test {
     }
   }
 
-  std::string m_dir, m_oldConfig;
+  TemporaryConfigHome m_home;
   FakeCamera m_camera;
   CameraLog m_Log;
   std::unique_ptr<AviRecorder> m_recorder = std::make_unique<AviRecorder>(m_camera, m_Log);
@@ -234,7 +222,7 @@ TEST_F(AviRecorderTest, BadStartsLeaveEarlierFilesWhole) {
   const std::string earlier = Path("earlier.avi");
   std::ofstream(earlier) << "an earlier recording";
   chmod(earlier.c_str(), 0444);
-  std::vector<std::string> unwritable = {Path("missing/folder/x.avi"), m_dir};
+  std::vector<std::string> unwritable = {Path("missing/folder/x.avi"), m_home.Dir()};
   if (geteuid() != 0) unwritable.push_back(earlier);  // root may write anything
   for (const std::string& path : unwritable) {
     EXPECT_EQ(Recorder().RecordStartExEx(true, 25.0f, 8, 4, 24, path.c_str(), false), RET_FAIL) << path;
@@ -245,7 +233,7 @@ TEST_F(AviRecorderTest, BadStartsLeaveEarlierFilesWhole) {
   std::string text;
   std::getline(in, text);
   EXPECT_EQ(text, "an earlier recording");
-  EXPECT_TRUE(std::filesystem::is_directory(m_dir));
+  EXPECT_TRUE(std::filesystem::is_directory(m_home.Dir()));
   EXPECT_NE(LogText().find("cannot create"), std::string::npos);
 }
 

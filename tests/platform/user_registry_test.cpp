@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "temporary_config_home.h"
+
 namespace {
 
 using namespace zvc::platform;
@@ -14,17 +16,6 @@ using namespace zvc::platform;
 // The user's configuration folder points into a temporary folder for the test.
 class UserRegistry : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zvc-reg-XXXXXX";
-    m_dir = mkdtemp(pattern);
-    if (const char* old = getenv("XDG_CONFIG_HOME")) m_old = old;
-    setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);
-  }
-  void TearDown() override {
-    if (m_old.empty()) unsetenv("XDG_CONFIG_HOME");
-    else setenv("XDG_CONFIG_HOME", m_old.c_str(), 1);
-    std::filesystem::remove_all(m_dir);
-  }
   std::string File() const { return m_dir + "/zvcapi/user.reg"; }
   std::string Read() const {
     std::ifstream in(File(), std::ios::binary);
@@ -44,7 +35,8 @@ class UserRegistry : public ::testing::Test {
     value.bytes = std::move(bytes);
     return value;
   }
-  std::string m_dir, m_old;
+  TemporaryConfigHome m_home;
+  const std::string m_dir = m_home.Dir();
 };
 
 TEST_F(UserRegistry, KeysAndTypedValuesLiveInTheUsersConfigurationFolder) {
