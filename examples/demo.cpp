@@ -54,19 +54,21 @@ void ChooseMotionJpeg(const std::string& folder) {
                                                 "\"dwQuality\"=dword:00001f40\n";  // 8000 of 10000
 }
 
-// Two seconds of the live preview into an AVI file, at the rate the preview runs.
+// Two seconds of the live preview into an AVI file. The camera runs at a
+// fixed 25 frames per second, the rate the file plays at.
 bool RecordPreview(int index, const std::string& path) {
+  constexpr float kFps = 25.0f;
+  ZVC_TriggerModeSet(index, ZVC_TRIGGER_FIXFRAMERATE);
+  ZVC_SetFixedFrameRateEx(index, kFps);
   if (ZVC_PreviewStart(index, true) != RET_SUCCESS) return false;
-  const int before = ShownFrames(index);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const float fps = static_cast<float>(ShownFrames(index) - before) * 2.0f;
-  const int startRet = ZVC_RecordStartEx(index, true, fps > 1.0f ? fps : 25.0f, path.c_str(), false);
+  const int startRet = ZVC_RecordStartEx(index, true, kFps, path.c_str(), false);
   const int first = ShownFrames(index);
   if (startRet == RET_SUCCESS) std::this_thread::sleep_for(std::chrono::seconds(2));
   const int stopRet = ZVC_RecordStart(index, false, 0.0f, nullptr);
   const int frames = ShownFrames(index) - first;
   ZVC_PreviewStart(index, false);
-  std::printf("  2 s of preview at %.1f frames per second, Motion JPEG: %s: %d (about %d frames), stop: %d\n", fps,
+  ZVC_TriggerModeSet(index, ZVC_TRIGGER_INTERNAL);
+  std::printf("  2 s of preview at %.0f frames per second as Motion JPEG: %s: %d (about %d frames), stop: %d\n", kFps,
               path.c_str(), startRet, frames, stopRet);
   return startRet == RET_SUCCESS && stopRet == RET_SUCCESS;
 }

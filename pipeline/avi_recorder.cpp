@@ -1,6 +1,6 @@
 #include "pipeline/avi_recorder.h"
 
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "ZVCApi.h"
@@ -54,9 +54,9 @@ int AviRecorder::RecordStartExEx(bool bStart, float fFps, int nWidth, int nHeigh
   const uint32_t rate = StreamRate(fFps);
   if (rate == 0) return RET_FAIL;
   if (!platform::AviWritingAvailable()) return RET_NOTSUPPORT;
+  if (pszFile == nullptr || nWidth <= 0 || nHeight <= 0 || !IsFrameBitCount(nBitCount)) return RET_PARAMERROR;
   const int64_t imageBytes = int64_t{nWidth} * nBitCount / 8 * nHeight;
-  if (pszFile == nullptr || nWidth <= 0 || nHeight <= 0 || !IsFrameBitCount(nBitCount) || imageBytes > INT32_MAX)
-    return RET_PARAMERROR;
+  if (imageBytes > INT32_MAX) return RET_PARAMERROR;
   platform::BitmapInfo format;
   platform::InitGreyBitmapInfo(&format, nWidth, nHeight, nBitCount);
   format.bmiHeader.biSizeImage = static_cast<uint32_t>(imageBytes);
@@ -145,10 +145,12 @@ void AviRecorder::CloseFileLocked() {
 int AviRecorder::RecordAddOneFrame(const void* pData, int nFrameIndex, int nWidth, int nHeight, int nBitCount) {
   if (!m_bRecording) return RET_NOTSUPPORT;
   if (pData == nullptr || nFrameIndex < 0 || nWidth <= 0 || nHeight <= 0 || nBitCount <= 0) return RET_PARAMERROR;
-  const int64_t bytes = int64_t{nWidth} * nBitCount / 8 * nHeight;
+  // A row longer than any frame can have makes a size no recording has.
+  const int64_t rowBytes = int64_t{nWidth} * nBitCount / 8;
+  const size_t bytes = rowBytes <= INT32_MAX ? static_cast<size_t>(rowBytes * nHeight) : SIZE_MAX;
   std::lock_guard<std::mutex> lock(m_mtxFile);
   if (!m_bRecording) return RET_NOTSUPPORT;
-  if (!m_pAviFile->Write(nFrameIndex, static_cast<const uint8_t*>(pData), static_cast<size_t>(bytes))) {
+  if (!m_pAviFile->Write(nFrameIndex, static_cast<const uint8_t*>(pData), bytes)) {
     m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordAddOneFrame(%d): %s", nFrameIndex,
                 m_pAviFile->LastError().c_str());
     return RET_FAIL;
