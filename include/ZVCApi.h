@@ -457,8 +457,8 @@ ZVC_EXPORT int ZVC_GetImageFormat(int nIndex, int* pImageFormat);
 
 /* ---- AVI recording ---------------------------------------------------- */
 /* One AVI file per camera at a time: the live preview (every frame it
- * shows while running unpaused goes into the file, and stopping the
- * preview ends the recording) or frames the application adds. The frame
+ * shows while running unpaused goes into the file) or frames the
+ * application adds. Stopping the camera's preview ends either. The frame
  * rate is stored as fFps x 100 (truncated) over 100. The compressor comes
  * from the current user's stored options (the file "zvcapi/user.reg" in
  * $XDG_CONFIG_HOME or ~/.config, key "SOFTWARE\Quorvane\ZVCAPI\Compossor",
