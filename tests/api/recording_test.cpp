@@ -35,6 +35,7 @@ struct PreviewRecording {
   int stopAfter = -1;  // frames to record before the stop; -1 records on
   std::atomic<int> seen{0};
   std::atomic<int> startResult{0}, stopResult{0};
+  std::atomic<int> pausedCalls{0};  // redraws of a paused preview
   std::mutex mutex;
   std::vector<std::vector<uint8_t>> frames;  // bottom-up, as the callback got them
   int bits = 0;
@@ -51,6 +52,12 @@ void RecordingCallback(unsigned char* image, int width, int height, int bits, vo
   // Every frame whose callback runs while the recording does goes into the
   // file (also while ZVC_UnInit stops the preview, when no export answers).
   if (r->startResult != 1 || r->stopResult != 0) return;
+  int status = 1;  // while ZVC_UnInit stops the preview no export answers, and the preview still runs
+  ZVC_PreviewGetStatus(0, &status);
+  if (status == 2) {
+    ++r->pausedCalls;  // a paused preview shows its last frame again, which is not recorded
+    return;
+  }
   std::lock_guard<std::mutex> lock(r->mutex);
   if (static_cast<int>(r->frames.size()) == r->stopAfter) {
     r->stopResult = ZVC_RecordStart(0, false, 0.0f, nullptr);
@@ -153,6 +160,20 @@ TEST_F(Recording, StoppingThePreviewEndsTheRecordingWithEveryFrameShown) {
   ASSERT_TRUE(WaitUntil([&] { return m_recording.Recorded() >= 4; }));
   ASSERT_EQ(ZVC_PreviewStart(0, false), 1);
   EXPECT_FALSE(IsRecording());
+  ExpectFileHoldsTheRecordedFrames(m_recording.path);
+}
+
+TEST_F(Recording, APausedPreviewRecordsNoFrames) {
+  StartPreviewRecording();
+  ASSERT_TRUE(WaitUntil([&] { return m_recording.Recorded() >= 2; }));
+  ASSERT_EQ(ZVC_PreviewPause(0, true), 1);
+  ASSERT_TRUE(WaitUntil([&] { return m_recording.pausedCalls >= 1; }));
+  // Resumed once that redraw is over (the callback counts it as paused).
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(ZVC_PreviewPause(0, false), 1);
+  const int beforeResume = m_recording.Recorded();
+  ASSERT_TRUE(WaitUntil([&] { return m_recording.Recorded() >= beforeResume + 2; }));
+  ASSERT_EQ(ZVC_PreviewStart(0, false), 1);
   ExpectFileHoldsTheRecordedFrames(m_recording.path);
 }
 
