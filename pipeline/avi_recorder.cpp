@@ -34,16 +34,13 @@ int AviRecorder::RecordStart(bool bStart, float fFps, const char* pszFile) {
 
 int AviRecorder::RecordStartEx(bool bStart, float fFps, const char* pszFile, bool bShowDialog) {
   if (!bStart) return RecordStop();
-  // Read before the file lock: the display step holds its own lock while it
-  // hands frames over, and takes the file lock inside it.
-  const platform::BitmapInfo format = m_Host.PreviewBitmapInfo();
   std::lock_guard<std::mutex> lock(m_mtxFile);
   if (m_bRecording || m_Host.PreviewStatus() != 1) return RET_ILLEGALOPERATION;
   const uint32_t rate = StreamRate(fFps);
   if (rate == 0) return RET_FAIL;
   if (!platform::AviWritingAvailable()) return RET_NOTSUPPORT;
   if (pszFile == nullptr) return RET_PARAMERROR;
-  return Start(rate, pszFile, format, bShowDialog, Frames::kPreview);
+  return Start(rate, pszFile, m_Host.PreviewBitmapInfo(), bShowDialog, Frames::kPreview);
 }
 
 int AviRecorder::RecordStartExEx(bool bStart, float fFps, int nWidth, int nHeight, int nBitCount, const char* pszFile,

@@ -21,7 +21,9 @@ class AviRecorderHost {
  public:
   // 0 stopped, 1 running, 2 paused.
   virtual int PreviewStatus() const = 0;
-  // The bitmap header (with its palette) of the frames the preview shows.
+  // The bitmap header (with its palette) of the frames the preview shows;
+  // asked for under the recorder's own lock and the manager's record lock,
+  // so it must take none that a preview callback may hold.
   virtual platform::BitmapInfo PreviewBitmapInfo() = 0;
 
  protected:

@@ -30,6 +30,7 @@ int PreviewEngine::InitBitmapInfo() {
   platform::InitGreyBitmapInfo(&m_BitmapInfo, 0, 0, 0);
   m_BitmapInfo.bmiHeader.biSizeImage = 0;
   m_BitmapInfo.bmiHeader.biClrUsed = 0;
+  PublishBitmapInfo();
   return RET_SUCCESS;
 }
 
@@ -51,6 +52,7 @@ int PreviewEngine::UpdatePreviewBitmapInfo() {
   h.biSizeImage = static_cast<uint32_t>(bits / 8) * static_cast<uint32_t>(preview.nHeight) *
                   static_cast<uint32_t>(preview.nWidth);
   h.biClrUsed = bits > 0 && bits <= 8 ? (1u << bits) : 0;
+  PublishBitmapInfo();
   return RET_SUCCESS;
 }
 
@@ -59,9 +61,14 @@ int PreviewEngine::PreviewBitCount() {
   return m_BitmapInfo.bmiHeader.biBitCount;
 }
 
+void PreviewEngine::PublishBitmapInfo() {
+  std::lock_guard<std::mutex> copy(m_mtxBitmapInfoCopy);
+  m_BitmapInfoCopy = m_BitmapInfo;
+}
+
 platform::BitmapInfo PreviewEngine::PreviewBitmapInfo() {
-  platform::CriticalSectionLock display(m_csDisplay);
-  return m_BitmapInfo;
+  std::lock_guard<std::mutex> copy(m_mtxBitmapInfoCopy);
+  return m_BitmapInfoCopy;
 }
 
 int PreviewEngine::PreviewSetMode(int mode) {

@@ -107,7 +107,9 @@ class PreviewEngine {
   int InitBitmapInfo();
   int UpdatePreviewBitmapInfo();
   int PreviewBitCount();  // bit count of the preview bitmap header
-  platform::BitmapInfo PreviewBitmapInfo();  // a copy of the header with its palette
+  // A copy of the header with its palette. It takes no display lock, so
+  // callers that hold other locks (a record start) may ask for it.
+  platform::BitmapInfo PreviewBitmapInfo();
   // Draws the display buffer: overlays, callbacks, the window.
   void ShowData_For_Preview();
   // True on the preview thread itself (a callback).
@@ -125,6 +127,8 @@ class PreviewEngine {
   void UpdatePreviewFrameRates(uint32_t now);
   // Hook for the software AE, AF and AWB region overlays.
   void ShowData_DrawRegions();
+  // Copies the header for PreviewBitmapInfo (under the display lock).
+  void PublishBitmapInfo();
 
   PreviewHost& m_Host;
   CaptureRoad& m_Road;
@@ -144,6 +148,8 @@ class PreviewEngine {
   // Under m_csDisplay.
   platform::CriticalSection m_csDisplay;
   platform::BitmapInfo m_BitmapInfo{};
+  std::mutex m_mtxBitmapInfoCopy;  // taken inside m_csDisplay, never around it
+  platform::BitmapInfo m_BitmapInfoCopy{};
   void* m_hPreviewWnd = nullptr;
   int m_nPreviewX = 0, m_nPreviewY = 0, m_nPreviewWidth = 0, m_nPreviewHeight = 0;
   PreviewCallback m_pfPreviewCallback = nullptr, m_pfPreviewCallbackSaved = nullptr;

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -244,6 +246,49 @@ TEST_F(Recording, StartsThatCannotRecordAnswerTheirCodesAndLeaveNoFile) {
   EXPECT_EQ(ZVC_RecordStartExEx(0, true, 25.0f, kWidth, kHeight, 16, path.c_str(), false), -1);
   EXPECT_FALSE(IsRecording());
   EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A preview callback that starts and stops recordings while another thread
+// does the same on that camera: the callback holds the display lock, the
+// other thread the manager's record lock, and neither may wait for the other.
+std::atomic<bool> g_toggling{false};
+void TogglingCallback(unsigned char*, int, int, int, void* context) {
+  if (!g_toggling) return;
+  const std::string& path = *static_cast<const std::string*>(context);
+  bool recording = false;
+  ZVC_RecordStatusGet(0, &recording);
+  if (recording) {
+    ZVC_RecordStart(0, false, 0.0f, nullptr);
+  } else {
+    ZVC_RecordStartEx(0, true, 25.0f, path.c_str(), false);
+  }
+}
+
+TEST_F(Recording, StartsFromACallbackAndAnotherThreadDoNotBlockEachOther) {
+  const std::string callbackFile = Path("callback.avi");
+  ASSERT_EQ(ZVC_PreviewSetCallback(0, TogglingCallback, const_cast<std::string*>(&callbackFile)), 1);
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (!done && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) {
+      std::fprintf(stderr, "record starts blocked each other\n");
+      std::_Exit(1);
+    }
+  });
+  g_toggling = true;
+  const std::string threadFile = Path("thread.avi");
+  const auto end = Clock::now() + std::chrono::milliseconds(300);
+  while (Clock::now() < end) {
+    const int ret = ZVC_RecordStartEx(0, true, 25.0f, threadFile.c_str(), false);
+    EXPECT_TRUE(ret == 1 || ret == -6) << ret;
+    ZVC_RecordStart(0, false, 0.0f, nullptr);
+  }
+  g_toggling = false;
+  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+  done = true;
+  watchdog.join();
 }
 
 // Starts from two threads at once on one camera: one records, the other
