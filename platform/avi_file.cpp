@@ -158,9 +158,25 @@ AviFile::~AviFile() { Close(); }
 std::unique_ptr<AviFile> AviFile::Create(const std::string& path, std::string* error) {
   auto impl = std::make_unique<Impl>();
   impl->path = path;
-  impl->fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Not blocking, so a named pipe without a reader is refused rather than
+  // waited for; only a regular file is emptied and later written.
+  impl->fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (impl->fd < 0) {
     if (error != nullptr) *error = std::strerror(errno);
+    return nullptr;
+  }
+  struct stat st {};
+  const char* refusal = nullptr;
+  if (fstat(impl->fd, &st) != 0) {
+    refusal = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    refusal = "not a regular file";
+  } else if (ftruncate(impl->fd, 0) != 0 || fcntl(impl->fd, F_SETFL, 0) != 0) {
+    refusal = std::strerror(errno);
+  }
+  if (refusal != nullptr) {
+    if (error != nullptr) *error = refusal;
+    ::close(impl->fd);  // nothing was made here: the path is left as it is
     return nullptr;
   }
   std::unique_ptr<AviFile> file(new AviFile(std::move(impl)));

@@ -65,7 +65,8 @@ struct AviStreamInfo {
 class AviFile {
  public:
   // Creates the file, or empties one that exists. Null when it cannot be
-  // written; *error says why.
+  // written or the path names something other than a regular file (a
+  // folder, a device, a pipe), which is then left as it is; *error says why.
   static std::unique_ptr<AviFile> Create(const std::string& path, std::string* error);
   // An open file is finished as Close does.
   ~AviFile();

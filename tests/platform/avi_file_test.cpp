@@ -245,6 +245,22 @@ TEST_F(AviFileTest, DiscardRemovesTheFileAndAnUnwritablePathLeavesAnExistingFile
   EXPECT_TRUE(std::filesystem::exists(kept));
 }
 
+TEST_F(AviFileTest, PathsOtherThanRegularFilesAreRefusedAndLeftAlone) {
+  // A pipe without a reader would block the start for ever; a device would
+  // take the frames and, on a later failure, be removed with the file.
+  const std::string pipe = Path("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  std::string error;
+  EXPECT_EQ(AviFile::Create(pipe, &error), nullptr);
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+  const std::string device = Path("null");
+  std::filesystem::create_symlink("/dev/null", device);
+  EXPECT_EQ(AviFile::Create(device, &error), nullptr);
+  EXPECT_EQ(error, "not a regular file");
+  EXPECT_TRUE(std::filesystem::exists("/dev/null"));
+  EXPECT_TRUE(std::filesystem::is_symlink(device));
+}
+
 TEST_F(AviFileTest, PathsAreFilesNeverProtocols) {
   // libavformat would read "file:..." or "pipe:..." as a protocol; here they
   // are plain relative file names.
@@ -287,7 +303,12 @@ TEST_F(AviFileTest, CodesMapOntoEncoders) {
 // Past 1 GiB the file goes on in extended (OpenDML) parts: frames beyond the
 // first gigabyte must be found through the index and decode right. 66
 // frames of 16 MiB; written once, read through seeks, removed at once.
+// libavformat switches to the extended parts at a fixed 1 GiB, so this test
+// writes that much: it runs only when ZVC_LARGE_FILE_TESTS is set
+// (ZVC_LARGE_FILE_TESTS=1 bin/zvc_platform_tests --gtest_filter='*Gibibyte*'),
+// not in the regular suite.
 TEST_F(AviFileTest, FilesPastOneGibibyteStayReadable) {
+  if (getenv("ZVC_LARGE_FILE_TESTS") == nullptr) GTEST_SKIP() << "writes 1.1 GB: set ZVC_LARGE_FILE_TESTS to run it";
   const int side = 4096, frames = 66;
   auto file = Open("big.avi", side, side, 8, 0, 2500);
   ASSERT_NE(file, nullptr);

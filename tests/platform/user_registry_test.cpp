@@ -92,6 +92,16 @@ TEST_F(UserRegistry, DamagedLinesAreSkippedAndBadNamesRefused) {
   EXPECT_FALSE(UserRegistryCreateKey(""));
 }
 
+TEST_F(UserRegistry, AStoreTooLargeToReadWholeIsNeitherReadNorRewritten) {
+  std::filesystem::create_directories(m_dir + "/zvcapi");
+  std::string text = "[K]\n\"V\"=dword:00000001\n";
+  text.resize((1 << 20) + 1, '\n');
+  std::ofstream(File()) << text;
+  EXPECT_FALSE(UserRegistryKeyExists("K"));
+  EXPECT_FALSE(UserRegistrySetValue("K", "W", Dword(2)));
+  EXPECT_EQ(Read(), text);
+}
+
 TEST_F(UserRegistry, WithoutAFolderToWriteTheStoreActsAsEmpty) {
   const std::string blocker = m_dir + "/file";
   std::ofstream(blocker) << "a file where the folder would be";
