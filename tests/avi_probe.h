@@ -61,7 +61,19 @@ struct Stream {
     return it == fields.end() ? std::string() : it->second;
   }
   int Int(const std::string& key) const { return std::atoi((*this)[key].c_str()); }
+  // Codec, size, rate and frame counts (by the index and as read) in one line.
+  std::string Summary() const {
+    return (*this)["codec_name"] + " " + (*this)["width"] + "x" + (*this)["height"] + " at " +
+           (*this)["r_frame_rate"] + ", " + (*this)["nb_frames"] + " frames, " + (*this)["nb_read_frames"] + " read";
+  }
 };
+
+// The Summary of a stream with these properties.
+inline std::string Summary(const std::string& codec, int width, int height, const std::string& rate, int frames) {
+  const std::string n = std::to_string(frames);
+  return codec + " " + std::to_string(width) + "x" + std::to_string(height) + " at " + rate + ", " + n + " frames, " +
+         n + " read";
+}
 
 inline Stream Probe(const std::string& path) {
   const Output o =

@@ -64,16 +64,6 @@ class Preview : public LibraryTest {
     m_window = ZVCDraw_CreateWindow(m_width, m_height);
     ASSERT_NE(m_window, nullptr);
   }
-  // Waits (generously) until pred holds.
-  template <class Pred>
-  static bool WaitUntil(Pred&& pred, int ms = 10000) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-      if (Clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
   static int Captured() {
     int captured = 0, shown = 0;
     ZVC_GetPreviewFrameCount(0, &captured, &shown);

@@ -90,15 +90,6 @@ class Recording : public LibraryTest {
     ASSERT_EQ(ZVC_PreviewSetCallback(0, RecordingCallback, &m_recording), 1);
     ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
   }
-  template <class Pred>
-  static bool WaitUntil(Pred&& pred, int ms = 20000) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (!pred()) {
-      if (Clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-  }
   static bool IsRecording() {
     bool recording = false;
     EXPECT_EQ(ZVC_RecordStatusGet(0, &recording), 1);
@@ -109,12 +100,7 @@ class Recording : public LibraryTest {
     const avi_probe::Stream s = avi_probe::Probe(path);
     EXPECT_EQ(s.exitCode, 0);
     EXPECT_EQ(s.warnings, "");
-    EXPECT_EQ(s["codec_name"], "rawvideo");
-    EXPECT_EQ(s.Int("width"), kWidth);
-    EXPECT_EQ(s.Int("height"), kHeight);
-    EXPECT_EQ(s["r_frame_rate"], "25/1");
-    EXPECT_EQ(s.Int("nb_frames"), m_recording.Recorded());
-    EXPECT_EQ(s.Int("nb_read_frames"), m_recording.Recorded());
+    EXPECT_EQ(s.Summary(), avi_probe::Summary("rawvideo", kWidth, kHeight, "25/1", m_recording.Recorded()));
     ASSERT_EQ(m_recording.bits, 24);
     const auto decoded = avi_probe::DecodeFrames(path, "bgr24", kWidth * kHeight * 3);
     ASSERT_EQ(decoded.size(), m_recording.frames.size());

@@ -91,12 +91,7 @@ TEST_F(AviFileTest, UncompressedFramesComeBackExactlyAtEveryBitCount) {
     const avi_probe::Stream s = avi_probe::Probe(Path(name));
     EXPECT_EQ(s.exitCode, 0);
     EXPECT_EQ(s.warnings, "");
-    EXPECT_EQ(s["codec_name"], "rawvideo");
-    EXPECT_EQ(s.Int("width"), width);
-    EXPECT_EQ(s.Int("height"), height);
-    EXPECT_EQ(s["r_frame_rate"], "25/1");
-    EXPECT_EQ(s.Int("nb_frames"), frames);
-    EXPECT_EQ(s.Int("nb_read_frames"), frames);
+    EXPECT_EQ(s.Summary(), avi_probe::Summary("rawvideo", width, height, "25/1", frames));
     const auto decoded = avi_probe::DecodeFrames(Path(name), PixFmt(bits), size_t{width} * height * (bits / 8));
     ASSERT_EQ(decoded.size(), size_t{frames});
     for (int i = 0; i < frames; ++i) {
