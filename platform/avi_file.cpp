@@ -103,15 +103,6 @@ bool AviCodecForHandler(uint32_t fccHandler, AviCodec* codec) {
   return false;
 }
 
-std::string FourCCText(uint32_t fourcc) {
-  std::string text;
-  for (int i = 0; i < 4; ++i) {
-    const auto c = static_cast<unsigned char>(fourcc >> (8 * i));
-    text += std::isprint(c) ? static_cast<char>(c) : '?';
-  }
-  return text;
-}
-
 bool AviWritingAvailable() { return av_guess_format("avi", nullptr, nullptr) != nullptr; }
 
 struct AviFile::Impl {

@@ -6,6 +6,7 @@
 // extended (OpenDML) index, so they stay readable at any size.
 #pragma once
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -46,9 +47,17 @@ enum class AviCodec { kUncompressed, kMotionJpeg };
 bool AviCodecForHandler(uint32_t fccHandler, AviCodec* codec);
 
 // The code as text for log lines ("MJPG"; unprintable bytes as '?').
-std::string FourCCText(uint32_t fourcc);
+inline std::string FourCCText(uint32_t fourcc) {
+  std::string text;
+  for (int i = 0; i < 4; ++i) {
+    const auto c = static_cast<unsigned char>(fourcc >> (8 * i));
+    text += std::isprint(c) ? static_cast<char>(c) : '?';
+  }
+  return text;
+}
 
-// True when this system can write AVI files (libavformat has its AVI muxer).
+// True when this system can write AVI files (libavformat has its AVI muxer;
+// a build without libavformat has none).
 bool AviWritingAvailable();
 
 // The video stream's set-up: frames per second as rate / scale. Its type
