@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ZVCCfa.h"
+#include "bench_support.h"
 #include "demosaic/cpu_features.h"
 
 #if defined(ZVC_BENCH_WITH_OPENCV)
@@ -115,11 +116,7 @@ std::vector<Entry>& Entries() {
   return entries;
 }
 
-double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-
-void Configure(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
-}
+using zvc_bench::Configure;
 
 void AddMember(const char* name, Member member, Class cls) {
   for (const bool avx2 : {true, false}) {
@@ -155,31 +152,8 @@ void Register() {
   AddReference("memcpy of the output", Memcpy);
 }
 
-// Keeps the best time per frame of every benchmark over its repetitions
-// besides the usual console report: on a shared machine the fastest run is
-// the one least disturbed by others.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> msPerFrame;
-
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs) {
-      const bool best = r.run_type == Run::RT_Aggregate && r.aggregate_name == "min";
-      if (r.error_occurred || !(best || r.run_type == Run::RT_Iteration)) continue;
-      const double ms = r.GetAdjustedRealTime() * 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
-      const std::string name = r.run_name.function_name;
-      const auto it = msPerFrame.find(name);
-      if (it == msPerFrame.end() || ms < it->second) msPerFrame[name] = ms;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
-void PrintTable(const Collector& c) {
-  const auto find = [&](const std::string& n) {
-    const auto it = c.msPerFrame.find(n);
-    return it == c.msPerFrame.end() ? 0.0 : it->second;
-  };
+void PrintTable(const zvc_bench::BestTimes& c) {
+  const auto find = [&](const std::string& n) { return c.Ms(n); };
   const double simpleRef = find("OpenCV bilinear");
   const double edgeRef = find("OpenCV edge-aware");
   std::printf("\n%-50s %10s %10s %16s\n", "1920 x 1200, 8-bit to 24-bit, 1 thread", "ms/frame", "Mpixel/s",
@@ -198,22 +172,4 @@ void PrintTable(const Collector& c) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  // Unless told otherwise: five runs of each, interleaved at random so that a
-  // burst of load elsewhere does not fall on one benchmark only.
-  std::vector<char*> args(argv, argv + argc);
-  char repetitions[] = "--benchmark_repetitions=5";
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  char aggregates[] = "--benchmark_report_aggregates_only=true";
-  const bool chosen =
-      std::any_of(args.begin() + 1, args.end(), [](const char* a) { return std::strstr(a, "repetitions") != nullptr; });
-  if (!chosen) args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  Register();
-  Collector collector;
-  benchmark::RunSpecifiedBenchmarks(&collector);
-  PrintTable(collector);
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return zvc_bench::RunAll(argc, argv, Register, PrintTable); }

@@ -62,9 +62,11 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
         // Sensor and pipeline defaults, the stored working mode and the
         // stored parameter block follow here as they are built.
         SetUpSensorDefaults();
+        SetUpCorrections();
         m_Eeprom.LoadStoredLuts();
         SetUpStreamAndReset();
         SetUpFieldsOfView();
+        SetUpFlatFieldFieldOfView();
         ApplyStoredWorkingMode();
       }
     }

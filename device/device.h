@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "device/capability.h"
 #include "device/eeprom_map.h"
@@ -22,6 +23,7 @@
 #include "pipeline/avi_recorder.h"
 #include "pipeline/capture_road.h"
 #include "pipeline/field_of_view.h"
+#include "pipeline/image_corrections.h"
 #include "pipeline/preview_engine.h"
 #include "platform/driver_file.h"
 #include "platform/ownership_lock.h"
@@ -229,6 +231,26 @@ class CDevice : private EepromRequests,
   // ---- trigger, timing, capture control and GPIO
   TriggerControl& Trigger() { return m_Trigger; }
 
+  // ---- software corrections: bad pixels, look-up tables, saturation, hue,
+  // colour correction, flat field, calibration map. Their settings and
+  // steps are the part's; what needs the camera is here.
+  ImageCorrections& Corrections() override { return m_Corrections; }
+  // The software settings, and the FPGA's correction (working-mode bits 2
+  // and 3) where the camera has it: 1, or the FPGA write's code other than
+  // -3. The getter answers -3 with the software values on cameras without.
+  int BadPixelCorrectionSet(bool enable, int level);
+  int BadPixelCorrectionGet(bool* enable, int* level);
+  // The flat field's own field of view, fitted to the sensor first. 1, or
+  // the sensor's code for a window it cannot take.
+  int SetFlatFieldCorrectionFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
+                                        int32_t colMode, int32_t rowMode, uint16_t multiFrames);
+  // Averages `count` raw captures of the flat field's window into a new
+  // dark or flat frame: -6 while a switch is on, -1 for a count below 1,
+  // -2 without memory, a failed capture's code, or the code of restoring
+  // the capture field of view; else 1.
+  int MakeDarkFrame(int count);
+  int MakeFlatFieldFrame(int count);
+
   // Stops a running preview before a change that needs the camera idle and
   // answers whether one ran; the resume starts it again when it ran and this
   // process owns the camera. Empty until the preview engines exist.
@@ -241,6 +263,12 @@ class CDevice : private EepromRequests,
   // Construction: the stored working mode's order to start in free run,
   // 8-bit transfer and sensitivity 0.
   void ApplyStoredWorkingMode();
+  // Construction: what the corrections know of the camera, and the
+  // calibration map from the lens calibration the camera keeps.
+  void SetUpCorrections();
+  // Construction, once the fields of view exist: the flat field starts
+  // with the one in use.
+  void SetUpFlatFieldFieldOfView();
 
   // ---- sensor
   // The sensor group of the device type answers every sensor operation; a
@@ -464,9 +492,17 @@ class CDevice : private EepromRequests,
   CameraLog m_Log;  // ZVC_LogSet may replace its file while other threads log
 
 
+  // The raw captures of a dark or flat frame, averaged into `frame`, with
+  // the capture field of view switched to the flat field's around them;
+  // *restored is the code of switching back.
+  int MakeFlatFieldMean(int count, std::vector<uint8_t>* frame, int* restored);
+  // A mean of `count` captures kept as the dark or flat frame by `store`.
+  int MakeFlatFieldFrameOf(int count, void (FlatField::*store)(std::vector<uint8_t>));
+
   // ---- the parts: each keeps its own state and reaches the device only
   // through its host interface. Declared after everything they use, so
   // they go first when the device goes.
+  ImageCorrections m_Corrections;
   EepromMap m_Eeprom{*this, m_Cap, m_Log};
   TriggerControl m_Trigger{*this, m_Cap, m_FpgaReg, m_Log};
   CaptureRoad m_Capture{*this, m_Cap, m_FpgaReg, m_Log};
@@ -490,6 +526,7 @@ class CDevice : private EepromRequests,
   int PreviewPauseAndWait() override { return m_Preview.PreviewPauseAndWait(); }
   void ResumePreviewAfterCapture(int statusBefore) override { m_Preview.ResumePreviewAfterCapture(statusBefore); }
   int CaptureTimeOutMs() const override { return m_nCaptureTimeOut; }
+  const uint8_t* TwelveToEightTable() const override { return m_Eeprom.m_byLut; }
 };
 
 }  // namespace zvc

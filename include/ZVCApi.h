@@ -494,6 +494,84 @@ ZVC_EXPORT int ZVC_RecordAddOneFrame(int nIndex, const void* pData, int nFrameIn
 /* Whether a recording runs. 1. */
 ZVC_EXPORT int ZVC_RecordStatusGet(int nIndex, bool* pbStart);
 
+/* ---- Image processing ------------------------------------------------- */
+/* Software corrections of the frames a camera delivers, in this order: on
+ * the 8-bit raw frame bad pixels, gamma, contrast, brightness, flat field
+ * and the calibration map (raw preview mode); on colour images saturation,
+ * hue and saturation and the calibration map (colour preview mode).
+ * Settings take effect with the next frame. */
+
+/* Flat field: out = (in - dark) x gain per byte of 8-bit raw frames of its
+ * own field of view (fitted to the sensor as the capture one is). */
+ZVC_EXPORT int ZVC_SetFlatFieldCorrectionFieldOfView(int nIndex, int nColStart, int nRowStart, int nColSize,
+                                                     int nRowSize, int nColAddressMode, int nRowAddressMode,
+                                                     uint16_t wMultiFrameNum);
+ZVC_EXPORT int ZVC_GetFlatFieldCorrectionFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
+                                                     int* pnRowSize, int* pColAddressMode, int* pRowAddressMode,
+                                                     uint16_t* pwMultiFrameNum);
+/* Averages nCount captures of that field of view (lens covered, or a
+ * uniform bright scene). 1; -1 nCount below 1; -6 while a correction is
+ * switched on; a capture's or field of view's code. */
+ZVC_EXPORT int ZVC_MakeDarkFrame(int nIndex, int nCount);
+ZVC_EXPORT int ZVC_MakeFlatFieldFrame(int nIndex, int nCount);
+/* Switches for previews and captures: -6 without a dark frame and gains. */
+ZVC_EXPORT int ZVC_PreviewSetFlatFieldCorrection(int nIndex, bool bEnable);
+ZVC_EXPORT int ZVC_PreviewGetFlatFieldCorrection(int nIndex, bool* pbEnable);
+ZVC_EXPORT int ZVC_CaptureSetFlatFieldCorrection(int nIndex, bool bEnable);
+ZVC_EXPORT int ZVC_CaptureGetFlatFieldCorrection(int nIndex, bool* pbEnable);
+/* The field of view, dark frame and gains as a file (42-byte field-of-view
+ * record, the dark frame, the gains as floats). A save replaces an older
+ * file only when complete; a load that fails changes nothing. 1 or -8. */
+ZVC_EXPORT int ZVC_SaveFlatFieldCorrection(int nIndex, const char* pszFile);
+ZVC_EXPORT int ZVC_LoadFlatFieldCorrection(int nIndex, const char* pszFile);
+
+/* Calibration map: remaps frames of the map's size to remove the lens
+ * distortion; computed from the calibration the camera keeps, or loaded
+ * from a map file ("CM"). A null file name frees the map. Load: 1; -8 the
+ * file cannot be read or is short; -15 not a map file, or inconsistent. */
+ZVC_EXPORT int ZVC_PreviewSetCalibration(int nIndex, bool bEnable);
+ZVC_EXPORT int ZVC_PreviewGetCalibration(int nIndex, bool* pbEnable);
+ZVC_EXPORT int ZVC_CaptureSetCalibration(int nIndex, bool bEnable);
+ZVC_EXPORT int ZVC_CaptureGetCalibration(int nIndex, bool* pbEnable);
+ZVC_EXPORT int ZVC_LoadCalibrationMapFile(int nIndex, const char* pszFile);
+/* 1 bilinear interpolation (default); any other value the nearest pixel. */
+ZVC_EXPORT int ZVC_SetCalibrationMapMode(int nIndex, int nMapMode);
+ZVC_EXPORT int ZVC_GetCalibrationMapMode(int nIndex, int* pMapMode);
+
+/* Bad pixels: done by the camera's FPGA where it can (1), else in software
+ * (the getter then answers -3 with the software values). */
+ZVC_EXPORT int ZVC_BadPixelCorrectionSet(int nIndex, bool bEnable, int nLevel);
+ZVC_EXPORT int ZVC_BadPixelCorrectionGet(int nIndex, bool* pbEnable, int* pnLevel);
+/* The software correction's thresholds over the neighbours two (byLow) and
+ * four (byHigh) columns away; -3 where the FPGA corrects. */
+ZVC_EXPORT int ZVC_BadPixelCorrectionSetThreshold(int nIndex, uint8_t byLow, uint8_t byHigh);
+ZVC_EXPORT int ZVC_BadPixelCorrectionGetThreshold(int nIndex, uint8_t* pbyLow, uint8_t* pbyHigh);
+
+/* Contrast and brightness -128..127, gamma -9..9, saturation -128..127:
+ * values outside are clamped; 0 leaves the image as it is. */
+ZVC_EXPORT int ZVC_ProcessContrastGetRange(int nIndex, int* pnMinContrast, int* pnMaxContrast);
+ZVC_EXPORT int ZVC_ProcessContrastSet(int nIndex, int nContrast);
+ZVC_EXPORT int ZVC_ProcessContrastGet(int nIndex, int* pnContrast);
+ZVC_EXPORT int ZVC_ProcessBrightnessGetRange(int nIndex, int* pnMinBrightness, int* pnMaxBrightness);
+ZVC_EXPORT int ZVC_ProcessBrightnessSet(int nIndex, int nBrightness);
+ZVC_EXPORT int ZVC_ProcessBrightnessGet(int nIndex, int* pnBrightness);
+/* -3 with 0, 0 on monochrome cameras. */
+ZVC_EXPORT int ZVC_ProcessSaturationGetRange(int nIndex, int* pnMinSaturation, int* pnMaxSaturation);
+ZVC_EXPORT int ZVC_ProcessSaturationSet(int nIndex, int nSaturation);
+ZVC_EXPORT int ZVC_ProcessSaturationGet(int nIndex, int* pnSaturation);
+ZVC_EXPORT int ZVC_GammaGetRange(int nIndex, int* pnMinGamma, int* pnMaxGamma);
+ZVC_EXPORT int ZVC_GammaSetValue(int nIndex, int nGamma);
+ZVC_EXPORT int ZVC_GammaGetValue(int nIndex, int* pnValue);
+
+/* Hue and saturation by colour range: 0 every colour, 1..6 the sectors of
+ * red, yellow, green, cyan, blue, magenta (-1 for another range); hue
+ * -180..180, saturation and lightness -100..100. Switching it on the first
+ * time can answer -2 (its 48 MiB table cannot be had). */
+ZVC_EXPORT int ZVC_HueSaturationSet(int nIndex, int nRange, int nHue, int nSaturation, int nLightness);
+ZVC_EXPORT int ZVC_HueSaturationGet(int nIndex, int nRange, int* pnHue, int* pnSaturation, int* pnLightness);
+ZVC_EXPORT int ZVC_HueSaturationSetEnable(int nIndex, bool bEnable);
+ZVC_EXPORT int ZVC_HueSaturationGetEnable(int nIndex, bool* pbEnable);
+
 /* ---- Image files ------------------------------------------------------ */
 /* (image-file exports: keep this block together) */
 /* Stateless; they work without ZVC_Init. Images are 8-bit grey, BGR or

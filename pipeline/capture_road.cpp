@@ -167,9 +167,9 @@ int CaptureRoad::RawDataToImageFormat(uint8_t* raw, int width, int height, uint8
     case 4:
     case 5:
       RawData8_BayerToImageFormat(raw, width, height, output);
-      // White balance, colour matrix, saturation and hue join here as they
-      // are built; the automatic gains and correction tables do not run on
-      // this path.
+      // The automatic gains, colour-correct tables and calibration of the
+      // full chain do not run on this path.
+      RgbData8_ProcessImageFormat(output, width, height, GetBitCount(), m_nImageFormat >= 4);
       return RET_SUCCESS;
     case 6:
       std::copy(raw, raw + pixels * 2, output);

@@ -16,6 +16,7 @@
 #include "device/capability.h"
 #include "device/fpga_shadow.h"
 #include "pipeline/field_of_view.h"
+#include "pipeline/image_corrections.h"
 #include "platform/sync.h"
 #include "support/camera_log.h"
 
@@ -54,6 +55,11 @@ class CaptureHost {
   virtual void PreviewResumeAfterChange(bool wasRunning) = 0;
   // 16-bit transfer on or off (the 16-bit image formats need it).
   virtual int SetData16Bits(bool on) = 0;
+  // The camera's software corrections, which the chains apply.
+  virtual ImageCorrections& Corrections() = 0;
+  // The 12-to-8 table (4096 entries) that reduces 16-bit samples while the
+  // camera's LUT is enabled.
+  virtual const uint8_t* TwelveToEightTable() const = 0;
 
  protected:
   ~CaptureHost() = default;
@@ -116,6 +122,9 @@ class CaptureRoad {
   int RawData16_BayerToRgb(uint16_t* raw, int width, int height, uint16_t* output);
   int RawData16_BayerToImageFormat(uint16_t* raw, int width, int height, uint16_t* output);
   int RgbData8_Process(uint8_t* buffer, int width, int height, int bitCount);
+  // The colour steps of a chosen image format (2 to 5): pixels in B, G, R
+  // order, or R, G, B for formats 4 and 5.
+  void RgbData8_ProcessImageFormat(uint8_t* buffer, int width, int height, int bitCount, bool rgbOrder);
   void RgbData8_Mirror(uint8_t* buffer, int width, int height, int bitCount);
   // The watermark of the last frame: -3 with watermarks off, -8 without one.
   int WaterMarkGetInfo(uint16_t* id, uint32_t* timeLow, uint32_t* timeHigh);

@@ -6,6 +6,7 @@
 
 #include "ZVCApi.h"
 #include "pipeline/capture_road.h"
+#include "pipeline/correction_kernels.h"
 #include "pipeline/demosaic_dispatch.h"
 
 namespace zvc {
@@ -70,6 +71,8 @@ int CaptureRoad::RawData8_Process(uint8_t* buffer, int width, int height, uint32
       row[width - 1] = row[width - 3];
     }
   }
+  ImageCorrections& corrections = m_Host.Corrections();
+  corrections.RawData8_BadPixel(buffer, width, height);
   // A colour sensor with a chosen image format flips and mirrors in the
   // demosaic, except for raw output; otherwise only what the sensor cannot
   // do itself is done here.
@@ -78,9 +81,14 @@ int CaptureRoad::RawData8_Process(uint8_t* buffer, int width, int height, uint32
   const bool mirrorHere = formatPath ? m_nImageFormat == 0 : !m_Cap.Has(CapField::bmMirror);
   if (m_Host.Orientation().flipSoft && flipHere) RawData8_Flip(buffer, width, height);
   if (m_Host.Orientation().mirrorSoft && mirrorHere) RawData8_Mirror(buffer, width, height);
-  // Bad pixels, segment de-interleave, software AE, focus, colour
-  // measurement, look-up tables, flat field and calibration join here as
-  // they are built.
+  // Segment de-interleave, software AE and focus join here as they are built.
+  corrections.ColourCorrect().RawData8_Do_ColorCorrect(buffer, width, height,
+                                                       m_Host.Orientation().bayerModeEffective & 3,
+                                                       corrections.MeasuredRegion());
+  corrections.RawData8_Lut(buffer, bytes);
+  const int road = m_Host.CurrentFieldOfViewIndex();
+  corrections.FlatFieldCorrection().RawData8_Do_FlatField(buffer, m_Host.FieldOfViewRecord(road), road);
+  corrections.Calibration().RawData8_Do_Calibration(buffer, width, height, m_nPreviewMode, road);
   return RET_SUCCESS;
 }
 
@@ -99,8 +107,7 @@ void CaptureRoad::RawData16_To8(const uint16_t* source, uint8_t* destination, in
   const size_t samples = static_cast<size_t>(width) * static_cast<size_t>(height);
   const uint16_t mode = m_FpgaReg.WorkingMode;
   if (mode & 0x0800) {
-    // The 12-to-8 table, once it is kept, maps each sample here.
-    for (size_t i = 0; i < samples; ++i) destination[i] = static_cast<uint8_t>(std::min<uint16_t>(source[i] >> 4, 255));
+    LookUp16To8(source, destination, samples, m_Host.TwelveToEightTable());
     return;
   }
   const int selector = (mode >> 5) & 7;
@@ -143,10 +150,27 @@ int CaptureRoad::RawData16_BayerToImageFormat(uint16_t* raw, int width, int heig
   return RET_SUCCESS;
 }
 
-int CaptureRoad::RgbData8_Process(uint8_t*, int, int, int) {
-  // White-balance gains and tables, colour correction, colour matrix,
-  // saturation, hue and calibration join here as they are built.
+int CaptureRoad::RgbData8_Process(uint8_t* buffer, int width, int height, int bitCount) {
+  if (buffer == nullptr || width <= 0 || height <= 0) return RET_SUCCESS;
+  ImageCorrections& corrections = m_Host.Corrections();
+  // The automatic white-balance gains and the white-balance tables join
+  // here as they are built; so does the white-balance measurement that a
+  // pending colour correction of mode 4 asks for.
+  corrections.ColourCorrect().RgbData8_Do_ColorCorrect(buffer, width, height, bitCount);
+  // The colour matrix joins here.
+  corrections.RgbData8_Do_Saturation(buffer, width, height, bitCount);
+  corrections.RgbData8_Do_HueSaturation(buffer, width, height, bitCount);
+  corrections.Calibration().RgbData8_Do_Calibration(buffer, width, height, bitCount, m_nPreviewMode,
+                                                    m_Host.CurrentFieldOfViewIndex());
   return RET_SUCCESS;
+}
+
+void CaptureRoad::RgbData8_ProcessImageFormat(uint8_t* buffer, int width, int height, int bitCount, bool rgbOrder) {
+  ImageCorrections& corrections = m_Host.Corrections();
+  // The white-balance tables and the colour matrix join here, before
+  // saturation, as they are built.
+  corrections.RgbData8_Do_Saturation(buffer, width, height, bitCount);
+  corrections.RgbData8_Do_HueSaturation(buffer, width, height, bitCount, rgbOrder);
 }
 
 void CaptureRoad::RgbData8_Mirror(uint8_t* buffer, int width, int height, int bitCount) {

@@ -131,9 +131,15 @@ int CDevice::SetParam(int param, int value) {
       const SensorGroup* g = SensorGroupOf(m_nDeviceType);
       return g ? g->CalibrationThresholdSet(*this, ThresholdOf(param), value) : RET_NOTSUPPORT;
     }
-    // The software corrections (gamma, contrast, brightness, saturation,
-    // colour shifts) and the CCD front-end writes join with the code that
-    // owns them.
+    // The software corrections.
+    case ZVC_GAMMA: return m_Corrections.GammaSetValue(value);
+    case ZVC_CONTRAST: return m_Corrections.ProcessContrastSet(value);
+    case ZVC_BRIGHTNESS: return m_Corrections.ProcessBrightnessSet(value);
+    case ZVC_SATURATION: return m_Corrections.ProcessSaturationSet(value);
+    case ZVC_RED_SHIFT: return m_Corrections.ColourCorrect().SetShift(ColourCorrection::kRed, value);
+    case ZVC_GREEN_SHIFT: return m_Corrections.ColourCorrect().SetShift(ColourCorrection::kGreen, value);
+    case ZVC_BLUE_SHIFT: return m_Corrections.ColourCorrect().SetShift(ColourCorrection::kBlue, value);
+    // The CCD front-end writes join with the code that owns them.
     default: return RET_NOTSUPPORT;
   }
 }
@@ -183,6 +189,13 @@ int CDevice::GetParam(int param, int32_t* value) {
       const SensorGroup* g = SensorGroupOf(m_nDeviceType);
       return g ? g->CompandingGet(*this, value) : RET_NOTSUPPORT;
     }
+    case ZVC_GAMMA: *value = m_Corrections.Gamma(); return RET_SUCCESS;
+    case ZVC_CONTRAST: *value = m_Corrections.Contrast(); return RET_SUCCESS;
+    case ZVC_BRIGHTNESS: *value = m_Corrections.Brightness(); return RET_SUCCESS;
+    case ZVC_SATURATION: *value = m_Corrections.Saturation(); return RET_SUCCESS;
+    case ZVC_RED_SHIFT: *value = m_Corrections.ColourCorrect().GetShift(ColourCorrection::kRed); return RET_SUCCESS;
+    case ZVC_GREEN_SHIFT: *value = m_Corrections.ColourCorrect().GetShift(ColourCorrection::kGreen); return RET_SUCCESS;
+    case ZVC_BLUE_SHIFT: *value = m_Corrections.ColourCorrect().GetShift(ColourCorrection::kBlue); return RET_SUCCESS;
     default: return RET_NOTSUPPORT;  // owned by code not built yet, as in SetParam
   }
 }

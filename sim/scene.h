@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace zvcsim {
 
@@ -18,6 +19,29 @@ enum class SceneKind : int {
 struct Scene {
   SceneKind kind = SceneKind::kPattern;
   uint32_t rgb = 0;  // 0xRRGGBB for the uniform scene
+};
+
+// What a frame of the scene looks like for one readout: rendered once and
+// copied into every frame read until the scene, the window, the readout
+// direction or the sample width change. The counting pattern is a ramp
+// that every frame copies from at its own offset.
+struct RenderedScene {
+  struct Key {
+    SceneKind kind = SceneKind::kPattern;
+    uint32_t rgb = 0;
+    const void* profile = nullptr;
+    int phase = -1;  // the sensor's Bayer phase, -1 monochrome
+    uint32_t width = 0, height = 0;
+    bool flip = false, mirror = false, wide = false;
+    bool operator==(const Key& o) const {
+      return kind == o.kind && rgb == o.rgb && profile == o.profile && phase == o.phase && width == o.width &&
+             height == o.height && flip == o.flip && mirror == o.mirror && wide == o.wide;
+    }
+  };
+  Key key;
+  bool valid = false;
+  std::vector<uint8_t> frame;  // one frame of width x height samples
+  std::vector<uint8_t> ramp;   // byte j = j & 0xFF
 };
 
 // Writes `bytes` bytes of the k-th frame into `buffer`: the scene sampled by

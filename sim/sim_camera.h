@@ -78,6 +78,8 @@ class SimCamera {
   LutRam lut;
   FrontEndRegisters frontEnd;
   FrameSource frames;
+  // The scene as the current readout shows it, kept between frames.
+  mutable RenderedScene rendered;
 
  private:
   CameraConfig m_config;

@@ -31,14 +31,13 @@ TEST_F(Parameters, EveryIdHasItsRangeAndAValueInsideItReadsBack) {
     int value, setRet;       // a value set, and what the set answers
     int getRet;              // what the read-back answers (1: the value)
   };
-  // The full-size windows leave the window starts no room to move; the
-  // software corrections are not built yet and refuse set and get.
+  // The full-size windows leave the window starts no room to move.
   const Case cases[] = {
       {ZVC_EXPOSURE, 1, 0, 823481, 12, 1, 1},
       {ZVC_RED, 1, 0, 480, 100, 1, 1},
       {ZVC_GREEN, 1, 0, 480, 120, 1, 1},
       {ZVC_BLUE, 1, 0, 480, 140, 1, 1},
-      {ZVC_GAMMA, 1, -9, 9, 3, kNo, kNo},
+      {ZVC_GAMMA, 1, -9, 9, 3, 1, 1},
       {ZVC_PREVIEW_COLUMNSTART, 1, 0, 0, 0, 1, 1},
       {ZVC_PREVIEW_ROWSTART, 1, 0, 0, 0, 1, 1},
       {ZVC_CAPTURE_COLUMNSTART, 1, 0, 0, 0, 1, 1},
@@ -48,17 +47,17 @@ TEST_F(Parameters, EveryIdHasItsRangeAndAValueInsideItReadsBack) {
       {ZVC_FLIP, 1, 0, 1, 1, 1, 1},
       {ZVC_BIN, kNo, 0, 0, 1, kNo, kNo},
       {ZVC_MIRROR, 1, 0, 1, 1, 1, 1},
-      {ZVC_CONTRAST, 1, -128, 127, 5, kNo, kNo},
-      {ZVC_BRIGHTNESS, 1, -128, 127, 5, kNo, kNo},
+      {ZVC_CONTRAST, 1, -128, 127, 5, 1, 1},
+      {ZVC_BRIGHTNESS, 1, -128, 127, 5, 1, 1},
       {ZVC_VGAGAIN, kNo, 0, 0, 10, kNo, kNo},
       {ZVC_CLAMPLEVEL, kNo, 0, 0, 10, kNo, kNo},
       {ZVC_CDSGAIN, kNo, 0, 0, 1, kNo, kNo},
-      {ZVC_RED_SHIFT, 1, -255, 255, 7, kNo, kNo},
-      {ZVC_GREEN_SHIFT, 1, -255, 255, 7, kNo, kNo},
-      {ZVC_BLUE_SHIFT, 1, -255, 255, 7, kNo, kNo},
+      {ZVC_RED_SHIFT, 1, -255, 255, 7, 1, 1},
+      {ZVC_GREEN_SHIFT, 1, -255, 255, 7, 1, 1},
+      {ZVC_BLUE_SHIFT, 1, -255, 255, 7, 1, 1},
       {ZVC_COMPANDING, kNo, 0, 0, 1, kNo, kNo},
       {ZVC_EXPOSURE_LINES, 1, 1, 82182144, 600, 1, 1},
-      {ZVC_SATURATION, 1, -128, 127, 5, kNo, kNo},
+      {ZVC_SATURATION, 1, -128, 127, 5, 1, 1},
       {ZVC_TRIGGERDELAY, 1, 0, 65535, 1234, 1, 1},
       {ZVC_STROBEDELAY, kNo, 0, 0, 77, kNo, 1},
       {ZVC_TRIGGER_MODE, 1, 0, 4, 1, 1, 1},

@@ -4,34 +4,21 @@
 // camera, and the entry and exit lines at the level of the export's kind
 // (checked on copies of the library whose log threshold sits just at and
 // just above each level).
-#include <dlfcn.h>
-
 #include <climits>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "api/library_fixture.h"
-#include "api/probe_runner.h"
+#include "api/export_table.h"
 
 namespace {
 
-constexpr int kImx174Colour = 86;
-constexpr int kNoLines = -1;
-
-// One loaded library: the one the tests link, or a copy.
-struct Api {
-  void* handle;
-  template <class Fn>
-  Fn* Get(const char* name) const {
-    auto* fn = reinterpret_cast<Fn*>(dlsym(handle, name));
-    if (fn == nullptr) ADD_FAILURE() << "missing export " << name;
-    return fn;
-  }
-};
-#define CALL(fn) api.Get<decltype(fn)>(#fn)
+using export_table::Api;
+using export_table::ExportTable;
+using export_table::kImx174Colour;
+using export_table::kNoLines;
+using export_table::Row;
 
 // Out-values of the calls land here; the tests read only results and lines.
 int p[8];
@@ -44,16 +31,6 @@ uint8_t* FrameBuffer() {
   static std::vector<uint8_t> buffer(1936 * 1216 * 4);
   return buffer.data();
 }
-
-struct Row {
-  const char* name;
-  int level;            // of both lines; kNoLines for exports that write none
-  std::string entry;    // the entry line's start for the main path
-  int mainRet;          // what the main path answers on the IMX174 camera
-  std::function<int(const Api& api, int index)> call;
-  std::string exit = {};  // an exit line of the export's own wording (else "-- name(0)" ... "nRet=")
-  bool indexTested = true;
-};
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = [] {
@@ -172,100 +149,9 @@ const std::vector<Row>& Rows() {
   return rows;
 }
 
-class ExportTable : public LibraryTest {
- protected:
-  static void PlugCamera() {
-    ASSERT_EQ(ZVCSim_PlugCamera(0, kImx174Colour, 10, 0x1418, 0x1803), 1);
-    ASSERT_EQ(ZVCSim_SetEepromType(0, 1), 1);
-  }
-  static Api Linked() { return Api{dlopen(ZVC_LIBRARY_FILE, RTLD_NOW | RTLD_NOLOAD)}; }
-};
+TEST_F(ExportTable, NoCameraBeforeInitAndOutsideTheTable) { export_table::ExpectNoCameraOutsideTheTable(Rows()); }
 
-TEST_F(ExportTable, NoCameraBeforeInitAndOutsideTheTable) {
-  const Api api = Linked();
-  ASSERT_NE(api.handle, nullptr);
-  PlugCamera();
-  for (const Row& row : Rows()) {
-    const int before = row.indexTested ? -5 : row.mainRet == -3 ? -3 : -5;
-    EXPECT_EQ(row.call(api, 0), before) << row.name << " before ZVC_Init";
-  }
-  ASSERT_EQ(ZVC_Init(), 1);
-  for (const Row& row : Rows()) {
-    if (!row.indexTested) continue;
-    EXPECT_EQ(row.call(api, 1), -5) << row.name << " index 1";
-    EXPECT_EQ(row.call(api, -1), -5) << row.name << " index -1";
-  }
-  for (const Row& row : Rows()) EXPECT_EQ(row.call(api, 0), row.mainRet) << row.name << " main path";
-  dlclose(api.handle);
-}
-
-// The library log of one copy whose threshold is `threshold`, after the
-// main path of every row.
-std::vector<std::string> MainPathMessages(int threshold) {
-  LibraryCopy copy("[Manage]\nLogEnable=1\nLogLevel=" + std::to_string(threshold) + "\n");
-  // The copy stays loaded: the library keeps process-wide state until exit.
-  const Api api{dlopen((copy.Dir() + "/libZVCApi64.so").c_str(), RTLD_NOW | RTLD_LOCAL)};
-  if (api.handle == nullptr) {
-    ADD_FAILURE() << dlerror();
-    return {};
-  }
-  ZVCSim_Reset();
-  EXPECT_EQ(ZVCSim_PlugCamera(0, kImx174Colour, 10, 0x1418, 0x1803), 1);
-  EXPECT_EQ(ZVCSim_SetEepromType(0, 1), 1);
-  EXPECT_EQ(CALL(ZVC_Init)(), 1);
-  for (const Row& row : Rows()) EXPECT_EQ(row.call(api, 0), row.mainRet) << row.name;
-  CALL(ZVC_UnInit)();
-
-  std::vector<std::string> messages;
-  const std::string folder = copy.Dir() + "/ZVCApiLog";
-  for (const std::string& name : LibraryCopy::Files(folder, "ZVCLOG_USERCALL_")) {
-    const std::string text = LibraryCopy::ReadFile(folder + "/" + name);
-    const std::string recordEnd = "\r\n\r\r\n";
-    for (size_t start = 0, end; (end = text.find(recordEnd, start)) != std::string::npos;
-         start = end + recordEnd.size()) {
-      const size_t message = text.find(": ", start);  // after the stamp
-      if (message < end) messages.push_back(text.substr(message + 2, end - message - 2));
-    }
-  }
-  return messages;
-}
-
-bool AnyStartsWith(const std::vector<std::string>& messages, const std::string& prefix, const std::string& suffix) {
-  for (const std::string& m : messages) {
-    if (m.rfind(prefix, 0) == 0 && m.size() >= suffix.size() && m.compare(m.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
-bool Mentions(const std::vector<std::string>& messages, const std::string& name) {
-  for (const std::string& m : messages) {
-    if (m.find(name + "(") != std::string::npos || m.find(name + ".") != std::string::npos) return true;
-  }
-  return false;
-}
-
-TEST_F(ExportTable, EntryAndExitLinesAtTheLevelOfTheirKind) {
-  // Each level L is checked with the threshold at L (lines written) and at
-  // L + 1 (none written).
-  for (int threshold : {0, 1, 2, 5, 6, 7, 8, 9}) {
-    SCOPED_TRACE(threshold);
-    const std::vector<std::string> messages = MainPathMessages(threshold);
-    for (const Row& row : Rows()) {
-      SCOPED_TRACE(row.name);
-      const bool written = row.level != kNoLines && row.level >= threshold;
-      if (!written) {
-        EXPECT_FALSE(Mentions(messages, row.name));
-        continue;
-      }
-      EXPECT_TRUE(AnyStartsWith(messages, row.entry, ""));
-      const std::string exit =
-          row.exit.empty() ? "ZVCAPI:: -- " + std::string(row.name) + "(0)" : row.exit;
-      EXPECT_TRUE(AnyStartsWith(messages, exit, row.exit.empty() ? " nRet=" + std::to_string(row.mainRet) : ""));
-    }
-  }
-}
+TEST_F(ExportTable, EntryAndExitLinesAtTheLevelOfTheirKind) { export_table::ExpectLinesAtTheirLevels(Rows()); }
 
 TEST_F(ExportTable, ParameterNamesInEntryLinesStayInsideTheNameTable) {
   LibraryCopy copy("[Manage]\nLogEnable=1\nLogLevel=0\n");

@@ -80,20 +80,7 @@ class LoggingLibrary {
     return reinterpret_cast<Fn*>(dlsym(m_handle, name));
   }
   // Messages of the library log (stamps and record ends taken off).
-  std::vector<std::string> Messages() const {
-    const std::string folder = m_copy.Dir() + "/ZVCApiLog";
-    std::vector<std::string> messages;
-    for (const std::string& name : LibraryCopy::Files(folder, "ZVCLOG_USERCALL_")) {
-      const std::string text = LibraryCopy::ReadFile(folder + "/" + name);
-      const std::string recordEnd = "\r\n\r\r\n";
-      for (size_t start = 0, end; (end = text.find(recordEnd, start)) != std::string::npos;
-           start = end + recordEnd.size()) {
-        const size_t message = text.find(": ", start);  // after the stamp
-        if (message < end) messages.push_back(text.substr(message + 2, end - message - 2));
-      }
-    }
-    return messages;
-  }
+  std::vector<std::string> Messages() const { return m_copy.LibraryLogMessages(); }
 
  private:
   LibraryCopy m_copy;

@@ -63,6 +63,22 @@ class LibraryCopy {
     return text.str();
   }
 
+  // The messages of this copy's library log, stamps and record ends taken off.
+  std::vector<std::string> LibraryLogMessages() const {
+    const std::string folder = m_dir + "/ZVCApiLog";
+    std::vector<std::string> messages;
+    for (const std::string& name : Files(folder, "ZVCLOG_USERCALL_")) {
+      const std::string text = ReadFile(folder + "/" + name);
+      const std::string recordEnd = "\r\n\r\r\n";
+      for (size_t start = 0, end; (end = text.find(recordEnd, start)) != std::string::npos;
+           start = end + recordEnd.size()) {
+        const size_t message = text.find(": ", start);  // after the stamp
+        if (message < end) messages.push_back(text.substr(message + 2, end - message - 2));
+      }
+    }
+    return messages;
+  }
+
  private:
   std::string m_dir;
 };

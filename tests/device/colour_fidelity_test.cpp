@@ -1,5 +1,6 @@
 // A uniform red, green or blue scene comes out as that colour whatever the
-// filter mode, image format, flip and mirror.
+// filter mode, image format, flip and mirror, also with every software
+// correction on at its neutral setting.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -47,43 +48,66 @@ class ColourFidelity : public DeviceTest {
       }
     }
   }
-};
 
-TEST_F(ColourFidelity, WithoutAnImageFormat) {
-  CDevice* d = BuildColourCamera();
-  for (const Colour& c : kColours) {
-    ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b)), 1);
-    for (int filter = 0; filter <= 5; ++filter) {
-      for (int flags = 0; flags < 4; ++flags) {
-        d->Capture().m_nFilterMode = filter;
-        d->FlipSet(flags & 1);
-        d->MirrorSet(flags & 2);
-        ExpectColour(d, c, false,
-                     std::string(c.name) + " filter " + std::to_string(filter) + " flags " + std::to_string(flags));
-      }
-    }
-  }
-}
-
-TEST_F(ColourFidelity, WithEveryColourImageFormat) {
-  CDevice* d = BuildColourCamera();
-  d->Capture().m_bImageFormatSet = true;
-  for (const Colour& c : kColours) {
-    ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b)), 1);
-    for (int format = 2; format <= 5; ++format) {
-      d->Capture().m_nImageFormat = format;
-      for (int filter = 0; filter <= 5; ++filter) {
-        for (int flags = 0; flags < 4; ++flags) {
-          d->Capture().m_nFilterMode = filter;
-          d->FlipSet(flags & 1);
-          d->MirrorSet(flags & 2);
-          ExpectColour(d, c, format >= 4,
-                       std::string(c.name) + " format " + std::to_string(format) + " filter " +
-                           std::to_string(filter) + " flags " + std::to_string(flags));
+  // Every colour through every filter mode, flip and mirror: without an
+  // image format (no formats given) or in each of the formats.
+  void ExpectColoursKept(CDevice* d, const std::vector<int>& formats) {
+    d->Capture().m_bImageFormatSet = !formats.empty();
+    const std::vector<int> each = formats.empty() ? std::vector<int>{-1} : formats;
+    for (const Colour& c : kColours) {
+      ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b)), 1);
+      for (int format : each) {
+        if (format >= 0) d->Capture().m_nImageFormat = format;
+        for (int filter = 0; filter <= 5; ++filter) {
+          for (int flags = 0; flags < 4; ++flags) {
+            d->Capture().m_nFilterMode = filter;
+            d->FlipSet(flags & 1);
+            d->MirrorSet(flags & 2);
+            ExpectColour(d, c, format >= 4,
+                         std::string(c.name) + " format " + std::to_string(format) + " filter " +
+                             std::to_string(filter) + " flags " + std::to_string(flags));
+          }
         }
       }
     }
   }
+};
+
+// Every software correction on at its neutral setting: bad pixels (a
+// uniform mosaic has none), colour correction with identity tables, hue and
+// saturation with no change, a flat field of gain 1 and dark 0, and a
+// calibration map of an undistorted lens (the identity).
+void SetNeutralCorrections(CDevice* d) {
+  zvc::ImageCorrections& c = d->Corrections();
+  d->BadPixelCorrectionSet(true, 0);
+  ASSERT_EQ(c.ColourCorrect().ColorCorrectSet(9, 180, 180, 180), 1);
+  ASSERT_EQ(c.HueSaturationSetEnable(true), 1);
+  ASSERT_EQ(d->SetFlatFieldCorrectionFieldOfView(0, 0, kWidth, kHeight, 0, 0, 1), 1);
+  const size_t pixels = static_cast<size_t>(kWidth) * kHeight;
+  c.FlatFieldCorrection().SetDarkFrame(std::vector<uint8_t>(pixels, 0));
+  c.FlatFieldCorrection().SetFlatFrame(std::vector<uint8_t>(pixels, 100));
+  ASSERT_EQ(c.FlatFieldCorrection().SetCapture(true), 1);
+  const uint8_t header[16] = {0x43, 0x4D, 0x00, 0x01, kWidth, 0, 0, 0, kHeight, 0, 0, 0, 14, 0, 0, 0};
+  const float lens[14] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+  ASSERT_EQ(c.Calibration().InitCalibrationMap(header, lens), 1);
+  ASSERT_TRUE(c.Calibration().HasMap());
+  c.Calibration().SetCapture(true);
+}
+
+TEST_F(ColourFidelity, WithoutAnImageFormat) { ExpectColoursKept(BuildColourCamera(), {}); }
+
+TEST_F(ColourFidelity, WithEveryColourImageFormat) { ExpectColoursKept(BuildColourCamera(), {2, 3, 4, 5}); }
+
+TEST_F(ColourFidelity, NeutralCorrectionsWithoutAnImageFormat) {
+  CDevice* d = BuildColourCamera();
+  SetNeutralCorrections(d);
+  ExpectColoursKept(d, {});
+}
+
+TEST_F(ColourFidelity, NeutralCorrectionsWithEveryColourImageFormat) {
+  CDevice* d = BuildColourCamera();
+  SetNeutralCorrections(d);
+  ExpectColoursKept(d, {2, 3, 4, 5});
 }
 
 TEST_F(ColourFidelity, MonochromeCameraSeesBrightness) {

@@ -210,9 +210,10 @@ TEST_F(SensorModel, FreeRunFramesComeAtTheProgrammedTiming) {
   const ZVCDrvHandle h = Open(0);
   Set(0, {{11, 1000}});
   const uint32_t frame = 752 * 480;
-  ReadBytes(h, frame);  // the first frame is ready at once
+  // The first frame is ready at once and fixes the schedule of the others;
+  // timing from before it, the cost of delivering it never shortens the span.
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(ReadBytes(h, frame), frame);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(ReadBytes(h, frame), frame);
   const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_GE(elapsed.count(), 3 * 31.0);
 }

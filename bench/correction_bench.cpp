@@ -1,0 +1,464 @@
+// Speed of the software corrections on 1920 x 1200 frames, single-threaded:
+// every step on its own, and the whole colour chain of a capture (gamma on
+// the raw frame, demosaic, white balance, colour matrix, saturation) beside
+// the same chain built from OpenCV (LUT, cvtColor, multiply, transform, the
+// HLS round trip). Our steps run with their AVX2 forms where the processor
+// has them, and again with the plain ones.
+//
+// The frames show a smooth scene with a little noise, as a camera sees the
+// world; the hue-and-saturation step is also timed on pure noise, the worst
+// case of its 48 MiB table (every pixel a different corner of it).
+//
+// After the usual report: a table of the best time per frame, the speed
+// relative to OpenCV where it has the same step, and the whole chain's frame
+// rate relative to the IMX174's top frame rate.
+#include <benchmark/benchmark.h>
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ZVCCfa.h"
+#include "bench_support.h"
+#include "demosaic/cpu_features.h"
+#include "pipeline/calibration_map.h"
+#include "pipeline/correction_kernels.h"
+#include "pipeline/image_corrections.h"
+
+#if defined(ZVC_BENCH_WITH_OPENCV)
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1200;
+constexpr size_t kPixels = size_t(kWidth) * kHeight;
+constexpr double kMegapixels = kPixels / 1e6;
+// The IMX174's top frame rate in this library: device type 86 with its full
+// 1936 x 1216 window reads a line in 992 clocks and a frame in 1216 + 38
+// lines of the 99 MHz pixel clock.
+constexpr double kImx174TopFps = 99e6 / (992.0 * 1254.0);
+
+// The settings of the chain: a gamma of 3, white-balance gains, a colour
+// matrix that sharpens colours a little, saturation +32.
+constexpr int kGamma = 3;
+constexpr float kGains[3] = {1.5f, 1.0f, 1.25f};  // B, G, R
+constexpr float kMatrix[9] = {1.2f, -0.1f, -0.1f, -0.15f, 1.3f, -0.15f, -0.05f, -0.2f, 1.25f};  // rows R', G', B'
+constexpr int kSaturation = 32;
+
+// ---- Stand-in steps: a minimal white balance and colour matrix of this
+// benchmark's own, in the form the library's software steps take (three
+// gain tables; a 3 x 3 matrix in single precision, truncated). Replace them
+// by the library's steps when those land.
+struct GainTables {
+  uint8_t table[3][256];
+  GainTables() {
+    for (int c = 0; c < 3; ++c) {
+      for (int i = 0; i < 256; ++i) table[c][i] = static_cast<uint8_t>(std::min(i * kGains[c] + 0.5f, 255.0f));
+    }
+  }
+};
+
+void WhiteBalanceStandIn(uint8_t* bgr, size_t count, const GainTables& g) {
+  zvc::LookUpChannels(bgr, count, 3, g.table[0], g.table[1], g.table[2]);
+}
+
+inline uint8_t MatrixChannel(const float* row, float r, float g, float b) {
+  const float v = row[0] * r + row[1] * g + row[2] * b;
+  return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
+}
+
+void ColourMatrixPlain(uint8_t* p, size_t count) {
+  for (size_t i = 0; i < count; ++i, p += 3) {
+    const float b = p[0], g = p[1], r = p[2];
+    p[2] = MatrixChannel(kMatrix, r, g, b);
+    p[1] = MatrixChannel(kMatrix + 3, r, g, b);
+    p[0] = MatrixChannel(kMatrix + 6, r, g, b);
+  }
+}
+
+__attribute__((target("avx2"))) void ColourMatrixAvx2(uint8_t* p, size_t count) {
+  // Eight pixels (24 bytes) at a time: bytes 0..15 and 8..23 loaded, each
+  // channel gathered by shuffles, the matrix in single precision without
+  // fused multiply-adds (as the plain form rounds), then scattered back.
+  const __m128i takeLo[3] = {_mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+                             _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+                             _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1)};
+  const __m128i takeHi[3] = {_mm_setr_epi8(-1, -1, -1, -1, -1, -1, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1),
+                             _mm_setr_epi8(-1, -1, -1, -1, -1, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1),
+                             _mm_setr_epi8(-1, -1, -1, -1, -1, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1)};
+  // Bytes of the three packed channel results (B in 0..7, G in 8..15, R in
+  // 16..23 of a 32-byte vector split in halves) back to B, G, R order.
+  const __m128i putLo = _mm_setr_epi8(0, 8, -1, 1, 9, -1, 2, 10, -1, 3, 11, -1, 4, 12, -1, 5);
+  const __m128i putLoR = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
+  const __m128i putHi = _mm_setr_epi8(13, -1, 6, 14, -1, 7, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m128i putHiR = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, -1, -1, -1, -1, -1, -1);
+  const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f);
+  __m256 m[9];
+  for (int i = 0; i < 9; ++i) m[i] = _mm256_set1_ps(kMatrix[i]);
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8, p += 24) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    __m256 ch[3];
+    for (int c = 0; c < 3; ++c) {
+      const __m128i bytes = _mm_or_si128(_mm_shuffle_epi8(lo, takeLo[c]), _mm_shuffle_epi8(hi, takeHi[c]));
+      ch[c] = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(bytes));
+    }
+    const __m256 b = ch[0], g = ch[1], r = ch[2];
+    __m256i out[3];  // R', G', B'
+    for (int k = 0; k < 3; ++k) {
+      const __m256 v = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(m[3 * k], r), _mm256_mul_ps(m[3 * k + 1], g)),
+                                     _mm256_mul_ps(m[3 * k + 2], b));
+      out[k] = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, zero), top));
+    }
+    const __m256i outR = out[0], outG = out[1], outB = out[2];
+    // 32-bit lanes to bytes: B0..B7 G0..G7 in one 16-byte vector, R0..R7
+    // in the low half of another (the packs work per 128-bit lane, the
+    // unpack joins the lanes).
+    const __m256i bg = _mm256_packus_epi16(_mm256_packs_epi32(outB, outG), _mm256_setzero_si256());
+    const __m128i planar = _mm_unpacklo_epi32(_mm256_castsi256_si128(bg), _mm256_extracti128_si256(bg, 1));
+    const __m256i rr = _mm256_packus_epi16(_mm256_packs_epi32(outR, outR), _mm256_setzero_si256());
+    const __m128i red = _mm_unpacklo_epi32(_mm256_castsi256_si128(rr), _mm256_extracti128_si256(rr, 1));
+    const __m128i first = _mm_or_si128(_mm_shuffle_epi8(planar, putLo), _mm_shuffle_epi8(red, putLoR));
+    const __m128i last = _mm_or_si128(_mm_shuffle_epi8(planar, putHi), _mm_shuffle_epi8(red, putHiR));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), first);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), last);
+  }
+  ColourMatrixPlain(p, count - i);
+}
+
+void ColourMatrixStandIn(uint8_t* bgr, size_t count) {
+  if (zvc::demosaic::UseAvx2()) {
+    ColourMatrixAvx2(bgr, count);
+  } else {
+    ColourMatrixPlain(bgr, count);
+  }
+}
+// ---- end of the stand-in steps
+
+// A smooth scene with a little noise, as B, G, R, and its RGGB mosaic.
+struct Frames {
+  std::vector<uint8_t> scene, mosaic, noise, rgb, rgbNoise, work, workRgb, dark;
+  std::vector<float> gain;
+  std::vector<uint16_t> samples;
+  uint8_t table4096[4096];
+  Frames()
+      : scene(kPixels * 3), mosaic(kPixels), noise(kPixels), rgb(kPixels * 3), rgbNoise(kPixels * 3), work(kPixels),
+        workRgb(kPixels * 3), dark(kPixels), gain(kPixels), samples(kPixels) {
+    std::mt19937 rng(1);
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const size_t i = size_t(y) * kWidth + x;
+        const int n = int(rng() % 9) - 4;
+        const double r = 128 + 100 * std::sin(x / 97.0 + y / 211.0), g = 120 + 90 * std::sin(x / 153.0 - y / 89.0 + 1),
+                     b = 110 + 80 * std::cos((x + y) / 131.0);
+        scene[3 * i] = uint8_t(std::clamp(b + n, 0.0, 255.0));
+        scene[3 * i + 1] = uint8_t(std::clamp(g + n, 0.0, 255.0));
+        scene[3 * i + 2] = uint8_t(std::clamp(r + n, 0.0, 255.0));
+        const int site = (y & 1) * 2 + (x & 1);  // RGGB
+        mosaic[i] = scene[3 * i + (site == 0 ? 2 : site == 3 ? 0 : 1)];
+        noise[i] = uint8_t(rng());
+        dark[i] = uint8_t(rng() % 16);
+        gain[i] = 0.9f + float(rng() % 1000) / 5000.0f;
+        samples[i] = uint16_t(rng() % 4096);
+      }
+    }
+    ZVCCFA_Bilinear_RGGB(mosaic.data(), kWidth, kHeight, rgb.data(), 24);
+    ZVCCFA_Bilinear_RGGB(noise.data(), kWidth, kHeight, rgbNoise.data(), 24);
+    for (int i = 0; i < 4096; ++i) table4096[i] = uint8_t(i >> 4);
+  }
+};
+
+Frames& Data() {
+  static Frames f;
+  return f;
+}
+
+// The corrections of one camera, set for the chain, their tables built.
+zvc::ImageCorrections& Corrections() {
+  static zvc::ImageCorrections* c = [] {
+    auto* corrections = new zvc::ImageCorrections;
+    corrections->GammaSetValue(kGamma);
+    corrections->ProcessSaturationSet(kSaturation);
+    corrections->HueSaturationSetEnable(true);
+    corrections->HueSaturationSet(0, 20, 10, 0);
+    std::vector<uint8_t> pixel = {1, 2, 3};
+    corrections->RgbData8_Do_Saturation(pixel.data(), 1, 1, 24);  // builds the tables now, not while timed
+    corrections->RgbData8_Do_HueSaturation(pixel.data(), 1, 1, 24);
+    return corrections;
+  }();
+  return *c;
+}
+
+const GainTables& Gains() {
+  static GainTables g;
+  return g;
+}
+
+// A calibration map of a mild barrel distortion over the frame.
+zvc::CalibrationMap& Map() {
+  static zvc::CalibrationMap* map = [] {
+    auto* m = new zvc::CalibrationMap;
+    const float lens[14] = {1400, 0, 960, 0, 1400, 600, 0, 0, 1, -0.12f, 0.03f, 0.0005f, -0.0003f, 0};
+    uint8_t header[16] = {0x43, 0x4D, 0, 1};
+    const uint32_t w = kWidth, h = kHeight;
+    std::memcpy(header + 4, &w, 4);
+    std::memcpy(header + 8, &h, 4);
+    m->InitCalibrationMap(header, lens);
+    m->SetCapture(true);
+    return m;
+  }();
+  return *map;
+}
+
+template <class Step>
+void Time(benchmark::State& state, Step step) {
+  for (auto _ : state) {
+    step();
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPixels));
+}
+
+// The chain as the library runs it: gamma on the raw frame in place, the
+// demosaic into the image, then each colour step over the whole image.
+void OursChain(Frames& f) {
+  std::memcpy(f.work.data(), f.mosaic.data(), kPixels);
+  Corrections().RawData8_Lut(f.work.data(), kPixels);
+  ZVCCFA_Bilinear_RGGB(f.work.data(), kWidth, kHeight, f.workRgb.data(), 24);
+  WhiteBalanceStandIn(f.workRgb.data(), kPixels, Gains());
+  ColourMatrixStandIn(f.workRgb.data(), kPixels);
+  Corrections().RgbData8_Do_Saturation(f.workRgb.data(), kWidth, kHeight, 24);
+}
+
+#if defined(ZVC_BENCH_WITH_OPENCV)
+struct OpenCvChain {
+  cv::Mat lut, hlsLut, whiteBalance, matrix;
+  cv::Mat raw, bgr, hls;
+  OpenCvChain() {
+    cv::setNumThreads(0);
+    raw.create(kHeight, kWidth, CV_8UC1);
+    bgr.create(kHeight, kWidth, CV_8UC3);
+    lut.create(1, 256, CV_8U);
+    zvc::ByteTable gamma;
+    zvc::BuildGammaTable(kGamma, gamma);
+    std::memcpy(lut.data, gamma, 256);
+    hlsLut.create(1, 256, CV_8UC3);
+    const float factor = zvc::SaturationFactor(kSaturation);
+    for (int i = 0; i < 256; ++i) hlsLut.at<cv::Vec3b>(i) = {uint8_t(i), uint8_t(i), cv::saturate_cast<uint8_t>(i * factor)};
+    matrix = cv::Mat(3, 3, CV_32F);
+    // cv::transform maps channel vectors in the image's B, G, R order.
+    const int order[3] = {2, 1, 0};
+    for (int row = 0; row < 3; ++row) {
+      for (int col = 0; col < 3; ++col) matrix.at<float>(row, col) = kMatrix[order[row] * 3 + order[col]];
+    }
+  }
+  void Gamma(const cv::Mat& mosaic) { cv::LUT(mosaic, lut, raw); }
+  void Demosaic() { cv::cvtColor(raw, bgr, cv::COLOR_BayerBG2BGR); }
+  void WhiteBalance() { cv::multiply(bgr, cv::Scalar(kGains[0], kGains[1], kGains[2]), bgr); }
+  void Matrix() { cv::transform(bgr, bgr, matrix); }
+  void Saturation() {
+    cv::cvtColor(bgr, hls, cv::COLOR_BGR2HLS_FULL);
+    cv::LUT(hls, hlsLut, hls);
+    cv::cvtColor(hls, bgr, cv::COLOR_HLS2BGR_FULL);
+  }
+};
+
+OpenCvChain& Cv() {
+  static OpenCvChain c;
+  return c;
+}
+
+cv::Mat MosaicMat() { return cv::Mat(kHeight, kWidth, CV_8UC1, Data().mosaic.data()); }
+#endif
+
+// Which step of the chain a benchmark is, to set ours beside OpenCV's.
+struct Entry {
+  std::string name;
+  std::string reference;  // OpenCV's benchmark of the same step, or empty
+};
+
+std::vector<Entry>& Entries() {
+  static std::vector<Entry> entries;
+  return entries;
+}
+
+void Add(const std::string& name, const std::string& reference, std::function<void()> step, bool avx2) {
+  auto run = [step, avx2](benchmark::State& state) {
+    zvc::demosaic::SetAvx2Enabled(avx2);
+    Time(state, step);
+    zvc::demosaic::SetAvx2Enabled(true);
+  };
+  zvc_bench::Configure(benchmark::RegisterBenchmark(name.c_str(), run));
+  Entries().push_back({name, reference});
+}
+
+// Ours with AVX2 and, where a vector form exists, without.
+void AddOurs(const std::string& name, const std::string& reference, std::function<void()> step, bool scalarToo) {
+  Add(name, reference, step, true);
+  if (scalarToo) Add(name + " (plain)", reference, step, false);
+}
+
+void Register() {
+  Frames& f = Data();
+  Corrections();
+  Map();
+  const std::string cv = "OpenCV: ";
+  AddOurs("gamma (raw table)", cv + "gamma (LUT)", [&f] {
+    std::memcpy(f.work.data(), f.mosaic.data(), kPixels);
+    Corrections().RawData8_Lut(f.work.data(), kPixels);
+  }, false);
+  AddOurs("demosaic (bilinear)", cv + "demosaic (cvtColor)",
+          [&f] { ZVCCFA_Bilinear_RGGB(f.mosaic.data(), kWidth, kHeight, f.workRgb.data(), 24); }, true);
+  AddOurs("white balance (stand-in: gain tables)", cv + "white balance (multiply)", [&f] {
+    std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
+    WhiteBalanceStandIn(f.workRgb.data(), kPixels, Gains());
+  }, false);
+  AddOurs("colour matrix (stand-in: 3x3 float)", cv + "colour matrix (transform)", [&f] {
+    std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
+    ColourMatrixStandIn(f.workRgb.data(), kPixels);
+  }, true);
+  AddOurs("saturation", cv + "saturation (HLS round trip)", [&f] {
+    std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
+    Corrections().RgbData8_Do_Saturation(f.workRgb.data(), kWidth, kHeight, 24);
+  }, false);
+  AddOurs("whole chain", cv + "whole chain", [&f] { OursChain(f); }, true);
+
+  AddOurs("hue and saturation (RGB table) on noise", "", [&f] {
+    std::memcpy(f.workRgb.data(), f.rgbNoise.data(), kPixels * 3);
+    Corrections().RgbData8_Do_HueSaturation(f.workRgb.data(), kWidth, kHeight, 24);
+  }, false);
+  AddOurs("hue and saturation (RGB table)", "", [&f] {
+    std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
+    Corrections().RgbData8_Do_HueSaturation(f.workRgb.data(), kWidth, kHeight, 24);
+  }, false);
+  AddOurs("colour-correct tables", "", [&f] {
+    std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
+    zvc::LookUpChannels(f.workRgb.data(), kPixels, 3, Gains().table[0], Gains().table[1], Gains().table[2]);
+  }, false);
+  AddOurs("bad pixels (raw)", "", [&f] {
+    std::memcpy(f.work.data(), f.mosaic.data(), kPixels);
+    zvc::CorrectHotPixels(f.work.data(), kWidth, kHeight, 12, 24);
+  }, true);
+  AddOurs("flat field (raw)", "", [&f] {
+    std::memcpy(f.work.data(), f.mosaic.data(), kPixels);
+    zvc::CorrectFlatField(f.work.data(), kPixels, f.dark.data(), f.gain.data());
+  }, true);
+  AddOurs("12-to-8 table (16-bit raw)", "",
+          [&f] { zvc::LookUp16To8(f.samples.data(), f.work.data(), kPixels, f.table4096); }, false);
+  AddOurs("calibration remap (raw)", cv + "remap (raw)", [&f] {
+    std::memcpy(f.work.data(), f.mosaic.data(), kPixels);
+    Map().RawData8_Do_Calibration(f.work.data(), kWidth, kHeight, 0, zvc::kCaptureFov);
+  }, false);
+  AddOurs("calibration remap (BGR)", cv + "remap (BGR)", [&f] {
+    std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
+    Map().RgbData8_Do_Calibration(f.workRgb.data(), kWidth, kHeight, 24, 1, zvc::kCaptureFov);
+  }, false);
+  {
+    const std::string name = "hue and saturation table build (up to 8 threads)";
+    zvc_bench::Configure(benchmark::RegisterBenchmark(name.c_str(), [](benchmark::State& state) {
+                           zvc::ImageCorrections c;
+                           c.HueSaturationSetEnable(true);
+                           uint8_t px[3] = {1, 2, 3};
+                           int hue = 1;
+                           for (auto _ : state) {
+                             c.HueSaturationSet(0, hue = -hue, 0, 0);
+                             c.RgbData8_Do_HueSaturation(px, 1, 1, 24);
+                           }
+                         })->Iterations(3));
+    Entries().push_back({name, ""});
+  }
+  AddOurs("memcpy of a BGR frame", "", [&f] { std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3); }, false);
+
+#if defined(ZVC_BENCH_WITH_OPENCV)
+  Add(cv + "gamma (LUT)", "", [] { Cv().Gamma(MosaicMat()); }, true);
+  Add(cv + "demosaic (cvtColor)", "", [] { Cv().Demosaic(); }, true);
+  Add(cv + "white balance (multiply)", "", [&f] {
+    std::memcpy(Cv().bgr.data, f.rgb.data(), kPixels * 3);
+    Cv().WhiteBalance();
+  }, true);
+  Add(cv + "colour matrix (transform)", "", [&f] {
+    std::memcpy(Cv().bgr.data, f.rgb.data(), kPixels * 3);
+    Cv().Matrix();
+  }, true);
+  Add(cv + "saturation (HLS round trip)", "", [&f] {
+    std::memcpy(Cv().bgr.data, f.rgb.data(), kPixels * 3);
+    Cv().Saturation();
+  }, true);
+  Add(cv + "whole chain", "", [] {
+    OpenCvChain& c = Cv();
+    c.Gamma(MosaicMat());
+    c.Demosaic();
+    c.WhiteBalance();
+    c.Matrix();
+    c.Saturation();
+  }, true);
+  {
+    // OpenCV's fixed-point bilinear remap (maps converted once, as its
+    // documentation advises for repeated remaps) against ours.
+    static cv::Mat mapXY, mapA, rawOut, bgrOut;
+    cv::Mat fx(kHeight, kWidth, CV_32F), fy(kHeight, kWidth, CV_32F);
+    const float lens[14] = {1400, 0, 960, 0, 1400, 600, 0, 0, 1, -0.12f, 0.03f, 0.0005f, -0.0003f, 0};
+    std::vector<uint16_t> x(kPixels), xf(kPixels), y(kPixels), yf(kPixels);
+    zvc::MakeCalibrationMap(lens, kWidth, kHeight, 10, x.data(), xf.data(), y.data(), yf.data());
+    for (size_t i = 0; i < kPixels; ++i) {
+      fx.at<float>(int(i / kWidth), int(i % kWidth)) = x[i] + xf[i] / 1024.0f;
+      fy.at<float>(int(i / kWidth), int(i % kWidth)) = y[i] + yf[i] / 1024.0f;
+    }
+    cv::convertMaps(fx, fy, mapXY, mapA, CV_16SC2);
+    Add(cv + "remap (raw)", "", [] {
+      cv::remap(MosaicMat(), rawOut, mapXY, mapA, cv::INTER_LINEAR);
+    }, true);
+    Add(cv + "remap (BGR)", "", [&f] {
+      cv::remap(cv::Mat(kHeight, kWidth, CV_8UC3, f.rgb.data()), bgrOut, mapXY, mapA, cv::INTER_LINEAR);
+    }, true);
+  }
+#endif
+}
+
+void PrintTable(const zvc_bench::BestTimes& t) {
+  std::printf("\n%-52s %10s %10s %14s\n", "1920 x 1200, 1 thread", "ms/frame", "Mpixel/s", "vs OpenCV");
+  for (const Entry& e : Entries()) {
+    const double ms = t.Ms(e.name);
+    if (ms <= 0) continue;
+    std::printf("%-52s %10.3f %10.0f", e.name.c_str(), ms, kMegapixels * 1e3 / ms);
+    const double reference = e.reference.empty() ? 0.0 : t.Ms(e.reference);
+    if (reference > 0) std::printf(" %13.2fx", reference / ms);
+    std::printf("\n");
+  }
+  const double chain = t.Ms("whole chain");
+  if (chain > 0) {
+    std::printf("\nWhole chain: %.0f frames/s on one core, %.1fx the IMX174's top frame rate (%.1f frames/s)\n",
+                1e3 / chain, 1e3 / chain / kImx174TopFps, kImx174TopFps);
+  }
+}
+
+// The stand-in matrix's two forms give the same bytes.
+bool StandInsAgree() {
+  std::vector<uint8_t> a = Data().rgbNoise, b = a;
+  ColourMatrixPlain(a.data(), kPixels);
+  if (zvc::demosaic::UseAvx2()) ColourMatrixAvx2(b.data(), kPixels);
+  else ColourMatrixPlain(b.data(), kPixels);
+  return a == b;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!StandInsAgree()) {
+    std::fprintf(stderr, "the colour matrix stand-in's AVX2 form differs from its plain form\n");
+    return 1;
+  }
+  return zvc_bench::RunAll(argc, argv, Register, PrintTable);
+}

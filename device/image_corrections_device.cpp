@@ -1,0 +1,115 @@
+// What the software corrections need of the camera: its capabilities and
+// stored lens calibration at construction, the FPGA's bad-pixel switch, the
+// flat field's window fitted to the sensor, and the raw captures that make
+// dark and flat frames.
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "ZVCApi.h"
+#include "device/device.h"
+#include "pipeline/field_of_view_rules.h"
+
+namespace zvc {
+
+namespace {
+
+constexpr uint16_t kBadPixelEnableBit = 0x0004;  // working mode
+constexpr uint16_t kBadPixelLevelBit = 0x0008;
+
+}  // namespace
+
+void CDevice::SetUpCorrections() {
+  m_Corrections.SetCameraTraits({m_Cap.Has(CapField::bmMono), m_Cap.Has(CapField::bmBadPixelCorrection)});
+  uint8_t header[16] = {};
+  float values[kCalibrationValues] = {};
+  uint8_t stored[sizeof values] = {};
+  // No calibration in the camera: no map, and no error.
+  if (m_Eeprom.CalibrationReadout(header, stored) != RET_SUCCESS) return;
+  std::memcpy(values, stored, sizeof values);
+  m_Corrections.Calibration().InitCalibrationMap(header, values);
+}
+
+void CDevice::SetUpFlatFieldFieldOfView() { m_Corrections.FlatFieldCorrection().SetFieldOfView(m_Fov[m_nCurFov]); }
+
+int CDevice::BadPixelCorrectionSet(bool enable, int level) {
+  m_Corrections.BadPixelCorrectionStore(enable, level);
+  if (!m_Cap.Has(CapField::bmBadPixelCorrection)) return RET_SUCCESS;
+  uint16_t mode = static_cast<uint16_t>(m_FpgaReg.WorkingMode & ~(kBadPixelEnableBit | kBadPixelLevelBit));
+  if (enable) mode |= kBadPixelEnableBit;
+  if (level & 1) mode |= kBadPixelLevelBit;
+  const int ret = Fpga_WriteRelateRegValue(fpga::kWorkingMode, mode, nullptr);
+  return ret == RET_NOTSUPPORT ? RET_SUCCESS : ret;
+}
+
+int CDevice::BadPixelCorrectionGet(bool* enable, int* level) {
+  if (!m_Cap.Has(CapField::bmBadPixelCorrection)) {
+    m_Corrections.BadPixelCorrectionStored(enable, level);
+    return RET_NOTSUPPORT;  // the values are the software ones
+  }
+  if (enable != nullptr) *enable = (m_FpgaReg.WorkingMode & kBadPixelEnableBit) != 0;
+  if (level != nullptr) *level = (m_FpgaReg.WorkingMode & kBadPixelLevelBit) != 0 ? 1 : 0;
+  return RET_SUCCESS;
+}
+
+int CDevice::SetFlatFieldCorrectionFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
+                                               int32_t colMode, int32_t rowMode, uint16_t multiFrames) {
+  const int ret = Sensor_CheckFieldOfView(&colStart, &rowStart, &colSize, &rowSize, &colMode, &rowMode, &multiFrames);
+  if (ret != RET_SUCCESS) return ret;
+  const bool sixteenBit = (m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0;
+  m_Corrections.FlatFieldCorrection().SetFieldOfView(
+      DeriveFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames, sixteenBit));
+  return RET_SUCCESS;
+}
+
+int CDevice::MakeFlatFieldMean(int count, std::vector<uint8_t>* frame, int* restored) {
+  FlatField& flatField = m_Corrections.FlatFieldCorrection();
+  if (flatField.SwitchedOn()) return RET_ILLEGALOPERATION;  // the correction never runs on half-made data
+  if (count < 1) return RET_PARAMERROR;
+  const FieldOfView window = flatField.GetFieldOfView();
+  const FieldOfView remembered = m_Fov[kCaptureFov];
+  CaptureSetFieldOfView(window.nColStart, window.nRowStart, window.nColSize, window.nRowSize, window.AmCol,
+                        window.AmRow, window.usMultiFrameNum);
+  // A capture delivers the capture record's bytes: a window whose bytes
+  // differ from the flat field's (16-bit transfer switched since) makes no
+  // frame of the flat field's size.
+  const size_t bytes = m_Fov[kCaptureFov].ulTotalBytes;
+  int ret = bytes == window.ulTotalBytes && bytes > 0 ? RET_SUCCESS : RET_FAIL;
+  std::vector<uint8_t> samples;
+  size_t total = 0;
+  if (ret == RET_SUCCESS && __builtin_mul_overflow(bytes, static_cast<size_t>(count), &total)) ret = RET_MALLOCFAIL;
+  if (ret == RET_SUCCESS) {
+    try {
+      samples.resize(total);
+      frame->resize(bytes);
+    } catch (const std::bad_alloc&) {
+      ret = RET_MALLOCFAIL;
+    }
+  }
+  // A failed capture would put a stale or empty frame into the mean.
+  for (int k = 0; k < count && ret == RET_SUCCESS; ++k) {
+    ret = m_Capture.CaptureRawData(samples.data() + static_cast<size_t>(k) * bytes);
+  }
+  if (ret == RET_SUCCESS) AverageFrames(samples.data(), count, bytes, frame->data());
+  *restored = CaptureSetFieldOfView(remembered.nColStart, remembered.nRowStart, remembered.nColSize,
+                                    remembered.nRowSize, remembered.AmCol, remembered.AmRow,
+                                    remembered.usMultiFrameNum);
+  return ret;
+}
+
+int CDevice::MakeFlatFieldFrameOf(int count, void (FlatField::*store)(std::vector<uint8_t>)) {
+  std::vector<uint8_t> frame;
+  int restored = RET_SUCCESS;
+  const int ret = MakeFlatFieldMean(count, &frame, &restored);
+  if (ret != RET_SUCCESS) return ret;
+  (m_Corrections.FlatFieldCorrection().*store)(std::move(frame));
+  return restored;
+}
+
+// A new dark frame drops the gains; both kinds make them again when the
+// other frame is there.
+int CDevice::MakeDarkFrame(int count) { return MakeFlatFieldFrameOf(count, &FlatField::SetDarkFrame); }
+
+int CDevice::MakeFlatFieldFrame(int count) { return MakeFlatFieldFrameOf(count, &FlatField::SetFlatFrame); }
+
+}  // namespace zvc

@@ -1,0 +1,246 @@
+#include "pipeline/calibration_map.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "ZVCApi.h"
+#include "pipeline/correction_kernels.h"
+#include "pipeline/data_file.h"
+#include "pipeline/field_of_view.h"
+
+namespace zvc {
+
+namespace {
+
+constexpr uint32_t kMaxSide = 65535;                 // positions are 16-bit
+constexpr uint64_t kMaxMapPixels = uint64_t(1) << 28;  // far above any sensor
+
+uint32_t GetU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+
+bool UsableSize(uint64_t width, uint64_t height) {
+  return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxMapPixels;
+}
+
+// A source coordinate to its integer part and fraction; a position the
+// tables cannot hold points outside every frame.
+void StorePosition(double position, unsigned fractionBits, uint16_t* whole, uint16_t* fraction) {
+  if (!(position >= 0.0 && position < 65536.0)) {
+    *whole = 0xFFFF;
+    *fraction = 0;
+    return;
+  }
+  const double integer = std::trunc(position);
+  *whole = static_cast<uint16_t>(integer);
+  *fraction = static_cast<uint16_t>((position - integer) * static_cast<double>(1u << fractionBits));
+}
+
+void ReadU16Table(const uint8_t* bytes, size_t count, std::vector<uint16_t>* table) {
+  table->resize(count);
+  for (size_t i = 0; i < count; ++i) (*table)[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+}
+
+}  // namespace
+
+bool MakeCalibrationMap(const float calibration[kCalibrationValues], unsigned width, unsigned height,
+                        unsigned fractionBits, uint16_t* mapX, uint16_t* mapXFraction, uint16_t* mapY,
+                        uint16_t* mapYFraction) {
+  double k[9];
+  for (int i = 0; i < 9; ++i) k[i] = calibration[i];
+  // The inverse camera matrix by its adjugate and determinant.
+  const double adjugate[9] = {k[4] * k[8] - k[5] * k[7], k[2] * k[7] - k[1] * k[8], k[1] * k[5] - k[2] * k[4],
+                              k[5] * k[6] - k[3] * k[8], k[0] * k[8] - k[2] * k[6], k[2] * k[3] - k[0] * k[5],
+                              k[3] * k[7] - k[4] * k[6], k[1] * k[6] - k[0] * k[7], k[0] * k[4] - k[1] * k[3]};
+  const double determinant = k[0] * adjugate[0] + k[1] * adjugate[3] + k[2] * adjugate[6];
+  if (determinant == 0.0 || !std::isfinite(determinant)) return false;
+  double inverse[9];
+  for (int i = 0; i < 9; ++i) inverse[i] = adjugate[i] / determinant;
+  const double fx = k[0], cx = k[2], fy = k[4], cy = k[5];
+  const double k1 = calibration[9], k2 = calibration[10], p1 = calibration[11], p2 = calibration[12],
+               k3 = calibration[13];
+
+  size_t n = 0;
+  for (unsigned i = 0; i < height; ++i) {
+    for (unsigned j = 0; j < width; ++j, ++n) {
+      const double x = inverse[0] * j + inverse[1] * i + inverse[2];
+      const double y = inverse[3] * j + inverse[4] * i + inverse[5];
+      const double z = inverse[6] * j + inverse[7] * i + inverse[8];
+      const double xp = x / z, yp = y / z;
+      const double r2 = xp * xp + yp * yp;
+      const double radial = 1 + k1 * r2 + k2 * r2 * r2 + k3 * r2 * r2 * r2;
+      const double xd = xp * radial + 2 * p1 * xp * yp + p2 * (r2 + 2 * xp * xp);
+      const double yd = yp * radial + p1 * (r2 + 2 * yp * yp) + 2 * p2 * xp * yp;
+      StorePosition(fx * xd + cx, fractionBits, &mapX[n], &mapXFraction[n]);
+      StorePosition(fy * yd + cy, fractionBits, &mapY[n], &mapYFraction[n]);
+    }
+  }
+  return true;
+}
+
+int CalibrationMap::InitCalibrationMap(const uint8_t recordHeader[16], const float values[kCalibrationValues]) {
+  FreeCalibrationMap();
+  if (recordHeader == nullptr || values == nullptr) return RET_SUCCESS;
+  const uint32_t width = GetU32(recordHeader + 4), height = GetU32(recordHeader + 8);
+  if (!UsableSize(width, height)) return RET_SUCCESS;
+  auto map = std::make_shared<Tables>();
+  const size_t pixels = static_cast<size_t>(width) * height;
+  map->header.wMagic = static_cast<uint16_t>(recordHeader[0] | (recordHeader[1] << 8));
+  map->header.wVersion = static_cast<uint16_t>(recordHeader[2] | (recordHeader[3] << 8));
+  map->header.nWidth = width;
+  map->header.nHeight = height;
+  map->header.nFractionBits = kCalibrationFractionBits;
+  map->header.nSizeX = map->header.nSizeY = static_cast<uint32_t>(pixels * 2);
+  map->x.resize(pixels);
+  map->xFraction.resize(pixels);
+  map->y.resize(pixels);
+  map->yFraction.resize(pixels);
+  if (!MakeCalibrationMap(values, width, height, kCalibrationFractionBits, map->x.data(), map->xFraction.data(),
+                          map->y.data(), map->yFraction.data())) {
+    return RET_SUCCESS;
+  }
+  std::lock_guard<std::mutex> lock(m_mtx);
+  m_pMap = std::move(map);
+  return RET_SUCCESS;
+}
+
+void CalibrationMap::FreeCalibrationMap() {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  m_pMap.reset();
+}
+
+int CalibrationMap::LoadCalibrationMapFile(const char* path) {
+  if (path == nullptr) {
+    FreeCalibrationMap();
+    return RET_SUCCESS;
+  }
+  std::vector<uint8_t> data;
+  const uint64_t largest = sizeof(CalibrationMapHeader) + 8 * kMaxMapPixels;
+  switch (ReadWholeFile(path, largest, &data)) {
+    case FileRead::kDone: return LoadBytes(data.data(), data.size());
+    case FileRead::kTooLong: return RET_VERSIONERROR;
+    case FileRead::kCannotRead: break;
+  }
+  return RET_FAIL;
+}
+
+int CalibrationMap::LoadBytes(const uint8_t* data, size_t size) {
+  if (data == nullptr || size < sizeof(CalibrationMapHeader)) return RET_FAIL;
+  CalibrationMapHeader h;
+  h.wMagic = static_cast<uint16_t>(data[0] | (data[1] << 8));
+  h.wVersion = static_cast<uint16_t>(data[2] | (data[3] << 8));
+  h.nWidth = GetU32(data + 4);
+  h.nHeight = GetU32(data + 8);
+  h.nFractionBits = GetU32(data + 12);
+  h.nSizeX = GetU32(data + 16);
+  h.nSizeY = GetU32(data + 20);
+  if (h.wMagic != kCalibrationMapMagic || h.wVersion != kCalibrationMapVersion) return RET_VERSIONERROR;
+  // Every table holds one 16-bit entry per pixel; the remap reads no further.
+  if (!UsableSize(h.nWidth, h.nHeight) || h.nFractionBits > kMaxRemapFractionBits) return RET_VERSIONERROR;
+  const uint64_t pixels = static_cast<uint64_t>(h.nWidth) * h.nHeight;
+  if (h.nSizeX != pixels * 2 || h.nSizeY != pixels * 2) return RET_VERSIONERROR;
+  const uint64_t expected = sizeof(CalibrationMapHeader) + 2 * uint64_t(h.nSizeX) + 2 * uint64_t(h.nSizeY);
+  if (size < expected) return RET_FAIL;
+  if (size > expected) return RET_VERSIONERROR;
+
+  auto map = std::make_shared<Tables>();
+  map->header = h;
+  const uint8_t* p = data + sizeof(CalibrationMapHeader);
+  ReadU16Table(p, pixels, &map->x);
+  ReadU16Table(p + h.nSizeX, pixels, &map->xFraction);
+  ReadU16Table(p + 2 * size_t(h.nSizeX), pixels, &map->y);
+  ReadU16Table(p + 2 * size_t(h.nSizeX) + h.nSizeY, pixels, &map->yFraction);
+  const uint32_t one = 1u << h.nFractionBits;
+  for (size_t i = 0; i < pixels; ++i) {
+    if (map->xFraction[i] >= one || map->yFraction[i] >= one) return RET_VERSIONERROR;
+  }
+  std::lock_guard<std::mutex> lock(m_mtx);
+  m_pMap = std::move(map);
+  return RET_SUCCESS;
+}
+
+bool CalibrationMap::HasMap() const {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  return m_pMap != nullptr;
+}
+
+CalibrationMapHeader CalibrationMap::Header() const {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  return m_pMap ? m_pMap->header : CalibrationMapHeader{};
+}
+
+void CalibrationMap::SetPreview(bool enable) {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  m_bCalibrationPreview = enable;
+}
+
+void CalibrationMap::SetCapture(bool enable) {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  m_bCalibrationCapture = enable;
+}
+
+void CalibrationMap::SetMode(int mode) {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  m_nCalibrationMapMode = mode;
+}
+
+bool CalibrationMap::Preview() const {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  return m_bCalibrationPreview;
+}
+
+bool CalibrationMap::Capture() const {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  return m_bCalibrationCapture;
+}
+
+int CalibrationMap::Mode() const {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  return m_nCalibrationMapMode;
+}
+
+std::shared_ptr<const CalibrationMap::Tables> CalibrationMap::MapFor(int width, int height, int currentFov,
+                                                                     int* mode) const {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  const bool on = currentFov == kPreviewFov ? m_bCalibrationPreview : m_bCalibrationCapture;
+  if (!on || !m_pMap || width <= 0 || height <= 0 || static_cast<uint32_t>(width) != m_pMap->header.nWidth ||
+      static_cast<uint32_t>(height) != m_pMap->header.nHeight) {
+    return nullptr;
+  }
+  *mode = m_nCalibrationMapMode;
+  return m_pMap;
+}
+
+void CalibrationMap::RemapInPlace(const Tables& map, uint8_t* data, int pixelBytes, bool bilinear,
+                                  std::vector<uint8_t>& work) {
+  const size_t bytes = static_cast<size_t>(map.header.nWidth) * map.header.nHeight * pixelBytes;
+  work.resize(bytes);
+  std::memcpy(work.data(), data, bytes);
+  const RemapMaps maps{map.x.data(), map.xFraction.data(), map.y.data(), map.yFraction.data(),
+                       static_cast<int>(map.header.nWidth), static_cast<int>(map.header.nHeight),
+                       map.header.nFractionBits};
+  Remap(work.data(), data, maps, pixelBytes, bilinear);
+}
+
+void CalibrationMap::RawData8_Do_Calibration(uint8_t* data, int width, int height, int previewMode,
+                                             int currentFov) {
+  if (data == nullptr || previewMode != 0) return;
+  int mode = 0;
+  const std::shared_ptr<const Tables> map = MapFor(width, height, currentFov, &mode);
+  if (!map) return;
+  std::lock_guard<std::mutex> lock(m_mtxRawWork);
+  RemapInPlace(*map, data, 1, mode == kBilinear, m_vecRawWork);
+}
+
+void CalibrationMap::RgbData8_Do_Calibration(uint8_t* data, int width, int height, int bitCount, int previewMode,
+                                             int currentFov) {
+  if (data == nullptr || previewMode != 1 || (bitCount != 24 && bitCount != 32)) return;
+  int mode = 0;
+  const std::shared_ptr<const Tables> map = MapFor(width, height, currentFov, &mode);
+  if (!map) return;
+  std::lock_guard<std::mutex> lock(m_mtxRgbWork);
+  RemapInPlace(*map, data, bitCount / 8, mode == kBilinear, m_vecRgbWork);
+}
+
+}  // namespace zvc

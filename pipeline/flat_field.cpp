@@ -1,0 +1,199 @@
+#include "pipeline/flat_field.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "ZVCApi.h"
+#include "pipeline/correction_kernels.h"
+#include "pipeline/data_file.h"
+
+namespace zvc {
+
+namespace {
+
+// Largest dark frame a file may carry (bytes): far above any sensor, far
+// below what would exhaust memory.
+constexpr uint64_t kMaxFlatFieldBytes = uint64_t(1) << 28;
+
+bool SameWindow(const FieldOfView& a, const FieldOfView& b) {
+  return a.nColStart == b.nColStart && a.nRowStart == b.nRowStart && a.nColSize == b.nColSize &&
+         a.nRowSize == b.nRowSize && a.nWidth == b.nWidth && a.nHeight == b.nHeight;
+}
+
+// A record whose sizes describe a frame: width x height pixels, and a byte
+// count of one or two bytes per pixel.
+bool ConsistentRecord(const FieldOfView& fov) {
+  if (fov.nWidth < 1 || fov.nHeight < 1) return false;
+  const uint64_t pixels = static_cast<uint64_t>(fov.nWidth) * static_cast<uint64_t>(fov.nHeight);
+  return pixels == fov.ulTotalPixels && (fov.ulTotalBytes == pixels || fov.ulTotalBytes == 2 * pixels) &&
+         fov.ulTotalBytes <= kMaxFlatFieldBytes;
+}
+
+}  // namespace
+
+void AverageFrames(const uint8_t* samples, int count, size_t bytes, uint8_t* out) {
+  for (size_t i = 0; i < bytes; ++i) {
+    float sum = 0.0f;
+    for (int k = 0; k < count; ++k) sum += samples[static_cast<size_t>(k) * bytes + i];
+    out[i] = static_cast<uint8_t>(std::min(sum / static_cast<float>(count) + 0.5f, 255.0f));
+  }
+}
+
+std::vector<float> FlatFieldGains(const std::vector<uint8_t>& dark, const std::vector<uint8_t>& flat) {
+  const size_t n = dark.size();
+  float sum = 0.0f;
+  for (size_t i = 0; i < n; ++i) sum += static_cast<float>(static_cast<int>(flat[i]) - static_cast<int>(dark[i]));
+  const float mean = sum / static_cast<float>(n);
+  std::vector<float> gain(n);
+  for (size_t i = 0; i < n; ++i) {
+    gain[i] = flat[i] > dark[i] ? mean / static_cast<float>(flat[i] - dark[i]) : 1.0f;
+  }
+  return gain;
+}
+
+FlatField::FlatField(const FieldOfView& current) : m_FlatFieldFov(current) {}
+
+void FlatField::SetFieldOfView(const FieldOfView& fov) {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  m_FlatFieldFov = fov;
+}
+
+FieldOfView FlatField::GetFieldOfView() const {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  return m_FlatFieldFov;
+}
+
+int FlatField::SetPreview(bool enable) {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  if (!m_pbyDarkFrame || !m_pfFlatFieldGain) return RET_ILLEGALOPERATION;
+  m_bFlatFieldPreview = enable;
+  return RET_SUCCESS;
+}
+
+int FlatField::SetCapture(bool enable) {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  if (!m_pbyDarkFrame || !m_pfFlatFieldGain) return RET_ILLEGALOPERATION;
+  m_bFlatFieldCapture = enable;
+  return RET_SUCCESS;
+}
+
+bool FlatField::Preview() const {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  return m_bFlatFieldPreview;
+}
+
+bool FlatField::Capture() const {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  return m_bFlatFieldCapture;
+}
+
+void FlatField::SetDarkFrame(std::vector<uint8_t> dark) {
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_pbyDarkFrame = std::make_shared<const std::vector<uint8_t>>(std::move(dark));
+    m_pfFlatFieldGain.reset();  // they no longer match
+  }
+  MakeFlatFieldGain();
+}
+
+void FlatField::SetFlatFrame(std::vector<uint8_t> flat) {
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_pbyFlatFrame = std::make_shared<const std::vector<uint8_t>>(std::move(flat));
+  }
+  MakeFlatFieldGain();
+}
+
+bool FlatField::HasDarkFrame() const {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  return m_pbyDarkFrame != nullptr;
+}
+
+bool FlatField::HasFlatFrame() const {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  return m_pbyFlatFrame != nullptr;
+}
+
+int FlatField::MakeFlatFieldGain() {
+  std::shared_ptr<const std::vector<uint8_t>> dark, flat;
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    dark = m_pbyDarkFrame;
+    flat = m_pbyFlatFrame;
+  }
+  if (!dark || !flat || dark->size() != flat->size() || dark->empty()) return RET_ILLEGALOPERATION;
+  auto gain = std::make_shared<const std::vector<float>>(FlatFieldGains(*dark, *flat));
+  std::lock_guard<std::mutex> lock(m_mtx);
+  // Only when neither frame was replaced meanwhile: the newer one computes its own.
+  if (m_pbyDarkFrame == dark && m_pbyFlatFrame == flat) m_pfFlatFieldGain = std::move(gain);
+  return RET_SUCCESS;
+}
+
+int FlatField::SaveFlatFieldCorrection(const char* path) const {
+  if (path == nullptr) return RET_PARAMERROR;
+  FieldOfView fov;
+  std::shared_ptr<const std::vector<uint8_t>> dark;
+  std::shared_ptr<const std::vector<float>> gain;
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    fov = m_FlatFieldFov;
+    dark = m_pbyDarkFrame;
+    gain = m_pfFlatFieldGain;
+  }
+  // The file says how many bytes follow; data of another size would make a
+  // file that no load accepts.
+  if (!dark || !gain || dark->size() != gain->size() || dark->size() != fov.ulTotalBytes) return RET_FAIL;
+  const bool written = WriteWholeFile(path, {{&fov, sizeof fov},
+                                             {dark->data(), dark->size()},
+                                             {gain->data(), gain->size() * sizeof(float)}});
+  return written ? RET_SUCCESS : RET_FAIL;
+}
+
+int FlatField::LoadFlatFieldCorrection(const char* path) {
+  std::vector<uint8_t> data;
+  if (ReadWholeFile(path, kFlatFieldHeaderBytes + 5 * kMaxFlatFieldBytes, &data) != FileRead::kDone) return RET_FAIL;
+  return LoadBytes(data.data(), data.size());
+}
+
+int FlatField::LoadBytes(const uint8_t* data, size_t size) {
+  if (data == nullptr || size < kFlatFieldHeaderBytes) return RET_FAIL;
+  FieldOfView fov;
+  std::memcpy(&fov, data, sizeof fov);
+  if (!ConsistentRecord(fov)) return RET_FAIL;
+  const size_t n = fov.ulTotalBytes;
+  if (size != kFlatFieldHeaderBytes + 5 * n) return RET_FAIL;
+  const uint8_t* darkBytes = data + kFlatFieldHeaderBytes;
+  auto gain = std::make_shared<std::vector<float>>(n);
+  std::memcpy(gain->data(), darkBytes + n, n * sizeof(float));
+  if (!std::all_of(gain->begin(), gain->end(), [](float g) { return std::isfinite(g); })) return RET_FAIL;
+  auto dark = std::make_shared<const std::vector<uint8_t>>(darkBytes, darkBytes + n);
+  std::lock_guard<std::mutex> lock(m_mtx);
+  m_FlatFieldFov = fov;
+  m_pbyDarkFrame = std::move(dark);
+  m_pfFlatFieldGain = std::move(gain);
+  return RET_SUCCESS;
+}
+
+int FlatField::RawData8_Do_FlatField(uint8_t* data, const FieldOfView& frameFov, int currentFov) const {
+  std::shared_ptr<const std::vector<uint8_t>> dark;
+  std::shared_ptr<const std::vector<float>> gain;
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    if (!SameWindow(frameFov, m_FlatFieldFov)) return RET_NOTSUPPORT;
+    if (!m_pbyDarkFrame || !m_pfFlatFieldGain) return RET_ILLEGALOPERATION;
+    const bool on = currentFov == kPreviewFov ? m_bFlatFieldPreview : m_bFlatFieldCapture;
+    if (!on) return RET_NOTSUPPORT;
+    dark = m_pbyDarkFrame;
+    gain = m_pfFlatFieldGain;
+  }
+  // Data of another byte count (made or loaded for 16-bit frames) would
+  // run past this frame.
+  if (data == nullptr || dark->size() != frameFov.ulTotalBytes || gain->size() != dark->size()) {
+    return RET_NOTSUPPORT;
+  }
+  CorrectFlatField(data, dark->size(), dark->data(), gain->data());
+  return RET_SUCCESS;
+}
+
+}  // namespace zvc
