@@ -23,6 +23,7 @@
 #include "device/trigger_control.h"
 #include "device/vendor_requests.h"
 #include "pipeline/auto_controls.h"
+#include "pipeline/avi_recorder.h"
 #include "pipeline/capture_road.h"
 #include "pipeline/field_of_view.h"
 #include "pipeline/image_corrections.h"
@@ -44,7 +45,9 @@ class CDevice : private EepromRequests,
                 private TriggerHost,
                 private CaptureHost,
                 private PreviewHost,
-                private Acquisition3DHost {
+                private Acquisition3DHost,
+
+                private AviRecorderHost {
  public:
   CDevice(CDeviceManager* manager, int slotIndex, bool* success);
   virtual ~CDevice();
@@ -228,6 +231,8 @@ class CDevice : private EepromRequests,
   // the engine that runs.
   int StartPreview(bool parallel) { return m_Preview.StartPreview(parallel); }
   int StopPreview(bool switchBack) { return m_Preview.StopPreview(switchBack); }
+  // AVI recording of the preview or of the application's frames.
+  AviRecorder& Recorder() { return m_Recorder; }
 
   // ---- trigger, timing, capture control and GPIO
   TriggerControl& Trigger() { return m_Trigger; }
@@ -545,6 +550,7 @@ class CDevice : private EepromRequests,
   CaptureRoad m_Capture{*this, m_Cap, m_FpgaReg, m_Log};
   PreviewEngine m_Preview{*this, m_Capture, m_Log};
   Acquisition3D m_3D{{*this, m_Eeprom, m_Trigger, m_Capture, m_Cap, m_FpgaReg, m_Log}};
+  AviRecorder m_Recorder{*this, m_Log};
 
   // What the parts ask of the device.
   int DeviceType() const override { return m_nDeviceType; }
@@ -555,6 +561,11 @@ class CDevice : private EepromRequests,
   int CurrentFieldOfViewIndex() const override { return m_nCurFov; }
   SensorOrientation Orientation() const override { return {m_bFlipSoft, m_bMirrorSoft, m_nBayerModeEffective}; }
   int PreviewStatus() const override { return m_Preview.m_nPreviewStatus; }
+  platform::BitmapInfo PreviewBitmapInfo() override { return m_Preview.PreviewBitmapInfo(); }
+  void WriteRecordingFrame(const uint8_t* frame, uint32_t bytes) override {
+    m_Recorder.WritePreviewFrame(frame, bytes);
+  }
+  int RecordStop() override { return m_Recorder.RecordStop(); }
   int PreviewPauseAndWait() override { return m_Preview.PreviewPauseAndWait(); }
   void ResumePreviewAfterCapture(int statusBefore) override { m_Preview.ResumePreviewAfterCapture(statusBefore); }
   int CaptureTimeOutMs() const override { return m_nCaptureTimeOut; }

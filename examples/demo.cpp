@@ -1,13 +1,17 @@
 // Demo: plugs simulated cameras, opens the library, sets exposure and gain,
 // captures a raw and a colour frame from each camera and saves them as BMP,
-// JPEG and TIFF files. Run it with --help for its options.
+// JPEG and TIFF files, then records two seconds of the first camera's live
+// preview into an AVI file. Run it with --help for its options.
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ZVCApi.h"
@@ -33,6 +37,42 @@ void SaveImages(const std::string& folder, const std::string& stem, const std::v
               ZVC_HelperSaveToTiff(image.data(), width, height, 8, bitCount / 8, tif.c_str()));
 }
 
+int ShownFrames(int index) {
+  int captured = 0, shown = 0;
+  ZVC_GetPreviewFrameCount(index, &captured, &shown);
+  return shown;
+}
+
+// The AVI compressor is the user's stored choice (the file zvcapi/user.reg
+// under $XDG_CONFIG_HOME or ~/.config). The demo keeps a choice of its own
+// in its output folder, Motion JPEG, and leaves the user's alone.
+void ChooseMotionJpeg(const std::string& folder) {
+  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  mkdir((folder + "/zvcapi").c_str(), 0700);
+  std::ofstream(folder + "/zvcapi/user.reg") << "[SOFTWARE\\Quorvane\\ZVCAPI\\Compossor]\n"
+                                                "\"fccHandler\"=dword:47504a4d\n"  // "MJPG"
+                                                "\"dwQuality\"=dword:00001f40\n";  // 8000 of 10000
+}
+
+// Two seconds of the live preview into an AVI file. The camera runs at a
+// fixed 25 frames per second, the rate the file plays at.
+bool RecordPreview(int index, const std::string& path) {
+  constexpr float kFps = 25.0f;
+  ZVC_TriggerModeSet(index, ZVC_TRIGGER_FIXFRAMERATE);
+  ZVC_SetFixedFrameRateEx(index, kFps);
+  if (ZVC_PreviewStart(index, true) != RET_SUCCESS) return false;
+  const int startRet = ZVC_RecordStartEx(index, true, kFps, path.c_str(), false);
+  const int first = ShownFrames(index);
+  if (startRet == RET_SUCCESS) std::this_thread::sleep_for(std::chrono::seconds(2));
+  const int stopRet = ZVC_RecordStart(index, false, 0.0f, nullptr);
+  const int frames = ShownFrames(index) - first;
+  ZVC_PreviewStart(index, false);
+  ZVC_TriggerModeSet(index, ZVC_TRIGGER_INTERNAL);
+  std::printf("  2 s of preview at %.0f frames per second as Motion JPEG: %s: %d (about %d frames), stop: %d\n", kFps,
+              path.c_str(), startRet, frames, stopRet);
+  return startRet == RET_SUCCESS && stopRet == RET_SUCCESS;
+}
+
 // One camera model of each sensor family the simulated driver offers.
 struct CameraModel {
   int deviceType;
@@ -53,7 +93,8 @@ void PrintUsage() {
       "Plugs simulated cameras (by default an IMX174 colour camera and its\n"
       "monochrome sibling), sets exposure and gain, captures a raw and a colour\n"
       "frame from each and saves them as BMP, JPEG and TIFF files in\n"
-      "OUTPUT_FOLDER (default: zvc_demo_output).\n\n"
+      "OUTPUT_FOLDER (default: zvc_demo_output), then records two seconds of\n"
+      "the first camera's live preview there as an AVI file.\n\n"
       "  --camera TYPE  one simulated camera of this device type instead\n"
       "  --list         the camera models the simulated driver offers\n");
 }
@@ -88,7 +129,9 @@ int main(int argc, char** argv) {
   }
   mkdir(folder.c_str(), 0755);
   char absolute[PATH_MAX];
-  std::printf("images go to %s\n", realpath(folder.c_str(), absolute) != nullptr ? absolute : folder.c_str());
+  if (realpath(folder.c_str(), absolute) != nullptr) folder = absolute;
+  std::printf("images go to %s\n", folder.c_str());
+  ChooseMotionJpeg(folder);
 
   int expected = 2;
   if (cameraType >= 0) {
@@ -155,6 +198,10 @@ int main(int argc, char** argv) {
     const std::string stem = "camera" + std::to_string(index);
     SaveImages(folder, stem + "_raw", raw, width, height, 8);
     SaveImages(folder, stem + "_colour", colour, width, height, bitCount);
+  }
+  if (count > 0) {
+    std::printf("camera index 0: live preview\n");
+    if (!RecordPreview(0, folder + "/camera0_preview.avi")) ++failures;
   }
   ZVC_UnInit();
   return failures == 0 && count == expected ? 0 : 1;

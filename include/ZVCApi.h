@@ -578,6 +578,45 @@ ZVC_EXPORT_CPP int ZVC_WriteLUT(int nIndex, unsigned short wOffset, unsigned cha
 ZVC_EXPORT_CPP int ZVC_ReadLUT(int nIndex, unsigned short wOffset, int nLength, unsigned char* pData);
 #endif
 
+/* ---- AVI recording ---------------------------------------------------- */
+/* One AVI file per camera at a time: the live preview (every frame it
+ * shows while running unpaused goes into the file) or frames the
+ * application adds. Stopping the camera's preview ends either. The frame
+ * rate is stored as fFps x 100 (truncated) over 100. The compressor comes
+ * from the current user's stored options (the file "zvcapi/user.reg" in
+ * $XDG_CONFIG_HOME or ~/.config, key "SOFTWARE\Quorvane\ZVCAPI\Compossor",
+ * value "fccHandler": 0 or "DIB " uncompressed, "MJPG" Motion JPEG with
+ * "dwQuality" 0..10000; any other code records uncompressed). There is no
+ * compressor dialog: a start that would show it takes the stored options,
+ * uncompressed when none are stored, and stores them. Files past 1 GiB get
+ * the extended (OpenDML) index. A file is complete once the recording has
+ * stopped (a stop, a preview stop, ZVC_UnInit). */
+
+/* Start recording the running preview into pszFile (bStart true), or stop
+ * (false: 1, also when not recording). 1; -6 recording already, or no
+ * preview running unpaused; -8 fFps below 0.01, or the file cannot be
+ * written (nothing is left of it); -1 null path. The compressor dialog's
+ * choice is taken and stored. */
+ZVC_EXPORT int ZVC_RecordStart(int nIndex, bool bStart, float fFps, const char* pszFile);
+/* As ZVC_RecordStart; bShowDialog false takes the stored options without
+ * storing them. */
+ZVC_EXPORT int ZVC_RecordStartEx(int nIndex, bool bStart, float fFps, const char* pszFile, bool bShowDialog);
+/* Start recording the application's frames of nWidth x nHeight at
+ * nBitCount (8 grey, 24 BGR, 32 BGRX; rows bottom-up, not padded); no
+ * preview needed. As ZVC_RecordStartEx, -6 only while recording, and -1
+ * for a size or bit count outside those. */
+ZVC_EXPORT int ZVC_RecordStartExEx(int nIndex, bool bStart, float fFps, int nWidth, int nHeight, int nBitCount,
+                                   const char* pszFile, bool bShowDialog);
+/* One frame (nWidth x nBitCount / 8 x nHeight bytes) as frame nFrameIndex
+ * of the file; positions only grow, and ones skipped stay empty. 1; -3 not
+ * recording; -1 null data, a negative index or size; -8 not written (a size
+ * other than the recording's, a position already passed): the recording
+ * goes on. */
+ZVC_EXPORT int ZVC_RecordAddOneFrame(int nIndex, const void* pData, int nFrameIndex, int nWidth, int nHeight,
+                                     int nBitCount);
+/* Whether a recording runs. 1. */
+ZVC_EXPORT int ZVC_RecordStatusGet(int nIndex, bool* pbStart);
+
 /* ---- Image processing ------------------------------------------------- */
 /* Software corrections of the frames a camera delivers, in this order: on
  * the 8-bit raw frame bad pixels, gamma, contrast, brightness, flat field

@@ -254,6 +254,33 @@ int CDeviceManager::MPreviewGetFieldOfViewEx(int index, int* colStart, int* rowS
   return device->GetFieldOfView(kPreviewFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
 }
 
+namespace {
+
+template <class Start>
+int UnderRecordLock(CDeviceManager& manager, int index, Start&& start) {
+  CDevice* device = manager.GetDeviceIfValid(index);
+  if (device == nullptr) return -5;
+  platform::CriticalSectionLock record(manager.m_csRecord);
+  return start(device->Recorder());
+}
+
+}  // namespace
+
+int CDeviceManager::MRecordStart(int index, bool start, float fps, const char* file) {
+  return UnderRecordLock(*this, index, [&](AviRecorder& r) { return r.RecordStart(start, fps, file); });
+}
+
+int CDeviceManager::MRecordStartEx(int index, bool start, float fps, const char* file, bool showDialog) {
+  return UnderRecordLock(*this, index, [&](AviRecorder& r) { return r.RecordStartEx(start, fps, file, showDialog); });
+}
+
+int CDeviceManager::MRecordStartExEx(int index, bool start, float fps, int width, int height, int bitCount,
+                                     const char* file, bool showDialog) {
+  return UnderRecordLock(*this, index, [&](AviRecorder& r) {
+    return r.RecordStartExEx(start, fps, width, height, bitCount, file, showDialog);
+  });
+}
+
 void CDeviceManager::AbortPendingReads() {
   for (int i = 0; i < kMaxDevices; ++i) {
     if (CDevice* device = PeekDevice(i)) device->AbortPendingReads();

@@ -131,6 +131,13 @@ class CDeviceManager {
   int MResetFx2(int index, uint8_t reset);
   int MRdFpgaRegEx(int index, uint8_t reg, uint16_t* value);
 
+  // AVI record starts (or stops), under the record lock: at most one AVI
+  // file is being opened in the process at a time.
+  int MRecordStart(int index, bool start, float fps, const char* file);
+  int MRecordStartEx(int index, bool start, float fps, const char* file, bool showDialog);
+  int MRecordStartExEx(int index, bool start, float fps, int width, int height, int bitCount, const char* file,
+                       bool showDialog);
+
   platform::CriticalSection m_csRecord;
   platform::CriticalSection m_csChecking;
 

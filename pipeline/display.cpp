@@ -30,6 +30,7 @@ int PreviewEngine::InitBitmapInfo() {
   platform::InitGreyBitmapInfo(&m_BitmapInfo, 0, 0, 0);
   m_BitmapInfo.bmiHeader.biSizeImage = 0;
   m_BitmapInfo.bmiHeader.biClrUsed = 0;
+  PublishBitmapInfo();
   return RET_SUCCESS;
 }
 
@@ -51,12 +52,23 @@ int PreviewEngine::UpdatePreviewBitmapInfo() {
   h.biSizeImage = static_cast<uint32_t>(bits / 8) * static_cast<uint32_t>(preview.nHeight) *
                   static_cast<uint32_t>(preview.nWidth);
   h.biClrUsed = bits > 0 && bits <= 8 ? (1u << bits) : 0;
+  PublishBitmapInfo();
   return RET_SUCCESS;
 }
 
 int PreviewEngine::PreviewBitCount() {
   platform::CriticalSectionLock display(m_csDisplay);
   return m_BitmapInfo.bmiHeader.biBitCount;
+}
+
+void PreviewEngine::PublishBitmapInfo() {
+  std::lock_guard<std::mutex> copy(m_mtxBitmapInfoCopy);
+  m_BitmapInfoCopy = m_BitmapInfo;
+}
+
+platform::BitmapInfo PreviewEngine::PreviewBitmapInfo() {
+  std::lock_guard<std::mutex> copy(m_mtxBitmapInfoCopy);
+  return m_BitmapInfoCopy;
 }
 
 int PreviewEngine::PreviewSetMode(int mode) {
@@ -159,7 +171,8 @@ void PreviewEngine::ShowData_For_Preview() {
     platform::StretchDIBits(dc.get(), m_nPreviewX, m_nPreviewY, m_nPreviewWidth, m_nPreviewHeight, 0, 0, w, rows, dib,
                             &m_BitmapInfo);
   }
-  // The frame goes to the AVI file here while recording, once recording exists.
+  // A paused preview redraws its last frame: only new frames are recorded.
+  if (m_nPreviewStatus == 1) m_Host.WriteRecordingFrame(frame, h.biSizeImage);
   platform::SetStretchBltMode(dc.get(), previousMode);
   m_Log.Print(3, "CDevice:: -- ShowData_For_Preview() ");
 }

@@ -110,7 +110,6 @@ int PreviewEngine::StartPreviewSerial() {
 }
 
 int PreviewEngine::StopPreviewSerial(bool switchBack) {
-  // Recording stops here once AVI recording exists.
   ParkCallbacks();
   m_hPreviewStop.Set();
   WaitForReadingThread(m_PreviewWorker, " ===== ERROR:  CDevice::StopPreviewSerial() -> TerminateThread!");
@@ -121,12 +120,14 @@ int PreviewEngine::StopPreviewSerial(bool switchBack) {
 }
 
 void PreviewEngine::ParkCallbacks() {
-  // Taken while no callback runs; from here on none is called.
+  // Taken while no callback runs; from here on none is called and no frame
+  // is recorded, so a recording holds every frame a callback saw.
   platform::CriticalSectionLock display(m_csDisplay);
   m_pfPreviewCallbackSaved = m_pfPreviewCallback;
   m_pfPreviewCallbackExSaved = m_pfPreviewCallbackEx;
   m_pfPreviewCallback = nullptr;
   m_pfPreviewCallbackEx = nullptr;
+  m_Host.RecordStop();
 }
 
 void PreviewEngine::ClearCallbacks() {

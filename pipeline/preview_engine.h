@@ -52,6 +52,10 @@ class PreviewHost {
   virtual int UsbdCmd_Reset() = 0;
   // The software auto controls, whose regions the display may mark.
   virtual AutoControls& Auto() = 0;
+  // AVI recording: each frame shown while the preview runs unpaused, and
+  // the end of the recording when the preview stops.
+  virtual void WriteRecordingFrame(const uint8_t* frame, uint32_t bytes) = 0;
+  virtual int RecordStop() = 0;
 
  protected:
   ~PreviewHost() = default;
@@ -121,6 +125,9 @@ class PreviewEngine {
   int InitBitmapInfo();
   int UpdatePreviewBitmapInfo();
   int PreviewBitCount();  // bit count of the preview bitmap header
+  // A copy of the header with its palette. It takes no display lock, so
+  // callers that hold other locks (a record start) may ask for it.
+  platform::BitmapInfo PreviewBitmapInfo();
   // Draws the display buffer: overlays, callbacks, the window.
   void ShowData_For_Preview();
   // True on a thread of either engine (a callback runs on one).
@@ -161,6 +168,8 @@ class PreviewEngine {
   void OnFrameRateTimer();
   // Hook for the software AE, AF and AWB region overlays.
   void ShowData_DrawRegions();
+  // Copies the header for PreviewBitmapInfo (under the display lock).
+  void PublishBitmapInfo();
 
   PreviewHost& m_Host;
   CaptureRoad& m_Road;
@@ -183,6 +192,8 @@ class PreviewEngine {
   // Under m_csDisplay.
   platform::CriticalSection m_csDisplay;
   platform::BitmapInfo m_BitmapInfo{};
+  std::mutex m_mtxBitmapInfoCopy;  // taken inside m_csDisplay, never around it
+  platform::BitmapInfo m_BitmapInfoCopy{};
   void* m_hPreviewWnd = nullptr;
   int m_nPreviewX = 0, m_nPreviewY = 0, m_nPreviewWidth = 0, m_nPreviewHeight = 0;
   PreviewCallback m_pfPreviewCallback = nullptr, m_pfPreviewCallbackSaved = nullptr;

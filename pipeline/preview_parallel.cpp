@@ -57,7 +57,6 @@ int PreviewEngine::StartPreviewParallel() {
 }
 
 int PreviewEngine::StopPreviewParallel(bool switchBack) {
-  // Recording stops here once AVI recording exists.
   ParkCallbacks();
   m_hEventStopCapture.Set();
   m_hEventStopShow.Set();

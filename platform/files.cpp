@@ -2,9 +2,15 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include "platform/win_types.h"
 
@@ -68,6 +74,65 @@ bool CreateFolderTree(const std::string& path) {
     return false;
   }
   return true;
+}
+
+bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* text, std::string* problem) {
+  text->clear();
+  // Non-blocking: opening a FIFO must not wait for a writer.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    *problem = std::string("cannot be opened: ") + std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0;
+  if (ok && !S_ISREG(st.st_mode)) {
+    *problem = "is not a regular file";
+    ok = false;
+  } else if (ok && static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    *problem = "is larger than " + std::to_string(maxBytes) + " bytes";
+    ok = false;
+  }
+  if (ok) {
+    text->resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < text->size()) {
+      const ssize_t n = read(fd, &(*text)[got], text->size() - got);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    text->resize(got);
+  }
+  close(fd);
+  return ok;
+}
+
+bool RewriteFileLocked(const std::string& path, size_t maxBytes,
+                       const std::function<std::string(const std::string&)>& edit) {
+  // Writers of this file serialise across processes; the lock file sits
+  // beside it and is never removed.
+  const std::string lockPath = path + ".lock";
+  const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (lockFd >= 0) flock(lockFd, LOCK_EX);
+  std::string current, problem;
+  bool ok = false;
+  // A file that cannot be read whole is not rewritten from a part of it.
+  if (ReadSmallFile(path, maxBytes, &current, &problem)) {
+    const std::string data = edit(current);
+    const std::string tempPath = path + ".tmp";
+    if (FILE* f = std::fopen(tempPath.c_str(), "wb")) {
+      ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+      ok = (std::fclose(f) == 0) && ok;
+      ok = ok && std::rename(tempPath.c_str(), path.c_str()) == 0;
+      if (!ok) std::remove(tempPath.c_str());
+    }
+  }
+  if (lockFd >= 0) {
+    flock(lockFd, LOCK_UN);
+    close(lockFd);
+  }
+  return ok;
 }
 
 }  // namespace zvc::platform

@@ -1,6 +1,9 @@
-// The library's own folder and folder creation.
+// The library's own folder, folder creation, and small files read and
+// rewritten safely.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace zvc::platform {
@@ -15,5 +18,19 @@ std::string ModuleFolder(const void* anchor);
 // Creates a folder with any missing parents. True when it exists afterwards
 // as a folder; on failure the last error says why.
 bool CreateFolderTree(const std::string& path);
+
+// Reads a whole file that is a regular file of at most maxBytes (opening
+// never waits on a FIFO). True with its contents, or with none for a
+// missing file; false, with the reason in *problem, otherwise.
+bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* text, std::string* problem);
+
+// Rewrites a small file that several threads or processes may change at
+// once: under an exclusive lock (a ".lock" file beside it, never removed)
+// `edit` turns the current contents (empty when the file is missing) into
+// the new ones, which reach the disk through a temporary file renamed over
+// the original. False, and the file left as it is, when it cannot be read
+// whole (ReadSmallFile) or the new contents cannot be written.
+bool RewriteFileLocked(const std::string& path, size_t maxBytes,
+                       const std::function<std::string(const std::string&)>& edit);
 
 }  // namespace zvc::platform

@@ -1,18 +1,12 @@
 #include "platform/private_profile.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <sstream>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace zvc::platform {
 
@@ -28,46 +22,24 @@ std::string Trim(const std::string& text) {
 
 bool SameName(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
-// The file's lines, when it is a regular file of at most kMaxProfileBytes
-// (a missing file has none). False, with the reason, otherwise.
-bool ReadLines(const char* path, std::vector<std::string>* lines, std::string* problem) {
-  lines->clear();
-  // Non-blocking: opening a FIFO must not wait for a writer.
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return true;
-    *problem = std::string("cannot be opened: ") + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0;
-  if (ok && !S_ISREG(st.st_mode)) {
-    *problem = "is not a regular file";
-    ok = false;
-  } else if (ok && static_cast<unsigned long long>(st.st_size) > kMaxProfileBytes) {
-    *problem = "is larger than " + std::to_string(kMaxProfileBytes) + " bytes";
-    ok = false;
-  }
-  std::string text;
-  if (ok) {
-    text.resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < text.size()) {
-      const ssize_t n = read(fd, &text[got], text.size() - got);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    text.resize(got);
-  }
-  close(fd);
-  if (!ok) return false;
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines->push_back(line);
+    lines.push_back(line);
   }
-  return true;
+  return lines;
+}
+
+// The file's lines, when it is a regular file of at most kMaxProfileBytes
+// (a missing file has none). False, with the reason, otherwise.
+bool ReadLines(const char* path, std::vector<std::string>* lines, std::string* problem) {
+  std::string text;
+  const bool ok = ReadSmallFile(path, kMaxProfileBytes, &text, problem);
+  *lines = SplitLines(text);
+  return ok;
 }
 
 // "[name]" -> name; nullopt for any other line.
@@ -143,24 +115,11 @@ std::string GetPrivateProfileString(const char* section, const char* key, const 
   return PrivateProfile::Load(path).GetString(section, key, defaultValue);
 }
 
-bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path) {
-  if (section == nullptr || key == nullptr || path == nullptr) return false;
-  // Serialise writers of this file across processes; the lock file sits
-  // beside the settings file and is never removed.
-  const std::string lockPath = std::string(path) + ".lock";
-  const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (lockFd >= 0) flock(lockFd, LOCK_EX);
+namespace {
 
-  std::vector<std::string> lines;
-  std::string problem;
-  // A file that cannot be read whole is not rewritten from a part of it.
-  if (!ReadLines(path, &lines, &problem)) {
-    if (lockFd >= 0) {
-      flock(lockFd, LOCK_UN);
-      close(lockFd);
-    }
-    return false;
-  }
+// The settings text with the key set in its section.
+std::string WithKey(const std::string& current, const char* section, const char* key, const char* value) {
+  std::vector<std::string> lines = SplitLines(current);
   const std::string newLine = std::string(key) + "=" + (value != nullptr ? value : "");
   bool inSection = false;
   bool sectionSeen = false;
@@ -195,20 +154,15 @@ bool WritePrivateProfileString(const char* section, const char* key, const char*
 
   std::ostringstream text;
   for (const std::string& line : lines) text << line << "\r\n";
-  const std::string tempPath = std::string(path) + ".tmp";
-  bool ok = false;
-  if (FILE* f = std::fopen(tempPath.c_str(), "wb")) {
-    const std::string data = text.str();
-    ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = (std::fclose(f) == 0) && ok;
-    ok = ok && std::rename(tempPath.c_str(), path) == 0;
-    if (!ok) std::remove(tempPath.c_str());
-  }
-  if (lockFd >= 0) {
-    flock(lockFd, LOCK_UN);
-    close(lockFd);
-  }
-  return ok;
+  return text.str();
+}
+
+}  // namespace
+
+bool WritePrivateProfileString(const char* section, const char* key, const char* value, const char* path) {
+  if (section == nullptr || key == nullptr || path == nullptr) return false;
+  return RewriteFileLocked(path, kMaxProfileBytes,
+                           [&](const std::string& current) { return WithKey(current, section, key, value); });
 }
 
 }  // namespace zvc::platform

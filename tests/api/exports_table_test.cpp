@@ -1,9 +1,9 @@
-// Every export of the device, parameter, exposure, field-of-view, capture
-// and stream families against one table: -5 before ZVC_Init and for
-// indexes outside the camera table, one main path on an IMX174 camera, and
-// the entry and exit lines at the level of the export's kind (checked on
-// copies of the library whose log threshold sits just at and just above
-// each level).
+// Every export of the device, parameter, exposure, field-of-view, capture,
+// stream and AVI recording families against one table: -5 before ZVC_Init
+// and for indexes outside the camera table, one main path on an IMX174
+// camera, and the entry and exit lines at the level of the export's kind
+// (checked on copies of the library whose log threshold sits just at and
+// just above each level).
 #include <climits>
 #include <cstring>
 #include <limits>
@@ -130,6 +130,17 @@ const std::vector<Row>& Rows() {
          [](const Api& api, int i) { return CALL(ZVC_StreamStop)(i); }},
         {"ZVC_IsSupportStreamMode", 1, "ZVCAPI:: ++ ZVC_IsSupportStreamMode(0, 0x", 1,
          [](const Api& api, int i) { return CALL(ZVC_IsSupportStreamMode)(i, &b); }},
+        // AVI recording: stops while not recording, an add without a recording.
+        {"ZVC_RecordStart", 7, "ZVCAPI:: ++ ZVC_RecordStart(0, 0, 25.000000, none.avi)", 1,
+         [](const Api& api, int i) { return CALL(ZVC_RecordStart)(i, false, 25.0f, "none.avi"); }},
+        {"ZVC_RecordStartEx", 7, "ZVCAPI:: ++ ZVC_RecordStartEx(0, 0, 25.000000, none.avi, 1)", 1,
+         [](const Api& api, int i) { return CALL(ZVC_RecordStartEx)(i, false, 25.0f, "none.avi", true); }},
+        {"ZVC_RecordStartExEx", 7, "ZVCAPI:: ++ ZVC_RecordStartExEx(0, 0, 25.000000, 8, 4, 24, none.avi, 0)", 1,
+         [](const Api& api, int i) { return CALL(ZVC_RecordStartExEx)(i, false, 25.0f, 8, 4, 24, "none.avi", false); }},
+        {"ZVC_RecordAddOneFrame", 7, "ZVCAPI:: ++ ZVC_RecordAddOneFrame(0, ...)", -3,
+         [](const Api& api, int i) { return CALL(ZVC_RecordAddOneFrame)(i, FrameBuffer(), 0, 8, 4, 24); }},
+        {"ZVC_RecordStatusGet", 1, "ZVCAPI:: ++ ZVC_RecordStatusGet(0, 0x", 1,
+         [](const Api& api, int i) { return CALL(ZVC_RecordStatusGet)(i, &b); }},
         // Not supported: -3 whatever the state, lines written all the same.
         {"ZVC_StreamReadRgbDataEx", 5, "ZVCAPI:: ++ ZVC_StreamReadRgbDataEx(0, (nil), (nil))", -3,
          [](const Api& api, int i) { return CALL(ZVC_StreamReadRgbDataEx)(i, nullptr, nullptr); }, "", false},

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "ZVCApi.h"
 #include "ZVCSim.h"
@@ -24,5 +26,15 @@ class LibraryTest : public ::testing::Test {
   void TearDown() override {
     ZVC_UnInit();
     ZVCSim_Reset();
+  }
+  // Waits (generously: the machine may be busy) until pred holds.
+  template <class Pred>
+  static bool WaitUntil(Pred&& pred, int ms = 20000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
   }
 };

@@ -1,0 +1,172 @@
+#include "pipeline/avi_recorder.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "ZVCApi.h"
+#include "pipeline/compressor_registry.h"
+#include "platform/drawing.h"
+
+namespace zvc {
+
+namespace {
+constexpr float kMinFps = 0.01f;
+constexpr int kErrorLevel = 9;
+constexpr int kNoteLevel = 7;
+constexpr int kTraceLevel = 3;
+
+bool IsFrameBitCount(int bits) { return bits == 8 || bits == 24 || bits == 32; }
+}  // namespace
+
+AviRecorder::~AviRecorder() { RecordStop(); }
+
+uint32_t AviRecorder::StreamRate(float fFps) {
+  if (!(fFps >= kMinFps)) return 0;  // also NaN
+  const float rate = fFps * static_cast<float>(kTimeScale);
+  if (!(rate < 2147483648.0f)) return 0;
+  return static_cast<uint32_t>(static_cast<int>(rate));
+}
+
+int AviRecorder::RecordStart(bool bStart, float fFps, const char* pszFile) {
+  // This variant always asks through the compressor dialog.
+  return RecordStartEx(bStart, fFps, pszFile, true);
+}
+
+int AviRecorder::RecordStartEx(bool bStart, float fFps, const char* pszFile, bool bShowDialog) {
+  if (!bStart) return RecordStop();
+  std::lock_guard<std::mutex> lock(m_mtxFile);
+  if (m_bRecording || m_Host.PreviewStatus() != 1) return RET_ILLEGALOPERATION;
+  const uint32_t rate = StreamRate(fFps);
+  if (rate == 0) return RET_FAIL;
+  if (!platform::AviWritingAvailable()) return RET_NOTSUPPORT;
+  if (pszFile == nullptr) return RET_PARAMERROR;
+  return Start(rate, pszFile, m_Host.PreviewBitmapInfo(), bShowDialog, Frames::kPreview);
+}
+
+int AviRecorder::RecordStartExEx(bool bStart, float fFps, int nWidth, int nHeight, int nBitCount, const char* pszFile,
+                                 bool bShowDialog) {
+  if (!bStart) return RecordStop();
+  std::lock_guard<std::mutex> lock(m_mtxFile);
+  if (m_bRecording) return RET_ILLEGALOPERATION;
+  const uint32_t rate = StreamRate(fFps);
+  if (rate == 0) return RET_FAIL;
+  if (!platform::AviWritingAvailable()) return RET_NOTSUPPORT;
+  if (pszFile == nullptr || nWidth <= 0 || nHeight <= 0 || !IsFrameBitCount(nBitCount)) return RET_PARAMERROR;
+  const int64_t imageBytes = int64_t{nWidth} * nBitCount / 8 * nHeight;
+  if (imageBytes > INT32_MAX) return RET_PARAMERROR;
+  platform::BitmapInfo format;
+  platform::InitGreyBitmapInfo(&format, nWidth, nHeight, nBitCount);
+  format.bmiHeader.biSizeImage = static_cast<uint32_t>(imageBytes);
+  return Start(rate, pszFile, format, bShowDialog, Frames::kApplication);
+}
+
+int AviRecorder::Start(uint32_t rate, const char* pszFile, const platform::BitmapInfo& format, bool showDialog,
+                       Frames frames) {
+  m_Log.Print(kTraceLevel, "CDevice:: ++ RecordStart(%s, rate %u / %u)", pszFile, rate, kTimeScale);
+  std::string error;
+  m_pAviFile = platform::AviFile::Create(pszFile, &error);
+  if (!m_pAviFile) {
+    m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordStart cannot create \"%s\": %s", pszFile, error.c_str());
+    return RecordAbort();
+  }
+  platform::AviStreamInfo stream;
+  stream.dwScale = kTimeScale;
+  stream.dwRate = rate;
+  if (!m_pAviFile->CreateStream(stream)) {
+    m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordStart stream: %s", m_pAviFile->LastError().c_str());
+    return RecordAbort();
+  }
+  bool save = false;
+  const platform::AviCompressOptions options = ChooseOptions(showDialog, &save);
+  platform::AviCodec codec = platform::AviCodec::kUncompressed;
+  if (!platform::AviCodecForHandler(options.fccHandler, &codec)) {
+    m_Log.Print(kNoteLevel,
+                "CDevice:: ** RecordStart compressor '%s' (0x%08X) has no encoder here: recording uncompressed",
+                platform::FourCCText(options.fccHandler).c_str(), options.fccHandler);
+  }
+  if (!m_pAviFile->MakeCompressedStream(codec, options) || !m_pAviFile->SetFormat(format.bmiHeader, format.bmiColors)) {
+    m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordStart format: %s", m_pAviFile->LastError().c_str());
+    return RecordAbort();
+  }
+  if (save) SaveCompressOptions(options);
+  m_Frames = frames;
+  m_nAviFrameCount = 0;
+  m_bRecording = true;
+  m_Log.Print(kTraceLevel, "CDevice:: -- RecordStart() RET_SUCCESS");
+  return RET_SUCCESS;
+}
+
+platform::AviCompressOptions AviRecorder::ChooseOptions(bool showDialog, bool* save) {
+  CZVCReg reg(kCompressorKey, kCompressorSubKey);
+  const bool stored = reg.Open() == 0;
+  platform::AviCompressOptions options;
+  if (stored) {
+    ReadCompressOptions(reg, &options);
+  } else {
+    options.fccType = platform::kStreamTypeVideo;
+    options.fccHandler = platform::kHandlerUncompressed;
+  }
+  // Without the stored options the dialog would have been shown: its choice
+  // is kept for the next start.
+  *save = showDialog || !stored;
+  return options;
+}
+
+int AviRecorder::RecordAbort() {
+  if (m_pAviFile) m_pAviFile->Discard();
+  m_pAviFile.reset();
+  return RET_FAIL;
+}
+
+int AviRecorder::RecordStop() {
+  if (!m_bRecording) return RET_SUCCESS;
+  // Waits for a frame being written; none is written afterwards.
+  std::lock_guard<std::mutex> lock(m_mtxFile);
+  if (m_bRecording) CloseFileLocked();
+  return RET_SUCCESS;
+}
+
+void AviRecorder::CloseFileLocked() {
+  m_bRecording = false;
+  if (!m_pAviFile) return;
+  const long long samples = m_pAviFile->SamplesWritten();
+  if (m_pAviFile->Close()) {
+    m_Log.Print(kTraceLevel, "CDevice:: -- RecordStop() %lld frames", samples);
+  } else {
+    m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordStop file not completed: %s",
+                m_pAviFile->LastError().c_str());
+  }
+  m_pAviFile.reset();
+}
+
+int AviRecorder::RecordAddOneFrame(const void* pData, int nFrameIndex, int nWidth, int nHeight, int nBitCount) {
+  if (!m_bRecording) return RET_NOTSUPPORT;
+  if (pData == nullptr || nFrameIndex < 0 || nWidth <= 0 || nHeight <= 0 || nBitCount <= 0) return RET_PARAMERROR;
+  // A row longer than any frame can have makes a size no recording has.
+  const int64_t rowBytes = int64_t{nWidth} * nBitCount / 8;
+  const size_t bytes = rowBytes <= INT32_MAX ? static_cast<size_t>(rowBytes * nHeight) : SIZE_MAX;
+  std::lock_guard<std::mutex> lock(m_mtxFile);
+  if (!m_bRecording) return RET_NOTSUPPORT;
+  if (!m_pAviFile->Write(nFrameIndex, static_cast<const uint8_t*>(pData), bytes)) {
+    m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordAddOneFrame(%d): %s", nFrameIndex,
+                m_pAviFile->LastError().c_str());
+    return RET_FAIL;
+  }
+  return RET_SUCCESS;
+}
+
+void AviRecorder::WritePreviewFrame(const uint8_t* frame, uint32_t imageSize) {
+  if (!m_bRecording) return;
+  std::lock_guard<std::mutex> lock(m_mtxFile);
+  // A recording of the application's own frames takes none of the preview's.
+  if (!m_bRecording || m_Frames != Frames::kPreview) return;
+  if (m_pAviFile->Write(m_nAviFrameCount, frame, imageSize)) {
+    ++m_nAviFrameCount;
+    return;
+  }
+  m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::ShowData_For_Preview AVI frame %d: %s; recording stopped",
+              m_nAviFrameCount, m_pAviFile->LastError().c_str());
+  CloseFileLocked();
+}
+
+}  // namespace zvc
