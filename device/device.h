@@ -421,7 +421,9 @@ class CDevice : private EepromRequests,
 
   // ---- fields of view
   FieldOfView m_Fov[2];  // capture and preview
-  int m_nCurFov = kCaptureFov;  // the one programmed into the sensor
+  // The one programmed into the sensor. A parallel preview's show thread reads
+  // it while a capture switches it.
+  std::atomic<int> m_nCurFov{kCaptureFov};
   // ---- field-of-view operations
   // Stores a record and derives its sizes (index 0 capture, 1 preview).
   void StoreFieldOfView(int index, int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
