@@ -59,13 +59,15 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
         // The camera keeps its slot with the defaults set so far.
         LogPrint(9, " ===== ERROR:  CDevice::CDevice Fpga_ReadRelateRegValue failed!");
       } else {
-        // Sensor and pipeline defaults, the stored working mode and the
-        // stored parameter block follow here as they are built.
+        // Sensor and pipeline defaults, the tables, the stored working
+        // mode's clean-up, and last the settings saved into the camera.
         SetUpSensorDefaults();
-        m_Eeprom.LoadStoredLuts();
+        m_Luts.LoadStoredTables();
         SetUpStreamAndReset();
         SetUpFieldsOfView();
+        SetUpSoftwareSettings();
         ApplyStoredWorkingMode();
+        ApplyStoredParam();
       }
     }
   }

@@ -119,6 +119,9 @@ class CaptureRoad {
   void RgbData8_Mirror(uint8_t* buffer, int width, int height, int bitCount);
   // The watermark of the last frame: -3 with watermarks off, -8 without one.
   int WaterMarkGetInfo(uint16_t* id, uint32_t* timeLow, uint32_t* timeHigh);
+  // The same with the extended header's id high half (in *id), trigger
+  // counter and further value (0 without the extended watermark).
+  int WaterMarkGetInfoEx(uint32_t* id, uint32_t* timeLow, uint32_t* timeHigh, uint32_t* counter, uint16_t* value);
 
   // The locks of the road (see the top of this file).
   platform::CriticalSection& CaptureApiLock() { return m_csCaptureApi; }

@@ -1,6 +1,9 @@
-// The library's own folder and folder creation.
+// The library's own folder, folder creation, and the reading and replacing
+// of the small files the library loads and saves.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace zvc::platform {
@@ -15,5 +18,15 @@ std::string ModuleFolder(const void* anchor);
 // Creates a folder with any missing parents. True when it exists afterwards
 // as a folder; on failure the last error says why.
 bool CreateFolderTree(const std::string& path);
+
+// Opens an existing regular file for reading ("rb"); null for a missing or
+// unreadable file and for anything else (a FIFO or a device is never opened
+// in a way that could block).
+std::FILE* OpenRegularFileForReading(const char* path);
+
+// Writes `size` bytes as the whole new content of `path`: first into a
+// temporary file beside it, then renamed over it. On failure the temporary
+// file is removed and an older file at `path` stays as it was.
+bool ReplaceFileContent(const char* path, const void* data, size_t size);
 
 }  // namespace zvc::platform
