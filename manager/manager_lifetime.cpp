@@ -8,6 +8,7 @@
 #include "ZVCApi.h"
 #include "device/device.h"
 #include "manager/device_manager.h"
+#include "platform/thread_word.h"
 #include "support/thread_role.h"
 
 namespace zvc {
@@ -22,12 +23,12 @@ std::condition_variable g_cvCallsLeft;
 // Build and retirement never overlap.
 std::mutex g_mtxLifeCycle;
 // How deep the calling thread is inside exports.
-thread_local int t_nCallDepth = 0;
+platform::ThreadWord g_callDepth;
 
 }  // namespace
 
 ManagerCall::ManagerCall() {
-  ++t_nCallDepth;
+  g_callDepth.Set(g_callDepth.Get() + 1);
   // Counted first, then read: a retirement that has already taken the
   // manager out is seen as null; one that has not waits for this call.
   g_nCallsInside.fetch_add(1);
@@ -35,7 +36,7 @@ ManagerCall::ManagerCall() {
 }
 
 ManagerCall::~ManagerCall() {
-  --t_nCallDepth;
+  g_callDepth.Set(g_callDepth.Get() - 1);
   if (g_nCallsInside.fetch_sub(1) == 1) {
     std::lock_guard<std::mutex> lock(g_mtxCalls);
     g_cvCallsLeft.notify_all();
@@ -60,7 +61,7 @@ int InstallManager(bool* built) {
 int RetireManager() {
   // Waiting for the calls and the worker threads would wait for this very
   // thread: an export's callback, or a preview thread.
-  if (t_nCallDepth > 0 || IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
+  if (g_callDepth.Get() > 0 || IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
   std::unique_lock<std::mutex> lifeCycle(g_mtxLifeCycle);
   CDeviceManager* manager = g_DeviceManager.load();
   if (manager == nullptr) return RET_SUCCESS;

@@ -1,33 +1,17 @@
-#include <pthread.h>
-
 #include <cstdint>
 
+#include "platform/thread_word.h"
 #include "platform/win_types.h"
 
 namespace zvc::platform {
 
 namespace {
-// A thread-specific key rather than a thread_local: the library is also
-// loaded several times into one process (copies with their own settings),
-// and keys keep it free of per-copy dynamic TLS blocks.
-pthread_key_t g_lastErrorKey;
-pthread_once_t g_lastErrorOnce = PTHREAD_ONCE_INIT;
-
-void MakeKey() { pthread_key_create(&g_lastErrorKey, nullptr); }
-
-pthread_key_t LastErrorKey() {
-  pthread_once(&g_lastErrorOnce, MakeKey);
-  return g_lastErrorKey;
-}
+ThreadWord g_lastError;
 }  // namespace
 
-uint32_t GetLastError() {
-  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pthread_getspecific(LastErrorKey())));
-}
+uint32_t GetLastError() { return static_cast<uint32_t>(g_lastError.Get()); }
 
-void SetLastError(uint32_t error) {
-  pthread_setspecific(LastErrorKey(), reinterpret_cast<void*>(static_cast<uintptr_t>(error)));
-}
+void SetLastError(uint32_t error) { g_lastError.Set(error); }
 
 const char* ErrorText(uint32_t error) {
   switch (error) {

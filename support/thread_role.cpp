@@ -1,13 +1,15 @@
 #include "support/thread_role.h"
 
+#include "platform/thread_word.h"
+
 namespace zvc {
 
 namespace {
-thread_local bool t_bLibraryWorker = false;
+platform::ThreadWord g_libraryWorker;
 }  // namespace
 
-bool IsLibraryWorkerThread() { return t_bLibraryWorker; }
+bool IsLibraryWorkerThread() { return g_libraryWorker.Get() != 0; }
 
-void MarkLibraryWorkerThread() { t_bLibraryWorker = true; }
+void MarkLibraryWorkerThread() { g_libraryWorker.Set(1); }
 
 }  // namespace zvc

@@ -68,29 +68,12 @@ TEST_F(PrivateProfile, WriteCreatesAMissingFileAndFailsInAMissingFolder) {
   EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", (m_dir + "/no/such/file.ini").c_str()));
 }
 
-}  // namespace
-
-namespace {
-
+// The fixture takes the class's name inside this file.
 using Snapshot = zvc::platform::PrivateProfile;
-using zvc::platform::GetPrivateProfileInt;
-using zvc::platform::WritePrivateProfileString;
-using zvc::platform::kMaxProfileBytes;
-
-class ProfileFiles : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/zvc-ini-XXXXXX";
-    m_dir = mkdtemp(pattern);
-    m_path = m_dir + "/ZVCApi.ini";
-  }
-  void TearDown() override { std::filesystem::remove_all(m_dir); }
-  std::string m_dir, m_path;
-};
 
 // Only a regular file of sane size is read: nothing blocks the reader, and
 // anything else reads as a missing file whose reason is told.
-TEST_F(ProfileFiles, OnlyRegularFilesOfSaneSizeAreRead) {
+TEST_F(PrivateProfile, OnlyRegularFilesOfSaneSizeAreRead) {
   ASSERT_EQ(mkfifo(m_path.c_str(), 0600), 0);
   Snapshot fifo = Snapshot::Load(m_path.c_str());  // must return at once
   EXPECT_EQ(fifo.GetInt("Manage", "LogLevel", 5), 5);
@@ -118,7 +101,7 @@ TEST_F(ProfileFiles, OnlyRegularFilesOfSaneSizeAreRead) {
 }
 
 // One snapshot answers every lookup of a large file without reading it again.
-TEST_F(ProfileFiles, ASnapshotAnswersManyKeys) {
+TEST_F(PrivateProfile, ASnapshotAnswersManyKeys) {
   {
     std::ofstream out(m_path, std::ios::binary);
     out << "[Cam_CAP_BASE]\r\n";
