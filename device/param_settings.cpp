@@ -131,6 +131,10 @@ int CDevice::ApplyParam(const ParamBlock& b) {
   const ParamFieldOfView& cv = b.captureFov;
   CaptureSetFieldOfView(cv.nColStart, cv.nRowStart, cv.nColSize, cv.nRowSize, cv.nAddressMode, cv.nAddressMode,
                         m_Fov[kCaptureFov].usMultiFrameNum);
+  // A window change keeps the exposure time, which moves the line count
+  // on sensors whose line length follows the window: the block holds the
+  // lines of its own window.
+  if (b.nExposureLines >= 0) ExposureLinesSet(static_cast<uint32_t>(b.nExposureLines));
   FlipSet((b.byFlags & kParamFlagFlip) != 0);
   MirrorSet((b.byFlags & kParamFlagMirror) != 0);
   s.bCalibrationPreview = (b.byFlags & kParamFlagCalibrationPreview) != 0;
