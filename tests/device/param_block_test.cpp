@@ -165,6 +165,40 @@ TEST_F(ParamBlockTest, ValuesOutOfRangeKeepTheCurrentOnes) {
   EXPECT_EQ(d->m_FpgaReg.wStartEndMode & 0x8000, 0);
 }
 
+// Settings whose processing steps are not built yet go through an apply
+// and the next collect byte for byte, so a block loses none of them.
+TEST_F(ParamBlockTest, SettingsOfStepsNotBuiltYetAreCarriedUnchanged) {
+  CDevice* d = BuildCamera();
+  ASSERT_NE(d, nullptr);
+  ASSERT_FALSE(d->m_Cap.Has(CapField::bmBadPixelCorrection));  // the software switch is the one kept
+  ParamBlock block{};
+  ASSERT_EQ(d->CollectParam(&block), 1);
+  auto* bytes = reinterpret_cast<uint8_t*>(&block);
+  struct Span {
+    size_t first, last;  // inclusive
+  };
+  // White balance, colour correction and auto exposure; contrast,
+  // brightness, gamma and saturation.
+  const Span spans[] = {{61, 148}, {169, 184}};
+  uint8_t value = 0x11;
+  for (const Span& s : spans) {
+    for (size_t i = s.first; i <= s.last; ++i) bytes[i] = value += 0x3B;
+  }
+  block.byFlags = static_cast<uint8_t>((block.byFlags & 0x03) | 0x1C);  // calibration maps and AE on
+  block.wTriggerBits = static_cast<uint16_t>((block.wTriggerBits & 0x1FFF) | 0xA000);  // bad pixels on, level 1
+  const ParamBlock applied = block;
+  ASSERT_EQ(d->ApplyParam(block), 1);
+  ParamBlock collected{};
+  ASSERT_EQ(d->CollectParam(&collected), 1);
+  const auto* got = reinterpret_cast<const uint8_t*>(&collected);
+  const auto* want = reinterpret_cast<const uint8_t*>(&applied);
+  for (const Span& s : spans) {
+    for (size_t i = s.first; i <= s.last; ++i) EXPECT_EQ(got[i], want[i]) << "offset " << i;
+  }
+  EXPECT_EQ(collected.byFlags & 0x1C, 0x1C);
+  EXPECT_EQ(collected.wTriggerBits & 0xE000, 0xA000);
+}
+
 // Programmed, read back and erased on each EEPROM type; a byte-wise chip
 // keeps the block at 0x1D00.
 TEST_F(ParamBlockTest, TheBlockIsKeptOnEveryEepromType) {
