@@ -511,6 +511,7 @@ class CDevice : private EepromRequests,
   const FieldOfView& FieldOfViewRecord(int index) const override { return m_Fov[index]; }
   int CurrentFieldOfViewIndex() const override { return m_nCurFov; }
   SensorOrientation Orientation() const override { return {m_bFlipSoft, m_bMirrorSoft, m_nBayerModeEffective}; }
+  const uint8_t* TwelveToEightTable() const override { return m_Luts.KeptLut(); }
   int PreviewStatus() const override { return m_Preview.m_nPreviewStatus; }
   int PreviewPauseAndWait() override { return m_Preview.PreviewPauseAndWait(); }
   void ResumePreviewAfterCapture(int statusBefore) override { m_Preview.ResumePreviewAfterCapture(statusBefore); }

@@ -42,6 +42,8 @@ class CaptureHost {
   // The camera's frame buffer emptied, with the stream bracket.
   virtual int Device_EmptyFrameBuffer() = 0;
   virtual SensorOrientation Orientation() const = 0;
+  // The kept 12-to-8 table (4096 entries) the camera's LUT holds too.
+  virtual const uint8_t* TwelveToEightTable() const = 0;
   // The preview handshake around a capture: pause (1, -6 when no preview
   // runs, -8 without an answer), the preview status before it, and the
   // resume that switches back to the preview field of view.

@@ -99,8 +99,9 @@ void CaptureRoad::RawData16_To8(const uint16_t* source, uint8_t* destination, in
   const size_t samples = static_cast<size_t>(width) * static_cast<size_t>(height);
   const uint16_t mode = m_FpgaReg.WorkingMode;
   if (mode & 0x0800) {
-    // The 12-to-8 table, once it is kept, maps each sample here.
-    for (size_t i = 0; i < samples; ++i) destination[i] = static_cast<uint8_t>(std::min<uint16_t>(source[i] >> 4, 255));
+    // The table the camera's LUT holds; a sample above 12 bits takes the last entry.
+    const uint8_t* table = m_Host.TwelveToEightTable();
+    for (size_t i = 0; i < samples; ++i) destination[i] = table[std::min<uint16_t>(source[i], 4095)];
     return;
   }
   const int selector = (mode >> 5) & 7;

@@ -334,6 +334,23 @@ TEST_F(LutTables, AFailedProgramWritesNoCountAndDownloadsNothing) {
   EXPECT_EQ(count, 0);
 }
 
+// With the LUT on, 16-bit samples become 8 bits through the kept table.
+TEST_F(LutTables, TheKeptLutReducesSixteenBitSamples) {
+  CDevice* d = BuildLutCamera();
+  ASSERT_NE(d, nullptr);
+  std::vector<uint8_t> lut(4096);
+  for (size_t i = 0; i < lut.size(); ++i) lut[i] = static_cast<uint8_t>(255 - (i & 0xFF));
+  ASSERT_EQ(d->Luts().LutDataDownload(lut.data(), 4096), 1);
+  ASSERT_EQ(d->Luts().LutSetEnable(true), 1);
+  const uint16_t samples[4] = {0, 17, 4095, 0xFFFF};
+  uint8_t out[4] = {};
+  d->Capture().RawData16_To8(samples, out, 4, 1);
+  EXPECT_EQ(out[0], 255);
+  EXPECT_EQ(out[1], 255 - 17);
+  EXPECT_EQ(out[2], 0);
+  EXPECT_EQ(out[3], 0);  // above 12 bits: the last entry
+}
+
 TEST_F(LutTables, SwitchesLiveInTheWorkingModes) {
   CDevice* d = BuildLutCamera();
   ASSERT_NE(d, nullptr);
