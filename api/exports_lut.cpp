@@ -1,6 +1,7 @@
 // Hardware LUT exports: the LUT and gamma LUT downloaded from memory or a
 // table file, their enable switches, and the sensitivity mode.
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "api/export_frame.h"
@@ -14,10 +15,7 @@ namespace {
 // the data or the path).
 template <class Op>
 int TableExport(const char* name, int nIndex, Op&& op) {
-  LogExportEntry(kLevelSetter, name, "%d", nIndex);
-  const int ret = WithDevice(nIndex, op);
-  ExitLine(kLevelSetter, name, nIndex).Write(ret);
-  return ret;
+  return IndexOnlyExport(kLevelSetter, name, nIndex, std::forward<Op>(op));
 }
 
 }  // namespace

@@ -22,16 +22,6 @@ int ProgramExport(const char* name, int nIndex, Op&& op) {
   return ret;
 }
 
-// A readout of one value whose exit line is written at the level of
-// programming, as the programming line it answers.
-template <class T, class Op>
-int ReadoutExport(const char* name, int nIndex, const char* label, T* out, Op&& op) {
-  LogExportEntry(kLevelGetter, name, "%d, %p", nIndex, P(out));
-  const int ret = WithDevice(nIndex, op);
-  ExitLine(kLevelSetter, name, nIndex).Text(" %s=%d", label, out != nullptr ? RawValue(out) : -1).Write(ret);
-  return ret;
-}
-
 // A readout into a caller's buffer: "(index, ...)" and the entry count.
 template <class Op>
 int TableReadoutExport(const char* name, int nIndex, int* entries, Op&& op) {
@@ -82,8 +72,8 @@ ZVC_EXPORT int ZVC_SetSerials(int nIndex, unsigned char btSerials) {
 }
 
 ZVC_EXPORT int ZVC_GetSerials(int nIndex, unsigned char* pbtSerials) {
-  return ReadoutExport(__func__, nIndex, "pbtSerials", pbtSerials,
-                       [&](CDevice& d) { return d.Eeprom().GetSerials(pbtSerials); });
+  return IntGetterExport(kLevelSetter, __func__, nIndex, "pbtSerials", pbtSerials,
+                         [&](CDevice& d) { return d.Eeprom().GetSerials(pbtSerials); });
 }
 
 ZVC_EXPORT int ZVC_WorkingModeProgram(int nIndex, unsigned short wWorkingMode) {
@@ -92,7 +82,8 @@ ZVC_EXPORT int ZVC_WorkingModeProgram(int nIndex, unsigned short wWorkingMode) {
 }
 
 ZVC_EXPORT int ZVC_WorkingModeReadout(int nIndex, unsigned short* pValue) {
-  return ReadoutExport(__func__, nIndex, "pValue", pValue, [&](CDevice& d) { return d.Eeprom().WorkingModeReadout(pValue); });
+  return IntGetterExport(kLevelSetter, __func__, nIndex, "pValue", pValue,
+                         [&](CDevice& d) { return d.Eeprom().WorkingModeReadout(pValue); });
 }
 
 ZVC_EXPORT int ZVC_WorkingModeExProgram(int nIndex, unsigned short wWorkingModeEx) {
@@ -101,16 +92,18 @@ ZVC_EXPORT int ZVC_WorkingModeExProgram(int nIndex, unsigned short wWorkingModeE
 }
 
 ZVC_EXPORT int ZVC_WorkingModeExReadout(int nIndex, unsigned short* pValue) {
-  return ReadoutExport(__func__, nIndex, "pValue", pValue,
-                       [&](CDevice& d) { return d.Eeprom().WorkingModeExReadout(pValue); });
+  return IntGetterExport(kLevelSetter, __func__, nIndex, "pValue", pValue,
+                         [&](CDevice& d) { return d.Eeprom().WorkingModeExReadout(pValue); });
 }
 
 ZVC_EXPORT int ZVC_ColorModeProgram(int nIndex, unsigned short wColorMode) {
-  return SetterExport(__func__, nIndex, wColorMode, [&](CDevice& d) { return d.Eeprom().ColorModeProgram(wColorMode); });
+  return SetterExport(__func__, nIndex, wColorMode,
+                      [&](CDevice& d) { return d.Eeprom().ColorModeProgram(wColorMode); });
 }
 
 ZVC_EXPORT int ZVC_ColorModeReadout(int nIndex, unsigned short* pValue) {
-  return ReadoutExport(__func__, nIndex, "pValue", pValue, [&](CDevice& d) { return d.Eeprom().ColorModeReadout(pValue); });
+  return IntGetterExport(kLevelSetter, __func__, nIndex, "pValue", pValue,
+                         [&](CDevice& d) { return d.Eeprom().ColorModeReadout(pValue); });
 }
 
 ZVC_EXPORT int ZVC_SerialsDescProgram(int nIndex, unsigned char* pDesc) {
@@ -131,7 +124,8 @@ ZVC_EXPORT int ZVC_LutInfoProgram(int nIndex, unsigned short wEntries) {
 }
 
 ZVC_EXPORT int ZVC_LutInfoReadout(int nIndex, unsigned short* pValue) {
-  return ReadoutExport(__func__, nIndex, "pValue", pValue, [&](CDevice& d) { return d.Eeprom().LutInfoReadout(pValue); });
+  return IntGetterExport(kLevelSetter, __func__, nIndex, "pValue", pValue,
+                         [&](CDevice& d) { return d.Eeprom().LutInfoReadout(pValue); });
 }
 
 ZVC_EXPORT int ZVC_GammaLutInfoProgram(int nIndex, unsigned short wEntries) {
@@ -139,8 +133,8 @@ ZVC_EXPORT int ZVC_GammaLutInfoProgram(int nIndex, unsigned short wEntries) {
 }
 
 ZVC_EXPORT int ZVC_GammaLutInfoReadout(int nIndex, unsigned short* pValue) {
-  return ReadoutExport(__func__, nIndex, "pValue", pValue,
-                       [&](CDevice& d) { return d.Eeprom().GammaLutInfoReadout(pValue); });
+  return IntGetterExport(kLevelSetter, __func__, nIndex, "pValue", pValue,
+                         [&](CDevice& d) { return d.Eeprom().GammaLutInfoReadout(pValue); });
 }
 
 ZVC_EXPORT int ZVC_LutFileProgram(int nIndex, const char* pszFileName) {
@@ -309,7 +303,8 @@ ZVC_EXPORT int ZVC_WaterMarkSetEnable(int nIndex, bool bEnable) {
 }
 
 ZVC_EXPORT int ZVC_WaterMarkGetEnable(int nIndex, bool* pbEnable) {
-  return IntGetterExport(__func__, nIndex, "pbEnable", pbEnable, [&](CDevice& d) { return d.WaterMarkGetEnable(pbEnable); });
+  return IntGetterExport(__func__, nIndex, "pbEnable", pbEnable,
+                         [&](CDevice& d) { return d.WaterMarkGetEnable(pbEnable); });
 }
 
 ZVC_EXPORT int ZVC_WaterMarkGetInfo(int nIndex, unsigned short* pwId, uint32_t* pdwTimestampLowPart,

@@ -35,7 +35,9 @@ int CDevice::HCCMMatrixUpload(float matrix[9]) {
   uint16_t words[kCoefficients];
   const int ret = ReadFpgaWords(fpga::kCcmFirst, kCoefficients, words);
   if (ret != RET_SUCCESS) return ret;
-  for (int i = 0; i < kCoefficients; ++i) matrix[i] = static_cast<float>(static_cast<int16_t>(words[i])) / kFixedPointOne;
+  for (int i = 0; i < kCoefficients; ++i) {
+    matrix[i] = static_cast<float>(static_cast<int16_t>(words[i])) / kFixedPointOne;
+  }
   return RET_SUCCESS;
 }
 

@@ -21,7 +21,9 @@ constexpr int kMaxBayerMode = 23;
 constexpr int kMaxFilterMode = 5;
 
 // Sensors whose global-reset shutter and pre-exposure the block carries.
-bool KeepsPreExposure(int type) { return type == 96 || type == 97 || type == 102 || type == 103 || type == 122 || type == 123; }
+bool KeepsPreExposure(int type) {
+  return type == 96 || type == 97 || type == 102 || type == 103 || type == 122 || type == 123;
+}
 bool KeepsGlobalReset(int type, uint16_t firmware) {
   if (type == 96 || type == 97) return (firmware >> 8) >= 20;
   return KeepsPreExposure(type) && firmware >= 0x1414;  // 20.20

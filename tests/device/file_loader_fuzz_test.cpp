@@ -102,9 +102,13 @@ TEST(FileLoaderFuzz, TableFilesGiveATableOrACode) {
     ++accepted;
     ASSERT_EQ(table.values.size(), size_t{1} << table.bitDepth);
     ASSERT_LE(table.values.size(), 4096u);
-    if (r.requiredDepth >= 0) ASSERT_EQ(static_cast<int>(table.bitDepth), r.requiredDepth);
+    if (r.requiredDepth >= 0) {
+      ASSERT_EQ(static_cast<int>(table.bitDepth), r.requiredDepth);
+    }
     if (r.kind == LutKind::kLut) {
-      for (uint16_t v : table.values) ASSERT_LE(v, 0xFF);
+      for (uint16_t v : table.values) {
+        ASSERT_LE(v, 0xFF);
+      }
     }
   }
   EXPECT_GT(accepted, 0);  // the mutations leave some files whole
@@ -127,7 +131,9 @@ TEST_F(ParamFuzz, ParameterFilesAndBlocksOfAnyContent) {
     Bytes file = mutator.Mutate(seed, sizeof valid);
     if (run % 2 == 0 && file.size() >= 4) {
       // Half the runs: a header the apply takes over a body of random values.
-      for (int k = mutator.Pick(0, 24); k > 0; --k) file[mutator.Index(file.size())] = static_cast<uint8_t>(mutator.Pick(0, 255));
+      for (int k = mutator.Pick(0, 24); k > 0; --k) {
+        file[mutator.Index(file.size())] = static_cast<uint8_t>(mutator.Pick(0, 255));
+      }
       file[0] = 0x50;
       file[1] = 0x53;
       file[2] = static_cast<uint8_t>(mutator.Pick(3, 12));

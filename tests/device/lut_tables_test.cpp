@@ -377,7 +377,9 @@ TEST_F(LutTables, SwitchesLiveInTheWorkingModes) {
   EXPECT_EQ(d->Luts().LutSetEnable(true), 1);
   EXPECT_EQ(Writes(), 0);  // unchanged values send nothing
 
-  for (CapField f : {CapField::bmLutEnable, CapField::bmGammaLutEnable, CapField::bmSensitivityMode}) d->m_Cap.Set(f, 0);
+  for (CapField f : {CapField::bmLutEnable, CapField::bmGammaLutEnable, CapField::bmSensitivityMode}) {
+    d->m_Cap.Set(f, 0);
+  }
   EXPECT_EQ(d->Luts().LutSetEnable(false), -3);
   EXPECT_EQ(d->Luts().GammaLutSetEnable(false), -3);
   EXPECT_EQ(d->Luts().SensitivitySetMode(2), -3);
