@@ -238,6 +238,9 @@ TEST_F(ParamBlocks, UnusableFilesChangeNothing) {
     ZVCSim_JournalClear();
     EXPECT_EQ(ZVC_LoadParamFromFile(0, path.c_str()), c.expected);
     EXPECT_EQ(Requests(), 0);
+    if (c.path == nullptr) {
+      EXPECT_EQ(zvc_test::ReadBytes(path), c.bytes);
+    }
     ExpectSame(Settings::Read(0), before);
   }
   EXPECT_EQ(ZVC_LoadParamFromFile(0, nullptr), -1);
@@ -255,8 +258,12 @@ TEST_F(ParamBlocks, AFailedSaveKeepsWhatWasOnDisk) {
   ASSERT_EQ(chmod(m_folder.Path().c_str(), 0500), 0);
   const int ret = ZVC_SaveParamToFile(0, old.c_str());
   ASSERT_EQ(chmod(m_folder.Path().c_str(), 0700), 0);
-  if (geteuid() != 0) EXPECT_EQ(ret, -8);  // root writes anywhere
-  if (ret != 1) EXPECT_EQ(zvc_test::ReadBytes(old), older);
+  if (geteuid() != 0) {
+    EXPECT_EQ(ret, -8);  // root writes anywhere
+  }
+  if (ret != 1) {
+    EXPECT_EQ(zvc_test::ReadBytes(old), older);
+  }
   std::vector<std::string> names = m_folder.Entries();
   EXPECT_EQ(names, std::vector<std::string>{"old.par"});
 }

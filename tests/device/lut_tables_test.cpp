@@ -270,6 +270,7 @@ TEST_F(LutTables, UnsuitableTableFilesChangeNothing) {
     std::fclose(f);
     EXPECT_EQ(c.call(*d, path.c_str()), c.expected);
     EXPECT_EQ(Writes(), 0);
+    EXPECT_EQ(zvc_test::ReadBytes(path), bytes);
     EXPECT_EQ(Kept(*d), DefaultLut());
     EXPECT_EQ(KeptGamma(*d), IdentityGamma());
   }
