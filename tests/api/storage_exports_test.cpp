@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/library_fixture.h"
+#include "api/probe_runner.h"
 #include "common/lut_file_bytes.h"
 #include "pipeline/image_file_test_support.h"
 
@@ -160,6 +161,97 @@ TEST_F(StorageExports, AProgrammedLutReadsBack) {
   EXPECT_EQ(ZVC_LutDataReadout(0, untouched.data(), &entries), -8);
   EXPECT_EQ(untouched, std::vector<uint8_t>(4096, 0x11));
   EXPECT_EQ(ZVC_LutDataProgram(0, table.data(), 4095), -1);
+}
+
+class StorageExportFrame : public LibraryTest {};
+
+// Every export of the family answers -5 without a camera behind the index,
+// before ZVC_Init and for indexes outside the table, and sends nothing.
+TEST_F(StorageExportFrame, NoCameraNoRequest) {
+  ASSERT_EQ(ZVCSim_PlugCamera(0, kImx174Colour, 10, 0x1418, 0x1803), 1);
+  ASSERT_EQ(ZVCSim_SetEepromType(0, 1), 1);
+  static uint8_t bytes[8192];
+  static uint16_t words[4096];
+  static float floats[9];
+  static int value;
+  static unsigned short word;
+  static bool flag;
+  static uint32_t dword[3];
+  const std::function<int(int)> calls[] = {
+      [](int i) { return ZVC_SetSerials(i, 1); }, [](int i) { return ZVC_GetSerials(i, bytes); },
+      [](int i) { return ZVC_WorkingModeProgram(i, 0); }, [](int i) { return ZVC_WorkingModeReadout(i, &word); },
+      [](int i) { return ZVC_WorkingModeExProgram(i, 0); }, [](int i) { return ZVC_WorkingModeExReadout(i, &word); },
+      [](int i) { return ZVC_ColorModeProgram(i, 0); }, [](int i) { return ZVC_ColorModeReadout(i, &word); },
+      [](int i) { return ZVC_SerialsDescProgram(i, bytes); }, [](int i) { return ZVC_SerialsDescReadout(i, bytes); },
+      [](int i) { return ZVC_LutInfoProgram(i, 4096); }, [](int i) { return ZVC_LutInfoReadout(i, &word); },
+      [](int i) { return ZVC_GammaLutInfoProgram(i, 4096); }, [](int i) { return ZVC_GammaLutInfoReadout(i, &word); },
+      [](int i) { return ZVC_HWBMatrixProgram(i, floats); }, [](int i) { return ZVC_HWBMatrixReadout(i, floats); },
+      [](int i) { return ZVC_HWBMatrixUpload(i, floats); }, [](int i) { return ZVC_HCCMMatrixProgram(i, floats); },
+      [](int i) { return ZVC_HCCMMatrixReadout(i, floats); }, [](int i) { return ZVC_HCCMMatrixUpload(i, floats); },
+      [](int i) { return ZVC_LutFileProgram(i, "/nonexistent"); },
+      [](int i) { return ZVC_LutDataProgram(i, bytes, 4096); },
+      [](int i) { return ZVC_LutDataReadout(i, bytes, &value); },
+      [](int i) { return ZVC_GammaLutFileProgram(i, "/nonexistent"); },
+      [](int i) { return ZVC_GammaLutDataProgram(i, words, 4096); },
+      [](int i) { return ZVC_GammaLutDataReadout(i, words, &value); },
+      [](int i) { return ZVC_CalibrationProgram(i, bytes); }, [](int i) { return ZVC_CalibrationReadout(i, bytes); },
+      [](int i) { return ZVC_ParamProgram(i); }, [](int i) { return ZVC_LoadParamFromCamera(i); },
+      [](int i) { return ZVC_ParamErase(i); }, [](int i) { return ZVC_SaveParamToFile(i, "/nonexistent/p"); },
+      [](int i) { return ZVC_LoadParamFromFile(i, "/nonexistent"); },
+      [](int i) { return ZVC_EEPROMTypeGet(i, &value); }, [](int i) { return ZVC_WrEEPROM(i, 0, 0); },
+      [](int i) { return ZVC_RdEEPROM(i, 0, bytes); }, [](int i) { return ZVC_WrEEPROMEx(i, 0, 0); },
+      [](int i) { return ZVC_RdEEPROMEx(i, 0, bytes); }, [](int i) { return ZVC_WrEEPROMExEx(i, 0, bytes, 4); },
+      [](int i) { return ZVC_RdEEPROMExEx(i, 0, 4, bytes); },
+      [](int i) { return ZVC_WrEEPROMExExSafe(i, 0x3FC00, bytes, 4); },
+      [](int i) { return ZVC_WaterMarkSetMode(i, 1); }, [](int i) { return ZVC_WaterMarkGetMode(i, &value); },
+      [](int i) { return ZVC_WaterMarkSetEnable(i, true); }, [](int i) { return ZVC_WaterMarkGetEnable(i, &flag); },
+      [](int i) { return ZVC_WaterMarkGetInfo(i, &word, dword, dword + 1); },
+      [](int i) { return ZVC_WaterMarkGetInfoEx(i, dword, dword + 1, dword + 2, &value, &word); },
+      [](int i) { return ZVC_LutDataDownload(i, bytes, 4096); },
+      [](int i) { return ZVC_GammaLutDataDownload(i, bytes, 4096); },
+      [](int i) { return ZVC_LutFileDownload(i, "/nonexistent"); },
+      [](int i) { return ZVC_GammaLutFileDownload(i, "/nonexistent"); },
+      [](int i) { return ZVC_LutSetEnable(i, true); }, [](int i) { return ZVC_LutGetEnable(i, &flag); },
+      [](int i) { return ZVC_GammaLutSetEnable(i, true); }, [](int i) { return ZVC_GammaLutGetEnable(i, &flag); },
+      [](int i) { return ZVC_SensitivitySetMode(i, 1); }, [](int i) { return ZVC_SensitivityGetMode(i, &value); },
+  };
+  for (size_t k = 0; k < sizeof calls / sizeof calls[0]; ++k) EXPECT_EQ(calls[k](0), -5) << "row " << k << " before init";
+  ASSERT_EQ(ZVC_Init(), 1);
+  ZVCSim_JournalClear();
+  for (size_t k = 0; k < sizeof calls / sizeof calls[0]; ++k) {
+    EXPECT_EQ(calls[k](1), -5) << "row " << k;
+    EXPECT_EQ(calls[k](-1), -5) << "row " << k;
+  }
+  EXPECT_EQ(ZVCSim_JournalCount(), 0);
+}
+
+// The log lines of the family in their own wording: readouts enter at the
+// getters' level and leave at the programming level; paths and table data
+// never reach the log.
+TEST_F(StorageExportFrame, LogLinesInTheirWording) {
+  LibraryCopy copy("[Manage]\nLogEnable=1\nLogLevel=7\n");
+  void* library = dlopen((copy.Dir() + "/libZVCApi64.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto fn = [&](const char* name) { return dlsym(library, name); };
+  ASSERT_EQ(ZVCSim_PlugCamera(0, kImx174Colour, 10, 0x1418, 0x1803), 1);
+  ASSERT_EQ(ZVCSim_SetEepromType(0, 1), 1);
+  ASSERT_EQ(reinterpret_cast<decltype(&ZVC_Init)>(fn("ZVC_Init"))(), 1);
+  unsigned short word = 0;
+  EXPECT_EQ(reinterpret_cast<decltype(&ZVC_WorkingModeReadout)>(fn("ZVC_WorkingModeReadout"))(0, &word), 1);
+  EXPECT_EQ(reinterpret_cast<decltype(&ZVC_SaveParamToFile)>(fn("ZVC_SaveParamToFile"))(0, "/nonexistent/x.par"), -8);
+  EXPECT_EQ(reinterpret_cast<decltype(&ZVC_LutFileDownload)>(fn("ZVC_LutFileDownload"))(0, "/nonexistent/x.lut"), -8);
+  reinterpret_cast<decltype(&ZVC_UnInit)>(fn("ZVC_UnInit"))();
+  std::string log;
+  for (const std::string& name : LibraryCopy::Files(copy.Dir() + "/ZVCApiLog", "ZVCLOG_USERCALL_")) {
+    log += LibraryCopy::ReadFile(copy.Dir() + "/ZVCApiLog/" + name);
+  }
+  for (const char* line : {"ZVCAPI:: -- ZVC_WorkingModeReadout(0) pValue=0 nRet=1", "ZVCAPI:: ++ ZVC_SaveParamToFile(0)",
+                           "ZVCAPI:: -- ZVC_SaveParamToFile(0) nRet=-8", "ZVCAPI:: ++ ZVC_LutFileDownload(0)",
+                           "ZVCAPI:: -- ZVC_LutFileDownload(0) nRet=-8"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(log.find("ZVCAPI:: ++ ZVC_WorkingModeReadout"), std::string::npos);  // level 1
+  EXPECT_EQ(log.find("nonexistent"), std::string::npos);
 }
 
 TEST_F(StorageExports, TheAreaWriteCarriesItsParameterTypesInItsName) {
