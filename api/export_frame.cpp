@@ -3,6 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "api/export_lines_own_wording.h"
+#include "support/build_profile.h"
+
 namespace zvc {
 
 namespace {
@@ -13,26 +16,48 @@ std::string Format(const char* format, va_list args) {
 }
 }  // namespace
 
+namespace {
+// In the 32-bit library only some exports log, at their own level.
+int LineLevel(const char* name, int level) {
+  if (!kBuild.ownWordingExportLines) return level;
+  return HasOwnWordingLines(name) ? kOwnWordingLevel : -1;
+}
+}  // namespace
+
 void LogExportEntry(int level, const char* name, const char* argFormat, ...) {
   CLog* log = UserCallLog();
-  if (!LogWants(log, level)) return;
+  level = LineLevel(name, level);
+  if (level < 0 || !LogWants(log, level)) return;
   va_list args;
   va_start(args, argFormat);
   const std::string arguments = Format(argFormat, args);
   va_end(args);
-  ZVCLOG_Print(log, level, "ZVCAPI:: ++ %s(%s)", name, arguments.c_str());
+  if (kBuild.ownWordingExportLines) {
+    ZVCLOG_Print(log, level, "%s", OwnWordingEntry(name, arguments.c_str()).c_str());
+  } else {
+    ZVCLOG_Print(log, level, "ZVCAPI:: ++ %s(%s)", name, arguments.c_str());
+  }
 }
 
 void LogExportEntry(int level, const char* name) {
-  ZVCLOG_Print(UserCallLog(), level, "ZVCAPI:: ++ %s()", name);
+  level = LineLevel(name, level);
+  if (level < 0) return;
+  if (kBuild.ownWordingExportLines) {
+    ZVCLOG_Print(UserCallLog(), level, "%s", OwnWordingEntry(name, nullptr).c_str());
+  } else {
+    ZVCLOG_Print(UserCallLog(), level, "ZVCAPI:: ++ %s()", name);
+  }
 }
 
 ExitLine::ExitLine(int level, const char* name, int index)
-    : m_bActive(LogWants(UserCallLog(), level)), m_nLevel(level) {
+    : m_nLevel(LineLevel(name, level)), m_name(name), m_bHasParameters(true) {
+  m_bActive = m_nLevel >= 0 && LogWants(UserCallLog(), m_nLevel);
   if (m_bActive) m_text = std::string("ZVCAPI:: -- ") + name + "(" + std::to_string(index) + ")";
 }
 
-ExitLine::ExitLine(int level, const char* name) : m_bActive(LogWants(UserCallLog(), level)), m_nLevel(level) {
+ExitLine::ExitLine(int level, const char* name)
+    : m_nLevel(LineLevel(name, level)), m_name(name), m_bHasParameters(false) {
+  m_bActive = m_nLevel >= 0 && LogWants(UserCallLog(), m_nLevel);
   if (m_bActive) m_text = std::string("ZVCAPI:: -- ") + name + "()";
 }
 
@@ -52,6 +77,10 @@ ExitLine& ExitLine::Text(const char* format, ...) {
 
 void ExitLine::Write(int ret) {
   if (!m_bActive) return;
+  if (kBuild.ownWordingExportLines) {
+    ZVCLOG_Print(UserCallLog(), m_nLevel, "%s", OwnWordingExit(m_name, m_bHasParameters, ret).c_str());
+    return;
+  }
   std::string line = m_text;
   char value[64];
   for (const Item& item : m_items) {

@@ -42,7 +42,7 @@ void LogExportEntry(int level, const char* name);
 class ExitLine {
  public:
   ExitLine(int level, const char* name, int index);
-  ExitLine(int level, const char* name);  // exports without an index: "name()"
+  ExitLine(int level, const char* name);  // exports without parameters: "name()"
 
   ExitLine& Out(const char* label, const int* value) { return Add(Kind::kInt, label, value); }
   ExitLine& Out(const char* label, const uint32_t* value) { return Add(Kind::kUint, label, value); }
@@ -66,8 +66,10 @@ class ExitLine {
   };
   ExitLine& Add(Kind kind, const char* label, const void* value);
 
-  bool m_bActive;
   int m_nLevel;
+  const char* m_name;
+  bool m_bHasParameters;
+  bool m_bActive = false;
   std::string m_text;
   std::vector<Item> m_items;
 };

@@ -1,6 +1,7 @@
 // Device exports: count, information, ownership and status.
 #include "api/export_frame.h"
 #include "device/device.h"
+#include "support/build_profile.h"
 
 using namespace zvc;
 
@@ -10,7 +11,11 @@ ZVC_EXPORT int ZVC_DeviceGetCount(void) {
     const ManagerCall call;
     return call.Manager() != nullptr ? call.Manager()->GetDeviceNumOnUsbBus() : RET_DEVICENOTINIT;
   });
-  ZVCLOG_Print(UserCallLog(), kLevelLifeCycle, "ZVCAPI:: -- %s() Count=%d", __func__, count);
+  if (kBuild.ownWordingExportLines) {
+    ExitLine(kLevelLifeCycle, __func__).Write(count);
+  } else {
+    ZVCLOG_Print(UserCallLog(), kLevelLifeCycle, "ZVCAPI:: -- %s() Count=%d", __func__, count);
+  }
   return count;
 }
 

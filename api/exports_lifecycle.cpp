@@ -6,12 +6,12 @@
 #include "api/return_codes.h"
 #include "device/device.h"
 #include "platform/files.h"
+#include "support/build_profile.h"
 
 using namespace zvc;
 
 namespace {
 
-constexpr int kVersion[4] = {6, 0, 122, 71};
 
 int UnInit(const char* name) {
   LogExportEntry(kLevelLifeCycle, name);
@@ -23,7 +23,7 @@ int UnInit(const char* name) {
 int GetVersion(int* pnMajor, int* pnMinor, int* pnBuild, int* pnRevision) {
   int* out[4] = {pnMajor, pnMinor, pnBuild, pnRevision};
   for (int i = 0; i < 4; ++i) {
-    if (out[i] != nullptr) *out[i] = kVersion[i];
+    if (out[i] != nullptr) *out[i] = kBuild.version[i];
   }
   return RET_SUCCESS;
 }
@@ -34,7 +34,9 @@ ZVC_EXPORT int ZVC_Init(void) {
   LogExportEntry(kLevelLifeCycle, __func__);
   bool built = false;
   const int ret = GuardExport([&] { return InstallManager(&built); });
-  if (ret == RET_SUCCESS && !built) {
+  if (kBuild.ownWordingExportLines) {
+    ExitLine(kLevelLifeCycle, __func__).Write(ret);
+  } else if (ret == RET_SUCCESS && !built) {
     ZVCLOG_Print(UserCallLog(), kLevelLifeCycle, "ZVCAPI:: -- %s() nRet=%d <HAS INITIALIZED>", __func__, ret);
   } else {
     ZVCLOG_Print(UserCallLog(), kLevelLifeCycle, "ZVCAPI:: -- %s() nRet=%d, g_DeviceManager=%p", __func__, ret,
@@ -50,7 +52,8 @@ ZVC_EXPORT int ZVC3D_Inital(void) {
   LogExportEntry(kLevelLifeCycle, __func__);
   bool built = false;
   int ret = GuardExport([&] { return InstallManager(&built); });
-  if (ret == RET_SUCCESS && !built) {
+  // The 32-bit library sets the cameras up on every call.
+  if (ret == RET_SUCCESS && !built && !kBuild.init3DAfterInit) {
     ZVCLOG_Print(UserCallLog(), kLevelLifeCycle, "ZVCAPI:: -- %s() nRet=%d <HAS INITIALIZED>", __func__, ret);
     return ret;
   }

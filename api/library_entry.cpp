@@ -7,6 +7,7 @@
 #include "support/library_state.h"
 #include "support/log.h"
 #include "platform/files.h"
+#include "support/build_profile.h"
 
 namespace zvc {
 
@@ -23,10 +24,7 @@ void ProcessAttach() {
     ZVCDBG_Output(false, 10, "ZVCAPI:: %s %s: the defaults are used", lib.pIni->Path().c_str(),
                   settings.Problem().c_str());
   }
-  lib.bLogEnable = settings.GetInt("Manage", "LogEnable", 0) != 0;
-  lib.nLogLevel = settings.GetInt("Manage", "LogLevel", 5);
-  lib.bIniOutput = settings.GetInt("Manage", "IniOutput", 0) != 0;
-  lib.bAutoCheckDevice = settings.GetInt("Manage", "AutoCheckDevice", 0) != 0;
+  ReadManageSettings(kBuild, settings, lib);
   ZVCLOG_Init(lib.bLogEnable);
 }
 

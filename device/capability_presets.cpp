@@ -397,12 +397,15 @@ static_assert(BayerOnlyVariants(kSensorWords));
 
 }  // namespace
 
-bool HasCapabilityPreset(int deviceType) { return HasPreset(deviceType); }
+bool HasCapabilityPreset(int deviceType, const BuildProfile& profile) {
+  // The 32-bit library has no preset for the newest type.
+  return HasPreset(deviceType) && (profile.presetForType131 || deviceType != 131);
+}
 
-void ApplyBasePreset(DeviceCapability& cap, int deviceType, uint16_t firmwareVersion) {
+void ApplyBasePreset(DeviceCapability& cap, int deviceType, uint16_t firmwareVersion, const BuildProfile& profile) {
   cap = DeviceCapability{};
   cap.m_fPixClkMHz = kDefaultPixelClockMHz;
-  if (!HasCapabilityPreset(deviceType)) return;
+  if (!HasCapabilityPreset(deviceType, profile)) return;
   cap.m_SensorCap = BaseValue(RowFor(kSensorWords, deviceType), firmwareVersion);
   cap.m_HardwareCap = BaseValue(RowFor(kHardwareWords, deviceType), firmwareVersion);
   cap.m_FirmwareCap = BaseValue(RowFor(kFirmwareWords, deviceType), firmwareVersion);
@@ -417,9 +420,10 @@ void ApplyBasePreset(DeviceCapability& cap, int deviceType, uint16_t firmwareVer
   }
 }
 
-void ApplyFpgaPreset(DeviceCapability& cap, int deviceType, uint16_t firmwareVersion, uint16_t fpgaVersion) {
+void ApplyFpgaPreset(DeviceCapability& cap, int deviceType, uint16_t firmwareVersion, uint16_t fpgaVersion,
+                     const BuildProfile& profile) {
   cap.m_FpgaCap = 0;
-  if (!HasCapabilityPreset(deviceType)) return;
+  if (!HasCapabilityPreset(deviceType, profile)) return;
   if (const PresetRow<uint64_t>* row = RowFor(kFpgaWords, deviceType)) {
     cap.m_FpgaCap = row->value;
     for (const Variant<uint64_t>& v : row->variants) {

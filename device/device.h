@@ -33,6 +33,7 @@
 namespace zvc {
 
 class CDeviceManager;
+struct CameraIdentity;
 
 constexpr int kMissingDeviceType = 85;
 
@@ -128,6 +129,9 @@ class CDevice : private EepromRequests,
   int CatchOneFrame(uint8_t* buffer, uint32_t size) override;
   // Finds a lost camera again and restores its registers: -10 or -11.
   int Recover();
+  // The 32-bit library's capture core after a read: its own table of
+  // resets, controller reboots and recoveries, with a failed-once flag.
+  int AfterRead32(int readCode);
   // Cancels this thread's pending read and waits until it has ended. 1 or -17.
   int CancelIo();
   // The library shuts down: the pending read is cancelled (its caller gets
@@ -418,6 +422,7 @@ class CDevice : private EepromRequests,
   // Frame read state.
   std::atomic<int> m_nCaptureTimeOut{5000};  // ms; -1 (0xFFFFFFFF) waits forever
   bool m_bCaptureRecover = true;
+  bool m_bReadFailedOnce = false;  // 32-bit library: the last read failed with -25
   std::atomic<bool> m_bIsStreamStart{false};
   bool m_bSupportStream = false;
   bool m_bNeedReInit = false;
@@ -469,6 +474,12 @@ class CDevice : private EepromRequests,
   // Takes the ownership mark of the open path when nobody else holds it.
   // False (with an error line) when the mark cannot be made at all.
   bool SettleOwnership();
+  // Opening and the lost-camera search of the 32-bit library: only paths no
+  // process owns yet, opened without sharing.
+  int OpenOwnedPath();
+  int OpenLostDeviceOwned();
+  bool OpensExclusively() const;
+  bool IsOwnIdentity(const CameraIdentity& seen) const;
   // Waits for a cancelled or failed read to end, so the driver writes
   // nothing more into its buffer.
   void FinishPendingRead();

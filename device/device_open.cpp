@@ -44,6 +44,7 @@ int CDevice::Open() {
     ZVCLOG_Print(UserCallLog(), 8, "--- CDevice::Open() --- has open success");
     return RET_SUCCESS;
   }
+  if (OpensExclusively()) return OpenOwnedPath();
   for (int i = 0; i < kMaxDevices; ++i) {
     const std::string path = DriverPath(i);
     if (m_pDeviceManager != nullptr && m_pDeviceManager->IsDevicePathUsed(path.c_str())) continue;
@@ -87,6 +88,7 @@ void CDevice::ReleaseOwnership() {
 
 int CDevice::OpenLostDevice() {
   if (IsOpen()) return RET_SUCCESS;
+  if (OpensExclusively()) return OpenLostDeviceOwned();
   CLog* log = UserCallLog();
   for (int i = 0; i < kMaxDevices; ++i) {
     const std::string path = DriverPath(i);
@@ -94,19 +96,9 @@ int CDevice::OpenLostDevice() {
     const platform::DriverHandle handle = OpenPath(path);
     if (handle == platform::kInvalidDriverHandle) continue;
 
-    uint8_t reply[5];
-    std::memset(reply, 0xFF, sizeof reply);
-    ZVCLOG_Print(log, 4, "CDevice:: ++ VendorCmd_GetDeviceInformationPro()");
-    int ret = VendorCmdPro(handle, 0xC0, 0xC9, 0, 0, sizeof reply, reply);
-    if (ret == RET_SUCCESS && reply[0] != 0) ret = RET_FAIL;
-    const int type = reply[1];
-    const uint32_t serial = reply[2];
-    const uint16_t firmware = static_cast<uint16_t>(reply[3] | reply[4] << 8);
-    ZVCLOG_Print(log, 4,
-                 "CDevice:: -- VendorCmd_GetDeviceInformationPro() Ack=%d pusDeviceType=0x%04x, pnSerials=0x%04x, "
-                 "pusFirmwareVersion=0x%04x, nRet=%d",
-                 reply[0], type, serial, firmware, ret);
-    if (ret == RET_SUCCESS && type == m_nDeviceType && serial == m_nSerial && firmware == m_wFirmwareVersion) {
+    CameraIdentity seen;
+    const int ret = VendorCmd_GetDeviceInformationPro(handle, &seen);
+    if (ret == RET_SUCCESS && IsOwnIdentity(seen)) {
       m_hDevice = handle;
       m_nCamDeviceIndex = i;
       SettleOwnership();

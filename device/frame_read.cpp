@@ -3,6 +3,7 @@
 #include "ZVCApi.h"
 #include "platform/driver/ZVCDriver.h"
 #include "device/device.h"
+#include "device/transport_rules.h"
 #include "platform/clock.h"
 
 namespace zvc {
@@ -53,7 +54,7 @@ int CDevice::ReadFrame(uint8_t* buffer, uint32_t size) {
       LogPrint(9, " ===== ERROR:  CDevice::Bus_CatchOneFrame -> Error1(DEVICE ERROR): System IO Error, code = 0x%08X ERROR ====== ",
                error);
       LogPrint(9, "%s", platform::ErrorText(error));
-      return RET_FAIL;
+      return FailedReadCode(kBuild, error);
     }
     if (m_hIoEvent.Wait(TimeoutMs(m_nCaptureTimeOut)) != platform::kWaitObject0) {
       const uint32_t last = platform::GetLastError();
@@ -67,7 +68,7 @@ int CDevice::ReadFrame(uint8_t* buffer, uint32_t size) {
       LogPrint(9, " ===== ERROR:  CDevice::Bus_CatchOneFrame -> Error2(DEVICE ERROR): System IO Error, code = 0x%08X ERROR ====== ",
                error);
       LogPrint(9, "%s", platform::ErrorText(error));
-      return RET_FAIL;
+      return FailedReadCode(kBuild, error);
     }
   }
   if (bytes == size) return RET_SUCCESS;
@@ -101,6 +102,8 @@ int CDevice::CatchOneFrame(uint8_t* buffer, uint32_t size) {
     // one overlapped record, and the buffer goes back to its owner.
     if (ret != RET_SUCCESS && ret != RET_DEVICECLOSED && ret != RET_ZEROFRAME && ret != RET_INVALIDFRAME) CancelIo();
   }
+  // Reads ended by the library's shutdown start no reset or recovery.
+  if (kBuild.debug32 && !m_bReadsAborted) return AfterRead32(ret);
   if (ret == RET_SUCCESS || ret == RET_DEVICECLOSED || m_bReadsAborted) return ret;
   if (ret == RET_ZEROFRAME || ret == RET_INVALIDFRAME) {
     LogPrint(9, " ===== ERROR:  nRet=%d RET_ZEROFRAME or RET_ZEROFRAME  !! Do nothing !! ===== ", ret);
@@ -120,6 +123,39 @@ int CDevice::CatchOneFrame(uint8_t* buffer, uint32_t size) {
            m_nRecoverCount);
   m_bNeedReInit = true;
   return Recover();
+}
+
+int CDevice::AfterRead32(int ret) {
+  if (ret == RET_SUCCESS) {
+    m_bReadFailedOnce = false;
+    return ret;
+  }
+  if (ret == RET_DEVICECLOSED) return ret;
+  FailedReadStep step = DecideAfterFailedRead32(ret, m_bReadFailedOnce, m_bCaptureRecover);
+  if (step.action == AfterFailedRead::kRebootAndRecover) {
+    if (VendorCmd_Reboot() == RET_SUCCESS) {
+      m_bReadFailedOnce = false;
+      platform::SleepMs(kRecoverSettleMs);
+      return Recover();
+    }
+    step.action = AfterFailedRead::kResetSequence;
+  }
+  switch (step.action) {
+    case AfterFailedRead::kAnswerAndMarkFailed:
+      m_bReadFailedOnce = true;
+      return ret;
+    case AfterFailedRead::kResetSequence: {
+      const bool streaming = m_bIsStreamStart;
+      if (streaming) VendorCmd_StopStream();
+      VendorCmd_ResetDevice(ret == RET_TIMEOUT ? kResetAfterTimeout : kResetAfterError);
+      UsbdCmd_Reset();
+      if (streaming) VendorCmd_StartStream();
+      return ret;
+    }
+    default:
+      if (step.reinitLineScan) m_bNeedReInit = true;
+      return Recover();
+  }
 }
 
 int CDevice::Recover() {

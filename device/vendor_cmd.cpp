@@ -1,28 +1,14 @@
 // Sending one vendor request through the driver's control-request code.
+#include <cstring>
+
 #include "ZVCApi.h"
 #include "platform/driver/ZVCDriver.h"
 #include "support/library_state.h"
 #include "device/device.h"
+#include "device/transport_rules.h"
 #include "device/vendor_cmd_pro.h"
 
 namespace zvc {
-
-namespace {
-
-// Requests an observer (a process that does not own the camera) may send.
-bool AllowedToObserver(uint8_t request) {
-  return request == 0xC0 || request == 0xC2 || request == 0xC9 || request == 0x2A;
-}
-
-uint32_t WaitFor(uint8_t request) {
-  switch (request) {
-    case 0xCE: return 2000;  // set working mode
-    case 0xDB: return 1000;  // camera reset
-    default: return 200;
-  }
-}
-
-}  // namespace
 
 bool SendControlRequest(platform::DriverHandle handle, uint8_t requestType, uint8_t request, uint16_t value,
                         uint16_t index, uint16_t length, uint8_t* data, uint32_t waitMs) {
@@ -67,16 +53,36 @@ int VendorCmdPro(platform::DriverHandle handle, uint8_t requestType, uint8_t req
   return ret;
 }
 
+int VendorCmd_GetDeviceInformationPro(platform::DriverHandle handle, CameraIdentity* identity) {
+  CLog* log = UserCallLog();
+  uint8_t reply[5];
+  std::memset(reply, 0xFF, sizeof reply);
+  ZVCLOG_Print(log, 4, "CDevice:: ++ VendorCmd_GetDeviceInformationPro()");
+  int ret = VendorCmdPro(handle, 0xC0, 0xC9, 0, 0, sizeof reply, reply);
+  if (ret == RET_SUCCESS && reply[0] != 0) ret = RET_FAIL;
+  identity->type = reply[1];
+  identity->serial = reply[2];
+  identity->firmware = static_cast<uint16_t>(reply[3] | reply[4] << 8);
+  ZVCLOG_Print(log, 4,
+               "CDevice:: -- VendorCmd_GetDeviceInformationPro() Ack=%d pusDeviceType=0x%04x, pnSerials=0x%04x, "
+               "pusFirmwareVersion=0x%04x, nRet=%d",
+               reply[0], identity->type, identity->serial, identity->firmware, ret);
+  return ret;
+}
+
 int CDevice::VendorCmd(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint16_t length,
                        uint8_t* data) {
   if (length > 0 && data == nullptr) return RET_PARAMERROR;
   SharedGate gate(m_Lock);
   const platform::DriverHandle handle = m_hDevice.load();
   if (handle == platform::kInvalidDriverHandle) return RET_DEVICECLOSED;
-  LogPrint(2, "CDevice:: ++ VendorCmd(0x%04X, 0x%04X, 0x%04X, 0x%04X, 0x%04X)", requestType, request, value, index,
-           length);
-  if (!OwnsCamera() && !AllowedToObserver(request)) return RET_DEVICECLOSED;
-  const uint32_t wait = WaitFor(request);
+  const bool traces = kBuild.requestTraces;
+  if (traces) {
+    LogPrint(2, "CDevice:: ++ VendorCmd(0x%04X, 0x%04X, 0x%04X, 0x%04X, 0x%04X)", requestType, request, value, index,
+             length);
+  }
+  if (!MaySendRequest(kBuild, OwnsCamera(), request)) return RET_DEVICECLOSED;
+  const uint32_t wait = RequestWaitMs(kBuild, request);
   if (request == 0xDB) LogPrint(9, "**** >>>>>>> Reset Device, wait for %d MS **** ", wait);
   int ret = RET_SUCCESS;
   if (SendControlRequest(handle, requestType, request, value, index, length, data, wait)) {
@@ -88,8 +94,10 @@ int CDevice::VendorCmd(uint8_t requestType, uint8_t request, uint16_t value, uin
              requestType, request, value, index, length);
     ret = RET_FAIL;
   }
-  LogPrint(2, "CDevice:: -- VendorCmd(0x%04X, 0x%04X, 0x%04X, 0x%04X, 0x%04X) nRet = %d", requestType, request, value,
-           index, length, ret);
+  if (traces) {
+    LogPrint(2, "CDevice:: -- VendorCmd(0x%04X, 0x%04X, 0x%04X, 0x%04X, 0x%04X) nRet = %d", requestType, request,
+             value, index, length, ret);
+  }
   return ret;
 }
 

@@ -16,4 +16,13 @@ int VendorCmdPro(platform::DriverHandle handle, uint8_t requestType, uint8_t req
 bool SendControlRequest(platform::DriverHandle handle, uint8_t requestType, uint8_t request, uint16_t value,
                         uint16_t index, uint16_t length, uint8_t* data, uint32_t waitMs);
 
+// The identity a camera reports on a handle (device-information request
+// 0xC9); 1, or -8.
+struct CameraIdentity {
+  int type = 0;
+  uint32_t serial = 0;
+  uint16_t firmware = 0;
+};
+int VendorCmd_GetDeviceInformationPro(platform::DriverHandle handle, CameraIdentity* identity);
+
 }  // namespace zvc

@@ -4,6 +4,7 @@
 
 #include "ZVCApi.h"
 #include "device/device.h"
+#include "support/build_profile.h"
 
 namespace zvc {
 
@@ -47,9 +48,10 @@ int CDevice::SendVendorRequest(const VendorRequest& spec, uint16_t value, uint16
 
 int CDevice::SendTraced(const VendorRequest& spec, uint16_t value, uint16_t index, uint8_t reply[8]) {
   std::memset(reply, spec.prefill, 8);
-  if (spec.traces) LogPrint(4, "CDevice:: ++ %s()", spec.name);
+  const bool traces = spec.traces && kBuild.requestTraces;
+  if (traces) LogPrint(4, "CDevice:: ++ %s()", spec.name);
   const int ret = SendVendorRequest(spec, value, index, reply);
-  if (spec.traces) LogPrint(4, "CDevice:: -- %s()  Return(Ack)=0x%04X nRet=%d", spec.name, reply[0], ret);
+  if (traces) LogPrint(4, "CDevice:: -- %s()  Return(Ack)=0x%04X nRet=%d", spec.name, reply[0], ret);
   return ret;
 }
 

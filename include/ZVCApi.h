@@ -103,7 +103,7 @@ ZVC_EXPORT int ZVC_UsbHostResetDevice(int nIndex);
  * first free driver path. */
 ZVC_EXPORT int ZVC_Open(int nIndex);
 ZVC_EXPORT int ZVC_Close(int nIndex);
-#ifdef __cplusplus
+#ifdef ZVC_DECLARE_CPP_EXPORTS
 /* Request type 0xC0; refused (-17) to a process that does not own the camera. */
 ZVC_EXPORT_CPP int ZVC_VendorCmdEx(int nIndex, unsigned char bRequest, unsigned short wValue, unsigned short wIndex,
                                    unsigned short wLength, unsigned char* pData);

@@ -249,7 +249,7 @@ ZVC_EXPORT int ZVCCFA_SmoothHue_GRBG_Flip(uint8_t* pRaw, int nWidth, int nHeight
 ZVC_EXPORT int ZVCCFA_SmoothHue_GBRG(uint8_t* pRaw, int nWidth, int nHeight, uint8_t* pOut, uint16_t nBitCount);
 ZVC_EXPORT int ZVCCFA_SmoothHue_GBRG_Flip(uint8_t* pRaw, int nWidth, int nHeight, uint8_t* pOut, uint16_t nBitCount);
 
-#ifdef __cplusplus
+#ifdef ZVC_DECLARE_CPP_EXPORTS
 /* The same conversion as ZVCCFA_Laplacian_RGGB, exported with C++ linkage so
  * that its symbol carries the parameter types. */
 ZVC_EXPORT_CPP int ZVCCFA_Laplacian2_RGGB(unsigned char* pRaw, int nWidth, int nHeight, unsigned char* pOut,

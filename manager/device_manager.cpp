@@ -13,11 +13,14 @@
 
 namespace zvc {
 
-CDeviceManager::CDeviceManager(bool* success) {
+CDeviceManager::CDeviceManager(bool* success, const BuildProfile& profile) : m_profile(profile) {
   if (success != nullptr) *success = false;
   CheckingDevice();
   m_nDeviceNum = GetDeviceNumOnUsbBus();
-  for (int i = 0; i < m_nDeviceNum; ++i) GetDevice(i);
+  // Without this, each slot is built by the first call that needs it.
+  if (m_profile.buildsDevicesAtInit) {
+    for (int i = 0; i < m_nDeviceNum; ++i) GetDevice(i);
+  }
   if (success != nullptr) *success = true;
 }
 
@@ -31,14 +34,15 @@ int CDeviceManager::GetDeviceNumOnUsbBus() {
   for (int i = 0; i < kMaxDevices; ++i) {
     const std::string path = DriverPath(i);
     const platform::DriverHandle handle =
-        platform::DriverCreateFile(path.c_str(), platform::kGenericRead | platform::kGenericWrite, platform::kShareWrite);
+        platform::DriverCreateFile(path.c_str(), platform::kGenericRead | platform::kGenericWrite,
+                                   m_profile.countOpensShared ? platform::kShareWrite : 0);
     if (handle != platform::kInvalidDriverHandle) {
       ++count;
       platform::DriverCloseHandle(handle);
       continue;
     }
     const uint32_t error = platform::GetLastError();
-    if (error != platform::kErrorFileNotFound) {
+    if (error != platform::kErrorFileNotFound && m_profile.logsFailedCountOpens) {
       ZVCLOG_Print(UserCallLog(), 8, "ZVCAPI:: ** %s() open failed: %s 0x%08X", "CDeviceManager::GetDeviceNumOnUsbBus",
                    path.c_str(), error);
     }
@@ -57,7 +61,9 @@ CDevice* CDeviceManager::GetDevice(int index) {
     m_pDevice[index] = device;
     return device;
   }
-  ZVCLOG_Print(UserCallLog(), 8, "CDeviceManager:: +++ %s create device failed! ", "CDeviceManager::GetDevice");
+  if (m_profile.logsFailedSlotBuild) {
+    ZVCLOG_Print(UserCallLog(), 8, "CDeviceManager:: +++ %s create device failed! ", "CDeviceManager::GetDevice");
+  }
   delete device;
   return nullptr;
 }
@@ -223,16 +229,9 @@ int CDeviceManager::MPreviewGetFieldOfView(int index, int* colStart, int* rowSta
   return device->GetFieldOfView(kPreviewFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, nullptr);
 }
 
-void CDeviceManager::CheckingDevice() {
-  // The USB device-tree check restarts cameras that failed to configure; it
-  // runs only when the settings ask for it.
-  if (!Library().bAutoCheckDevice) return;
-}
-
 void CDeviceManager::AbortPendingReads() {
   for (int i = 0; i < kMaxDevices; ++i) {
     if (CDevice* device = PeekDevice(i)) device->AbortPendingReads();
   }
 }
-
 }  // namespace zvc

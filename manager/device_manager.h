@@ -5,9 +5,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include "manager/usb_controler.h"
 #include "platform/sync.h"
+#include "support/build_profile.h"
 
 namespace zvc {
 
@@ -17,7 +22,9 @@ constexpr int kMaxDevices = 32;
 
 class CDeviceManager {
  public:
-  explicit CDeviceManager(bool* success);
+  // The profile says how the manager counts and builds (the 32-bit debug
+  // library's manager differs); it must outlive the manager.
+  explicit CDeviceManager(bool* success, const BuildProfile& profile = kBuild);
   virtual ~CDeviceManager();
   CDeviceManager(const CDeviceManager&) = delete;
   CDeviceManager& operator=(const CDeviceManager&) = delete;
@@ -38,10 +45,24 @@ class CDeviceManager {
   bool IsDevicePathUsed(const char* path);
   // 3D set-up of every camera; -8 when none was set up.
   int Init3DCameras();
-  // The USB device-tree check (runs only when AutoCheckDevice is set).
+  // The USB device-tree check (runs only when AutoCheckDevice is set):
+  // restarts the cameras on the USB tree that enumerated but were not
+  // configured, then gives them 200 ms. A check already running on another
+  // thread makes this one return at once.
   void CheckingDevice();
+  // Disables (writes 0 to "authorized") or enables a USB device given by its
+  // folder in the kernel's device tree. *lastError (when asked for) gets -1
+  // when the device is not there, else the system error of the write (0 on
+  // success).
+  static bool RestartDevice(const std::string& devnode, bool enable, int* lastError);
+
+  // The records of the last USB device-tree check: the host controllers, and
+  // the first 32 of the camera maker's devices below them in tree order.
+  const std::vector<std::unique_ptr<CUsbControler>>& UsbControlers() const { return m_pUsbControler; }
+  const std::vector<CUsbDevice*>& UsbDevices() const { return m_pUsbDevice; }
 
   int DeviceNum() const { return m_nDeviceNum; }
+  const BuildProfile& Profile() const { return m_profile; }
 
   // For the retirement of the manager: the end of every frame read still
   // pending (later reads fail at once).
@@ -80,6 +101,14 @@ class CDeviceManager {
   platform::CriticalSection m_csChecking;
 
  private:
+  // Rebuilds the records of the USB tree; answers the number of devices kept.
+  int ScanHostControllers();
+  // Restarts every flagged device; answers how many were flagged.
+  int RestartFlaggedDevices();
+
+  const BuildProfile& m_profile;
+  std::vector<std::unique_ptr<CUsbControler>> m_pUsbControler;  // at most 32
+  std::vector<CUsbDevice*> m_pUsbDevice;  // at most 32; owned by the hub records
   int m_nDeviceNum = 0;
   std::atomic<CDevice*> m_pDevice[kMaxDevices] = {};
   // Serialises the building of a slot so two threads never build one camera twice.

@@ -6,12 +6,14 @@
 
 #include <cstdint>
 
+#include "ZVCDefs.h"
+
 namespace zvc {
 
-using Cfa8Colour = int (*)(uint8_t*, int, int, uint8_t*, uint16_t);
-using Cfa8Grey = int (*)(uint8_t*, int, int, uint8_t*);
-using Cfa16Colour = int (*)(uint16_t*, int, int, uint16_t*, uint16_t);
-using Cfa16Grey = int (*)(uint16_t*, int, int, uint16_t*);
+using Cfa8Colour = int(ZVC_STDCALL*)(uint8_t*, int, int, uint8_t*, uint16_t);
+using Cfa8Grey = int(ZVC_STDCALL*)(uint8_t*, int, int, uint8_t*);
+using Cfa16Colour = int(ZVC_STDCALL*)(uint16_t*, int, int, uint16_t*, uint16_t);
+using Cfa16Grey = int(ZVC_STDCALL*)(uint16_t*, int, int, uint16_t*);
 
 // Bayer patterns by their number: the sensor word's Bayer field and the low
 // two bits of a Bayer mode.

@@ -46,6 +46,19 @@ void DebugWrite(const char* text, bool messageBox) {
   WriteStandardError(line);
 }
 
+void DebugMessageBox(const char* caption, const char* text) {
+  if (caption == nullptr || text == nullptr) return;
+  const std::string boxed = std::string("[") + caption + "] " + text;
+  {
+    std::lock_guard<std::mutex> lock(g_sinkLock);
+    if (g_sink != nullptr) {
+      g_sink(boxed.c_str(), true, g_sinkContext);
+      return;
+    }
+  }
+  WriteStandardError(boxed.empty() || boxed.back() != '\n' ? boxed + "\n" : boxed);
+}
+
 void SetDebugSink(DebugSink sink, void* context) {
   std::lock_guard<std::mutex> lock(g_sinkLock);
   g_sink = sink;

@@ -14,8 +14,12 @@ constexpr int kFlipChange = 1, kMirrorChange = 3;
 }  // namespace
 
 void CDevice::UpdateBayerMode() {
-  const bool flip = m_bFlipSoft && !m_Cap.Has(CapField::bmNoNeedChangeBayerWhenFlip);
-  const bool mirror = m_bMirrorSoft && !m_Cap.Has(CapField::bmNoNeedChangeBayerWhenMirror);
+  // A sensor that flips (mirrors) itself may keep its pattern; a flip
+  // (mirror) the host does on the raw frame always moves it.
+  const bool flip = m_bFlipSoft && (!m_Cap.Has(CapField::bmFlip) ||
+                                    !m_Cap.Has(CapField::bmNoNeedChangeBayerWhenFlip));
+  const bool mirror = m_bMirrorSoft && (!m_Cap.Has(CapField::bmMirror) ||
+                                        !m_Cap.Has(CapField::bmNoNeedChangeBayerWhenMirror));
   int change = 0;
   if (flip) change ^= kFlipChange;
   if (mirror) change ^= kMirrorChange;
@@ -26,6 +30,8 @@ int CDevice::FlipSet(bool on) {
   const bool hostOnly = m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono);
   if (hostOnly || !m_Cap.Has(CapField::bmFlip)) {
     m_bFlipSoft = on;
+    // Without a chosen format the host flips the raw frame: the pattern moves.
+    if (!hostOnly) UpdateBayerMode();
     return RET_SUCCESS;
   }
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);

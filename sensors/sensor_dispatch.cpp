@@ -3,12 +3,12 @@
 // around the group (outputs zeroed first, the asked exposure kept, the
 // pre-exposure clamp, the preview stopped for the shutter mode) is here.
 #include <algorithm>
-
 #include <cmath>
 
 #include "ZVCApi.h"
 #include "device/device.h"
 #include "pipeline/field_of_view_rules.h"
+#include "sensors/exposure_lines.h"
 #include "sensors/sensor_group.h"
 #include "sensors/window_rules.h"
 
@@ -100,12 +100,13 @@ int CDevice::ExposureTimeGet(float* ms) {
 int CDevice::ExposureTimeSet(float ms) {
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);
   if (g == nullptr) return RET_NOTSUPPORT;
-  // Not a time at all; an infinite or huge one takes the group's longest.
+  // Not a time at all. How an infinite or huge time is taken (the longest
+  // exposure, or refused) is the group's rule.
   if (std::isnan(ms)) return RET_PARAMERROR;
   const int ret = g->ExposureTimeSet(*this, ms);
   // The time asked for is kept even when the sensor refused it: the next
   // line-length change converts it again. A time the group refused as no
-  // time at all (-1) is not kept.
+  // time it can program (-1) is not kept.
   if (ret != RET_NOTSUPPORT && ret != RET_PARAMERROR) m_fExposureMs = ms;
   return ret;
 }
@@ -137,7 +138,8 @@ int CDevice::PreExposureLinesGet(int32_t* lines) {
 int CDevice::PreExposureTimeSet(float ms) {
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);
   if (g == nullptr || g->PreExposureLineMs(*this) <= 0.0f) return RET_NOTSUPPORT;
-  if (ms < 0) return RET_PARAMERROR;
+  // A negative time, or one that is no number or beyond any line count, is refused.
+  if (!(ms >= 0) || !LinesOfTime(ms, g->PreExposureLineMs(*this), 0)) return RET_PARAMERROR;
   const uint32_t lines = g->ExposureTimeToLines(*this, ms);
   return PreExposureLinesSet(lines > 0xFFFF ? 0x10000 : static_cast<int32_t>(lines));
 }

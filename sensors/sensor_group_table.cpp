@@ -14,6 +14,11 @@ const SensorGroup& Cmos2592Group();
 const SensorGroup& Mt9v034Group();
 const SensorGroup& Cmos1280Group();
 const SensorGroup& TestCamGroup();
+const SensorGroup& Imx250FamilyGroup();
+const SensorGroup& Imx290Group();
+const SensorGroup& Imx183Group();
+const SensorGroup& Imx226Group();
+const SensorGroup& Cmos3096Group();
 
 namespace {
 
@@ -108,6 +113,13 @@ const SensorGroup* SensorGroupOf(int deviceType) {
     case SensorGroupId::kMT9V034: return &Mt9v034Group();
     case SensorGroupId::kCMOS1280: return &Cmos1280Group();
     case SensorGroupId::kTestCam: return &TestCamGroup();
+    case SensorGroupId::kIMX250:
+    case SensorGroupId::kIMX265:
+    case SensorGroupId::kIMX287: return &Imx250FamilyGroup();
+    case SensorGroupId::kIMX290: return &Imx290Group();
+    case SensorGroupId::kIMX183: return &Imx183Group();
+    case SensorGroupId::kIMX226: return &Imx226Group();
+    case SensorGroupId::kCMOS3096: return &Cmos3096Group();
     default: return nullptr;  // no group, or one not built yet
   }
 }

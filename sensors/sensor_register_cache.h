@@ -2,6 +2,27 @@
 // describes as data, the write rule with its follow-ups, the initial read,
 // the restore and the register dump. A group adds only its registers, its
 // follow-ups and its formulas.
+//
+// How a group describes itself:
+// - one SensorRegisterField per cached quantity (consecutive registers,
+//   lowest first), in the map's order; the field's index is its place in
+//   the cache. The top register's kept bits, how a write stores them
+//   (`topStoredMasked`), whether the restore masks them
+//   (`restoreTopMasked`), and whether the field can be written at all
+//   (`readOnly`) are per field;
+// - SensorMapOptions for everything that is per map: the order of the
+//   initial read, of the restore and of the dump where it differs from the
+//   map's order (a field left out is skipped, a field listed twice is sent
+//   twice), the look of the dump, and a log line after every write sent.
+//   Two maps over the same fields with different options serve device
+//   types that read or restore different subsets;
+// - a follow-up runner: a write raises its field's follow-up bits, and the
+//   runner re-derives what depends on the field (line length from the
+//   width, the exposure from the line length...) once the outermost
+//   SensorWriteBatch ends.
+// Getters read the cache (Value, Raw, Bit); setters go through the write
+// rule (Write, WriteField, WriteFields, WriteBits), which sends only what
+// changed. ReadField re-reads one field the sensor changes by itself.
 #pragma once
 
 #include <array>
@@ -18,7 +39,10 @@ class SensorGroup;
 // One cached quantity: `registers` consecutive sensor registers starting at
 // `address`, lowest byte (or word) first. The top register keeps only the
 // bits of `topKeptBits`; the write rule compares and stores those bits and
-// leaves the rest of the cached top register as the initial read found it.
+// leaves the rest of the cached top register as the initial read found it,
+// unless `topStoredMasked`: then it compares the whole cached register and
+// stores the value with the kept bits only (a top register the initial read
+// found with other bits set is so sent again at the first write).
 struct SensorRegisterField {
   const char* name;           // as in the dump: "HMAX" gives "<G>REG_HMAX"
   uint16_t address;           // lowest register
@@ -26,12 +50,13 @@ struct SensorRegisterField {
   uint16_t topKeptBits;       // 0xFF (or 0xFFFF) for all bits
   bool restoreTopMasked;      // the restore sends the top register with its kept bits only
   unsigned followUp;          // follow-up bits raised by a successful write (group-defined)
-  bool readOnly = false;      // read (and dumped) only: the write rule answers -3
+  bool readOnly = false;         // read (and dumped) only: the write rule answers -3
+  bool topStoredMasked = false;  // the top register compared whole, stored with its kept bits only
 };
 
 // An order of fields for the initial read, the restore or the dump, where it
 // differs from the map's order; a field left out is not read, restored or
-// dumped.
+// dumped, a field listed twice is read or sent twice.
 struct SensorFieldOrder {
   const uint8_t* fields = nullptr;  // null: every field in map order
   uint8_t count = 0;

@@ -44,13 +44,14 @@ int SensorRegisterMap::Write(CDevice& device, uint16_t address, uint16_t value, 
     uint32_t& cached = device.m_SensorReg.field[f];
     const uint32_t cachedRegister = (cached & registerMask) >> shift;
     const uint32_t kept = top ? field.topKeptBits : RegisterMask();
-    if (value == (cachedRegister & kept)) return RET_SUCCESS;
+    const bool storedMasked = top && field.topStoredMasked;
+    if (value == (storedMasked ? cachedRegister : cachedRegister & kept)) return RET_SUCCESS;
     if (const int ret = Send(device, address, value); ret != RET_SUCCESS) return ret;
     if (m_options != nullptr && m_options->writeLog != nullptr) {
       device.LogPrint(4, m_options->writeLog, static_cast<unsigned>(address), static_cast<unsigned>(value));
     }
     if (written != nullptr) *written = 1;
-    const uint32_t stored = (cachedRegister & ~kept) | (value & kept);
+    const uint32_t stored = storedMasked ? value & kept : (cachedRegister & ~kept) | (value & kept);
     cached = (cached & ~registerMask) | (stored << shift);
     device.m_SensorReg.pendingFollowUps |= field.followUp;
     if (device.m_SensorReg.batchDepth == 0) RunPendingFollowUps(device);

@@ -33,15 +33,25 @@ int FitSkipWindow(const CDevice& device, SensorWindow& w, uint16_t* multiFrames,
   const int32_t colDivisor = AddressModeDivisor(w.colMode), rowDivisor = AddressModeDivisor(w.rowMode);
   const int32_t width = std::clamp(w.width, -kSaneExtent, kSaneExtent);
   const int32_t height = std::clamp(w.height, -kSaneExtent, kSaneExtent);
-  w.width = std::clamp(AlignUp(AlignDown(width, kWidthSteps[w.colMode]), 2), g.minWidth, g.maxWidth);
-  w.height = std::clamp(AlignUp(AlignDown(height, rowDivisor), 2), g.minHeight, g.maxHeight);
-  w.colStart = std::max(0, std::min(w.colStart, g.maxWidth - w.width));
-  w.rowStart = std::max(0, std::min(w.rowStart, g.maxHeight - w.height));
+  w.width = AlignUp(AlignDown(width, kWidthSteps[w.colMode]), 2);
+  w.height = AlignUp(AlignDown(height, rowDivisor), 2);
+  ClampToGeometry(g, w);
   if (multiFrames != nullptr) {
-    const uint64_t pixels = uint64_t(w.width / colDivisor) * uint64_t(w.height / rowDivisor);
-    *multiFrames = LimitMultiFrames(*multiFrames, pixels * TransferBytesPerSample(device));
+    *multiFrames = LimitFramesOfSize(device, *multiFrames, w.width / colDivisor, w.height / rowDivisor);
   }
   return RET_SUCCESS;
+}
+
+void ClampToGeometry(const SensorGeometry& g, SensorWindow& w) {
+  w.width = std::clamp(w.width, g.minWidth, g.maxWidth);
+  w.height = std::clamp(w.height, g.minHeight, g.maxHeight);
+  w.colStart = std::max(0, std::min(w.colStart, g.maxWidth - w.width));
+  w.rowStart = std::max(0, std::min(w.rowStart, g.maxHeight - w.height));
+}
+
+uint16_t LimitFramesOfSize(const CDevice& device, uint16_t count, int32_t width, int32_t height) {
+  const uint64_t samples = width > 0 && height > 0 ? uint64_t(width) * uint64_t(height) : 0;
+  return LimitMultiFrames(count, samples * TransferBytesPerSample(device));
 }
 
 bool WindowInsideGeometry(const SensorGeometry& g, const SensorWindow& w) {

@@ -26,6 +26,14 @@ int FitSkipWindow(const CDevice& device, SensorWindow& window, uint16_t* multiFr
 // Bytes of one sample as the camera transfers them (2 with 16-bit transfer).
 uint32_t TransferBytesPerSample(const CDevice& device);
 
+// Sizes into the geometry's range, then the starts moved back (not below 0)
+// so that the window stays on the sensor.
+void ClampToGeometry(const SensorGeometry& geometry, SensorWindow& window);
+
+// A multi-frame count limited to what one read of frames of width x height
+// delivered samples may carry (see LimitMultiFrames).
+uint16_t LimitFramesOfSize(const CDevice& device, uint16_t count, int32_t width, int32_t height);
+
 // Whether a window can be programmed as it stands: starts not negative,
 // sizes within the geometry's limits, the window inside the largest one and
 // both modes 0..4.

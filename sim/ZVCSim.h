@@ -248,7 +248,43 @@ ZVCSIM_API int ZVCSim_SetFramePeriodClock(int path, uint32_t stepsPerSecond, int
  * 749, extra frames (0x29C/0x29D) 0, line length (0x21A/0x21B) 1960 on
  * types 92 and 93, 992 on 86 and 87, 608 on 106 and 107; every other
  * register 0. 12-bit samples, RGGB on the colour types.
+ *
+ * The other Sony sensors and the CMOS3096 start with their full window and
+ * about 10 ms of exposure (5 ms on the IMX287); all have 12-bit samples,
+ * RGGB filters on the colour types (88, 94, 96, 102, 104, 113, 115, 119,
+ * 131). Unless told otherwise the window is column start, row start,
+ * width, height at the addresses given, lowest byte first.
+ * - IMX250 (94, 95, 104, 105), IMX265 (119, 120), IMX287 (113, 114):
+ *   window 0x510/0x512/0x514/0x516, 2464 x 2056, 2064 x 1544, 728 x 544;
+ *   line length 0x214/0x215 (1256 on 94/95, 640 on 104/105, 1064, 780),
+ *   frame length 0x210-0x212 (height + 38, + 32, + 42), shutter line
+ *   0x28D-0x28F, extra frames 0x290/0x291; flip and mirror 0x20E bits 0, 1.
+ * - IMX290 (115, 116): window 0x240/0x23C/0x242/0x23E (11 bits), 1944 x
+ *   1096, line length 0x21C 4000, exposure VMAX (0x218-0x21A) - SHS
+ *   (0x220-0x222) - 1; flip and mirror 0x207 bits 0, 1.
+ * - IMX183 (102, 103, 123): 5472 x 3648, binned 2 x 2 while MDSEL1 (0x04)
+ *   is 25; with FPGA 20.0 or later (and on type 123) the frame is FPGA
+ *   registers 1 x 2 (power-on 5472 x 3648). Exposure (SVR 0x0D + 1) x 3740
+ *   - SHR (0x0B), or with firmware 20.20 or later (type 123 always) FPGA
+ *   registers 35/36 in a trigger mode and FPGA 38 - SHR + 1 in free run.
+ *   Flip 0x1A bit 0.
+ * - IMX226 (96, 97, 122): the format of register 0x04: 4072 x 3046, 4152 x
+ *   2160 (128) or 2076 x 1080 (137); exposure as the IMX183 with the
+ *   format's frame length, firmware 20.0 or later (type 122 always).
+ * - CMOS3096 (88, 89, 121, 131): width 0x39E/0x39F, height 0x3A2/0x3A3,
+ *   halved while bits 0-5 of 0x20E are 0x23; line length 0x22F/0x230;
+ *   exposure (extra frames 0x241 + 1) x frame length (0x22C-0x22E) -
+ *   shutter line (0x234-0x236), or on 121 and 131 register 0x237/0x238.
+ *   Flip and mirror 0x20F bits 0, 1.
+ * Sensors that flip or mirror without the library changing its Bayer
+ * pattern (the no-change capability bits of their type) shift their
+ * readout so the pattern stays.
  */
+
+/* The exposure the camera's sensor registers (and, for FPGA-timed sensors,
+ * FPGA registers) program: in lines, and the line length in pixel clocks.
+ * -1 without a camera or a sensor model. */
+ZVCSIM_API int ZVCSim_GetSensorExposure(int path, uint32_t* lines, uint32_t* lineClocks);
 
 /* ---- Scenes ----------------------------------------------------------
  * What a camera with a sensor model looks at. The default scene is the

@@ -8,6 +8,15 @@
 
 namespace zvcsim {
 
+namespace {
+bool ReservedIsZero(const IO_BLOCK_EX& block) {
+  for (uint8_t byte : block.reserved) {
+    if (byte != 0) return false;
+  }
+  return true;
+}
+}  // namespace
+
 uint32_t RunControlRequest(Driver& d, std::unique_lock<std::mutex>& lock, ZVCDrvHandle handle,
                            ZVCSimJournalEntry& entry, const void* in, uint32_t inLength, void* out,
                            uint32_t outLength, uint32_t* returned) {
@@ -23,7 +32,7 @@ uint32_t RunControlRequest(Driver& d, std::unique_lock<std::mutex>& lock, ZVCDrv
   // direction flag that contradicts the request type, set reserved bytes, or
   // a data stage whose buffer is not the one the record names.
   const bool wellFormed = block.uOffset <= 0xFFFF && block.uIndex <= 0xFFFF && block.uLength <= 0xFFFF &&
-                          block.fTransferDirectionIn == (block.bmRequestType & 0x80) && block.reserved == 0 &&
+                          block.fTransferDirectionIn == (block.bmRequestType & 0x80) && ReservedIsZero(block) &&
                           (block.uLength == 0 || (block.pbyData != nullptr && out == block.pbyData &&
                                                   outLength >= block.uLength));
   if (!wellFormed) return kInvalidParameter;

@@ -1,5 +1,7 @@
 #include "fpga_registers.h"
 
+#include "sensor_profile.h"
+
 namespace zvcsim {
 
 namespace {
@@ -35,6 +37,7 @@ void FpgaRegisters::PowerOn() {
     m_regs[1] = kTestCamMaxWidth;
     m_regs[2] = kTestCamMaxHeight;
   }
+  for (const auto& [reg, value] : FpgaPowerOn(m_deviceType)) m_regs[reg] = value;
 }
 
 int FpgaRegisters::RegisterAtReadAddress(uint16_t address) {

@@ -28,17 +28,21 @@ SensorProfile Imx174(uint16_t lineLength, int bayer) {
                        0x217, 0x29A, 0x29C, 0x21A, 0x216, 0x01, 0x02};
 }
 
-uint32_t WindowValue(const SensorRegisters& sensor, uint16_t address, const SensorWindowRegisters& w) {
+uint32_t WindowValue(const SimCamera& camera, uint16_t address, const SensorWindowRegisters& w) {
+  return SensorValue(camera, address, w.registers, w.topBits);
+}
+
+}  // namespace
+
+uint32_t SensorValue(const SimCamera& camera, uint16_t address, int registers, uint16_t topBits) {
   uint32_t value = 0;
-  for (int i = 0; i < w.registers; ++i) {
-    uint32_t part = sensor.Get(static_cast<uint16_t>(address + i)) & 0xFF;
-    if (i == w.registers - 1) part &= w.topBits;
+  for (int i = 0; i < registers; ++i) {
+    uint32_t part = camera.sensor.Get(static_cast<uint16_t>(address + i)) & 0xFF;
+    if (i == registers - 1) part &= topBits;
     value |= part << (8 * i);
   }
   return value;
 }
-
-}  // namespace
 
 const SensorProfile* SensorProfileFor(int deviceType) {
   // Even types carry the colour sensor (RGGB), odd ones the monochrome one.
@@ -55,7 +59,9 @@ const SensorProfile* SensorProfileFor(int deviceType) {
     case 93: return &kImx174Mono;
     case 106: return &kImx174Fixed;
     case 107: return &kImx174FixedMono;
-    default: return Group1SensorProfileFor(deviceType);
+    default:
+      if (const SensorProfile* profile = Group1SensorProfileFor(deviceType)) return profile;
+      return Group2SensorProfileFor(deviceType);
   }
 }
 
@@ -88,6 +94,27 @@ std::optional<std::chrono::microseconds> SensorFramePeriod(const SimCamera& came
   return profile->model->framePeriod(camera, *profile) * (frames == 0 ? 1 : frames);
 }
 
+const std::vector<std::pair<uint16_t, uint16_t>>& FpgaPowerOn(int deviceType) {
+  static const std::vector<std::pair<uint16_t, uint16_t>> kNone;
+  const SensorProfile* profile = SensorProfileFor(deviceType);
+  return profile != nullptr ? profile->fpgaPowerOn : kNone;
+}
+
+bool ProgrammedExposure(const SimCamera& camera, uint32_t* lines, uint32_t* lineClocks) {
+  const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
+  if (profile == nullptr) return false;
+  if (profile->model != nullptr && profile->model->exposure != nullptr) {
+    profile->model->exposure(camera, lines, lineClocks);
+    return true;
+  }
+  const int64_t exposure = (int64_t{SensorValue(camera, profile->extraFrames, 2)} + 1) *
+                               SensorValue(camera, profile->frameLength, 2) -
+                           SensorValue(camera, profile->shutterLine, 2);
+  *lines = exposure < 0 ? 0 : static_cast<uint32_t>(exposure);
+  *lineClocks = SensorValue(camera, profile->lineLength, 2);
+  return true;
+}
+
 void PowerOnSensor(SensorRegisters& sensor, int deviceType) {
   sensor.values.clear();
   if (const SensorProfile* profile = SensorProfileFor(deviceType)) {
@@ -98,9 +125,12 @@ void PowerOnSensor(SensorRegisters& sensor, int deviceType) {
 bool ProgrammedWindow(const SimCamera& camera, uint32_t* width, uint32_t* height) {
   const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
   if (profile == nullptr) return false;
-  if (profile->model != nullptr) return profile->model->frameSize(camera, width, height);
-  *width = WindowValue(camera.sensor, profile->window.width, profile->window);
-  *height = WindowValue(camera.sensor, profile->window.height, profile->window);
+  if (profile->model != nullptr && profile->model->frameSize != nullptr) {
+    if (!profile->model->frameSize(camera, width, height)) return false;
+  } else {
+    *width = WindowValue(camera, profile->window.width, profile->window);
+    *height = WindowValue(camera, profile->window.height, profile->window);
+  }
   return *width > 0 && *height > 0;
 }
 

@@ -22,7 +22,7 @@ struct SensorProfile;
 // profile do not describe it.
 struct SensorModel {
   // Width and height of one delivered frame (after skipping and binning);
-  // false when the registers give none.
+  // false when the registers give none. Null: the window registers.
   bool (*frameSize)(const SimCamera& camera, uint32_t* width, uint32_t* height);
   // The time one frame takes in free run as the registers program it.
   std::chrono::microseconds (*framePeriod)(const SimCamera& camera, const SensorProfile& profile);
@@ -30,6 +30,9 @@ struct SensorModel {
   void (*written)(SensorRegisters& sensor, uint16_t address);
   // The camera delivers whatever size a read asks (it is not programmed).
   bool readsAnySize;
+  // The exposure in lines and the line length in pixel clocks the registers
+  // program, where it is not the split of the profile's fields; may be null.
+  void (*exposure)(const SimCamera& camera, uint32_t* lines, uint32_t* lineClocks) = nullptr;
 };
 
 // A window held in byte registers, lowest byte first at each address; the
@@ -63,6 +66,8 @@ struct SensorProfile {
   bool strictRegisters = false;
   float pixelClockMHz = 0.0f;
   const SensorModel* model = nullptr;
+  // FPGA registers that start with a value other than 0.
+  std::vector<std::pair<uint16_t, uint16_t>> fpgaPowerOn{};
 };
 
 // The profile of a device type, or null.
@@ -78,6 +83,17 @@ bool SensorHasRegister(const SimCamera& camera, uint16_t address);
 void SensorRegisterWritten(SimCamera& camera, uint16_t address);
 // The time one frame takes in free run; nullopt for a sensor without timing.
 std::optional<std::chrono::microseconds> SensorFramePeriod(const SimCamera& camera);
+// The profiles of the IMX250, IMX265, IMX287, IMX290, IMX183, IMX226 and
+// CMOS3096 device types (sensor_profiles_group2.cpp), or null.
+const SensorProfile* Group2SensorProfileFor(int deviceType);
+// A sensor quantity of `registers` byte registers, lowest byte first, with
+// only `topBits` of the top register.
+uint32_t SensorValue(const SimCamera& camera, uint16_t address, int registers, uint16_t topBits = 0xFF);
+// The FPGA registers of the type's camera that do not start at 0.
+const std::vector<std::pair<uint16_t, uint16_t>>& FpgaPowerOn(int deviceType);
+// The exposure the sensor registers program, in lines, and the line length
+// in pixel clocks; false without a sensor model.
+bool ProgrammedExposure(const SimCamera& camera, uint32_t* lines, uint32_t* lineClocks);
 // Loads the power-on register values of the type's sensor.
 void PowerOnSensor(SensorRegisters& sensor, int deviceType);
 // The programmed window's width and height; false without a sensor model.

@@ -6,6 +6,7 @@
 #include "ZVCSim.h"
 #include "driver_state.h"
 #include "frame_reads.h"
+#include "sensor_profile.h"
 
 using namespace zvcsim;
 
@@ -240,6 +241,13 @@ int ZVCSim_ExternalTrigger(int path) {
     const unsigned effects = camera.Trigger(FpgaRegisters::Acquisition::kExternalTrigger);
     ApplyEffects(d, camera, path, effects);
     return effects != 0 ? 1 : 0;
+  });
+}
+
+int ZVCSim_GetSensorExposure(int path, uint32_t* lines, uint32_t* lineClocks) {
+  if (lines == nullptr || lineClocks == nullptr) return -1;
+  return OnCamera(path, [&](Driver&, SimCamera& camera) {
+    return ProgrammedExposure(camera, lines, lineClocks) ? 1 : -1;
   });
 }
 

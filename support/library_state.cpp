@@ -5,6 +5,8 @@
 #include <mutex>
 
 #include "platform/files.h"
+#include "support/build_profile.h"
+#include "support/ini.h"
 
 namespace zvc {
 
@@ -21,6 +23,22 @@ LogFolderState g_logFolder;
 }  // namespace
 
 LibraryState& Library() { return g_library; }
+
+void ReadManageSettings(const BuildProfile& profile, const CIni& ini, LibraryState& lib) {
+  ReadManageSettings(profile, ini.Snapshot(), lib);
+}
+
+void ReadManageSettings(const BuildProfile& profile, const platform::PrivateProfile& ini, LibraryState& lib) {
+  lib.bLogEnable = ini.GetInt("Manage", "LogEnable", 0) != 0;
+  lib.bIniOutput = ini.GetInt("Manage", "IniOutput", 0) != 0;
+  if (profile.readsLogLevelAndAutoCheck) {
+    lib.nLogLevel = ini.GetInt("Manage", "LogLevel", 5);
+    lib.bAutoCheckDevice = ini.GetInt("Manage", "AutoCheckDevice", 0) != 0;
+  } else {
+    lib.nLogLevel = 0;  // no threshold: every line of level 0 or more is written
+    lib.bAutoCheckDevice = false;
+  }
+}
 
 std::string LogFolder() {
   std::lock_guard<std::mutex> lock(g_logFolder.lock);

@@ -7,6 +7,9 @@
 
 namespace zvc {
 
+namespace platform {
+class PrivateProfile;
+}
 class CIni;
 class CLog;
 
@@ -23,6 +26,12 @@ struct LibraryState {
 };
 
 LibraryState& Library();
+
+// Reads section "Manage" of the settings file into the state, as the
+// library of the profile reads it.
+struct BuildProfile;
+void ReadManageSettings(const BuildProfile& profile, const platform::PrivateProfile& settings, LibraryState& lib);
+void ReadManageSettings(const BuildProfile& profile, const CIni& ini, LibraryState& lib);
 
 // The folder in which the most recent log was created, or the folder last
 // given to ZVC_LogSet; empty at load.

@@ -9,6 +9,7 @@
 #include "platform/debug_channel.h"
 #include "platform/files.h"
 #include "platform/win_types.h"
+#include "support/build_profile.h"
 
 namespace zvc {
 
@@ -87,14 +88,25 @@ void ZVCLOG_PrintLastError(CLog* log, int level) {
   log->WriteRaw(platform::ErrorText(platform::GetLastError()));
 }
 
-void ZVCDBG_Output(bool messageBox, int level, const char* format, ...) {
-  if (level < 10 || format == nullptr) return;
+void ZVCDBG_VOutputAs(const BuildProfile& profile, bool messageBox, int level, const char* format, va_list args) {
+  if (level < profile.debugChannelMinLevel || format == nullptr) return;
   char text[kDebugBuffer];
+  std::vsnprintf(text, sizeof text, format, args);
+  platform::DebugWrite(text, messageBox);
+}
+
+void ZVCDBG_OutputAs(const BuildProfile& profile, bool messageBox, int level, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  ZVCDBG_VOutputAs(profile, messageBox, level, format, args);
   va_end(args);
-  platform::DebugWrite(text, messageBox);
+}
+
+void ZVCDBG_Output(bool messageBox, int level, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  ZVCDBG_VOutputAs(kBuild, messageBox, level, format, args);
+  va_end(args);
 }
 
 CLog* UserCallLog() { return Library().pUserCallLog; }

@@ -40,8 +40,13 @@ inline bool LogWants(const CLog* log, int level) { return log != nullptr && leve
 void ZVCLOG_Print(CLog* log, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void ZVCLOG_VPrint(CLog* log, int level, const char* format, va_list args);
 void ZVCLOG_PrintLastError(CLog* log, int level);
-// Debug channel: nothing below level 10.
+// Debug channel: nothing below level 10 (the 32-bit library: below 0).
 void ZVCDBG_Output(bool messageBox, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+struct BuildProfile;
+// The same, as the library of the given profile passes it.
+void ZVCDBG_OutputAs(const BuildProfile& profile, bool messageBox, int level, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+void ZVCDBG_VOutputAs(const BuildProfile& profile, bool messageBox, int level, const char* format, va_list args);
 
 // The library log (exports and the device manager); null while logging is off.
 CLog* UserCallLog();

@@ -31,8 +31,10 @@ extern "C" {
 typedef uint64_t ZVCDrvHandle;
 
 /* Input of ZVCDRV_IOCTL_CONTROL_REQUEST: one USB control request, packed,
- * little-endian, 31 bytes. The data pointer is also the ioctl's output
- * buffer, uLength bytes long, for requests in both directions. */
+ * little-endian: 31 bytes in a 64-bit process, 23 in a 32-bit one (pointer
+ * and reserved field are pointer-sized). The data pointer is also the
+ * ioctl's output buffer, uLength bytes long, for requests in both
+ * directions. */
 #pragma pack(push, 1)
 typedef struct IO_BLOCK_EX {
   uint32_t uOffset;             /* wValue */
@@ -42,13 +44,14 @@ typedef struct IO_BLOCK_EX {
   uint8_t bmRequestType;
   uint8_t fTransferDirectionIn; /* bmRequestType & 0x80 */
   uint8_t* pbyData;
-  uint64_t reserved;
+  uint8_t reserved[sizeof(void*)]; /* zero */
 } IO_BLOCK_EX;
 #pragma pack(pop)
+#define ZVCDRV_IO_BLOCK_SIZE (15 + 2 * sizeof(void*))
 #ifdef __cplusplus
-static_assert(sizeof(IO_BLOCK_EX) == 31, "IO_BLOCK_EX is 31 bytes");
+static_assert(sizeof(IO_BLOCK_EX) == ZVCDRV_IO_BLOCK_SIZE, "IO_BLOCK_EX is 31 bytes (23 in 32 bits)");
 #else
-_Static_assert(sizeof(IO_BLOCK_EX) == 31, "IO_BLOCK_EX is 31 bytes");
+_Static_assert(sizeof(IO_BLOCK_EX) == ZVCDRV_IO_BLOCK_SIZE, "IO_BLOCK_EX is 31 bytes (23 in 32 bits)");
 #endif
 
 /* Called exactly once per started read, with the bytes delivered and the

@@ -1,5 +1,5 @@
-// A device on a simulated camera whose sensor registers were set before the
-// device object was built, and what reached the sensor.
+// A device on a simulated camera whose sensor registers were set before
+// the device object was built, and what reached the sensor and the FPGA.
 #pragma once
 
 #include <initializer_list>
@@ -32,6 +32,19 @@ class SensorTest : public DeviceTest {
       if (e.request == 0xC3) writes.emplace_back(e.value, e.index);
     }
     return writes;
+  }
+  // FPGA register writes (request 0x2B) since the last clear: register, value.
+  static Registers FpgaWrites() {
+    Registers writes;
+    for (const auto& e : Requests()) {
+      if (e.request == 0x2B) writes.emplace_back(e.value, e.index);
+    }
+    return writes;
+  }
+  static uint16_t Fpga(int reg) {
+    uint16_t value = 0;
+    ZVCSim_GetFpgaRegister(0, reg, &value);
+    return value;
   }
   static std::vector<uint16_t> SensorReads() {
     std::vector<uint16_t> reads;

@@ -84,6 +84,63 @@ TEST_F(SensorModel, FrameSizeFollowsWindowFramesPerReadAndSampleWidth) {
   EXPECT_EQ(ReadBytes(h, full), 2 * 3 * 192u);
 }
 
+TEST_F(SensorModel, FrameFollowsFormatsBinningAndTheFpgaWindow) {
+  const struct {
+    const char* what;
+    int type, fpga;
+    std::vector<std::pair<int, int>> sensor, fpgaRegisters;
+    uint32_t bytes;
+  } cases[] = {
+      {"IMX250 power-on", 94, 0x0818, {}, {}, 2464 * 2056},
+      {"IMX290 11-bit window", 115, 0x1803, {{0x243, 0xFA}}, {}, 0x298 * 1096},  // bits 3-7 do not count
+      {"IMX226 2 x 2 format", 96, 0x0818, {{0x04, 137}}, {}, 2076 * 1080},
+      {"IMX183 older FPGA, 2 x 2", 102, 0x0818, {{0x04, 25}}, {}, 2736 * 1824},
+      {"IMX183 newer FPGA window", 102, 0x1400, {}, {{1, 1000}, {2, 500}}, 1000 * 500},
+      {"CMOS3096 2 x 2 pattern", 88, 0x1803, {{0x20E, 0x23}}, {}, 1548 * 1040},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZVCSim_Reset();
+    ASSERT_EQ(ZVCSim_PlugCamera(0, c.type, 1, 0x0818, c.fpga), 1);
+    for (const auto& [address, value] : c.sensor) ZVCSim_SetSensorRegister(0, address, static_cast<uint16_t>(value));
+    for (const auto& [reg, value] : c.fpgaRegisters) ZVCSim_SetFpgaRegister(0, reg, static_cast<uint16_t>(value));
+    ZVCDrvHandle h = Open(0);
+    EXPECT_EQ(ReadBytes(h, c.bytes + 100), c.bytes);
+  }
+}
+
+TEST_F(SensorModel, ExposureThatTheRegistersProgram) {
+  const struct {
+    int type, firmware, fpga;
+    uint16_t workingMode;
+    uint32_t lines, lineClocks;
+  } cases[] = {
+      {94, 0x0818, 0x0818, 0, 788, 1256},     // (extra frames + 1) x frame - shutter
+      {115, 0x0818, 0x1803, 0, 371, 4000},    // frame - shutter - 1
+      {102, 0x0818, 0x0818, 0, 667, 1080},    // in the sensor
+      {102, 0x1414, 0x1400, 0, 668, 1080},    // the FPGA's frame - shutter + 1 in free run
+      {102, 0x1414, 0x1400, 1, 667, 1080},    // the FPGA's lines when triggered
+      {96, 0x0818, 0x0818, 0, 3120, 2184},    // no shutter line written yet
+      {88, 0x0818, 0x1803, 0, 632, 1175},
+      {121, 0x0818, 0x0900, 0, 627, 1580},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.type << " " << std::hex << c.firmware << " " << c.workingMode);
+    ZVCSim_Reset();
+    ASSERT_EQ(ZVCSim_PlugCamera(0, c.type, 1, c.firmware, c.fpga), 1);
+    ZVCSim_SetFpgaRegister(0, 0, c.workingMode);
+    uint32_t lines = 0, clocks = 0;
+    EXPECT_EQ(ZVCSim_GetSensorExposure(0, &lines, &clocks), 1);
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(clocks, c.lineClocks);
+  }
+  uint32_t lines = 0;
+  EXPECT_EQ(ZVCSim_GetSensorExposure(0, &lines, nullptr), -1);
+  ZVCSim_Reset();
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 64, 1, 0x0818, 0x0818), 1);  // no model
+  EXPECT_EQ(ZVCSim_GetSensorExposure(0, &lines, &lines), -1);
+}
+
 TEST_F(SensorModel, CameraWithoutAModelSendsWhatIsAsked) {
   ZVCDrvHandle h = PlugAndOpen(0);
   EXPECT_EQ(ReadBytes(h, 12345), 12345u);

@@ -1,0 +1,32 @@
+// Image, preview and field-of-view helpers that only the 32-bit debug
+// library carries. Nothing in the library calls them.
+#pragma once
+
+#include <cstdint>
+
+#include "pipeline/field_of_view.h"
+
+namespace zvc::legacy {
+
+// Subtracts 10 (modulo 256) from each of the three channels of the 24-bit
+// pixels inside a region given in top-down coordinates, of an image whose
+// rows are stored bottom-up. The region is cut to the image.
+void DarkenRegionBottomUp(uint8_t* bgr, int width, int height, int x, int y, int regionWidth, int regionHeight);
+
+// Swaps the first and third byte of every 3-byte pixel.
+void SwapFirstAndThird(uint8_t* pixels, int count);
+// Turns an image upside down through one scratch row; false without memory.
+bool FlipVertically(uint8_t* image, int rowBytes, int height);
+// Copies 32-bit pixels to 24-bit ones, dropping the fourth byte.
+void Copy32To24(const uint8_t* in, uint8_t* out, int count);
+
+// The preview frame-count limit as its setter stores it: 1 for 0 or less,
+// at most 4096.
+int PreviewFrameCountLimit(int requested);
+
+// 1 when the requested window differs from the stored one in any of its six
+// values; else whether the multi-frame counts differ (1) or not (0).
+int FieldOfViewDiffers(const FieldOfView& stored, int colStart, int rowStart, int colSize, int rowSize, int colMode,
+                       int rowMode, uint16_t multiFrames);
+
+}  // namespace zvc::legacy

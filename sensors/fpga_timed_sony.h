@@ -1,0 +1,97 @@
+// What the IMX183 and IMX226 groups share. Both keep the exposure in a
+// shutter line (SHR) and a count of extra frames (SVR); on cameras with the
+// newer firmware the FPGA times the exposure instead: the exposure lines,
+// the frame length and three timing values go to FPGA registers 35-38 and
+// 50-52, with the pre-exposure and the global-reset shutter (sensor register
+// 0x08 bit 0) taking part. The shutter-mode step re-programs all of it
+// whenever the trigger mode, the pre-exposure, the shutter request or the
+// readout mode changes.
+#pragma once
+
+#include <cstdint>
+
+#include "sensors/sensor_group.h"
+#include "sensors/sensor_register_cache.h"
+
+namespace zvc {
+
+class FpgaTimedSonyGroup : public SensorGroup {
+ public:
+  // Fields of the group's map that the shared operations use.
+  struct Fields {
+    int shr, svr, pgc, mdvrev, shutterMode;
+  };
+  // Follow-ups the groups' maps raise.
+  enum FollowUp : unsigned {
+    kReadoutModeChanged = 1u << 0,  // line time and readout: exposure again, shutter step
+    kShutterModeChanged = 1u << 1,
+    kExposureChanged = 1u << 2,     // SHR or SVR: the exposure the registers give
+  };
+  void RunFollowUps(CDevice& d, unsigned& pending) const;
+
+  // The exposure in lines the registers give: (SVR + 1) x V - SHR, or with
+  // the newer firmware the FPGA's lines (trigger modes) or its frame length
+  // - SHR + 1 (free run).
+  uint32_t LinesFromRegisters(const CDevice& d) const;
+  // m_fInitExposureMs from the registers.
+  void UpdateExposureTime(CDevice& d) const;
+  // Lines of the time asked for, after a change of the line time.
+  void ReapplyExposure(CDevice& d) const;
+  // Shutter register, exposure and readout timing in the FPGA as the trigger
+  // mode, the pre-exposure and the shutter request want them; waits 50 ms
+  // for the camera to settle when anything changed. Nothing without the
+  // newer firmware.
+  int ApplyShutterMode(CDevice& d) const;
+
+  int ApplyWorkingMode(CDevice& d) const override { return ApplyShutterMode(d); }
+
+  float ExposureLinesToTime(const CDevice& d, uint32_t lines) const override;
+  uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override;
+  int ExposureLinesGetRange(const CDevice& d, int32_t* min, int32_t* max) const override;
+  int ExposureLinesGet(const CDevice& d, int32_t* lines) const override;
+  int SetExposureLines(CDevice& d, uint32_t lines) const override;
+  int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override;
+  int ExposureTimeGet(const CDevice& d, float* ms) const override;
+  int ExposureTimeSet(CDevice& d, float ms) const override;
+
+  int PreExposureRangeGet(const CDevice& d, int32_t* min, int32_t* max) const override;
+  int PreExposureApply(CDevice& d) const override { return ApplyShutterMode(d); }
+  float PreExposureLineMs(const CDevice& d) const override;
+  int GlobalResetShutterSet(CDevice& d) const override;
+  int GlobalResetShutterGet(const CDevice& d, bool* on) const override;
+
+  int FlashEnableSet(CDevice& d, bool on) const override;
+  int FlashEnableGet(const CDevice& d, bool* on) const override;
+  int FlashInvertSet(CDevice& d, bool on) const override;
+  int FlashInvertGet(const CDevice& d, bool* on) const override;
+
+  int FlipWrite(CDevice& d, bool on) const override;
+  int FlipRead(const CDevice& d, int32_t* on) const override;
+
+  int GainGetRange(const CDevice& d, int32_t* min, int32_t* max) const override;
+  int GainSet(CDevice& d, GainColour colour, int32_t gain) const override;
+  int GainGet(const CDevice& d, GainColour colour, int32_t* gain) const override;
+
+ protected:
+  virtual const SensorRegisterMap& Map() const = 0;
+  virtual Fields FieldsOf() const = 0;
+  virtual bool NewFirmware(const CDevice& d) const = 0;
+  // Frame length V and line length H (pixel clocks) of the readout mode.
+  virtual uint32_t FrameLines(const CDevice& d) const = 0;
+  virtual uint32_t LineClocks(const CDevice& d) const = 0;
+  // The FPGA's readout values for the readout mode; sets *changed when one
+  // was sent.
+  virtual int WriteReadoutTiming(CDevice& d, uint8_t* changed) const = 0;
+  // FPGA registers of the readout: line length in pixel clocks and mode.
+  static constexpr uint8_t kFpgaLineClocks = 37, kFpgaReadoutMode = 48;
+
+  // The exposure registers (and FPGA timing) for `lines`; the time asked
+  // for (m_fExposureMs) stays as it is.
+  int ProgramExposureLines(CDevice& d, uint32_t lines) const;
+  double LineMs(const CDevice& d) const;
+  uint32_t MinLines(const CDevice& d) const;
+  uint32_t MaxLines(const CDevice& d) const;
+  bool InTriggerMode(const CDevice& d) const;
+};
+
+}  // namespace zvc

@@ -1,0 +1,32 @@
+// The strobe output of the cameras whose FPGA drives it (FPGA register 29,
+// `IoMode`): bits 8-9 select the output, 0 on and 3 off; bit 14 inverts it.
+#pragma once
+
+#include <cstdint>
+
+#include "device/device.h"
+
+namespace zvc {
+
+namespace io_mode {
+constexpr uint16_t kStrobeSelectBits = 0x0300;
+constexpr uint16_t kStrobeInvertBit = 0x4000;
+}  // namespace io_mode
+
+inline int IoModeStrobeEnableSet(CDevice& d, bool on) {
+  const uint16_t mode = d.m_FpgaReg.IoMode;
+  return d.Fpga_WriteRelateRegValue(
+      fpga::kIoMode, static_cast<uint16_t>(on ? mode & ~io_mode::kStrobeSelectBits : mode | io_mode::kStrobeSelectBits),
+      nullptr);
+}
+inline bool IoModeStrobeEnabled(const CDevice& d) { return (d.m_FpgaReg.IoMode & io_mode::kStrobeSelectBits) == 0; }
+
+inline int IoModeStrobeInvertSet(CDevice& d, bool on) {
+  const uint16_t mode = d.m_FpgaReg.IoMode;
+  return d.Fpga_WriteRelateRegValue(
+      fpga::kIoMode, static_cast<uint16_t>(on ? mode | io_mode::kStrobeInvertBit : mode & ~io_mode::kStrobeInvertBit),
+      nullptr);
+}
+inline bool IoModeStrobeInverted(const CDevice& d) { return (d.m_FpgaReg.IoMode & io_mode::kStrobeInvertBit) != 0; }
+
+}  // namespace zvc

@@ -1,0 +1,215 @@
+#include "sensors/sony_frame_split.h"
+
+#include <algorithm>
+
+#include "ZVCApi.h"
+#include "device/device.h"
+#include "sensors/exposure_lines.h"
+#include "sensors/pulse_strobe.h"
+#include "sensors/window_fit.h"
+#include "sensors/window_rules.h"
+
+namespace zvc {
+
+namespace {
+
+constexpr uint32_t kFramesPerExposure = 65536;  // VIRTUAL_SVS is 16 bits
+constexpr uint32_t kMaxExtraFrames = 0xFFFF;
+constexpr uint8_t kReverseFlip = 0x01, kReverseMirror = 0x02;
+constexpr int32_t kGainMax = 480;
+constexpr PulseStrobeFields kStrobe{kSplitToutSel, kSplitTrigToutSel, kSplitPulse1Set};
+
+uint32_t Get(const CDevice& d, const SonySplitModel& m, SonySplitField f) { return m.map.Value(d, f); }
+
+double LineMs(const CDevice& d, const SonySplitModel& m) {
+  return Get(d, m, kSplitHmax) * static_cast<double>(d.m_Cap.m_fClkPeriodMs);
+}
+
+// The exposure the registers give; the frame length counts with its low 16 bits.
+uint32_t LinesFromRegisters(const CDevice& d, const SonySplitModel& m) {
+  const int64_t lines =
+      (int64_t{Get(d, m, kSplitVirtualSvs)} + 1) * (Get(d, m, kSplitVmax) & 0xFFFF) - Get(d, m, kSplitShs);
+  return lines < 0 ? 0 : static_cast<uint32_t>(lines);
+}
+
+uint32_t MaxLines(const CDevice& d, const SonySplitModel& m) {
+  return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{Get(d, m, kSplitVmax)} * kFramesPerExposure, UINT32_MAX));
+}
+
+void UpdateInitExposure(CDevice& d, const SonySplitModel& m) {
+  d.m_fInitExposureMs = static_cast<float>(LineMs(d, m) * LinesFromRegisters(d, m));
+}
+
+// A negative time, or one before any line length was read, is the shortest
+// exposure; an infinite or huge one the longest (the lines setter clamps).
+uint32_t TimeToLines(const CDevice& d, const SonySplitModel& m, float ms) {
+  const double line = LineMs(d, m);
+  if (ms < 0 || !(line > 0)) return 1;
+  return RoundedLines(ms / line, 1, UINT32_MAX);
+}
+
+// Splits the lines into extra frames and the shutter line of the last
+// frame. The time asked for (m_fExposureMs) stays as it is.
+int ProgramExposureLines(CDevice& d, const SonySplitModel& m, uint32_t lines) {
+  const uint32_t vmax = Get(d, m, kSplitVmax);
+  if (vmax == 0) return RET_FAIL;  // the frame length was never read: nothing sensible to split
+  const FrameSplit split = SplitExposure(std::clamp<uint32_t>(lines, 1, MaxLines(d, m)), vmax, kMaxExtraFrames);
+  SensorWriteBatch batch(d, m.map);
+  if (int ret = m.map.WriteField(d, kSplitVirtualSvs, split.extraFrames); ret != RET_SUCCESS) return ret;
+  return m.map.WriteField(d, kSplitShs, split.shutterLine);
+}
+
+void UpdateStrobePulse(CDevice& d, const SonySplitModel& m) {
+  m.map.WriteField(d, kSplitPulse1Dn, std::min<uint32_t>(LinesFromRegisters(d, m), 0xFFFF));
+}
+
+}  // namespace
+
+void RunSonySplitFollowUps(CDevice& d, unsigned& pending, const SonySplitModel& m) {
+  if (pending & kSplitWidthChanged) {
+    pending &= ~kSplitWidthChanged;
+    if (m.lineLength != nullptr) {
+      m.map.WriteField(d, kSplitHmax, m.lineLength(d.m_nDeviceType, static_cast<uint16_t>(Get(d, m, kSplitRoiWh1))));
+    }
+  } else if (pending & kSplitHeightChanged) {
+    pending &= ~kSplitHeightChanged;
+    m.map.WriteField(d, kSplitVmax, static_cast<uint16_t>(Get(d, m, kSplitRoiWv1) + m.frameOverHeight));
+  } else if (pending & kSplitLineOrFrame) {
+    pending &= ~kSplitLineOrFrame;
+    // The time asked for stays what it was: every re-application starts from it.
+    ProgramExposureLines(d, m, TimeToLines(d, m, d.m_fExposureMs));
+    pending |= kSplitExposureChanged;  // the line time changed even when the lines did not
+  } else if (pending & kSplitExposureChanged) {
+    pending &= ~kSplitExposureChanged;
+    UpdateStrobePulse(d, m);
+    UpdateInitExposure(d, m);
+  }
+}
+
+int SonyFrameSplitGroup::Init(CDevice& d) const {
+  const SonySplitModel& m = ModelOf(d);
+  d.m_SensorGeometry = m.geometry;
+  if (int ret = m.map.ReadAll(d); ret != RET_SUCCESS) return ret;
+  UpdateStrobePulse(d, m);
+  m.map.Dump(d);
+  UpdateInitExposure(d, m);
+  return RET_SUCCESS;
+}
+
+int SonyFrameSplitGroup::Restore(CDevice& d) const { return ModelOf(d).map.RestoreAll(d); }
+
+float SonyFrameSplitGroup::ExposureLinesToTime(const CDevice& d, uint32_t lines) const {
+  return static_cast<float>(lines * LineMs(d, ModelOf(d)));
+}
+
+uint32_t SonyFrameSplitGroup::ExposureTimeToLines(const CDevice& d, float ms) const {
+  return TimeToLines(d, ModelOf(d), ms);
+}
+
+int SonyFrameSplitGroup::ExposureLinesGetRange(const CDevice& d, int32_t* min, int32_t* max) const {
+  return ReportRange<int32_t>(min, max, 1, static_cast<int32_t>(std::min<uint32_t>(MaxLines(d, ModelOf(d)), INT32_MAX)));
+}
+
+int SonyFrameSplitGroup::ExposureLinesGet(const CDevice& d, int32_t* lines) const {
+  return Report(lines, std::min<uint32_t>(LinesFromRegisters(d, ModelOf(d)), INT32_MAX));
+}
+
+int SonyFrameSplitGroup::SetExposureLines(CDevice& d, uint32_t lines) const {
+  const SonySplitModel& m = ModelOf(d);
+  if (m.exposureLogName != nullptr) d.LogPrint(4, "ZVCAPI::++%s EnterCriticalSection", m.exposureLogName);
+  if (Get(d, m, kSplitVmax) != 0) {
+    d.m_fExposureMs = static_cast<float>(LineMs(d, m) * std::clamp<uint32_t>(lines, 1, MaxLines(d, m)));
+  }
+  const int ret = ProgramExposureLines(d, m, lines);
+  if (ret == RET_SUCCESS && m.exposureLogName != nullptr) {
+    d.LogPrint(4, "ZVCAPI::--%s LeaveCriticalSection", m.exposureLogName);
+  }
+  return ret;
+}
+
+int SonyFrameSplitGroup::ExposureTimeGetRange(const CDevice& d, float* min, float* max) const {
+  const SonySplitModel& m = ModelOf(d);
+  return ReportRange(min, max, static_cast<float>(LineMs(d, m)),
+                     static_cast<float>(LineMs(d, m) * Get(d, m, kSplitVmax) * kFramesPerExposure));
+}
+
+int SonyFrameSplitGroup::ExposureTimeGet(const CDevice& d, float* ms) const { return Report(ms, d.m_fInitExposureMs); }
+
+int SonyFrameSplitGroup::ExposureTimeSet(CDevice& d, float ms) const {
+  return SetExposureLines(d, TimeToLines(d, ModelOf(d), ms));
+}
+
+int SonyFrameSplitGroup::FlashEnableSet(CDevice& d, bool on) const {
+  return PulseStrobeEnableSet(d, ModelOf(d).map, kStrobe, on);
+}
+int SonyFrameSplitGroup::FlashEnableGet(const CDevice& d, bool* on) const {
+  return Report(on, PulseStrobeEnabled(d, ModelOf(d).map, kStrobe));
+}
+int SonyFrameSplitGroup::FlashInvertSet(CDevice& d, bool on) const {
+  return PulseStrobeInvertSet(d, ModelOf(d).map, kStrobe, on);
+}
+int SonyFrameSplitGroup::FlashInvertGet(const CDevice& d, bool* on) const {
+  return Report(on, PulseStrobeInverted(d, ModelOf(d).map, kStrobe));
+}
+
+int SonyFrameSplitGroup::FlipWrite(CDevice& d, bool on) const {
+  return ModelOf(d).map.WriteBits(d, kSplitReverse, kReverseFlip, on);
+}
+int SonyFrameSplitGroup::FlipRead(const CDevice& d, int32_t* on) const {
+  return Report(on, ModelOf(d).map.Bit(d, kSplitReverse, kReverseFlip));
+}
+int SonyFrameSplitGroup::MirrorWrite(CDevice& d, bool on) const {
+  return ModelOf(d).map.WriteBits(d, kSplitReverse, kReverseMirror, on);
+}
+int SonyFrameSplitGroup::MirrorRead(const CDevice& d, int32_t* on) const {
+  return Report(on, ModelOf(d).map.Bit(d, kSplitReverse, kReverseMirror));
+}
+
+int SonyFrameSplitGroup::GetFieldOfView(const CDevice& d, FieldOfView* fov) const {
+  const SonySplitModel& m = ModelOf(d);
+  FillSensorFieldOfView(d, static_cast<int32_t>(Get(d, m, kSplitRoiPh1)), static_cast<int32_t>(Get(d, m, kSplitRoiPv1)),
+                        static_cast<int32_t>(Get(d, m, kSplitRoiWh1)), static_cast<int32_t>(Get(d, m, kSplitRoiWv1)),
+                        fov);
+  return RET_SUCCESS;
+}
+
+int SonyFrameSplitGroup::CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const {
+  const SonySplitWindowRule& rule = ModelOf(d).window;
+  // The sensor reads no mode; a skip mode still needs its capability.
+  if (!AddressModeAllowed(d.m_Cap, w.colMode)) return RET_NOTSUPPORT;
+  if (rule.rowModeChecked && !AddressModeAllowed(d.m_Cap, w.rowMode)) return RET_NOTSUPPORT;
+  w.colStart = rule.startsUp ? AlignUp(w.colStart, rule.colStep) : AlignDown(w.colStart, rule.colStep);
+  w.rowStart = rule.startsUp ? AlignUp(w.rowStart, rule.rowStep) : AlignDown(w.rowStart, rule.rowStep);
+  w.width = AlignUp(w.width, rule.colStep);
+  w.height = AlignUp(w.height, rule.rowStep);
+  ClampToGeometry(d.m_SensorGeometry, w);
+  // The sensor reads every row and column whatever the modes.
+  if (frames != nullptr) *frames = LimitFramesOfSize(d, *frames, w.width, w.height);
+  return RET_SUCCESS;
+}
+
+int SonyFrameSplitGroup::SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* sizeChanged) const {
+  const SensorRegisterMap& map = ModelOf(d).map;
+  if (sizeChanged != nullptr) *sizeChanged = 0;
+  SensorWriteBatch batch(d, map);
+  if (int ret = map.WriteField(d, kSplitRoiPh1, static_cast<uint32_t>(w.colStart)); ret != RET_SUCCESS) return ret;
+  if (int ret = map.WriteField(d, kSplitRoiPv1, static_cast<uint32_t>(w.rowStart)); ret != RET_SUCCESS) return ret;
+  if (int ret = map.WriteField(d, kSplitRoiWh1, static_cast<uint32_t>(w.width), sizeChanged); ret != RET_SUCCESS) {
+    return ret;
+  }
+  return map.WriteField(d, kSplitRoiWv1, static_cast<uint32_t>(w.height), sizeChanged);
+}
+
+int SonyFrameSplitGroup::GainGetRange(const CDevice&, int32_t* min, int32_t* max) const {
+  return ReportRange(min, max, 0, kGainMax);
+}
+// Above the range the gain is the largest; a negative value is refused.
+int SonyFrameSplitGroup::GainSet(CDevice& d, GainColour, int32_t gain) const {
+  if (gain < 0) return RET_PARAMERROR;
+  return ModelOf(d).map.WriteField(d, kSplitGain, static_cast<uint32_t>(std::min(gain, kGainMax)));
+}
+int SonyFrameSplitGroup::GainGet(const CDevice& d, GainColour, int32_t* gain) const {
+  return Report(gain, Get(d, ModelOf(d), kSplitGain));
+}
+
+}  // namespace zvc

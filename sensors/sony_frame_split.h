@@ -1,0 +1,91 @@
+// The Sony sensors whose exposure spans frames (IMX174, IMX250, IMX265,
+// IMX287): one register layout of sixteen quantities, the exposure split
+// into extra frames (VIRTUAL_SVS) and a shutter line (SHS) in frames of
+// VMAX lines of HMAX clocks. The line length follows the window width, the
+// frame length the window height, the exposure is converted again when
+// either changes, and the strobe pulse (PULSE1) ends with the exposure. A
+// group is a model: its map, geometry, line and frame length rules and
+// window alignment.
+#pragma once
+
+#include <cstdint>
+
+#include "sensors/sensor_group.h"
+#include "sensors/sensor_register_cache.h"
+#include "sensors/sensor_state.h"
+
+namespace zvc {
+
+// Fields of every frame-split map, in this order.
+enum SonySplitField {
+  kSplitHmax, kSplitVmax, kSplitShs, kSplitVirtualSvs, kSplitGain, kSplitBlkLevel, kSplitRoiPh1, kSplitRoiPv1,
+  kSplitRoiWh1, kSplitRoiWv1, kSplitToutSel, kSplitTrigToutSel, kSplitPulse1Set, kSplitPulse1Up, kSplitPulse1Dn,
+  kSplitReverse, kSplitFieldCount
+};
+
+// Follow-up bits of the frame-split maps.
+enum SonySplitFollowUp : unsigned {
+  kSplitWidthChanged = 1u << 0,    // line length from the window width
+  kSplitHeightChanged = 1u << 1,   // frame length from the window height
+  kSplitLineOrFrame = 1u << 2,     // exposure converted again
+  kSplitExposureChanged = 1u << 3  // strobe pulse end and the exposure the registers give
+};
+
+// How a group fits a window: starts aligned down (or all four values up)
+// to their steps, sizes up; whether the row mode needs its capability too.
+struct SonySplitWindowRule {
+  int32_t colStep, rowStep;
+  bool startsUp;
+  bool rowModeChecked;
+};
+
+struct SonySplitModel {
+  const SensorRegisterMap& map;  // fields in SonySplitField order
+  SensorGeometry geometry;
+  uint16_t frameOverHeight;  // VMAX = window height + this
+  // HMAX for a window width; null keeps the line length the sensor started with.
+  uint16_t (*lineLength)(int deviceType, uint16_t width);
+  SonySplitWindowRule window;
+  const char* exposureLogName;  // the group's lines setter logs under this name; null: no log
+};
+
+// The follow-ups of a frame-split map, for the group's runner.
+void RunSonySplitFollowUps(CDevice& d, unsigned& pending, const SonySplitModel& model);
+
+class SonyFrameSplitGroup : public SensorGroup {
+ public:
+  int Init(CDevice& d) const override;
+  int Restore(CDevice& d) const override;
+
+  float ExposureLinesToTime(const CDevice& d, uint32_t lines) const override;
+  uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override;
+  int ExposureLinesGetRange(const CDevice& d, int32_t* min, int32_t* max) const override;
+  int ExposureLinesGet(const CDevice& d, int32_t* lines) const override;
+  int SetExposureLines(CDevice& d, uint32_t lines) const override;
+  int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override;
+  int ExposureTimeGet(const CDevice& d, float* ms) const override;
+  int ExposureTimeSet(CDevice& d, float ms) const override;
+
+  int FlashEnableSet(CDevice& d, bool on) const override;
+  int FlashEnableGet(const CDevice& d, bool* on) const override;
+  int FlashInvertSet(CDevice& d, bool on) const override;
+  int FlashInvertGet(const CDevice& d, bool* on) const override;
+
+  int FlipWrite(CDevice& d, bool on) const override;
+  int FlipRead(const CDevice& d, int32_t* on) const override;
+  int MirrorWrite(CDevice& d, bool on) const override;
+  int MirrorRead(const CDevice& d, int32_t* on) const override;
+
+  int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override;
+  int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override;
+  int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* sizeChanged) const override;
+
+  int GainGetRange(const CDevice& d, int32_t* min, int32_t* max) const override;
+  int GainSet(CDevice& d, GainColour colour, int32_t gain) const override;
+  int GainGet(const CDevice& d, GainColour colour, int32_t* gain) const override;
+
+ protected:
+  virtual const SonySplitModel& ModelOf(const CDevice& d) const = 0;
+};
+
+}  // namespace zvc
