@@ -427,7 +427,7 @@ ZVC_EXPORT int ZVC_WrEEPROMEx(int nIndex, uint32_t dwAddress, unsigned char btVa
 ZVC_EXPORT int ZVC_RdEEPROMEx(int nIndex, uint32_t dwAddress, unsigned char* pbtValue);
 ZVC_EXPORT int ZVC_WrEEPROMExEx(int nIndex, uint32_t dwAddress, unsigned char* pData, int nLength);
 ZVC_EXPORT int ZVC_RdEEPROMExEx(int nIndex, uint32_t dwAddress, int nLength, unsigned char* pData);
-#ifdef __cplusplus
+#ifdef ZVC_DECLARE_CPP_EXPORTS
 /* Writes only inside the application's area 0x3FBE0..0x3FFDE of the 256 KiB
  * EEPROM: -1 for any byte outside it or a length below 1, -3 on another
  * EEPROM type. */
