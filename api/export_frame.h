@@ -155,13 +155,18 @@ int PairSetterExport(const char* name, int nIndex, int first, int second, Op&& o
 }
 
 // A getter of one integral, enum or bool out-value of any width, printed
-// with "%d" (-1 for a null pointer or a failure).
+// with "%d" (-1 for a null pointer or a failure); the exit line at
+// `exitLevel` (a readout answers at the level of the programming it reads).
 template <class T, class Op>
-int IntGetterExport(const char* name, int nIndex, const char* label, T* out, Op&& op) {
+int IntGetterExport(int exitLevel, const char* name, int nIndex, const char* label, T* out, Op&& op) {
   LogExportEntry(kLevelGetter, name, "%d, %p", nIndex, P(out));
   const int ret = WithDevice(nIndex, op);
-  ExitLine(kLevelGetter, name, nIndex).Text(" %s=%d", label, out != nullptr ? RawValue(out) : -1).Write(ret);
+  ExitLine(exitLevel, name, nIndex).Text(" %s=%d", label, out != nullptr ? RawValue(out) : -1).Write(ret);
   return ret;
+}
+template <class T, class Op>
+int IntGetterExport(const char* name, int nIndex, const char* label, T* out, Op&& op) {
+  return IntGetterExport(kLevelGetter, name, nIndex, label, out, std::forward<Op>(op));
 }
 
 // A frame-data export: the index and the caller's buffer.

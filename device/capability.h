@@ -155,6 +155,7 @@ constexpr const CapabilityField& FieldOf(CapField field) { return kCapabilityFie
 inline constexpr uint64_t kFpgaCapStreamMode = uint64_t{1} << 48;        // stream start/stop and status requests
 inline constexpr uint64_t kFpgaCapCaptureControl = uint64_t{1} << 49;    // capture-control registers 65 to 68
 inline constexpr uint64_t kFpgaCapFixedFrameRateExt = uint64_t{1} << 50; // FPGA register 69
+inline constexpr uint64_t kFpgaCapExtendedWaterMark = uint64_t{1} << 51; // watermark header with bytes 16-23
 
 // What a camera can do. Built once per device object; read-only afterwards.
 struct DeviceCapability {

@@ -65,14 +65,15 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
         m_Preview.InitBitmapInfo();
         SetUpFieldsOfView();
         SetUpFlatFieldFieldOfView();
+        SetUpSoftwareSettings();
         m_Preview.UpdatePreviewBitmapInfo();  // the header takes the preview field of view
-        m_Eeprom.LoadStoredLuts();
+        m_Luts.LoadStoredTables();
         RewriteRegistersAtSetUp();
         ResetCameraAndPipe();
         LineScan_AutoBlackLevel(false);
         m_AutoControls.Init();
         ApplyStoredWorkingMode();
-        // The parameter block stored in the camera is applied here.
+        ApplyStoredParam();  // last: the settings saved into the camera
       }
     }
   }

@@ -20,6 +20,8 @@
 #include "device/eeprom_map.h"
 #include "device/fpga_shadow.h"
 #include "device/io_gate.h"
+#include "device/lut_tables.h"
+#include "device/param_block.h"
 #include "device/trigger_control.h"
 #include "device/vendor_requests.h"
 #include "pipeline/auto_controls.h"
@@ -46,8 +48,8 @@ class CDevice : private EepromRequests,
                 private CaptureHost,
                 private PreviewHost,
                 private Acquisition3DHost,
-
-                private AviRecorderHost {
+                private AviRecorderHost,
+                private LutHost {
  public:
   CDevice(CDeviceManager* manager, int slotIndex, bool* success);
   virtual ~CDevice();
@@ -81,7 +83,7 @@ class CDevice : private EepromRequests,
   // One request under the gate with the ownership rule. 1, -8 refused by
   // the driver, -17 closed or not allowed to an observer, -1 bad arguments.
   int VendorCmd(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint16_t length,
-                uint8_t* data);
+                uint8_t* data) override;
   int UsbdCmd_GetDeviceDesriptor(uint8_t descriptor[18]);
   int UsbdCmd_ClearFeature();
   int UsbdCmd_ResetPipe();
@@ -212,6 +214,16 @@ class CDevice : private EepromRequests,
   int Fpga_CcmMatrixSet(const float matrix[9]);
   int Fpga_CcmMatrixGet(float matrix[9]);
   int WaterMarkSetEnable(bool enable);
+  // Watermark mode 0..3 (register 34 bits 1-2, the mode's low two bits;
+  // -3 without bmWaterMarkMode) and the shadow's mode and enable bits.
+  int WaterMarkSetMode(int mode);
+  int WaterMarkGetMode(int* mode) const;
+  int WaterMarkGetEnable(bool* enable) const;
+  // White-balance gains and colour matrix as the FPGA holds them now
+  // (registers 16-18 unsigned, 19-27 signed, value / 4096); a refused or
+  // failed read answers its code and writes nothing. The shadow stays.
+  int HWBMatrixUpload(float gains[3]);
+  int HCCMMatrixUpload(float matrix[9]);
   // The frame-buffer empty command, without and with the stream bracket.
   int Device_EmptyFrameBuffer() override;
   int FPGA_EmptyFrameBuffer();
@@ -283,6 +295,30 @@ class CDevice : private EepromRequests,
   // Device types whose sensor and FPGA registers are written again at
   // construction and after a trigger change there.
   static bool RewritesRegistersAtSetUp(int deviceType);
+
+  // ---- the hardware LUT and gamma LUT, and the sensitivity mode
+  LutTables& Luts() { return m_Luts; }
+  const LutTables& Luts() const { return m_Luts; }
+
+  // ---- parameter blocks: the settings as one record, in the EEPROM or a file
+  // The settings of the software steps a block carries (see SoftwareSettings).
+  SoftwareSettings m_SoftwareSettings;
+  // The current settings as a block. 1; -1 for a null block.
+  int CollectParam(ParamBlock* block);
+  // -9 for a foreign signature or a version before 1.3; else each field the
+  // block's version has goes to its setter (a setter's refusal leaves that
+  // setting and the next one follows) and the answer is 1.
+  int ApplyParam(const ParamBlock& block);
+  // Collected into the EEPROM; erased (202 zero bytes); read back and
+  // applied. EEPROM failures answer their code.
+  int ParamProgram();
+  int ParamErase();
+  int LoadParamFromCamera();
+  // A parameter file of exactly one block: -1 null path, -8 a path that
+  // cannot be written or read, or a file of another size; a failed save
+  // leaves an older file whole.
+  int SaveParamToFile(const char* path);
+  int LoadParamFromFile(const char* path);
 
   // ---- sensor
   // The sensor group of the device type answers every sensor operation; a
@@ -476,6 +512,14 @@ class CDevice : private EepromRequests,
   // One snapshot read into the shadow; tolerated refusals update *last.
   int Fpga_ReadInto(uint8_t reg, int* last);
   int ColorModeWrite(uint16_t value);
+  // `count` registers from `first` through the gated read; the first
+  // failure answers.
+  int ReadFpgaWords(uint8_t first, int count, uint16_t* words);
+  // Construction: the stored parameter block, when there is one to read.
+  void ApplyStoredParam();
+  // Construction, once the fields of view exist: the software settings that
+  // follow from the camera.
+  void SetUpSoftwareSettings();
   bool ColourRegistersAllowed(std::initializer_list<CapField> needs) const;
   int ReadBackColourRegisters(uint8_t first, int count, CapField readCap);
   // Sends one request of the wrapper family: capability gate first, then
@@ -548,6 +592,7 @@ class CDevice : private EepromRequests,
   DeviceAutoControlHost m_AutoControlHost{*this};
   AutoControls m_AutoControls{m_AutoControlHost, m_Cap, m_FpgaReg, m_Log, m_Corrections.ColourCorrect()};
   EepromMap m_Eeprom{*this, m_Cap, m_Log};
+  LutTables m_Luts{*this, m_Eeprom, m_Cap, m_FpgaReg};
   TriggerControl m_Trigger{*this, m_Cap, m_FpgaReg, m_Log};
   CaptureRoad m_Capture{*this, m_Cap, m_FpgaReg, m_Log};
   PreviewEngine m_Preview{*this, m_Capture, m_Log};
@@ -562,6 +607,7 @@ class CDevice : private EepromRequests,
   const FieldOfView& FieldOfViewRecord(int index) const override { return m_Fov[index]; }
   int CurrentFieldOfViewIndex() const override { return m_nCurFov; }
   SensorOrientation Orientation() const override { return {m_bFlipSoft, m_bMirrorSoft, m_nBayerModeEffective}; }
+  const uint8_t* TwelveToEightTable() const override { return m_Luts.KeptLut(); }
   int PreviewStatus() const override { return m_Preview.m_nPreviewStatus; }
   platform::BitmapInfo PreviewBitmapInfo() override { return m_Preview.PreviewBitmapInfo(); }
   void WriteRecordingFrame(const uint8_t* frame, uint32_t bytes) override {
@@ -571,7 +617,6 @@ class CDevice : private EepromRequests,
   int PreviewPauseAndWait() override { return m_Preview.PreviewPauseAndWait(); }
   void ResumePreviewAfterCapture(int statusBefore) override { m_Preview.ResumePreviewAfterCapture(statusBefore); }
   int CaptureTimeOutMs() const override { return m_nCaptureTimeOut; }
-  const uint8_t* TwelveToEightTable() const override { return m_Eeprom.m_byLut; }
   int DeviceIndex() const override { return m_nDeviceIndex; }
   void SetCaptureTimeOutMs(int ms) override { m_nCaptureTimeOut = ms; }
 };

@@ -13,15 +13,9 @@ namespace zvc {
 using eeprom::Item;
 using eeprom::Region;
 
-namespace {
+int SensorTableEntries(const DeviceCapability& cap) { return eeprom::TableEntriesForDepth(cap.Get(CapField::bmResolution)); }
 
-// Entries of a table for the sensor's bit depth, when the kept tables can
-// hold them; 0 otherwise.
-int SensorTableEntries(const DeviceCapability& cap) {
-  const uint32_t bits = cap.Get(CapField::bmResolution);
-  const uint32_t entries = uint32_t{1} << bits;
-  return entries <= static_cast<uint32_t>(eeprom::kLutMaxEntries) ? static_cast<int>(entries) : 0;
-}
+namespace {
 
 // address..address+length inside the region (length > 0).
 bool Inside(const Region& region, uint32_t address, int length) {
@@ -40,18 +34,16 @@ uint32_t GetLittleEndian(const uint8_t* bytes, int size) {
 
 }  // namespace
 
-int EepromMap::LutDataStore(const uint8_t* data, int entries) {
+int EepromMap::LutDataWrite(const uint8_t* data, int entries) {
   if (data == nullptr) return RET_PARAMERROR;
   if (!m_Cap.Has(CapField::bmProgramLut)) return RET_NOTSUPPORT;
   if (entries <= 0 || entries != SensorTableEntries(m_Cap)) return RET_PARAMERROR;
   const Region where = eeprom::RegionOf(EepromType(), Item::kLutData);
   if (!where.Present() || !eeprom::HasBlockAccess(EepromType())) return RET_NOTSUPPORT;
-  const int ret = eeprom::WritePieces(m_Requests, where.first, data, static_cast<uint32_t>(entries));
-  if (ret != RET_SUCCESS) return ret;
-  return LutInfoProgram(static_cast<uint16_t>(entries));
+  return eeprom::WritePieces(m_Requests, where.first, data, static_cast<uint32_t>(entries));
 }
 
-int EepromMap::GammaLutDataStore(const uint16_t* data, int entries) {
+int EepromMap::GammaLutDataWrite(const uint16_t* data, int entries) {
   if (data == nullptr) return RET_PARAMERROR;
   if (!m_Cap.Has(CapField::bmProgramGammaLut)) return RET_NOTSUPPORT;
   if (entries <= 0 || entries != SensorTableEntries(m_Cap)) return RET_PARAMERROR;
@@ -59,9 +51,7 @@ int EepromMap::GammaLutDataStore(const uint16_t* data, int entries) {
   if (!where.Present()) return RET_NOTSUPPORT;
   std::vector<uint8_t> bytes(2 * static_cast<size_t>(entries));
   for (int i = 0; i < entries; ++i) PutLittleEndian(&bytes[2 * static_cast<size_t>(i)], data[i], 2);
-  const int ret = eeprom::WritePieces(m_Requests, where.first, bytes.data(), static_cast<uint32_t>(bytes.size()));
-  if (ret != RET_SUCCESS) return ret;
-  return GammaLutInfoProgram(static_cast<uint16_t>(entries));
+  return eeprom::WritePieces(m_Requests, where.first, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 int EepromMap::LutDataReadout(uint8_t* data, int* entries) {

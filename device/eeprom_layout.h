@@ -25,6 +25,12 @@ constexpr uint32_t kCalibrationValueSize = 4;
 constexpr uint32_t kSerialDescSize = 16;  // 8 UTF-16 code units
 constexpr uint32_t kCameraName3DSize = 64;
 
+// Entries of a table for a bit depth: 2 to the power of the depth, or 0 when
+// that is more than a table holds.
+constexpr int TableEntriesForDepth(uint32_t bits) {
+  return bits < 31 && (uint32_t{1} << bits) <= static_cast<uint32_t>(kLutMaxEntries) ? 1 << bits : 0;
+}
+
 // The stored items. Two-byte words are little-endian.
 enum class Item : uint8_t {
   kSerialNumber,       // u8

@@ -27,6 +27,10 @@ class EepromRequests {
   ~EepromRequests() = default;
 };
 
+// Entries of a LUT for the sensor's bit depth (bmResolution): 2 to its
+// power, or 0 when that is more than the 4096 entries a table holds.
+int SensorTableEntries(const DeviceCapability& cap);
+
 class EepromMap {
  public:
   EepromMap(EepromRequests& requests, const DeviceCapability& cap, const CameraLog& log)
@@ -51,10 +55,10 @@ class EepromMap {
   int LutInfoReadout(uint16_t* entries);
   int GammaLutInfoProgram(uint16_t entries);
   int GammaLutInfoReadout(uint16_t* entries);
-  // The stored tables themselves, 2^bmResolution entries (at most 4096):
-  // the data, then the entry count. Nothing reaches the FPGA.
-  int LutDataStore(const uint8_t* data, int entries);
-  int GammaLutDataStore(const uint16_t* data, int entries);
+  // The stored tables' data, 2^bmResolution entries (at most 4096), without
+  // their entry counts. Nothing reaches the FPGA.
+  int LutDataWrite(const uint8_t* data, int entries);
+  int GammaLutDataWrite(const uint16_t* data, int entries);
   // -8 when the stored count does not fit the sensor; null data answers
   // only the count.
   int LutDataReadout(uint8_t* data, int* entries);
@@ -81,13 +85,17 @@ class EepromMap {
   int UserAreaProgram(uint32_t address, const uint8_t* data, int length);
   int UserAreaReadout(uint32_t address, int length, uint8_t* data);
 
-  // The tables kept from the camera at construction: the 12-bit to 8-bit
-  // LUT (also the 16-to-8-bit conversion of raw frames) and the 16-bit
-  // gamma LUT, or their defaults when the camera keeps none.
-  static constexpr int kLutEntries = 4096;
-  uint8_t m_byLut[kLutEntries] = {};
-  uint16_t m_wGammaLut[kLutEntries] = {};
-  void LoadStoredLuts();
+  // Raw access: the request the application names, with its address as
+  // given and no test of the EEPROM type (the application chooses the
+  // request that fits). A span that runs outside the chip of the camera's
+  // EEPROM type, a negative length or a null buffer answers -1 with nothing
+  // sent; types 3 to 7 have no known size and are not bounded.
+  int RawRdEEPROM(uint16_t address, uint8_t* value);      // 0xC4
+  int RawWrEEPROM(uint16_t address, uint8_t value);       // 0xC5
+  int RawRdEEPROMEx(uint32_t address, uint8_t* value);    // 0xD2
+  int RawWrEEPROMEx(uint32_t address, uint8_t value);     // 0xD3
+  int RawRdEEPROMExEx(uint32_t address, int length, uint8_t* data);        // 0xD4 pieces
+  int RawWrEEPROMExEx(uint32_t address, const uint8_t* data, int length);  // 0xD5 pieces
 
   // A stored word item with the capability it needs (internal).
   struct WordItem;
@@ -99,6 +107,9 @@ class EepromMap {
   int ReadoutCount(eeprom::Item item, CapField needs, uint16_t* entries);
   int ColourTableRegion(eeprom::Item item, eeprom::Region* where) const;
   int ProgramWords(uint32_t address, const uint16_t* words, int count);
+  // address..address+length lies inside the chip (any span on the types
+  // without an address space).
+  bool InsideChip(uint32_t address, int length) const;
   int ReadoutWords(uint32_t address, uint16_t* words, int count);
 
   EepromRequests& m_Requests;

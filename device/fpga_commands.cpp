@@ -112,6 +112,22 @@ int CDevice::Fpga_CcmMatrixGet(float matrix[9]) {
   return ret;
 }
 
+int CDevice::WaterMarkSetMode(int mode) {
+  if (!m_Cap.Has(CapField::bmWaterMarkMode)) return RET_NOTSUPPORT;
+  const uint16_t value = static_cast<uint16_t>((m_FpgaReg.WaterMark & ~0x0006) | ((mode & 3) << 1));
+  return Fpga_WriteRelateRegValue(fpga::kWaterMark, value, nullptr);
+}
+
+int CDevice::WaterMarkGetMode(int* mode) const {
+  if (mode != nullptr) *mode = (m_FpgaReg.WaterMark >> 1) & 3;
+  return RET_SUCCESS;
+}
+
+int CDevice::WaterMarkGetEnable(bool* enable) const {
+  if (enable != nullptr) *enable = (m_FpgaReg.WaterMark & 1) != 0;
+  return RET_SUCCESS;
+}
+
 int CDevice::WaterMarkSetEnable(bool enable) {
   const uint16_t value = static_cast<uint16_t>((m_FpgaReg.WaterMark & ~0x0001) | (enable ? 1 : 0));
   return Fpga_WriteRelateRegValue(fpga::kWaterMark, value, nullptr);

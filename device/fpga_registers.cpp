@@ -231,7 +231,7 @@ int CDevice::Fpga_RestoreRelateRegValue() {
   for (uint8_t reg : kRestoreRegisters) {
     if (int ret = write(reg, *m_FpgaReg.Field(reg)); ret != RET_SUCCESS) return ret;
   }
-  // Tables downloaded earlier are downloaded again once their downloads exist.
+  m_Luts.DownloadKeptTablesAgain();  // only the tables downloaded before
   if (HasWindowShadow()) {
     for (uint8_t reg : kWindowRegistersRestore) {
       if (int ret = write(reg, *m_FpgaReg.Field(reg)); ret != RET_SUCCESS) return ret;

@@ -412,6 +412,134 @@ ZVC_EXPORT int ZVC_PreviewGetSizeEx(int nIndex, int* pnWidth, int* pnHeight, int
 ZVC_EXPORT int ZVC_CaptureSetTimeOut(int nIndex, uint32_t timeOutMs);
 ZVC_EXPORT int ZVC_CaptureGetTimeOut(int nIndex, uint32_t* pdwTimeOut);
 
+/* ---- Hardware LUT, gamma LUT and sensitivity --------------------------- */
+/* A table has 2 to the power of the sensor's bit depth entries
+ * (ZVC_GetADCResolution): 4096 for 12 bits, 1024 for 10; any other length
+ * answers -1. A camera without the feature answers -3 and nothing is sent.
+ * The camera keeps a downloaded table until power-off; the library
+ * downloads it again after it recovered the camera. */
+/* The LUT maps each sensor code to an 8-bit value (one byte per entry). */
+ZVC_EXPORT int ZVC_LutDataDownload(int nIndex, unsigned char* pData, int nLength);
+/* nLength entries of 16 bits, little-endian, in pData. */
+ZVC_EXPORT int ZVC_GammaLutDataDownload(int nIndex, unsigned char* pData, int nLength);
+/* A table file (32-byte header, magic 0x0200, kind 'A' for a LUT and 'C'
+ * for a gamma LUT, then the table). -1 null path; -8 a file that cannot be
+ * read, ends early, holds more than 4096 entries or fewer than 2 to the
+ * power of its bit depth; -15 a foreign magic number; -6 a table of the
+ * other kind; else the download's answer. */
+ZVC_EXPORT int ZVC_LutFileDownload(int nIndex, const char* pszFileName);
+ZVC_EXPORT int ZVC_GammaLutFileDownload(int nIndex, const char* pszFileName);
+/* The tables on or off. The LUT getter answers false with -3 on a camera
+ * without the LUT; the gamma getter answers on every camera. */
+ZVC_EXPORT int ZVC_LutSetEnable(int nIndex, bool bEnable);
+ZVC_EXPORT int ZVC_LutGetEnable(int nIndex, bool* pbEnable);
+ZVC_EXPORT int ZVC_GammaLutSetEnable(int nIndex, bool bEnable);
+ZVC_EXPORT int ZVC_GammaLutGetEnable(int nIndex, bool* pbEnable);
+/* Sensitivity mode 0..7 (the mode's low three bits are used); the getter
+ * answers 4 with -3 on a camera without it. */
+ZVC_EXPORT int ZVC_SensitivitySetMode(int nIndex, int nMode);
+ZVC_EXPORT int ZVC_SensitivityGetMode(int nIndex, int* pSensitivityMode);
+
+/* ---- Camera storage: EEPROM items, parameter blocks, raw access -------- */
+/* What the camera keeps across power cycles, in its EEPROM. An item the
+ * camera or its EEPROM type (ZVC_EEPROMTypeGet) lacks answers -3 before
+ * anything is sent; white balance, colour matrix and colour mode need a
+ * colour camera. Programming writes at once, item by item; a failure part
+ * way leaves what was written. */
+ZVC_EXPORT int ZVC_SetSerials(int nIndex, unsigned char btSerials);
+ZVC_EXPORT int ZVC_GetSerials(int nIndex, unsigned char* pbtSerials);
+/* The working mode the camera starts with; bit 8 makes it start in free
+ * run with 8-bit transfer and sensitivity 0. */
+ZVC_EXPORT int ZVC_WorkingModeProgram(int nIndex, unsigned short wWorkingMode);
+ZVC_EXPORT int ZVC_WorkingModeReadout(int nIndex, unsigned short* pValue);
+ZVC_EXPORT int ZVC_WorkingModeExProgram(int nIndex, unsigned short wWorkingModeEx);
+ZVC_EXPORT int ZVC_WorkingModeExReadout(int nIndex, unsigned short* pValue);
+ZVC_EXPORT int ZVC_ColorModeProgram(int nIndex, unsigned short wColorMode);
+ZVC_EXPORT int ZVC_ColorModeReadout(int nIndex, unsigned short* pValue);
+/* Eight UTF-16 code units (16 bytes), each '0'..'9' or 0 (-1 otherwise). */
+ZVC_EXPORT int ZVC_SerialsDescProgram(int nIndex, unsigned char* pDesc);
+ZVC_EXPORT int ZVC_SerialsDescReadout(int nIndex, unsigned char* pDesc);
+/* Entry counts of the stored LUT and gamma LUT. */
+ZVC_EXPORT int ZVC_LutInfoProgram(int nIndex, unsigned short wEntries);
+ZVC_EXPORT int ZVC_LutInfoReadout(int nIndex, unsigned short* pValue);
+ZVC_EXPORT int ZVC_GammaLutInfoProgram(int nIndex, unsigned short wEntries);
+ZVC_EXPORT int ZVC_GammaLutInfoReadout(int nIndex, unsigned short* pValue);
+/* White-balance gains R, G, B (0 to below 16) and the colour matrix row by
+ * row (-8 to below 8), stored as value x 4096. Upload reads what the FPGA
+ * uses now instead of what is stored. */
+ZVC_EXPORT int ZVC_HWBMatrixProgram(int nIndex, float* pfGains);
+ZVC_EXPORT int ZVC_HWBMatrixReadout(int nIndex, float* fMatrix);
+ZVC_EXPORT int ZVC_HWBMatrixUpload(int nIndex, float* pfGains);
+ZVC_EXPORT int ZVC_HCCMMatrixProgram(int nIndex, float* pfMatrix);
+ZVC_EXPORT int ZVC_HCCMMatrixReadout(int nIndex, float* fMatrix);
+ZVC_EXPORT int ZVC_HCCMMatrixUpload(int nIndex, float* fMatrix);
+/* The LUT and gamma LUT stored in the camera (and downloaded): data, entry
+ * count, then the download; the file forms take a file of the sensor's bit
+ * depth (-6 otherwise; a gamma file of the other kind answers -1). The
+ * readouts answer -8 when the stored count does not fit the sensor; null
+ * data gives only the count. */
+ZVC_EXPORT int ZVC_LutFileProgram(int nIndex, const char* pszFileName);
+ZVC_EXPORT int ZVC_LutDataProgram(int nIndex, unsigned char* pData, int nEntries);
+ZVC_EXPORT int ZVC_LutDataReadout(int nIndex, unsigned char* pData, int* pnEntries);
+ZVC_EXPORT int ZVC_GammaLutFileProgram(int nIndex, const char* pszFileName);
+ZVC_EXPORT int ZVC_GammaLutDataProgram(int nIndex, unsigned short* pData, int nEntries);
+ZVC_EXPORT int ZVC_GammaLutDataReadout(int nIndex, unsigned short* pData, int* pnEntries);
+/* 14 calibration values of 4 bytes behind a header with the capture size.
+ * The readout answers -15 for a foreign header and -6 for more than 14. */
+ZVC_EXPORT int ZVC_CalibrationProgram(int nIndex, unsigned char* pValues);
+ZVC_EXPORT int ZVC_CalibrationReadout(int nIndex, unsigned char* pValues);
+/* The parameter block: the camera's settings (fields of view, exposure,
+ * gains, flip and mirror, trigger, delays, frame rate, strobe, 16-bit
+ * transfer, sensitivity, capture time-out, Bayer and filter modes, GPIO and
+ * the software corrections' settings) as one 202-byte record. The camera
+ * applies the block stored in it whenever it is opened. Loading answers -9
+ * for a record that is not a parameter block or is older than version 1.3;
+ * settings the camera refuses are passed over. */
+ZVC_EXPORT int ZVC_ParamProgram(int nIndex);
+ZVC_EXPORT int ZVC_LoadParamFromCamera(int nIndex);
+ZVC_EXPORT int ZVC_ParamErase(int nIndex);
+/* A parameter file holds exactly one block. -1 null path; -8 a file that
+ * cannot be written or read, or that is not 202 bytes long. A failed save
+ * leaves an older file as it was. */
+ZVC_EXPORT int ZVC_SaveParamToFile(int nIndex, const char* pszFileName);
+ZVC_EXPORT int ZVC_LoadParamFromFile(int nIndex, const char* pszFileName);
+/* EEPROM type 0..7: 0 8 KiB (requests 0xC4/0xC5), 1 256 KiB (0xD2/0xD3
+ * bytes, 0xD4/0xD5 blocks), 2 16 KiB (0xC4/0xC5 bytes, 0xD4/0xD5 blocks),
+ * 3..7 none. */
+ZVC_EXPORT int ZVC_EEPROMTypeGet(int nIndex, int* pType);
+/* Raw access with the request the name gives and the address unchanged;
+ * choose the one that fits the EEPROM type. An address or span outside the
+ * EEPROM, a negative length or a null buffer answers -1 with nothing sent.
+ * Blocks go in pieces of at most 64 bytes within 256-byte pages. */
+ZVC_EXPORT int ZVC_WrEEPROM(int nIndex, unsigned short wAddress, unsigned char btValue);
+ZVC_EXPORT int ZVC_RdEEPROM(int nIndex, unsigned short wAddress, unsigned char* pbtValue);
+ZVC_EXPORT int ZVC_WrEEPROMEx(int nIndex, uint32_t dwAddress, unsigned char btValue);
+ZVC_EXPORT int ZVC_RdEEPROMEx(int nIndex, uint32_t dwAddress, unsigned char* pbtValue);
+ZVC_EXPORT int ZVC_WrEEPROMExEx(int nIndex, uint32_t dwAddress, unsigned char* pData, int nLength);
+ZVC_EXPORT int ZVC_RdEEPROMExEx(int nIndex, uint32_t dwAddress, int nLength, unsigned char* pData);
+#ifdef ZVC_DECLARE_CPP_EXPORTS
+/* Writes only inside the application's area 0x3FBE0..0x3FFDE of the 256 KiB
+ * EEPROM: -1 for any byte outside it or a length below 1, -3 on another
+ * EEPROM type. */
+ZVC_EXPORT_CPP int ZVC_WrEEPROMExExSafe(int nIndex, uint32_t dwAddress, unsigned char* pData, int nLength);
+#endif
+
+/* ---- Watermark --------------------------------------------------------- */
+/* With the watermark on, the camera writes a 24-byte header ("*MARK*", frame
+ * id, time stamp) over the start of each frame; the info calls read it from
+ * the last 8-bit frame: -3 with the watermark off, -8 when that frame had
+ * none. Mode 0..3 (the low two bits are used). */
+ZVC_EXPORT int ZVC_WaterMarkSetMode(int nIndex, int nMode);
+ZVC_EXPORT int ZVC_WaterMarkGetMode(int nIndex, int* pWaterMarkMode);
+ZVC_EXPORT int ZVC_WaterMarkSetEnable(int nIndex, bool bEnable);
+ZVC_EXPORT int ZVC_WaterMarkGetEnable(int nIndex, bool* pbEnable);
+ZVC_EXPORT int ZVC_WaterMarkGetInfo(int nIndex, unsigned short* pwId, uint32_t* pdwTimestampLowPart,
+                                    uint32_t* pdwTimestampHighPart);
+/* With the extended header: the id's high half in *pwId, the trigger
+ * counter and the further value (0 and 0 without it). */
+ZVC_EXPORT int ZVC_WaterMarkGetInfoEx(int nIndex, uint32_t* pwId, uint32_t* pdwTimestampLowPart,
+                                      uint32_t* pdwTimestampHighPart, int* pnExposure, unsigned short* pwGain);
+
 /* ---- Capabilities ----------------------------------------------------- */
 /* Function ids of ZVC_QueryFunction. */
 enum {

@@ -44,6 +44,8 @@ class CaptureHost {
   // The camera's frame buffer emptied, with the stream bracket.
   virtual int Device_EmptyFrameBuffer() = 0;
   virtual SensorOrientation Orientation() const = 0;
+  // The kept 12-to-8 table (4096 entries) the camera's LUT holds too.
+  virtual const uint8_t* TwelveToEightTable() const = 0;
   // The preview handshake around a capture: pause (1, -6 when no preview
   // runs, -8 without an answer), the preview status before it, and the
   // resume that switches back to the preview field of view.
@@ -132,6 +134,9 @@ class CaptureRoad {
   void RgbData8_Mirror(uint8_t* buffer, int width, int height, int bitCount);
   // The watermark of the last frame: -3 with watermarks off, -8 without one.
   int WaterMarkGetInfo(uint16_t* id, uint32_t* timeLow, uint32_t* timeHigh);
+  // The same with the extended header's id high half (in *id), trigger
+  // counter and further value (0 without the extended watermark).
+  int WaterMarkGetInfoEx(uint32_t* id, uint32_t* timeLow, uint32_t* timeHigh, uint32_t* counter, uint16_t* value);
 
   // The locks of the road (see the top of this file).
   platform::CriticalSection& CaptureApiLock() { return m_csCaptureApi; }

@@ -208,4 +208,23 @@ int CaptureRoad::WaterMarkGetInfo(uint16_t* id, uint32_t* timeLow, uint32_t* tim
   return RET_SUCCESS;
 }
 
+int CaptureRoad::WaterMarkGetInfoEx(uint32_t* id, uint32_t* timeLow, uint32_t* timeHigh, uint32_t* counter,
+                                    uint16_t* value) {
+  uint16_t idLow = 0;
+  const int ret = WaterMarkGetInfo(&idLow, timeLow, timeHigh);
+  if (ret != RET_SUCCESS) return ret;
+  const bool extended = (m_Cap.m_FpgaCap & kFpgaCapExtendedWaterMark) != 0;
+  uint16_t idHigh = 0, further = 0;
+  uint32_t triggers = 0;
+  if (extended) {
+    std::memcpy(&idHigh, m_LastFrameHeader + 16, sizeof idHigh);
+    std::memcpy(&triggers, m_LastFrameHeader + 18, sizeof triggers);
+    std::memcpy(&further, m_LastFrameHeader + 22, sizeof further);
+  }
+  if (id != nullptr) *id = static_cast<uint32_t>(idHigh) << 16 | idLow;
+  if (counter != nullptr) *counter = triggers;
+  if (value != nullptr) *value = further;
+  return RET_SUCCESS;
+}
+
 }  // namespace zvc

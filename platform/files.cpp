@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <atomic>
+#include <cstdint>
 
 #include "platform/win_types.h"
 
@@ -132,6 +134,48 @@ bool RewriteFileLocked(const std::string& path, size_t maxBytes,
     flock(lockFd, LOCK_UN);
     close(lockFd);
   }
+  return ok;
+}
+
+}  // namespace zvc::platform
+
+namespace zvc::platform {
+
+std::FILE* OpenRegularFileForReading(const char* path) {
+  if (path == nullptr) return nullptr;
+  // Non-blocking: opening a FIFO must not wait for a writer.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+bool ReplaceFileContent(const char* path, const void* data, size_t size) {
+  if (path == nullptr || *path == '\0') return false;
+  // A name of its own per process and call, in the target's folder, so the
+  // rename never crosses a file system.
+  static std::atomic<unsigned> s_counter{0};
+  const std::string temp = std::string(path) + ".tmp" + std::to_string(getpid()) + "." +
+                           std::to_string(s_counter.fetch_add(1));
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return false;
+  bool ok = true;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  for (size_t done = 0; ok && done < size;) {
+    const ssize_t n = write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = (close(fd) == 0) && ok;
+  ok = ok && std::rename(temp.c_str(), path) == 0;
+  if (!ok) unlink(temp.c_str());
   return ok;
 }
 

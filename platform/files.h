@@ -1,8 +1,9 @@
-// The library's own folder, folder creation, and small files read and
-// rewritten safely.
+// The library's own folder, folder creation, and the reading, rewriting and
+// replacing of the small files the library loads and saves.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -32,5 +33,14 @@ bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* text, 
 // whole (ReadSmallFile) or the new contents cannot be written.
 bool RewriteFileLocked(const std::string& path, size_t maxBytes,
                        const std::function<std::string(const std::string&)>& edit);
+// Opens an existing regular file for reading ("rb"); null for a missing or
+// unreadable file and for anything else (a FIFO or a device is never opened
+// in a way that could block).
+std::FILE* OpenRegularFileForReading(const char* path);
+
+// Writes `size` bytes as the whole new content of `path`: first into a
+// temporary file beside it, then renamed over it. On failure the temporary
+// file is removed and an older file at `path` stays as it was.
+bool ReplaceFileContent(const char* path, const void* data, size_t size);
 
 }  // namespace zvc::platform

@@ -256,7 +256,10 @@ TEST_F(CorrectionsChain, SixteenBitFramesTakeTheTwelveToEightTable) {
   ASSERT_EQ(d->SetData16Bits(true), 1);
   Scene(0xC81E14);
   // A table that inverts: each sample (12 bits) to 255 - its top 8 bits.
-  for (int i = 0; i < 4096; ++i) d->Eeprom().m_byLut[i] = static_cast<uint8_t>(255 - (i >> 4));
+  Bytes table(4096);
+  for (int i = 0; i < 4096; ++i) table[i] = static_cast<uint8_t>(255 - (i >> 4));
+  d->m_Cap.Set(zvc::CapField::bmLutDownload, 1);
+  ASSERT_EQ(d->Luts().LutDataDownload(table.data(), 4096), 1);
   d->m_FpgaReg.WorkingMode |= 0x0800;  // the camera's LUT enabled
   Bytes buffer(kPixels * 2);
   ASSERT_EQ(d->Capture().CatchRawData(buffer.data(), true), 1);

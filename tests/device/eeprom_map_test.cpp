@@ -178,7 +178,11 @@ std::map<std::string, Record> Records() {
                             },
                             desc};
   const std::vector<uint8_t> lut = Pattern(4096, 3);
-  r["lut data"] = {[=](CDevice& d) { return d.Eeprom().LutDataStore(lut.data(), 4096); },
+  // The data, then its entry count.
+  r["lut data"] = {[=](CDevice& d) {
+                     const int ret = d.Eeprom().LutDataWrite(lut.data(), 4096);
+                     return ret == 1 ? d.Eeprom().LutInfoProgram(4096) : ret;
+                   },
                    [=](CDevice& d) {
                      std::vector<uint8_t> back(4096);
                      int entries = 0;
@@ -190,7 +194,10 @@ std::map<std::string, Record> Records() {
                    },
                    lut};
   const std::vector<uint16_t> gamma = GammaTable();
-  r["gamma data"] = {[=](CDevice& d) { return d.Eeprom().GammaLutDataStore(gamma.data(), 4096); },
+  r["gamma data"] = {[=](CDevice& d) {
+                       const int ret = d.Eeprom().GammaLutDataWrite(gamma.data(), 4096);
+                       return ret == 1 ? d.Eeprom().GammaLutInfoProgram(4096) : ret;
+                     },
                      [=](CDevice& d) {
                        std::vector<uint16_t> back(4096);
                        int entries = 0;
@@ -374,9 +381,9 @@ TEST_F(EepromMap, OutOfBoundsAndMalformedInputIsRefusedBeforeAnyRequest) {
       {"user area, empty", [&] { return d->Eeprom().UserAreaProgram(0x3FC00, buffer.data(), 0); }},
       {"user area, negative", [&] { return d->Eeprom().UserAreaProgram(0x3FC00, buffer.data(), -4); }},
       {"user area read past", [&] { return d->Eeprom().UserAreaReadout(0x3FFD0, 16, buffer.data()); }},
-      {"lut of 4095 entries", [&] { return d->Eeprom().LutDataStore(buffer.data(), 4095); }},
-      {"lut of 8192 entries", [&] { return d->Eeprom().LutDataStore(buffer.data(), 8192); }},
-      {"gamma of 1024 entries", [&] { return d->Eeprom().GammaLutDataStore(words.data(), 1024); }},
+      {"lut of 4095 entries", [&] { return d->Eeprom().LutDataWrite(buffer.data(), 4095); }},
+      {"lut of 8192 entries", [&] { return d->Eeprom().LutDataWrite(buffer.data(), 8192); }},
+      {"gamma of 1024 entries", [&] { return d->Eeprom().GammaLutDataWrite(words.data(), 1024); }},
       {"descriptor with a letter",
        [&] {
          const uint8_t desc[16] = {'1', 0, 'A', 0};
@@ -476,7 +483,7 @@ TEST_F(EepromMap, StoredHeadsAreCheckedBeforeTheirDataIsRead) {
   d->m_Cap.Set(CapField::bmResolution, 13);
   EXPECT_EQ(d->Eeprom().GammaLutDataReadout(gamma.data(), nullptr), -8);
   std::vector<uint8_t> big(8192);
-  EXPECT_EQ(d->Eeprom().LutDataStore(big.data(), 8192), -1);
+  EXPECT_EQ(d->Eeprom().LutDataWrite(big.data(), 8192), -1);
 }
 
 // Without its capability, on a monochrome camera for the colour items, or
@@ -502,10 +509,10 @@ TEST_F(EepromMap, MissingCapabilityAnswersNotSupportedBeforeAnyRequest) {
       {"descriptor readout", CapField::bmProgramSerialsDesc,
        [&](CDevice& d) { return d.Eeprom().SerialsDescReadout(bytes.data()); }},
       {"lut size", CapField::bmProgramLut, [&](CDevice& d) { return d.Eeprom().LutInfoProgram(4096); }},
-      {"lut data", CapField::bmProgramLut, [&](CDevice& d) { return d.Eeprom().LutDataStore(bytes.data(), 4096); }},
+      {"lut data", CapField::bmProgramLut, [&](CDevice& d) { return d.Eeprom().LutDataWrite(bytes.data(), 4096); }},
       {"lut readout", CapField::bmProgramLut, [&](CDevice& d) { return d.Eeprom().LutDataReadout(bytes.data(), &entries); }},
       {"gamma size", CapField::bmProgramGammaLut, [&](CDevice& d) { return d.Eeprom().GammaLutInfoReadout(&word); }},
-      {"gamma data", CapField::bmProgramGammaLut, [&](CDevice& d) { return d.Eeprom().GammaLutDataStore(words.data(), 4096); }},
+      {"gamma data", CapField::bmProgramGammaLut, [&](CDevice& d) { return d.Eeprom().GammaLutDataWrite(words.data(), 4096); }},
       {"white balance", CapField::bmProgramColorMatrix, [&](CDevice& d) { return d.Eeprom().HWBMatrixProgram(floats); }},
       {"white balance, mono", CapField::bmMono, [&](CDevice& d) { return d.Eeprom().HWBMatrixReadout(floats); }},
       {"colour matrix", CapField::bmProgramColorMatrix, [&](CDevice& d) { return d.Eeprom().HCCMMatrixReadout(floats); }},

@@ -95,14 +95,14 @@ class EepromStartup : public DeviceTest {
 };
 
 bool IsDefaultLut(const CDevice& d) {
-  for (int i = 0; i < zvc::EepromMap::kLutEntries; ++i) {
-    if (d.Eeprom().m_byLut[i] != (i >> 4)) return false;
+  for (int i = 0; i < zvc::LutTables::kEntries; ++i) {
+    if (d.Luts().KeptLut()[i] != (i >> 4)) return false;
   }
   return true;
 }
 bool IsIdentityGamma(const CDevice& d) {
-  for (int i = 0; i < zvc::EepromMap::kLutEntries; ++i) {
-    if (d.Eeprom().m_wGammaLut[i] != i) return false;
+  for (int i = 0; i < zvc::LutTables::kEntries; ++i) {
+    if (d.Luts().KeptGammaLut()[i] != i) return false;
   }
   return true;
 }
@@ -113,7 +113,7 @@ TEST_F(EepromStartup, WithoutTheCapabilitiesTheTablesAreTheDefaultsAndNothingIsR
   Store(0x2FFF0, {0x00, 0x10, 0x00, 0x10});  // counts that would be taken
   CDevice* d = Construct();
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->Eeprom().m_byLut[4095], 255);
+  EXPECT_EQ(d->Luts().KeptLut()[4095], 255);
   EXPECT_TRUE(IsDefaultLut(*d));
   EXPECT_TRUE(IsIdentityGamma(*d));
   EXPECT_TRUE(Sent(0xD2).empty());
@@ -134,9 +134,9 @@ TEST_F(EepromStartup, StoredTablesAreKeptWhenTheirCountsFitTheSensor) {
   Store(0x31000, gamma);
   CDevice* d = Construct();
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(std::vector<uint8_t>(d->Eeprom().m_byLut, d->Eeprom().m_byLut + 4096), lut);
+  EXPECT_EQ(std::vector<uint8_t>(d->Luts().KeptLut(), d->Luts().KeptLut() + 4096), lut);
   for (int i = 0; i < 4096; ++i) {
-    ASSERT_EQ(d->Eeprom().m_wGammaLut[i], static_cast<uint16_t>((i >> 4) << 8 | ((i * 3) & 0xFF))) << i;
+    ASSERT_EQ(d->Luts().KeptGammaLut()[i], static_cast<uint16_t>((i >> 4) << 8 | ((i * 3) & 0xFF))) << i;
   }
 }
 

@@ -1,0 +1,210 @@
+// The parameter block gathered from the camera's current settings and
+// applied back to them.
+#include <cmath>
+#include <cstring>
+
+#include "ZVCApi.h"
+#include "device/device.h"
+
+namespace zvc {
+
+namespace {
+
+namespace tb = trigger_bits;
+
+constexpr uint16_t kBadPixelEnableBit = 0x0004;  // working mode
+constexpr uint16_t kBadPixelLevelBit = 0x0008;
+constexpr uint16_t kSoftwareStartBit = 0x8000;   // register 65: a command, never a setting
+constexpr uint8_t kCaptureControlRegisters[] = {fpga::kStartEndMode, 66, 67, fpga::kMultiLine};
+constexpr int kStrobeDelayParam = ZVC_STROBEDELAY;
+constexpr int kMaxBayerMode = 23;
+constexpr int kMaxFilterMode = 5;
+
+// Sensors whose global-reset shutter and pre-exposure the block carries.
+bool KeepsPreExposure(int type) {
+  return type == 96 || type == 97 || type == 102 || type == 103 || type == 122 || type == 123;
+}
+bool KeepsGlobalReset(int type, uint16_t firmware) {
+  if (type == 96 || type == 97) return (firmware >> 8) >= 20;
+  return KeepsPreExposure(type) && firmware >= 0x1414;  // 20.20
+}
+
+ParamFieldOfView ToBlock(const FieldOfView& f) { return {f.nColStart, f.nRowStart, f.nColSize, f.nRowSize, f.AmCol}; }
+
+uint16_t Bits(int value, int shift, int mask) { return static_cast<uint16_t>((value & mask) << shift); }
+int Field(uint16_t word, int shift, int mask) { return (word >> shift) & mask; }
+
+}  // namespace
+
+int CDevice::CollectParam(ParamBlock* block) {
+  if (block == nullptr) return RET_PARAMERROR;
+  ParamBlock b{};
+  const SoftwareSettings& s = m_SoftwareSettings;
+  b.wSignature = kParamSignature;
+  b.byMinorVersion = kParamMinorVersion;
+  b.byMajorVersion = kParamMajorVersion;
+  b.previewFov = ToBlock(m_Fov[kPreviewFov]);
+  b.captureFov = ToBlock(m_Fov[kCaptureFov]);
+  ExposureLinesGet(&b.nExposureLines);
+  GainGetRed(&b.nGainRed);
+  GainGetGreen(&b.nGainGreen);
+  GainGetBlue(&b.nGainBlue);
+  b.byFlags = static_cast<uint8_t>((m_bFlipSoft ? kParamFlagFlip : 0) | (m_bMirrorSoft ? kParamFlagMirror : 0) |
+                                   (s.bCalibrationPreview ? kParamFlagCalibrationPreview : 0) |
+                                   (s.bCalibrationCapture ? kParamFlagCalibrationCapture : 0) |
+                                   (s.bAEStart ? kParamFlagAutoExposure : 0));
+  b.byWBMode = static_cast<uint8_t>(s.nWBMode);
+  b.nWBAutoValue = s.nWBAutoValue;
+  b.byWBPresetting = static_cast<uint8_t>(s.nWBPresetting);
+  std::memcpy(b.fWBGains, s.fWBGains, sizeof b.fWBGains);
+  b.byCCMMode = static_cast<uint8_t>(s.nCCMMode);
+  b.byCCMPresetting = static_cast<uint8_t>(s.nCCMPresetting);
+  std::memcpy(b.fCCMMatrix, s.fCCMMatrix, sizeof b.fCCMMatrix);
+  std::memcpy(b.nAERegion, s.nAERegion, sizeof b.nAERegion);
+  b.fAEMinExpMs = s.fAEMinExpMs;
+  b.fAEMaxExpMs = s.fAEMaxExpMs;
+  b.nAEMaxCount = s.nAEMaxCount;
+  b.nAETarget = s.nAETarget;
+
+  const int triggerMode = TriggerModeFromShadow();
+  bool globalReset = false;
+  b.byGlobalResetShutter = KeepsGlobalReset(m_nDeviceType, m_wFirmwareVersion) && triggerMode != 0 &&
+                           GlobalResetShutterGet(&globalReset) == RET_SUCCESS && globalReset;
+  b.wPreExposureLines = KeepsPreExposure(m_nDeviceType) ? m_wPreExposureLines : 0;
+  if (m_Trigger.GetFixedFrameRateEx(&b.fFixedFrameRate) != RET_SUCCESS) b.fFixedFrameRate = 0.0f;
+  b.wTriggerDelay = m_FpgaReg.wTriggerDelay;
+  b.wStrobeDelay = m_FpgaReg.wStrobeDelay;
+
+  const uint16_t wm = m_FpgaReg.WorkingMode;
+  int32_t flashMode = 0;
+  if (!IsCMOS2592() || FlashGetMode(&flashMode) != RET_SUCCESS) flashMode = 0;
+  bool flashEnable = false, flashInvert = false;
+  FlashEnableGet(&flashEnable);
+  FlashInvertGet(&flashInvert);
+  int sensitivity = 0;
+  m_Luts.SensitivityGetMode(&sensitivity);
+  const bool fpgaBadPixel = m_Cap.Has(CapField::bmBadPixelCorrection);
+  const bool badPixel = fpgaBadPixel ? (wm & kBadPixelEnableBit) != 0 : s.bBadPixelCorrection;
+  const int badPixelLevel = fpgaBadPixel ? (wm & kBadPixelLevelBit) != 0 : s.nBadPixelLevel;
+  b.wTriggerBits = static_cast<uint16_t>(
+      Bits(triggerMode, tb::kModeShift, tb::kModeMask) | Bits(wm >> 9, tb::kMethodShift, tb::kMethodMask) |
+      Bits(flashMode, tb::kFlashModeShift, tb::kFlashModeMask) | Bits(flashEnable, tb::kFlashEnableShift, 1) |
+      Bits(flashInvert, tb::kFlashInvertShift, 1) | Bits(m_Capture.Is16BitData(), tb::k16BitShift, 1) |
+      Bits(sensitivity, tb::kSensitivityShift, tb::kSensitivityMask) | Bits(badPixel, tb::kBadPixelShift, 1) |
+      Bits(badPixelLevel, tb::kBadPixelLevelShift, tb::kBadPixelLevelMask));
+
+  b.nCaptureTimeOut = m_nCaptureTimeOut;
+  b.byCaptureRecover = m_bCaptureRecover;
+  b.byBayerMode = static_cast<uint8_t>(m_nBayerMode);
+  b.byFilterMode = static_cast<uint8_t>(m_Capture.m_nFilterMode);
+  b.nContrast = s.nContrast;
+  b.nBrightness = s.nBrightness;
+  b.nGamma = s.nGamma;
+  b.nSaturation = s.nSaturation;
+  b.nSensitivity = sensitivity;
+  m_Trigger.GpioGetDirection(&b.byGpioDirection);
+  // Read from the camera, not the shadow: the input pin's level is live.
+  if (m_Cap.Has(CapField::bmGpioNormal) && Fpga_RdReg(fpga::kIoStatus, &b.wIoStatus) != RET_SUCCESS) b.wIoStatus = 0;
+  if (m_Cap.m_FpgaCap & kFpgaCapCaptureControl) {
+    uint16_t* words[] = {&b.wStartEndMode, &b.wCapStartFilter, &b.wCapStartDelay, &b.wMultiLine};
+    for (size_t i = 0; i < 4; ++i) {
+      if (Fpga_RdReg(kCaptureControlRegisters[i], words[i]) != RET_SUCCESS) *words[i] = 0;
+    }
+  }
+  b.wIoFilter = m_FpgaReg.wIoFilter;
+  *block = b;
+  return RET_SUCCESS;
+}
+
+int CDevice::ApplyParam(const ParamBlock& b) {
+  const ParamStage stage = StageOf(b);
+  if (stage == ParamStage::kRefused) return RET_FATALERROR;
+  SoftwareSettings& s = m_SoftwareSettings;
+
+  // Every setter answers for itself; a refused value leaves that setting as
+  // it was and the block goes on with the next one.
+  if (b.nExposureLines >= 0) ExposureLinesSet(static_cast<uint32_t>(b.nExposureLines));
+  GainSetRed(b.nGainRed);
+  GainSetGreen(b.nGainGreen);
+  GainSetBlue(b.nGainBlue);
+  const ParamFieldOfView& pv = b.previewFov;
+  PreviewSetFieldOfView(pv.nColStart, pv.nRowStart, pv.nColSize, pv.nRowSize, pv.nAddressMode, pv.nAddressMode,
+                        m_Fov[kPreviewFov].usMultiFrameNum);
+  const ParamFieldOfView& cv = b.captureFov;
+  CaptureSetFieldOfView(cv.nColStart, cv.nRowStart, cv.nColSize, cv.nRowSize, cv.nAddressMode, cv.nAddressMode,
+                        m_Fov[kCaptureFov].usMultiFrameNum);
+  // A window change keeps the exposure time, which moves the line count
+  // on sensors whose line length follows the window: the block holds the
+  // lines of its own window.
+  if (b.nExposureLines >= 0) ExposureLinesSet(static_cast<uint32_t>(b.nExposureLines));
+  FlipSet((b.byFlags & kParamFlagFlip) != 0);
+  MirrorSet((b.byFlags & kParamFlagMirror) != 0);
+  s.bCalibrationPreview = (b.byFlags & kParamFlagCalibrationPreview) != 0;
+  s.bCalibrationCapture = (b.byFlags & kParamFlagCalibrationCapture) != 0;
+  s.nWBMode = b.byWBMode;
+  s.nWBAutoValue = b.nWBAutoValue;
+  s.nWBPresetting = b.byWBPresetting;
+  std::memcpy(s.fWBGains, b.fWBGains, sizeof s.fWBGains);
+  s.nCCMMode = b.byCCMMode;
+  s.nCCMPresetting = b.byCCMPresetting;
+  std::memcpy(s.fCCMMatrix, b.fCCMMatrix, sizeof s.fCCMMatrix);
+  std::memcpy(s.nAERegion, b.nAERegion, sizeof s.nAERegion);
+  s.fAEMinExpMs = b.fAEMinExpMs;
+  s.fAEMaxExpMs = b.fAEMaxExpMs;
+  // A sensor that runs its own auto exposure never gives up.
+  bool sensorAE = false;
+  s.nAEMaxCount = AECGetEnable(&sensorAE) == RET_SUCCESS ? -1 : b.nAEMaxCount;
+  s.nAETarget = b.nAETarget;
+  s.bAEStart = (b.byFlags & kParamFlagAutoExposure) != 0;
+  if (stage < ParamStage::kTrigger) return RET_SUCCESS;
+
+  const uint16_t bits = CurrentTriggerBits(b);
+  m_Trigger.TriggerModeSet(Field(bits, tb::kModeShift, tb::kModeMask));  // 5 to 7 mean free run
+  m_Trigger.TriggerMethodSet(Field(bits, tb::kMethodShift, tb::kMethodMask));
+  m_Trigger.SetFixedFrameRateEx(b.fFixedFrameRate);
+  Fpga_WriteRelateRegValue(fpga::kTriggerDelay, b.wTriggerDelay, nullptr);
+  GlobalResetShutterSet(b.byGlobalResetShutter != 0);
+  PreExposureLinesSet(b.wPreExposureLines);
+  LogPrint(4, "ZVCAPI::++SetParam. ( Param = %04d, Value = %04d [%s] )", kStrobeDelayParam, b.wStrobeDelay,
+           ParamLogName(kStrobeDelayParam));
+  Fpga_WriteRelateRegValue(fpga::kStrobeDelay, b.wStrobeDelay, nullptr);
+  FlashSetMode(Field(bits, tb::kFlashModeShift, tb::kFlashModeMask));
+  FlashEnableSet(Field(bits, tb::kFlashEnableShift, 1) != 0);
+  FlashInvertSet(Field(bits, tb::kFlashInvertShift, 1) != 0);
+  SetData16Bits(Field(bits, tb::k16BitShift, 1) != 0);
+  m_Luts.SensitivitySetMode(Field(bits, tb::kSensitivityShift, tb::kSensitivityMask));
+  s.bBadPixelCorrection = Field(bits, tb::kBadPixelShift, 1) != 0;
+  s.nBadPixelLevel = Field(bits, tb::kBadPixelLevelShift, tb::kBadPixelLevelMask);
+  if (stage < ParamStage::kCapture) return RET_SUCCESS;
+
+  m_nCaptureTimeOut = b.nCaptureTimeOut;
+  m_bCaptureRecover = b.byCaptureRecover != 0;
+  if (stage < ParamStage::kProcessing) return RET_SUCCESS;
+
+  if (b.byBayerMode <= kMaxBayerMode && b.byBayerMode != m_nBayerMode) {
+    m_nBayerMode = b.byBayerMode;
+    UpdateBayerMode();
+    m_Preview.UpdatePreviewBitmapInfo();
+  }
+  if (b.byFilterMode <= kMaxFilterMode) m_Capture.m_nFilterMode = b.byFilterMode;
+  s.nContrast = b.nContrast;
+  s.nBrightness = b.nBrightness;
+  s.nGamma = b.nGamma;
+  s.nSaturation = b.nSaturation;
+  if (stage < ParamStage::kSensitivity) return RET_SUCCESS;
+
+  m_Luts.SensitivitySetMode(b.nSensitivity);
+  if (stage < ParamStage::kGpio) return RET_SUCCESS;
+
+  m_Trigger.GpioSetDirection(b.byGpioDirection);
+  Fpga_WriteRelateRegValue(fpga::kIoStatus, b.wIoStatus, nullptr);
+  if (stage < ParamStage::kCaptureControl) return RET_SUCCESS;
+
+  const uint16_t words[] = {static_cast<uint16_t>(b.wStartEndMode & ~kSoftwareStartBit), b.wCapStartFilter,
+                            b.wCapStartDelay, b.wMultiLine};
+  for (size_t i = 0; i < 4; ++i) Fpga_WriteRelateRegValue(kCaptureControlRegisters[i], words[i], nullptr);
+  Fpga_WriteRelateRegValue(fpga::kIoFilter, b.wIoFilter, nullptr);
+  return RET_SUCCESS;
+}
+
+}  // namespace zvc

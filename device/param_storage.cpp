@@ -1,0 +1,62 @@
+// Where parameter blocks are kept: the camera's EEPROM and parameter files.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "ZVCApi.h"
+#include "device/device.h"
+#include "platform/files.h"
+
+namespace zvc {
+
+int CDevice::ParamProgram() {
+  ParamBlock block{};
+  CollectParam(&block);
+  return m_Eeprom.ProgramParam(reinterpret_cast<const uint8_t*>(&block));
+}
+
+int CDevice::ParamErase() {
+  // Zero bytes carry no signature: nothing is applied from them later.
+  const uint8_t zeros[sizeof(ParamBlock)] = {};
+  return m_Eeprom.ProgramParam(zeros);
+}
+
+int CDevice::LoadParamFromCamera() {
+  ParamBlock block{};
+  const int ret = m_Eeprom.ReadParam(reinterpret_cast<uint8_t*>(&block));
+  if (ret != RET_SUCCESS) return ret;
+  return ApplyParam(block);
+}
+
+void CDevice::ApplyStoredParam() {
+  ParamBlock block{};
+  if (m_Eeprom.ReadParam(reinterpret_cast<uint8_t*>(&block)) == RET_SUCCESS) ApplyParam(block);
+}
+
+int CDevice::SaveParamToFile(const char* path) {
+  if (path == nullptr) return RET_PARAMERROR;
+  ParamBlock block{};
+  CollectParam(&block);
+  return platform::ReplaceFileContent(path, &block, sizeof block) ? RET_SUCCESS : RET_FAIL;
+}
+
+int CDevice::LoadParamFromFile(const char* path) {
+  if (path == nullptr) return RET_PARAMERROR;
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::OpenRegularFileForReading(path), &std::fclose);
+  if (!file) return RET_FAIL;
+  ParamBlock block{};
+  const int ret = ReadParamFile(file.get(), &block);
+  if (ret != RET_SUCCESS) return ret;
+  return ApplyParam(block);
+}
+
+void CDevice::SetUpSoftwareSettings() {
+  // The auto exposure measures the whole capture window from one line up
+  // to a second until told otherwise.
+  SoftwareSettings& s = m_SoftwareSettings;
+  s.nAERegion[2] = m_Fov[kCaptureFov].nWidth;
+  s.nAERegion[3] = m_Fov[kCaptureFov].nHeight;
+  s.fAEMinExpMs = ExposureLinesToTime(1);
+}
+
+}  // namespace zvc
