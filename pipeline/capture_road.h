@@ -63,9 +63,6 @@ class CaptureHost {
   // Auto exposure and focus on raw frames; white balance and colour matrix
   // on RGB frames; the region overlays of the preview.
   virtual AutoControls& Auto() = 0;
-  // The 12-to-8 table (4096 entries) that reduces 16-bit samples while the
-  // camera's LUT is enabled.
-  virtual const uint8_t* TwelveToEightTable() const = 0;
 
  protected:
   ~CaptureHost() = default;
