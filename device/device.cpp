@@ -65,7 +65,6 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
         m_Preview.InitBitmapInfo();
         SetUpFieldsOfView();
         SetUpFlatFieldFieldOfView();
-        SetUpSoftwareSettings();
         m_Preview.UpdatePreviewBitmapInfo();  // the header takes the preview field of view
         m_Luts.LoadStoredTables();
         RewriteRegistersAtSetUp();

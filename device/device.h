@@ -301,8 +301,6 @@ class CDevice : private EepromRequests,
   const LutTables& Luts() const { return m_Luts; }
 
   // ---- parameter blocks: the settings as one record, in the EEPROM or a file
-  // The settings of the software steps a block carries (see SoftwareSettings).
-  SoftwareSettings m_SoftwareSettings;
   // The current settings as a block. 1; -1 for a null block.
   int CollectParam(ParamBlock* block);
   // -9 for a foreign signature or a version before 1.3; else each field the
@@ -517,9 +515,6 @@ class CDevice : private EepromRequests,
   int ReadFpgaWords(uint8_t first, int count, uint16_t* words);
   // Construction: the stored parameter block, when there is one to read.
   void ApplyStoredParam();
-  // Construction, once the fields of view exist: the software settings that
-  // follow from the camera.
-  void SetUpSoftwareSettings();
   bool ColourRegistersAllowed(std::initializer_list<CapField> needs) const;
   int ReadBackColourRegisters(uint8_t first, int count, CapField readCap);
   // Sends one request of the wrapper family: capability gate first, then

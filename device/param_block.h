@@ -129,33 +129,4 @@ uint16_t CurrentTriggerBits(const ParamBlock& block);
 // holds exactly one block (`block` is then left alone).
 int ReadParamFile(std::FILE* file, ParamBlock* block);
 
-// The values the camera's software corrections and auto exposure keep, as
-// the parameter block saves and restores them. The steps that use them
-// (software AE, white balance and colour matrix, the raw look-up tables,
-// saturation, bad-pixel correction and the calibration map) take them over
-// from here as they are built; until then a block carries them unchanged.
-struct SoftwareSettings {
-  bool bCalibrationPreview = false;
-  bool bCalibrationCapture = false;
-  bool bAEStart = false;
-  int32_t nWBMode = 0;
-  int32_t nWBAutoValue = 0;
-  int32_t nWBPresetting = 0;
-  float fWBGains[3] = {1.0f, 1.0f, 1.0f};
-  int32_t nCCMMode = 0;
-  int32_t nCCMPresetting = 0;
-  float fCCMMatrix[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-  int32_t nAERegion[4] = {};
-  float fAEMinExpMs = 0.0f;
-  float fAEMaxExpMs = 1000.0f;
-  int32_t nAEMaxCount = 10;
-  int32_t nAETarget = 128;
-  int32_t nContrast = 0;
-  int32_t nBrightness = 0;
-  int32_t nGamma = 0;
-  int32_t nSaturation = 0;
-  bool bBadPixelCorrection = false;
-  int32_t nBadPixelLevel = 0;
-};
-
 }  // namespace zvc

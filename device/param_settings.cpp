@@ -12,8 +12,6 @@ namespace {
 
 namespace tb = trigger_bits;
 
-constexpr uint16_t kBadPixelEnableBit = 0x0004;  // working mode
-constexpr uint16_t kBadPixelLevelBit = 0x0008;
 constexpr uint16_t kSoftwareStartBit = 0x8000;   // register 65: a command, never a setting
 constexpr uint8_t kCaptureControlRegisters[] = {fpga::kStartEndMode, 66, 67, fpga::kMultiLine};
 constexpr int kStrobeDelayParam = ZVC_STROBEDELAY;
@@ -34,12 +32,69 @@ ParamFieldOfView ToBlock(const FieldOfView& f) { return {f.nColStart, f.nRowStar
 uint16_t Bits(int value, int shift, int mask) { return static_cast<uint16_t>((value & mask) << shift); }
 int Field(uint16_t word, int shift, int mask) { return (word >> shift) & mask; }
 
+// White balance, colour matrix and software auto exposure, as their parts
+// report them. The block is packed: values pass through aligned locals.
+void CollectAutoControls(AutoControls& controls, ParamBlock* b) {
+  WhiteBalance& wb = controls.Balance();
+  int mode = 0, preset = 0, autoValue = 0;
+  float gains[3] = {};
+  wb.WhiteBalanceGet(&mode);  // a monochrome camera answers -3 with its values
+  wb.WhiteBalanceAutoGet(&autoValue);
+  wb.WhiteBalancePresettingGet(&preset);
+  wb.WhiteBalanceMatrixGet(gains);
+  b->byWBMode = static_cast<uint8_t>(mode);
+  b->nWBAutoValue = autoValue;
+  b->byWBPresetting = static_cast<uint8_t>(preset);
+  std::memcpy(b->fWBGains, gains, sizeof gains);
+
+  ColourMatrix& ccm = controls.Matrix();
+  float matrix[9] = {};
+  ccm.ColorCorrectionGet(&mode);
+  ccm.ColorCorrectionPresettingGet(&preset);
+  ccm.ColorCorrectionMatrixGet(matrix);
+  b->byCCMMode = static_cast<uint8_t>(mode);
+  b->byCCMPresetting = static_cast<uint8_t>(preset);
+  std::memcpy(b->fCCMMatrix, matrix, sizeof matrix);
+
+  AutoExposure& ae = controls.Exposure();
+  int32_t region[4] = {};
+  float minMs = 0.0f, maxMs = 0.0f;
+  ae.AEGetRegion(&region[0], &region[1], &region[2], &region[3], nullptr);
+  ae.AEGetExposureTimeRange(&minMs, &maxMs);
+  std::memcpy(b->nAERegion, region, sizeof region);
+  b->fAEMinExpMs = minMs;
+  b->fAEMaxExpMs = maxMs;
+}
+
+void ApplyAutoControls(AutoControls& controls, const ParamBlock& b) {
+  WhiteBalance& wb = controls.Balance();
+  float gains[3];
+  std::memcpy(gains, b.fWBGains, sizeof gains);
+  wb.WhiteBalanceSet(b.byWBMode);
+  wb.WhiteBalanceAutoSet(b.nWBAutoValue);
+  wb.WhiteBalancePresettingSet(b.byWBPresetting);
+  wb.WhiteBalanceMatrixSet(gains);  // taken in the manual modes only
+
+  ColourMatrix& ccm = controls.Matrix();
+  float matrix[9];
+  std::memcpy(matrix, b.fCCMMatrix, sizeof matrix);
+  ccm.ColorCorrectionSet(b.byCCMMode);
+  ccm.ColorCorrectionPresettingSet(b.byCCMPresetting);  // taken in the preset modes only
+  ccm.ColorCorrectionMatrixSet(matrix);                 // taken in the manual modes only
+
+  AutoExposure& ae = controls.Exposure();
+  ae.AESetRegion(b.nAERegion[0], b.nAERegion[1], b.nAERegion[2], b.nAERegion[3]);
+  ae.AESetExposureTimeRange(b.fAEMinExpMs, b.fAEMaxExpMs);
+  ae.AESetMaxCount(b.nAEMaxCount);  // -1 while the sensor's own AE can be asked
+  ae.AESetTarget(b.nAETarget);
+  ae.AEStartEx((b.byFlags & kParamFlagAutoExposure) != 0);
+}
+
 }  // namespace
 
 int CDevice::CollectParam(ParamBlock* block) {
   if (block == nullptr) return RET_PARAMERROR;
   ParamBlock b{};
-  const SoftwareSettings& s = m_SoftwareSettings;
   b.wSignature = kParamSignature;
   b.byMinorVersion = kParamMinorVersion;
   b.byMajorVersion = kParamMajorVersion;
@@ -49,22 +104,19 @@ int CDevice::CollectParam(ParamBlock* block) {
   GainGetRed(&b.nGainRed);
   GainGetGreen(&b.nGainGreen);
   GainGetBlue(&b.nGainBlue);
+  const CalibrationMap& map = m_Corrections.Calibration();
+  bool aeStarted = false;
+  int aeMaxCount = 0, aeTarget = 0;
+  m_AutoControls.Exposure().AEGetStatusEx(&aeStarted, &aeMaxCount, &aeTarget);
   b.byFlags = static_cast<uint8_t>((m_bFlipSoft ? kParamFlagFlip : 0) | (m_bMirrorSoft ? kParamFlagMirror : 0) |
-                                   (s.bCalibrationPreview ? kParamFlagCalibrationPreview : 0) |
-                                   (s.bCalibrationCapture ? kParamFlagCalibrationCapture : 0) |
-                                   (s.bAEStart ? kParamFlagAutoExposure : 0));
-  b.byWBMode = static_cast<uint8_t>(s.nWBMode);
-  b.nWBAutoValue = s.nWBAutoValue;
-  b.byWBPresetting = static_cast<uint8_t>(s.nWBPresetting);
-  std::memcpy(b.fWBGains, s.fWBGains, sizeof b.fWBGains);
-  b.byCCMMode = static_cast<uint8_t>(s.nCCMMode);
-  b.byCCMPresetting = static_cast<uint8_t>(s.nCCMPresetting);
-  std::memcpy(b.fCCMMatrix, s.fCCMMatrix, sizeof b.fCCMMatrix);
-  std::memcpy(b.nAERegion, s.nAERegion, sizeof b.nAERegion);
-  b.fAEMinExpMs = s.fAEMinExpMs;
-  b.fAEMaxExpMs = s.fAEMaxExpMs;
-  b.nAEMaxCount = s.nAEMaxCount;
-  b.nAETarget = s.nAETarget;
+                                   (map.Preview() ? kParamFlagCalibrationPreview : 0) |
+                                   (map.Capture() ? kParamFlagCalibrationCapture : 0) |
+                                   (aeStarted ? kParamFlagAutoExposure : 0));
+  CollectAutoControls(m_AutoControls, &b);
+  // A sensor that runs its own auto exposure never gives up.
+  bool sensorAE = false;
+  b.nAEMaxCount = AECGetEnable(&sensorAE) == RET_SUCCESS ? -1 : aeMaxCount;
+  b.nAETarget = aeTarget;
 
   const int triggerMode = TriggerModeFromShadow();
   bool globalReset = false;
@@ -83,9 +135,11 @@ int CDevice::CollectParam(ParamBlock* block) {
   FlashInvertGet(&flashInvert);
   int sensitivity = 0;
   m_Luts.SensitivityGetMode(&sensitivity);
-  const bool fpgaBadPixel = m_Cap.Has(CapField::bmBadPixelCorrection);
-  const bool badPixel = fpgaBadPixel ? (wm & kBadPixelEnableBit) != 0 : s.bBadPixelCorrection;
-  const int badPixelLevel = fpgaBadPixel ? (wm & kBadPixelLevelBit) != 0 : s.nBadPixelLevel;
+  // The FPGA's switch when it corrects bad pixels, else the software one
+  // (answered with -3).
+  bool badPixel = false;
+  int badPixelLevel = 0;
+  BadPixelCorrectionGet(&badPixel, &badPixelLevel);
   b.wTriggerBits = static_cast<uint16_t>(
       Bits(triggerMode, tb::kModeShift, tb::kModeMask) | Bits(wm >> 9, tb::kMethodShift, tb::kMethodMask) |
       Bits(flashMode, tb::kFlashModeShift, tb::kFlashModeMask) | Bits(flashEnable, tb::kFlashEnableShift, 1) |
@@ -97,10 +151,10 @@ int CDevice::CollectParam(ParamBlock* block) {
   b.byCaptureRecover = m_bCaptureRecover;
   b.byBayerMode = static_cast<uint8_t>(m_nBayerMode);
   b.byFilterMode = static_cast<uint8_t>(m_Capture.m_nFilterMode);
-  b.nContrast = s.nContrast;
-  b.nBrightness = s.nBrightness;
-  b.nGamma = s.nGamma;
-  b.nSaturation = s.nSaturation;
+  b.nContrast = m_Corrections.Contrast();
+  b.nBrightness = m_Corrections.Brightness();
+  b.nGamma = m_Corrections.Gamma();
+  b.nSaturation = m_Corrections.Saturation();
   b.nSensitivity = sensitivity;
   m_Trigger.GpioGetDirection(&b.byGpioDirection);
   // Read from the camera, not the shadow: the input pin's level is live.
@@ -119,7 +173,6 @@ int CDevice::CollectParam(ParamBlock* block) {
 int CDevice::ApplyParam(const ParamBlock& b) {
   const ParamStage stage = StageOf(b);
   if (stage == ParamStage::kRefused) return RET_FATALERROR;
-  SoftwareSettings& s = m_SoftwareSettings;
 
   // Every setter answers for itself; a refused value leaves that setting as
   // it was and the block goes on with the next one.
@@ -139,23 +192,10 @@ int CDevice::ApplyParam(const ParamBlock& b) {
   if (b.nExposureLines >= 0) ExposureLinesSet(static_cast<uint32_t>(b.nExposureLines));
   FlipSet((b.byFlags & kParamFlagFlip) != 0);
   MirrorSet((b.byFlags & kParamFlagMirror) != 0);
-  s.bCalibrationPreview = (b.byFlags & kParamFlagCalibrationPreview) != 0;
-  s.bCalibrationCapture = (b.byFlags & kParamFlagCalibrationCapture) != 0;
-  s.nWBMode = b.byWBMode;
-  s.nWBAutoValue = b.nWBAutoValue;
-  s.nWBPresetting = b.byWBPresetting;
-  std::memcpy(s.fWBGains, b.fWBGains, sizeof s.fWBGains);
-  s.nCCMMode = b.byCCMMode;
-  s.nCCMPresetting = b.byCCMPresetting;
-  std::memcpy(s.fCCMMatrix, b.fCCMMatrix, sizeof s.fCCMMatrix);
-  std::memcpy(s.nAERegion, b.nAERegion, sizeof s.nAERegion);
-  s.fAEMinExpMs = b.fAEMinExpMs;
-  s.fAEMaxExpMs = b.fAEMaxExpMs;
-  // A sensor that runs its own auto exposure never gives up.
-  bool sensorAE = false;
-  s.nAEMaxCount = AECGetEnable(&sensorAE) == RET_SUCCESS ? -1 : b.nAEMaxCount;
-  s.nAETarget = b.nAETarget;
-  s.bAEStart = (b.byFlags & kParamFlagAutoExposure) != 0;
+  CalibrationMap& map = m_Corrections.Calibration();
+  map.SetPreview((b.byFlags & kParamFlagCalibrationPreview) != 0);
+  map.SetCapture((b.byFlags & kParamFlagCalibrationCapture) != 0);
+  ApplyAutoControls(m_AutoControls, b);
   if (stage < ParamStage::kTrigger) return RET_SUCCESS;
 
   const uint16_t bits = CurrentTriggerBits(b);
@@ -173,8 +213,8 @@ int CDevice::ApplyParam(const ParamBlock& b) {
   FlashInvertSet(Field(bits, tb::kFlashInvertShift, 1) != 0);
   SetData16Bits(Field(bits, tb::k16BitShift, 1) != 0);
   m_Luts.SensitivitySetMode(Field(bits, tb::kSensitivityShift, tb::kSensitivityMask));
-  s.bBadPixelCorrection = Field(bits, tb::kBadPixelShift, 1) != 0;
-  s.nBadPixelLevel = Field(bits, tb::kBadPixelLevelShift, tb::kBadPixelLevelMask);
+  BadPixelCorrectionSet(Field(bits, tb::kBadPixelShift, 1) != 0,
+                        Field(bits, tb::kBadPixelLevelShift, tb::kBadPixelLevelMask));
   if (stage < ParamStage::kCapture) return RET_SUCCESS;
 
   m_nCaptureTimeOut = b.nCaptureTimeOut;
@@ -187,10 +227,10 @@ int CDevice::ApplyParam(const ParamBlock& b) {
     m_Preview.UpdatePreviewBitmapInfo();
   }
   if (b.byFilterMode <= kMaxFilterMode) m_Capture.m_nFilterMode = b.byFilterMode;
-  s.nContrast = b.nContrast;
-  s.nBrightness = b.nBrightness;
-  s.nGamma = b.nGamma;
-  s.nSaturation = b.nSaturation;
+  m_Corrections.ProcessContrastSet(b.nContrast);
+  m_Corrections.ProcessBrightnessSet(b.nBrightness);
+  m_Corrections.GammaSetValue(b.nGamma);
+  m_Corrections.ProcessSaturationSet(b.nSaturation);
   if (stage < ParamStage::kSensitivity) return RET_SUCCESS;
 
   m_Luts.SensitivitySetMode(b.nSensitivity);

@@ -50,13 +50,4 @@ int CDevice::LoadParamFromFile(const char* path) {
   return ApplyParam(block);
 }
 
-void CDevice::SetUpSoftwareSettings() {
-  // The auto exposure measures the whole capture window from one line up
-  // to a second until told otherwise.
-  SoftwareSettings& s = m_SoftwareSettings;
-  s.nAERegion[2] = m_Fov[kCaptureFov].nWidth;
-  s.nAERegion[3] = m_Fov[kCaptureFov].nHeight;
-  s.fAEMinExpMs = ExposureLinesToTime(1);
-}
-
 }  // namespace zvc

@@ -3,6 +3,7 @@
 // blocks and files that are refused with nothing changed.
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,6 +34,19 @@ struct Settings {
   bool recover = false;
   uint8_t gpioDirection = 0;
   uint16_t gpioFilter = 0;
+  // The software corrections and auto controls.
+  int contrast = 0, brightness = 0, gamma = 0, saturation = 0;
+  bool badPixel = false;
+  int badPixelLevel = 0;
+  bool calibrationPreview = false, calibrationCapture = false;
+  bool aeStarted = false;
+  int aeMaxCount = 0, aeTarget = 0;
+  std::array<int, 4> aeRegion = {};
+  std::array<float, 2> aeRangeMs = {};
+  int wbMode = 0, wbAuto = 0, wbPreset = 0;
+  std::array<float, 3> wbGains = {};
+  int ccmMode = 0, ccmPreset = 0;
+  std::array<float, 9> ccm = {};
 
   static Settings Read(int index) {
     Settings s;
@@ -54,6 +68,24 @@ struct Settings {
     ZVC_CaptureGetTimeOutEx(index, &s.timeOut, &s.recover);
     ZVC_GpioGetDirection(index, &s.gpioDirection);
     ZVC_GpioFilterGet(index, &s.gpioFilter);
+    ZVC_ProcessContrastGet(index, &s.contrast);
+    ZVC_ProcessBrightnessGet(index, &s.brightness);
+    ZVC_GammaGetValue(index, &s.gamma);
+    ZVC_ProcessSaturationGet(index, &s.saturation);
+    ZVC_BadPixelCorrectionGet(index, &s.badPixel, &s.badPixelLevel);  // -3: the software switch
+    ZVC_PreviewGetCalibration(index, &s.calibrationPreview);
+    ZVC_CaptureGetCalibration(index, &s.calibrationCapture);
+    ZVC_AEGetStatusEx(index, &s.aeStarted, &s.aeMaxCount, &s.aeTarget);
+    int* r = s.aeRegion.data();
+    ZVC_AEGetRegion(index, &r[0], &r[1], &r[2], &r[3], nullptr);
+    ZVC_AEGetExposureTimeRange(index, &s.aeRangeMs[0], &s.aeRangeMs[1]);
+    ZVC_WhiteBalanceGet(index, &s.wbMode);
+    ZVC_WhiteBalanceAutoGet(index, &s.wbAuto);
+    ZVC_WhiteBalancePresettingGet(index, &s.wbPreset);
+    ZVC_WhiteBalanceMatrixGet(index, s.wbGains.data());
+    ZVC_ColorCorrectionGet(index, &s.ccmMode);
+    ZVC_ColorCorrectionPresettingGet(index, &s.ccmPreset);
+    ZVC_ColorCorrectionMatrixGet(index, s.ccm.data());
     return s;
   }
 
@@ -74,6 +106,26 @@ struct Settings {
     EXPECT_EQ(ZVC_CaptureSetTimeOutEx(index, 3456, true), 1);
     EXPECT_EQ(ZVC_GpioSetDirection(index, 1), 1);
     EXPECT_EQ(ZVC_GpioFilterSet(index, 50), 1);
+    EXPECT_EQ(ZVC_ProcessContrastSet(index, 30), 1);
+    EXPECT_EQ(ZVC_ProcessBrightnessSet(index, -20), 1);
+    EXPECT_EQ(ZVC_GammaSetValue(index, 3), 1);
+    EXPECT_EQ(ZVC_ProcessSaturationSet(index, 40), 1);
+    EXPECT_EQ(ZVC_BadPixelCorrectionSet(index, true, 1), 1);
+    EXPECT_EQ(ZVC_PreviewSetCalibration(index, true), 1);
+    EXPECT_EQ(ZVC_AESetRegion(index, 8, 4, 200, 100), 1);
+    EXPECT_EQ(ZVC_AESetExposureTimeRange(index, 1.5f, 40.0f), 1);
+    EXPECT_EQ(ZVC_AESetMaxCount(index, 7), 1);
+    EXPECT_EQ(ZVC_AESetTarget(index, 90), 1);
+    EXPECT_EQ(ZVC_AEStartEx(index, true), 1);
+    // Manual white balance keeps the preset index it was given; the matrix
+    // comes from a preset.
+    EXPECT_EQ(ZVC_WhiteBalanceSet(index, 4), 1);
+    EXPECT_EQ(ZVC_WhiteBalancePresettingSet(index, 2), 1);
+    const float gains[3] = {1.25f, 1.0f, 0.75f};
+    EXPECT_EQ(ZVC_WhiteBalanceMatrixSet(index, gains), 1);
+    EXPECT_EQ(ZVC_WhiteBalanceAutoSet(index, 12), 1);
+    EXPECT_EQ(ZVC_ColorCorrectionSet(index, 1), 1);
+    EXPECT_EQ(ZVC_ColorCorrectionPresettingSet(index, 3), 1);
     return Read(index);
   }
 };
@@ -98,6 +150,26 @@ void ExpectSame(const Settings& got, const Settings& want) {
   EXPECT_EQ(got.recover, want.recover);
   EXPECT_EQ(got.gpioDirection, want.gpioDirection);
   EXPECT_EQ(got.gpioFilter, want.gpioFilter);
+  EXPECT_EQ(got.contrast, want.contrast);
+  EXPECT_EQ(got.brightness, want.brightness);
+  EXPECT_EQ(got.gamma, want.gamma);
+  EXPECT_EQ(got.saturation, want.saturation);
+  EXPECT_EQ(got.badPixel, want.badPixel);
+  EXPECT_EQ(got.badPixelLevel, want.badPixelLevel);
+  EXPECT_EQ(got.calibrationPreview, want.calibrationPreview);
+  EXPECT_EQ(got.calibrationCapture, want.calibrationCapture);
+  EXPECT_EQ(got.aeStarted, want.aeStarted);
+  EXPECT_EQ(got.aeMaxCount, want.aeMaxCount);
+  EXPECT_EQ(got.aeTarget, want.aeTarget);
+  EXPECT_EQ(got.aeRegion, want.aeRegion);
+  EXPECT_EQ(got.aeRangeMs, want.aeRangeMs);
+  EXPECT_EQ(got.wbMode, want.wbMode);
+  EXPECT_EQ(got.wbAuto, want.wbAuto);
+  EXPECT_EQ(got.wbPreset, want.wbPreset);
+  EXPECT_EQ(got.wbGains, want.wbGains);
+  EXPECT_EQ(got.ccmMode, want.ccmMode);
+  EXPECT_EQ(got.ccmPreset, want.ccmPreset);
+  EXPECT_EQ(got.ccm, want.ccm);
 }
 
 class ParamBlocks : public LibraryTest {
@@ -144,6 +216,11 @@ TEST_F(ParamBlocks, SettingsTravelThroughTheEepromToASecondCamera) {
   const Settings fresh = Settings::Read(1);
   const Settings want = Settings::Changed(0);
   ASSERT_NE(want.exposureLines, fresh.exposureLines);
+  ASSERT_NE(want.contrast, fresh.contrast);
+  ASSERT_NE(want.aeStarted, fresh.aeStarted);
+  ASSERT_NE(want.aeRegion, fresh.aeRegion);
+  ASSERT_NE(want.wbGains, fresh.wbGains);
+  ASSERT_NE(want.ccm, fresh.ccm);
   ASSERT_EQ(ZVC_ParamProgram(0), 1);
   const std::vector<uint8_t> block = StoredBlock(0);
   EXPECT_EQ(std::vector<uint8_t>(block.begin(), block.begin() + 4), (std::vector<uint8_t>{0x50, 0x53, 11, 1}));
@@ -159,6 +236,10 @@ TEST_F(ParamBlocks, SettingsTravelThroughTheEepromToASecondCamera) {
   ASSERT_EQ(ZVC_TriggerModeSet(1, ZVC_TRIGGER_INTERNAL), 1);
   ASSERT_EQ(ZVC_SetParam(1, ZVC_EXPOSURE_LINES, 300), 1);
   ASSERT_EQ(ZVC_CaptureSetFieldOfView(1, 0, 0, 1024, 768, 0, 0), 1);
+  ASSERT_EQ(ZVC_ProcessContrastSet(1, 0), 1);
+  ASSERT_EQ(ZVC_AEStartEx(1, false), 1);
+  ASSERT_EQ(ZVC_WhiteBalanceSet(1, 0), 1);
+  ASSERT_EQ(ZVC_ColorCorrectionSet(1, 2), 1);
   ASSERT_EQ(ZVC_LoadParamFromCamera(1), 1);
   {
     SCOPED_TRACE("loaded from the camera");

@@ -16,12 +16,19 @@ using zvc::ParamBlock;
 constexpr int kType = 86;
 constexpr int kFirmware = 0x1418;
 constexpr int kFpga = 0x1803;
+constexpr int kWidth = 128, kHeight = 64;
+constexpr size_t kPixels = size_t(kWidth) * kHeight;
 
 class ParamBlockTest : public DeviceTest {
  protected:
-  CDevice* BuildCamera(int eepromType = 1) {
-    EXPECT_EQ(ZVCSim_PlugCamera(0, kType, 17, kFirmware, kFpga), 1);
+  CDevice* BuildCamera(int eepromType = 1, int fpga = kFpga) {
+    EXPECT_EQ(ZVCSim_PlugCamera(0, kType, 17, kFirmware, fpga), 1);
     EXPECT_EQ(ZVCSim_SetEepromType(0, eepromType), 1);
+    return Reopen(eepromType);
+  }
+  // A new device object of the plugged camera, as a new ZVC_Init makes.
+  CDevice* Reopen(int eepromType = 1) {
+    m_manager.reset();
     bool ok = false;
     m_manager = std::make_unique<zvc::CDeviceManager>(&ok);
     CDevice* d = m_manager->GetDevice(0);
@@ -43,6 +50,9 @@ class ParamBlockTest : public DeviceTest {
     int sensitivity = 0;
     uint8_t gpioDirection = 0;
     uint16_t ioFilter = 0;
+    int wbMode = 0, aeTarget = 0;
+    bool badPixel = false;
+    int contrast = 0;
   };
   static Seen Look(CDevice& d) {
     Seen s;
@@ -54,6 +64,10 @@ class ParamBlockTest : public DeviceTest {
     d.Luts().SensitivityGetMode(&s.sensitivity);
     d.Trigger().GpioGetDirection(&s.gpioDirection);
     s.ioFilter = d.m_FpgaReg.wIoFilter;
+    d.Auto().Balance().WhiteBalanceGet(&s.wbMode);
+    d.Auto().Exposure().AEGetStatusEx(nullptr, nullptr, &s.aeTarget);
+    d.BadPixelCorrectionGet(&s.badPixel, nullptr);
+    s.contrast = d.Corrections().Contrast();
     return s;
   }
 };
@@ -101,8 +115,12 @@ TEST_F(ParamBlockTest, EachVersionAppliesTheFieldsItHad) {
     block.byMajorVersion = c.major;
     block.byMinorVersion = c.minor;
     block.nExposureLines = before.exposureLines + 100;
-    // Mode 1 in either layout of the trigger word, sensitivity 2 in its bits.
-    block.wTriggerBits = 0x0001 | (2 << 10);
+    block.byWBMode = 4;
+    block.nAETarget = 77;
+    // Mode 1 in either layout of the trigger word, sensitivity 2 and bad
+    // pixels on in its bits.
+    block.wTriggerBits = 0x0001 | (2 << 10) | (1 << 13);
+    block.nContrast = 50;
     block.nCaptureTimeOut = 4321;
     block.byFilterMode = 3;
     block.nSensitivity = 6;
@@ -111,6 +129,10 @@ TEST_F(ParamBlockTest, EachVersionAppliesTheFieldsItHad) {
     EXPECT_EQ(d->ApplyParam(block), c.ret);
     const Seen after = Look(*d);
     EXPECT_EQ(after.exposureLines, c.stage >= kImage ? before.exposureLines + 100 : before.exposureLines);
+    EXPECT_EQ(after.wbMode, c.stage >= kImage ? 4 : before.wbMode);
+    EXPECT_EQ(after.aeTarget, c.stage >= kImage ? 77 : before.aeTarget);
+    EXPECT_EQ(after.badPixel, c.stage >= kTrigger ? true : before.badPixel);
+    EXPECT_EQ(after.contrast, c.stage >= kProcessing ? 50 : before.contrast);
     EXPECT_EQ(after.triggerMode, c.stage >= kTrigger ? 1 : before.triggerMode);
     EXPECT_EQ(after.timeOut, c.stage >= kCapture ? 4321 : before.timeOut);
     EXPECT_EQ(after.filterMode, c.stage >= kProcessing ? 3 : before.filterMode);
@@ -165,38 +187,67 @@ TEST_F(ParamBlockTest, ValuesOutOfRangeKeepTheCurrentOnes) {
   EXPECT_EQ(d->m_FpgaReg.wStartEndMode & 0x8000, 0);
 }
 
-// Settings whose processing steps are not built yet go through an apply
-// and the next collect byte for byte, so a block loses none of them.
-TEST_F(ParamBlockTest, SettingsOfStepsNotBuiltYetAreCarriedUnchanged) {
+// An applied block reaches the frames: the look-up tables on raw frames,
+// the white-balance gains on colour images.
+TEST_F(ParamBlockTest, AnAppliedBlockChangesTheFrames) {
   CDevice* d = BuildCamera();
   ASSERT_NE(d, nullptr);
-  ASSERT_FALSE(d->m_Cap.Has(CapField::bmBadPixelCorrection));  // the software switch is the one kept
+  ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, kWidth, kHeight, 0, 0, 1), 1);
+  ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, 0x3264C8), 1);  // R 50, G 100, B 200
   ParamBlock block{};
   ASSERT_EQ(d->CollectParam(&block), 1);
-  auto* bytes = reinterpret_cast<uint8_t*>(&block);
-  struct Span {
-    size_t first, last;  // inclusive
-  };
-  // White balance, colour correction and auto exposure; contrast,
-  // brightness, gamma and saturation.
-  const Span spans[] = {{61, 148}, {169, 184}};
-  uint8_t value = 0x11;
-  for (const Span& s : spans) {
-    for (size_t i = s.first; i <= s.last; ++i) bytes[i] = value += 0x3B;
-  }
-  block.byFlags = static_cast<uint8_t>((block.byFlags & 0x03) | 0x1C);  // calibration maps and AE on
-  block.wTriggerBits = static_cast<uint16_t>((block.wTriggerBits & 0x1FFF) | 0xA000);  // bad pixels on, level 1
-  const ParamBlock applied = block;
+  block.nContrast = -128;  // everything 128 ...
+  block.nBrightness = 64;  // ... then 192
   ASSERT_EQ(d->ApplyParam(block), 1);
-  ParamBlock collected{};
-  ASSERT_EQ(d->CollectParam(&collected), 1);
-  const auto* got = reinterpret_cast<const uint8_t*>(&collected);
-  const auto* want = reinterpret_cast<const uint8_t*>(&applied);
-  for (const Span& s : spans) {
-    for (size_t i = s.first; i <= s.last; ++i) EXPECT_EQ(got[i], want[i]) << "offset " << i;
+  std::vector<uint8_t> raw(kPixels);
+  ASSERT_EQ(d->Capture().CaptureRawData(raw.data()), 1);
+  EXPECT_EQ(raw, std::vector<uint8_t>(kPixels, 192));
+
+  block.nContrast = block.nBrightness = 0;
+  block.byWBMode = 4;  // manual gains
+  const float gains[3] = {2.0f, 1.0f, 0.5f};
+  std::memcpy(block.fWBGains, gains, sizeof gains);
+  ASSERT_EQ(d->ApplyParam(block), 1);
+  std::vector<uint8_t> image(kPixels * 3);
+  ASSERT_EQ(d->Capture().GetBitCount(), 24);
+  ASSERT_EQ(d->Capture().CaptureRgbData(image.data()), 1);
+  for (size_t i = 0; i < image.size(); ++i) ASSERT_EQ(image[i], 100) << "byte " << i;  // grey
+}
+
+// At construction the stored block switches bad-pixel correction on in the
+// FPGA where the FPGA has it, and in software elsewhere, with nothing
+// written to a working mode that lacks it. A block saved with the auto
+// exposure stopped leaves it stopped.
+TEST_F(ParamBlockTest, TheStoredBlockIsAppliedWithinTheCamerasCapabilities) {
+  struct Case {
+    int fpga;
+    bool fpgaBadPixel;
+  };
+  for (const Case& c : {Case{0x0803, true}, Case{kFpga, false}}) {
+    SCOPED_TRACE(c.fpga);
+    TearDown();
+    CDevice* d = BuildCamera(1, c.fpga);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->m_Cap.Has(CapField::bmBadPixelCorrection), c.fpgaBadPixel);
+    ParamBlock block{};
+    ASSERT_EQ(d->CollectParam(&block), 1);
+    ASSERT_EQ(block.byFlags & zvc::kParamFlagAutoExposure, 0);
+    block.wTriggerBits = static_cast<uint16_t>(block.wTriggerBits | 0xE000);  // on, level 3
+    ASSERT_EQ(ZVCSim_EepromWrite(0, 0x3F080, reinterpret_cast<const uint8_t*>(&block), sizeof block), 1);
+    d = Reopen();
+    ASSERT_NE(d, nullptr);
+    bool on = false;
+    int level = 0;
+    EXPECT_EQ(d->BadPixelCorrectionGet(&on, &level), c.fpgaBadPixel ? 1 : -3);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(level, c.fpgaBadPixel ? 1 : 3);
+    uint16_t mode = 0;
+    ASSERT_EQ(ZVCSim_GetFpgaRegister(0, 0, &mode), 1);
+    EXPECT_EQ(mode & 0x000C, c.fpgaBadPixel ? 0x000C : 0);
+    bool aeStarted = true;
+    d->Auto().Exposure().AEGetStatusEx(&aeStarted, nullptr, nullptr);
+    EXPECT_FALSE(aeStarted);
   }
-  EXPECT_EQ(collected.byFlags & 0x1C, 0x1C);
-  EXPECT_EQ(collected.wTriggerBits & 0xE000, 0xA000);
 }
 
 // Programmed, read back and erased on each EEPROM type; a byte-wise chip
