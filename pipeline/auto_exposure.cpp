@@ -51,12 +51,22 @@ void AutoExposure::AEInit() {
   m_Host.CaptureSize(&width, &height);
   uint16_t minLines = 1, maxLines = 1;
   const int rangeAnswer = m_Host.AECGetRange(&minLines, &maxLines);
+  // A sensor with an AE window of its own keeps it; it is given the whole
+  // capture frame otherwise.
+  int32_t region[4] = {0, 0, width, height};
+  if (m_Host.SensorAEGetRegion(&region[0], &region[1], &region[2], &region[3]) != RET_SUCCESS) {
+    region[0] = region[1] = 0;
+    region[2] = width;
+    region[3] = height;
+    m_Host.SensorAESetRegion(0, 0, width, height);
+  }
   std::lock_guard<std::mutex> lock(m_mtx);
   m_bAEHardware = enableAnswer == RET_SUCCESS && enabled;
   m_bAEStart = m_bAEHardware;
-  m_nAEX = m_nAEY = 0;
-  m_nAEW = width;
-  m_nAEH = height;
+  m_nAEX = region[0];
+  m_nAEY = region[1];
+  m_nAEW = region[2];
+  m_nAEH = region[3];
   m_bAEShowRegion = false;
   m_fPeakAveRatio = 0.0f;
   m_nAECounter = 0;
@@ -105,18 +115,25 @@ void AutoExposure::ClearShakeAndWaveLocked() {
 // ---- AE settings
 
 int AutoExposure::AESetRegion(int x, int y, int w, int h) {
-  std::lock_guard<std::mutex> lock(m_mtx);
-  m_nAEX = x, m_nAEY = y, m_nAEW = w, m_nAEH = h;
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    m_nAEX = x, m_nAEY = y, m_nAEW = w, m_nAEH = h;
+  }
+  m_Host.SensorAESetRegion(x, y, w, h);  // the sensor's own AE measures there too, when it has a window
   return RET_SUCCESS;
 }
 
 int AutoExposure::AEGetRegion(int* x, int* y, int* w, int* h, bool* show) const {
+  // The sensor's window, as it holds it, where there is one.
+  int32_t region[4] = {};
+  const bool sensorWindow = m_Host.SensorAEGetRegion(&region[0], &region[1], &region[2], &region[3]) == RET_SUCCESS;
   std::lock_guard<std::mutex> lock(m_mtx);
+  if (!sensorWindow) region[0] = m_nAEX, region[1] = m_nAEY, region[2] = m_nAEW, region[3] = m_nAEH;
   if (show != nullptr) *show = m_bAEShowRegion;
-  if (x != nullptr) *x = m_nAEX;
-  if (y != nullptr) *y = m_nAEY;
-  if (w != nullptr) *w = m_nAEW;
-  if (h != nullptr) *h = m_nAEH;
+  if (x != nullptr) *x = region[0];
+  if (y != nullptr) *y = region[1];
+  if (w != nullptr) *w = region[2];
+  if (h != nullptr) *h = region[3];
   return RET_SUCCESS;
 }
 

@@ -46,6 +46,8 @@ class AutoExposure {
   void AFInit();
 
   // ---- AE settings (1 unless said)
+  // A sensor with an AE window of its own is given the region too, and
+  // the getter answers the window as the sensor holds it.
   int AESetRegion(int x, int y, int w, int h);
   int AEGetRegion(int* x, int* y, int* w, int* h, bool* show) const;
   int AEShowRegion(bool show);

@@ -422,6 +422,16 @@ int CDevice::AECSetTarget(int32_t target) {
   return g ? g->AECSetTarget(*this, target) : RET_NOTSUPPORT;
 }
 
+int CDevice::SensorAESetRegion(int32_t x, int32_t y, int32_t w, int32_t h) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->AESetRegion(*this, x, y, w, h) : RET_NOTSUPPORT;
+}
+
+int CDevice::SensorAEGetRegion(int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->AEGetRegion(*this, x, y, w, h) : RET_NOTSUPPORT;
+}
+
 int CDevice::AGCSetEnable(bool on) {
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);
   return g ? g->AGCSetEnable(*this, on) : RET_NOTSUPPORT;

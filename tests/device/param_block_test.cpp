@@ -250,6 +250,24 @@ TEST_F(ParamBlockTest, TheStoredBlockIsAppliedWithinTheCamerasCapabilities) {
   }
 }
 
+// A sensor with an AE window of its own: the block's AE region is that
+// window as the sensor holds it (even values), and an applied block
+// programs it.
+TEST_F(ParamBlockTest, TheAERegionIsTheSensorsOwnWindowWhereItHasOne) {
+  CDevice* d = Build(0, 17, 17, 0x0818, kFpga);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->Auto().Exposure().AESetRegion(101, 51, 201, 151), 1);
+  ParamBlock block{};
+  ASSERT_EQ(d->CollectParam(&block), 1);
+  EXPECT_EQ(std::vector<int32_t>(block.nAERegion, block.nAERegion + 4), (std::vector<int32_t>{100, 50, 200, 150}));
+  block.nAERegion[0] = 20;
+  block.nAERegion[3] = 64;
+  ASSERT_EQ(d->ApplyParam(block), 1);
+  int32_t window[4] = {};
+  ASSERT_EQ(d->SensorAEGetRegion(&window[0], &window[1], &window[2], &window[3]), 1);
+  EXPECT_EQ(std::vector<int32_t>(window, window + 4), (std::vector<int32_t>{20, 50, 200, 64}));
+}
+
 // Programmed, read back and erased on each EEPROM type; a byte-wise chip
 // keeps the block at 0x1D00.
 TEST_F(ParamBlockTest, TheBlockIsKeptOnEveryEepromType) {

@@ -62,6 +62,16 @@ class FakeAutoControlHost : public zvc::AutoControlHost {
     return aecAnswer;
   }
   int AECSetTarget(int32_t) override { return aecTargetAnswer; }
+  // The sensor's AE window: kept while aecAnswer is 1.
+  int32_t sensorRegion[4] = {2, 4, 40, 20};
+  int SensorAESetRegion(int32_t x, int32_t y, int32_t w, int32_t h) override {
+    if (aecAnswer == RET_SUCCESS) sensorRegion[0] = x, sensorRegion[1] = y, sensorRegion[2] = w, sensorRegion[3] = h;
+    return aecAnswer;
+  }
+  int SensorAEGetRegion(int32_t* x, int32_t* y, int32_t* w, int32_t* h) override {
+    if (aecAnswer == RET_SUCCESS) *x = sensorRegion[0], *y = sensorRegion[1], *w = sensorRegion[2], *h = sensorRegion[3];
+    return aecAnswer;
+  }
   int ColorModeWrite(uint16_t value) override {
     colorModeWrites.push_back(value);
     return colorModeAnswer;

@@ -159,6 +159,29 @@ TEST_F(AutoExposureTest, WhileTheSensorsOwnAeIsInChargeEveryFrameReports) {
   EXPECT_EQ(count, -1);
 }
 
+// A sensor with an AE window of its own gives the region its start, is
+// given every region set, and its window is what reads back; without one
+// the region starts as the capture frame and reads back as set.
+TEST_F(AutoExposureTest, TheRegionFollowsTheSensorsOwnWindow) {
+  auto region = [](const AutoExposure& e) {
+    std::vector<int> r(4);
+    e.AEGetRegion(&r[0], &r[1], &r[2], &r[3], nullptr);
+    return r;
+  };
+  EXPECT_EQ(region(ae), (std::vector<int>{0, 0, host.captureWidth, host.captureHeight}));
+  ASSERT_EQ(ae.AESetRegion(3, 5, 21, 11), 1);
+  EXPECT_EQ(region(ae), (std::vector<int>{3, 5, 21, 11}));
+
+  host.aecAnswer = RET_SUCCESS;
+  AutoExposure windowed(host, log);
+  windowed.AEInit();
+  EXPECT_EQ(region(windowed), (std::vector<int>{2, 4, 40, 20}));
+  ASSERT_EQ(windowed.AESetRegion(6, 8, 30, 10), 1);
+  EXPECT_EQ(std::vector<int>(host.sensorRegion, host.sensorRegion + 4), (std::vector<int>{6, 8, 30, 10}));
+  host.sensorRegion[0] = 7;  // as the sensor holds it
+  EXPECT_EQ(region(windowed), (std::vector<int>{7, 8, 30, 10}));
+}
+
 TEST_F(AutoExposureTest, SettersStoreAsTheyAreDefined) {
   bool running = false;
   int count = 0, target = 0;
