@@ -2,6 +2,7 @@
 // fields each version applies, the older trigger word, values the apply
 // leaves alone, and the block kept in EEPROMs of every type.
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "ZVCApi.h"
@@ -178,7 +179,25 @@ TEST_F(ParamBlockTest, ValuesOutOfRangeKeepTheCurrentOnes) {
   block.byFilterMode = 9;
   block.nExposureLines = -5;
   block.wStartEndMode = 0x8003;  // bit 15 starts a capture: a command, not a setting
+  // Manual gains and matrix, and AE times, that are no numbers.
+  float gains[3], matrix[9], minMs = 0, maxMs = 0;
+  d->Auto().Balance().WhiteBalanceMatrixGet(gains);
+  d->Auto().Matrix().ColorCorrectionMatrixGet(matrix);
+  d->Auto().Exposure().AEGetExposureTimeRange(&minMs, &maxMs);
+  block.byWBMode = 4;
+  block.fWBGains[1] = std::numeric_limits<float>::quiet_NaN();
+  block.byCCMMode = 2;
+  block.fCCMMatrix[4] = std::numeric_limits<float>::infinity();
+  block.fAEMaxExpMs = std::numeric_limits<float>::quiet_NaN();
   ASSERT_EQ(d->ApplyParam(block), 1);
+  float gainsAfter[3], matrixAfter[9], minAfter = 0, maxAfter = 0;
+  d->Auto().Balance().WhiteBalanceMatrixGet(gainsAfter);
+  d->Auto().Matrix().ColorCorrectionMatrixGet(matrixAfter);
+  d->Auto().Exposure().AEGetExposureTimeRange(&minAfter, &maxAfter);
+  EXPECT_EQ(std::memcmp(gains, gainsAfter, sizeof gains), 0);
+  EXPECT_EQ(std::memcmp(matrix, matrixAfter, sizeof matrix), 0);
+  EXPECT_EQ(minAfter, minMs);
+  EXPECT_EQ(maxAfter, maxMs);
   EXPECT_EQ(d->m_nBayerMode, bayer);
   EXPECT_EQ(d->Capture().m_nFilterMode, filter);
   int32_t lines = 0;
