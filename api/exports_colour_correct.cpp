@@ -14,14 +14,17 @@ ColourCorrection& TablesOf(CDevice& d) { return d.Corrections().ColourCorrect();
 }  // namespace
 
 ZVC_EXPORT int ZVC_ColorCorrectSetCallback(int nIndex, ZVC_COLOR_CORRECT_CALLBACK pfCallback, void* lpContext) {
-  return CallbackSetterExport(__func__, nIndex, pfCallback, lpContext,
-                              [&](CDevice& d) { return TablesOf(d).ColorCorrectSetCallback(pfCallback, lpContext); });
+  LogExportEntry(kLevelSetter, __func__, "%d, %p, %p", nIndex, reinterpret_cast<const void*>(pfCallback), lpContext);
+  const int ret = WithManager(
+      nIndex, [&](CDeviceManager& m) { return m.MColorCorrectSetCallback(nIndex, pfCallback, lpContext); });
+  ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
+  return ret;
 }
 
 ZVC_EXPORT int ZVC_ColorCorrectSet(int nIndex, int nMode, int nRTarget, int nGTarget, int nBTarget) {
   LogExportEntry(kLevelSetter, __func__, "%d, %d, %d, %d, %d", nIndex, nMode, nRTarget, nGTarget, nBTarget);
-  const int ret =
-      WithDevice(nIndex, [&](CDevice& d) { return TablesOf(d).ColorCorrectSet(nMode, nRTarget, nGTarget, nBTarget); });
+  const int ret = WithManager(
+      nIndex, [&](CDeviceManager& m) { return m.MColorCorrectSet(nIndex, nMode, nRTarget, nGTarget, nBTarget); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
   return ret;
 }
@@ -35,8 +38,8 @@ ZVC_EXPORT int ZVC_ColorCorrectGet(int nIndex, int* pnMode) {
 ZVC_EXPORT int ZVC_ColorCorrectGetEx(int nIndex, int* pnMode, int* pnRTarget, int* pnGTarget, int* pnBTarget) {
   LogExportEntry(kLevelGetter, __func__, "%d, %p, %p, %p, %p", nIndex, P(pnMode), P(pnRTarget), P(pnGTarget),
                  P(pnBTarget));
-  const int ret = WithDevice(
-      nIndex, [&](CDevice& d) { return TablesOf(d).ColorCorrectGetEx(pnMode, pnRTarget, pnGTarget, pnBTarget); });
+  const int ret = WithManager(
+      nIndex, [&](CDeviceManager& m) { return m.MColorCorrectGetEx(nIndex, pnMode, pnRTarget, pnGTarget, pnBTarget); });
   ExitLine(kLevelGetter, __func__, nIndex)
       .Out("pColorCorrect", pnMode)
       .Out("pnRTarget", pnRTarget)
