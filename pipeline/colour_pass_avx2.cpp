@@ -11,25 +11,51 @@ namespace zvc::colour_pass_avx2 {
 
 namespace {
 
-// Eight pixels of three bytes (24 bytes, read as bytes 0..15 and 8..23) to
-// one per 32-bit lane, the fourth byte 0.
+// Eight pixels of three bytes as bytes 0..15 and 8..23: pixels 0..3 in
+// the low 128-bit lane from byte 0, pixels 4..7 in the high one from byte 4.
 inline __m256i LoadPixels3(const uint8_t* p) {
-  const __m256i v = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
-  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
-                                          4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
-  return _mm256_shuffle_epi8(v, spread);
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
 }
 
-// The reverse: the first three bytes of every lane to 24 bytes at p.
-inline void StorePixels3(uint8_t* p, __m256i v) {
-  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
-                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-  const __m256i packed =
-      _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, pack), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(packed, 1));
+// Byte kC of every pixel, one pixel per 32-bit lane: from pixels of three
+// bytes as LoadPixels3 leaves them, or of four.
+template <int kBytes, int kC>
+inline __m256i Channel(__m256i pixels) {
+  constexpr char lo = kC, hi = kBytes == 3 ? 4 + kC : kC;
+  const __m256i take = _mm256_setr_epi8(lo, -1, -1, -1, lo + kBytes, -1, -1, -1, lo + 2 * kBytes, -1, -1, -1,
+                                        lo + 3 * kBytes, -1, -1, -1, hi, -1, -1, -1, hi + kBytes, -1, -1, -1,
+                                        hi + 2 * kBytes, -1, -1, -1, hi + 3 * kBytes, -1, -1, -1);
+  return _mm256_shuffle_epi8(pixels, take);
+}
+
+// The three channels truncated to 32-bit integers and clamped to 0..255 by
+// the saturating packs (values beyond the 32-bit range would become 0; only
+// values within 0..255, or of the saturation, at most a few hundred either
+// side, reach here). Per 128-bit lane the bytes come out as c0 x4, c1 x4,
+// c2 x4, 0 x4.
+inline __m256i PackChannels(__m256 c0, __m256 c1, __m256 c2) {
+  const __m256i c01 = _mm256_packs_epi32(_mm256_cvttps_epi32(c0), _mm256_cvttps_epi32(c1));
+  const __m256i c2z = _mm256_packs_epi32(_mm256_cvttps_epi32(c2), _mm256_setzero_si256());
+  return _mm256_packus_epi16(c01, c2z);
+}
+
+// Packed channels back to eight pixels of three bytes at p.
+inline void StorePixels3(uint8_t* p, __m256i packed) {
+  const __m256i order = _mm256_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1,  //
+                                         0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+  const __m256i bytes =
+      _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(packed, order), _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(bytes));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), _mm256_extracti128_si256(bytes, 1));
+}
+
+// Packed channels back to eight pixels of four bytes, the fourth from `pixels`.
+inline __m256i Pixels4(__m256i packed, __m256i pixels) {
+  const __m256i order = _mm256_setr_epi8(0, 4, 8, -1, 1, 5, 9, -1, 2, 6, 10, -1, 3, 7, 11, -1,  //
+                                         0, 4, 8, -1, 1, 5, 9, -1, 2, 6, 10, -1, 3, 7, 11, -1);
+  const __m256i fourth = _mm256_andnot_si256(_mm256_set1_epi32(0xFFFFFF), pixels);
+  return _mm256_or_si256(_mm256_shuffle_epi8(packed, order), fourth);
 }
 
 inline __m256 Clamp255(__m256 v) { return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)); }
@@ -48,8 +74,8 @@ struct Kernel {
   const int* tables[3];
   __m256 gains[3];
   __m256 m[9];
-  __m256 scale;   // factor / 256
-  __m256 scale2;  // factor / 128
+  __m256 greyWeight;  // (128 - factor) / 256
+  __m256 scale2;      // factor / 128
   __m256 bias;    // 1/2, or 0 for a factor of 0 (grey: the sum halved)
 
   explicit Kernel(const Plan& plan)
@@ -60,7 +86,7 @@ struct Kernel {
       gains[k] = _mm256_set1_ps(gain ? plan.gains[k] : 1.0f);
     }
     for (int i = 0; i < 9; ++i) m[i] = _mm256_set1_ps(matrix ? plan.matrix[i] : 0.0f);
-    scale = _mm256_set1_ps(static_cast<float>(plan.saturationFactor) / 256.0f);
+    greyWeight = _mm256_set1_ps(static_cast<float>(128 - plan.saturationFactor) / 256.0f);
     scale2 = _mm256_set1_ps(static_cast<float>(plan.saturationFactor) / 128.0f);
     bias = _mm256_set1_ps(plan.saturationFactor == 0 ? 0.0f : 0.5f);
   }
@@ -72,31 +98,11 @@ inline __m256 MatrixRow(const __m256* row, __m256 r, __m256 g, __m256 b) {
   return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(row[0], r), _mm256_mul_ps(row[1], g)), _mm256_mul_ps(row[2], b));
 }
 
-// Lanes of whole numbers to 32-bit integers, and the three channels of
-// eight pixels back into their lanes (bytes 0, 1, 2; the fourth byte from
-// `pixels`), each clamped to 0..255 by the saturating packs. A NaN, and
-// anything beyond the 32-bit range, becomes 0: only values already within
-// 0..255 or whole numbers of the saturation (at most a few hundred either
-// side) reach here.
-inline __m256i Pack(__m256 c0, __m256 c1, __m256 c2, __m256i pixels) {
-  // Per 128-bit lane: 16-bit c0 c0 c0 c0 c1 c1 c1 c1 | c2 c2 c2 c2 0 0 0 0,
-  // then bytes c0 x4 c1 x4 c2 x4 0 x4, gathered to one pixel per 32 bits.
-  const __m256i c01 = _mm256_packs_epi32(_mm256_cvttps_epi32(c0), _mm256_cvttps_epi32(c1));
-  const __m256i c2z = _mm256_packs_epi32(_mm256_cvttps_epi32(c2), _mm256_setzero_si256());
-  const __m256i bytes = _mm256_packus_epi16(c01, c2z);
-  const __m256i order = _mm256_setr_epi8(0, 4, 8, -1, 1, 5, 9, -1, 2, 6, 10, -1, 3, 7, 11, -1,  //
-                                         0, 4, 8, -1, 1, 5, 9, -1, 2, 6, 10, -1, 3, 7, 11, -1);
-  const __m256i fourth = _mm256_andnot_si256(_mm256_set1_epi32(0xFFFFFF), pixels);
-  return _mm256_or_si256(_mm256_shuffle_epi8(bytes, order), fourth);
-}
-
-// The steps on eight pixels, one per lane; red in byte kRed.
-template <int kRed>
+// The steps on eight pixels of kBytes bytes, red in byte kRed; answers
+// the channels packed.
+template <int kBytes, int kRed>
 inline __m256i Steps(__m256i pixels, const Kernel& k) {
-  const __m256i byteMask = _mm256_set1_epi32(0xFF);
-  __m256i i0 = _mm256_and_si256(pixels, byteMask);
-  __m256i i1 = _mm256_and_si256(_mm256_srli_epi32(pixels, 8), byteMask);
-  __m256i i2 = _mm256_and_si256(_mm256_srli_epi32(pixels, 16), byteMask);
+  __m256i i0 = Channel<kBytes, 0>(pixels), i1 = Channel<kBytes, 1>(pixels), i2 = Channel<kBytes, 2>(pixels);
   if (k.table) {
     i0 = _mm256_i32gather_epi32(k.tables[0], i0, 4);
     i1 = _mm256_i32gather_epi32(k.tables[1], i1, 4);
@@ -112,23 +118,30 @@ inline __m256i Steps(__m256i pixels, const Kernel& k) {
     // Clamped to 0..255 (a NaN to 0) and truncated, as the plain step does.
     const __m256 r = kRed == 0 ? c0 : c2, g = c1, b = kRed == 0 ? c2 : c0;
     const __m256 red = MatrixRow(k.m, r, g, b), green = MatrixRow(k.m + 3, r, g, b), blue = MatrixRow(k.m + 6, r, g, b);
-    constexpr int kTruncate = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
-    c0 = _mm256_round_ps(Clamp255(kRed == 0 ? red : blue), kTruncate);
-    c1 = _mm256_round_ps(Clamp255(green), kTruncate);
-    c2 = _mm256_round_ps(Clamp255(kRed == 0 ? blue : red), kTruncate);
+    // (The packing truncates too, so only saturation needs it done here.)
+    c0 = Clamp255(kRed == 0 ? red : blue);
+    c1 = Clamp255(green);
+    c2 = Clamp255(kRed == 0 ? blue : red);
+    if (k.saturation) {
+      constexpr int kTruncate = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+      c0 = _mm256_round_ps(c0, kTruncate);
+      c1 = _mm256_round_ps(c1, kTruncate);
+      c2 = _mm256_round_ps(c2, kTruncate);
+    }
   }
   if (k.saturation) {
     // floor((128 x sum + factor x (2c - sum) + 128) / 256) as
-    // floor(c x factor / 128 + (sum / 2 + 1/2 - sum x factor / 256)): each
-    // term a multiple of 1/256 below 2^10, so floats hold every sum exactly.
-    // The packs clamp.
+    // c x factor / 128 + (sum x (128 - factor) / 256 + 1/2): each term a
+    // multiple of 1/256 below 2^10, so floats hold every product and sum
+    // exactly. The packing truncates, which is the floor wherever the
+    // result is not clamped to 0 anyway.
     const __m256 sum = _mm256_add_ps(_mm256_max_ps(_mm256_max_ps(c0, c1), c2), _mm256_min_ps(_mm256_min_ps(c0, c1), c2));
-    const __m256 base = _mm256_sub_ps(_mm256_add_ps(_mm256_mul_ps(sum, _mm256_set1_ps(0.5f)), k.bias), _mm256_mul_ps(sum, k.scale));
-    c0 = _mm256_floor_ps(_mm256_add_ps(_mm256_mul_ps(c0, k.scale2), base));
-    c1 = _mm256_floor_ps(_mm256_add_ps(_mm256_mul_ps(c1, k.scale2), base));
-    c2 = _mm256_floor_ps(_mm256_add_ps(_mm256_mul_ps(c2, k.scale2), base));
+    const __m256 base = _mm256_add_ps(_mm256_mul_ps(sum, k.greyWeight), k.bias);
+    c0 = _mm256_add_ps(_mm256_mul_ps(c0, k.scale2), base);
+    c1 = _mm256_add_ps(_mm256_mul_ps(c1, k.scale2), base);
+    c2 = _mm256_add_ps(_mm256_mul_ps(c2, k.scale2), base);
   }
-  return Pack(c0, c1, c2, pixels);
+  return PackChannels(c0, c1, c2);
 }
 
 template <int kBytes, int kRed>
@@ -136,10 +149,10 @@ size_t Sweep(uint8_t* p, size_t count, const Kernel& k) {
   size_t i = 0;
   for (; i + 8 <= count; i += 8, p += 8 * kBytes) {
     if (kBytes == 3) {
-      StorePixels3(p, Steps<kRed>(LoadPixels3(p), k));
+      StorePixels3(p, Steps<3, kRed>(LoadPixels3(p), k));
     } else {
       const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), Steps<kRed>(v, k));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), Pixels4(Steps<4, kRed>(v, k), v));
     }
   }
   return i;
