@@ -188,6 +188,16 @@ int CallbackSetterExport(const char* name, int nIndex, F* callback, const void* 
   return ret;
 }
 
+// An export whose arguments after the index stay out of the log (a path,
+// a table): "(index, ...)", and no out-values.
+template <class Op>
+int ElidedArgumentsExport(int level, const char* name, int nIndex, Op&& op) {
+  LogExportEntry(level, name, "%d, ...", nIndex);
+  const int ret = WithDevice(nIndex, op);
+  ExitLine(level, name, nIndex).Write(ret);
+  return ret;
+}
+
 // An export whose only argument is the index and that has no out-values.
 template <class Op>
 int IndexOnlyExport(int level, const char* name, int index, Op&& op) {

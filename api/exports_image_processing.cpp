@@ -48,15 +48,6 @@ int FlagGetterExport(const char* name, int nIndex, bool* out, Get&& get) {
   });
 }
 
-// An export that takes a file name, logged as "...".
-template <class Op>
-int FileExport(int level, const char* name, int nIndex, Op&& op) {
-  LogExportEntry(level, name, "%d, ...", nIndex);
-  const int ret = WithDevice(nIndex, op);
-  ExitLine(level, name, nIndex).Write(ret);
-  return ret;
-}
-
 // Values written to the log as the pointer format prints them.
 const void* AsPointer(intptr_t value) { return reinterpret_cast<const void*>(value); }
 
@@ -133,13 +124,13 @@ ZVC_EXPORT int ZVC_CaptureGetFlatFieldCorrection(int nIndex, bool* pbEnable) {
 }
 
 ZVC_EXPORT int ZVC_SaveFlatFieldCorrection(int nIndex, const char* pszFile) {
-  return FileExport(kLevelFiles, __func__, nIndex, [&](CDevice& d) {
+  return ElidedArgumentsExport(kLevelFiles, __func__, nIndex, [&](CDevice& d) {
     return d.Corrections().FlatFieldCorrection().SaveFlatFieldCorrection(pszFile);
   });
 }
 
 ZVC_EXPORT int ZVC_LoadFlatFieldCorrection(int nIndex, const char* pszFile) {
-  return FileExport(kLevelSetter, __func__, nIndex, [&](CDevice& d) {
+  return ElidedArgumentsExport(kLevelSetter, __func__, nIndex, [&](CDevice& d) {
     return d.Corrections().FlatFieldCorrection().LoadFlatFieldCorrection(pszFile);
   });
 }
@@ -169,7 +160,7 @@ ZVC_EXPORT int ZVC_CaptureGetCalibration(int nIndex, bool* pbEnable) {
 }
 
 ZVC_EXPORT int ZVC_LoadCalibrationMapFile(int nIndex, const char* pszFile) {
-  return FileExport(kLevelSetter, __func__, nIndex, [&](CDevice& d) {
+  return ElidedArgumentsExport(kLevelSetter, __func__, nIndex, [&](CDevice& d) {
     return d.Corrections().Calibration().LoadCalibrationMapFile(pszFile);
   });
 }

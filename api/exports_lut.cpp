@@ -43,6 +43,13 @@ ZVC_EXPORT int ZVC_LutFileDownload(int nIndex, const char* pszFileName) {
   return TableExport(__func__, nIndex, [&](CDevice& d) { return d.Luts().LutFileDownload(pszFileName); });
 }
 
+// The same download under the name some applications call; the flag has
+// no use.
+ZVC_EXPORT_CPP int ZVC_LoadMapTableFile(int nIndex, bool, const char* pszFile) {
+  return ElidedArgumentsExport(kLevelSetter, __func__, nIndex,
+                               [&](CDevice& d) { return d.Luts().LutFileDownload(pszFile); });
+}
+
 ZVC_EXPORT int ZVC_GammaLutFileDownload(int nIndex, const char* pszFileName) {
   return TableExport(__func__, nIndex, [&](CDevice& d) { return d.Luts().GammaLutFileDownload(pszFileName); });
 }

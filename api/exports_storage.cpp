@@ -5,6 +5,7 @@
 // watermark.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "api/export_frame.h"
 #include "device/device.h"
@@ -16,10 +17,7 @@ namespace {
 // Programming: the entry line shows the index and "...".
 template <class Op>
 int ProgramExport(const char* name, int nIndex, Op&& op) {
-  LogExportEntry(kLevelSetter, name, "%d, ...", nIndex);
-  const int ret = WithDevice(nIndex, op);
-  ExitLine(kLevelSetter, name, nIndex).Write(ret);
-  return ret;
+  return ElidedArgumentsExport(kLevelSetter, name, nIndex, std::forward<Op>(op));
 }
 
 // A readout into a caller's buffer: "(index, ...)" and the entry count.

@@ -704,6 +704,8 @@ ZVC_EXPORT_CPP int ZVC_IsEnableLUT(int nIndex, bool* pbEnable);
 ZVC_EXPORT_CPP int ZVC_WriteLUT(int nIndex, unsigned short wOffset, unsigned char* pData, int nLength);
 /* The LUT cannot be read back: -3 whatever the arguments. */
 ZVC_EXPORT_CPP int ZVC_ReadLUT(int nIndex, unsigned short wOffset, int nLength, unsigned char* pData);
+/* ZVC_LutFileDownload under its other name; bFlag is not used. */
+ZVC_EXPORT_CPP int ZVC_LoadMapTableFile(int nIndex, bool bFlag, const char* pszFile);
 #endif
 
 /* ---- AVI recording ---------------------------------------------------- */
@@ -822,6 +824,33 @@ ZVC_EXPORT int ZVC_HueSaturationSet(int nIndex, int nRange, int nHue, int nSatur
 ZVC_EXPORT int ZVC_HueSaturationGet(int nIndex, int nRange, int* pnHue, int* pnSaturation, int* pnLightness);
 ZVC_EXPORT int ZVC_HueSaturationSetEnable(int nIndex, bool bEnable);
 ZVC_EXPORT int ZVC_HueSaturationGetEnable(int nIndex, bool* pbEnable);
+
+/* ---- Colour-correct tables --------------------------------------------- */
+/* Three 256-entry tables (red, green, blue) that map each channel of colour
+ * images, after the white balance and before the colour matrix. Mode 0 off;
+ * 1 shifts measured from the channel means of the next raw frame; 2
+ * histogram equalisation per colour, 3 of the grey level, on the next raw
+ * frame; 4 the tables of the next white-balance measurement. Setting a mode
+ * asks for that one measurement; the targets are kept and reported only.
+ * The shifts are also the parameters ZVC_RED_SHIFT, ZVC_GREEN_SHIFT and
+ * ZVC_BLUE_SHIFT. Monochrome cameras answer -3 to the mode and callback. */
+typedef void (*ZVC_COLOR_CORRECT_CALLBACK)(bool bSuccess, int nRedShift, int nGreenShift, int nBlueShift,
+                                           void* lpContext);
+/* Called after a mode-1 measurement, with its shifts. */
+ZVC_EXPORT int ZVC_ColorCorrectSetCallback(int nIndex, ZVC_COLOR_CORRECT_CALLBACK pfCallback, void* lpContext);
+ZVC_EXPORT int ZVC_ColorCorrectSet(int nIndex, int nMode, int nRTarget, int nGTarget, int nBTarget);
+ZVC_EXPORT int ZVC_ColorCorrectGet(int nIndex, int* pnMode);
+ZVC_EXPORT int ZVC_ColorCorrectGetEx(int nIndex, int* pnMode, int* pnRTarget, int* pnGTarget, int* pnBTarget);
+/* The mode, shifts, targets and tables as an 812-byte file ("ZVCC"). Save:
+ * -8 in mode 0 (nothing to save) or when the file cannot be written whole
+ * (an older file then stays whole); -1 for a null path. Load: a null path
+ * switches the tables off (mode 0, identities); -8 a file that cannot be
+ * read or is short, -15 a foreign or damaged file; a failed load changes
+ * nothing. */
+ZVC_EXPORT int ZVC_ColorCorrectTableSave(int nIndex, const char* pszFile);
+ZVC_EXPORT int ZVC_ColorCorrectTableLoad(int nIndex, const char* pszFile);
+/* Whether the tables in use came from a file. */
+ZVC_EXPORT int ZVC_IsColorCorrectTableLoad(int nIndex, bool* pbLoad);
 
 /* ---- Software AE, AWB and AF ------------------------------------------ */
 /* Auto exposure (AE) runs on the raw frames of captures and previews: every

@@ -1,5 +1,5 @@
 // Forwarders of the control exports: Bayer and filter modes, the hardware
-// LUT switch, the fixed frame rate read, the USB state, the frame restart,
+// LUT switch, the colour-correct mode and callback, the fixed frame rate read, the USB state, the frame restart,
 // and the raw requests the manager sends itself (controller registers and
 // reset, FPGA registers at their read addresses).
 #include "ZVCApi.h"
@@ -72,6 +72,24 @@ int CDeviceManager::MLutGetEnable(int index, bool* enabled) {
   const bool supported = device->m_Cap.Has(CapField::bmLutEnable);
   if (enabled != nullptr) *enabled = supported && (device->m_FpgaReg.WorkingMode & kLutEnableBit) != 0;
   return supported ? RET_SUCCESS : RET_NOTSUPPORT;
+}
+
+int CDeviceManager::MColorCorrectSetCallback(int index, ColourCorrectCallback callback, void* context) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return RET_DEVICENOTINIT;
+  return device->Corrections().ColourCorrect().ColorCorrectSetCallback(callback, context);
+}
+
+int CDeviceManager::MColorCorrectSet(int index, int mode, int redTarget, int greenTarget, int blueTarget) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return RET_DEVICENOTINIT;
+  return device->Corrections().ColourCorrect().ColorCorrectSet(mode, redTarget, greenTarget, blueTarget);
+}
+
+int CDeviceManager::MColorCorrectGetEx(int index, int* mode, int* redTarget, int* greenTarget, int* blueTarget) {
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr) return RET_DEVICENOTINIT;
+  return device->Corrections().ColourCorrect().ColorCorrectGetEx(mode, redTarget, greenTarget, blueTarget);
 }
 
 int CDeviceManager::MGetFixedFrameRate(int index, bool* enabled, float* fps) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "manager/usb_controler.h"
+#include "pipeline/colour_correction.h"
 #include "platform/sync.h"
 #include "support/build_profile.h"
 
@@ -115,6 +116,11 @@ class CDeviceManager {
   // getter then reports false).
   int MLutSetEnable(int index, bool enable);
   int MLutGetEnable(int index, bool* enabled);
+  // The colour-correct mode with its targets, and the callback after a
+  // mean-shift measurement: -3 on a monochrome camera.
+  int MColorCorrectSetCallback(int index, ColourCorrectCallback callback, void* context);
+  int MColorCorrectSet(int index, int mode, int redTarget, int greenTarget, int blueTarget);
+  int MColorCorrectGetEx(int index, int* mode, int* redTarget, int* greenTarget, int* blueTarget);
   // The fixed frame rate; *enabled tells whether the rate could be read.
   int MGetFixedFrameRate(int index, bool* enabled, float* fps);
   // The camera's USB state byte.

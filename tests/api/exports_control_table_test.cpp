@@ -1,10 +1,13 @@
 // Every export of the preview, Bayer and filter, low-level access and
 // mixed control families (extended fields of view, ownership, fixed frame
-// rate, strobe delay, sensor mode, LUT access) against one table on an
-// IMX174 camera: -5 before ZVC_Init and for indexes outside the camera
-// table, one main path each, and the entry and exit lines at the level of
-// the export's kind.
+// rate, strobe delay, sensor mode, colour-correct tables, LUT access)
+// against one table on an IMX174 camera: -5 before ZVC_Init and for indexes
+// outside the camera table, one main path each, and the entry and exit
+// lines at the level of the export's kind.
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -29,6 +32,12 @@ uint8_t bt[4];
 uint8_t* FrameBuffer() {
   static std::vector<uint8_t> buffer(1936 * 1216 * 4);
   return buffer.data();
+}
+
+// The colour-correct table file the rows save and load.
+const char* TableFile() {
+  static const std::string path = "/tmp/zvc-colour-correct-" + std::to_string(getpid()) + ".zvcc";
+  return path.c_str();
 }
 
 std::string Entry(const char* name, const char* arguments) {
@@ -111,6 +120,22 @@ const std::vector<Row>& Rows() {
          "", false},
         {"ZVC_LedGetStatus", kNoLines, "", -3, [](const Api& api, int i) { return CALL(ZVC_LedGetStatus)(i, 0, p); },
          "", false},
+        // Colour-correct tables: a mode, its file saved and loaded back.
+        ROW(ZVC_ColorCorrectSetCallback, 7, "0, ", 1, CALL(ZVC_ColorCorrectSetCallback)(i, nullptr, nullptr)),
+        ROW(ZVC_ColorCorrectSet, 7, "0, 2, 170, 180, 190)", 1, CALL(ZVC_ColorCorrectSet)(i, 2, 170, 180, 190)),
+        {"ZVC_ColorCorrectGet", 1, Entry("ZVC_ColorCorrectGet", "0, 0x"), 1,
+         [](const Api& api, int i) { return CALL(ZVC_ColorCorrectGet)(i, p); },
+         "ZVCAPI:: -- ZVC_ColorCorrectGet(0) pColorCorrect=2 nRet=1"},
+        {"ZVC_ColorCorrectGetEx", 1, Entry("ZVC_ColorCorrectGetEx", "0, 0x"), 1,
+         [](const Api& api, int i) { return CALL(ZVC_ColorCorrectGetEx)(i, p, p + 1, p + 2, p + 3); },
+         "ZVCAPI:: -- ZVC_ColorCorrectGetEx(0) pColorCorrect=2 pnRTarget=170 pnGTarget=180 pnBTarget=190 nRet=1"},
+        ROW(ZVC_ColorCorrectTableSave, 0, "0, ...)", 1, CALL(ZVC_ColorCorrectTableSave)(i, TableFile())),
+        ROW(ZVC_ColorCorrectTableLoad, 0, "0, ...)", 1, CALL(ZVC_ColorCorrectTableLoad)(i, TableFile())),
+        {"ZVC_IsColorCorrectTableLoad", 1, Entry("ZVC_IsColorCorrectTableLoad", "0, 0x"), 1,
+         [](const Api& api, int i) { return CALL(ZVC_IsColorCorrectTableLoad)(i, b); },
+         "ZVCAPI:: -- ZVC_IsColorCorrectTableLoad(0) bLoad=1 nRet=1"},
+        ROW(ZVC_LoadMapTableFile, 7, "0, ...)", -8,
+            CALL_CPP(ZVC_LoadMapTableFile, "_Z20ZVC_LoadMapTableFileibPKc")(i, true, "/nonexistent/map.lut")),
         // Registers and raw requests.
         ROW(ZVC_VendorCmd, 7, "0, 0x", 1, CALL(ZVC_VendorCmd)(i, [] {
               static const ZVC_SETUP_PACKET packet = {0xC0, 0xC0, 0x80, 0, 2};
@@ -164,12 +189,18 @@ const std::vector<Row>& Rows() {
   return rows;
 }
 
-using ControlExportTable = ExportTable;
+class ControlExportTable : public ExportTable {
+ protected:
+  void TearDown() override {
+    std::remove(TableFile());
+    ExportTable::TearDown();
+  }
+};
 
 TEST_F(ControlExportTable, NoCameraBeforeInitAndOutsideTheTable) { CheckIndexRulesAndMainPaths(Rows(), PlugCamera); }
 
 TEST_F(ControlExportTable, EntryAndExitLinesAtTheLevelOfTheirKind) {
-  CheckLinesAtTheirLevels(Rows(), PlugCamera, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+  CheckLinesAtTheirLevels(Rows(), PlugCamera, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
 }
 
 // Getters skip a null out-pointer and answer as usual; the inputs an export

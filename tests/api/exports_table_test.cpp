@@ -190,7 +190,9 @@ TEST_F(ExportTable, FailingGettersNeverLoadTheCallersUnwrittenValues) {
   ASSERT_NE(api.handle, nullptr) << dlerror();
   PlugCamera();
   for (int initialised : {0, 1}) {
-    if (initialised) ASSERT_EQ(CALL(ZVC_Init)(), 1);
+    if (initialised) {
+      ASSERT_EQ(CALL(ZVC_Init)(), 1);
+    }
     for (const Row& row : Rows()) {
       std::memset(&b, 0x7F, sizeof b);
       std::memset(p, 0x7F, sizeof p);
@@ -211,7 +213,6 @@ TEST_F(ExportTable, FailingGettersNeverLoadTheCallersUnwrittenValues) {
 // Extreme values answer their codes, or the sensor's clamp, with no
 // arithmetic overflow on the way (the sanitizer build checks that).
 TEST_F(ExportTable, ExtremeValuesAnswerTheirCodeOrTheSensorsClamp) {
-  const Api api = Linked();
   PlugCamera();
   ASSERT_EQ(ZVC_Init(), 1);
   const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();

@@ -115,10 +115,9 @@ TEST_F(StorageExports, WatermarkModeKeepsItsLowTwoBits) {
   EXPECT_EQ(ZVC_WaterMarkGetMode(0, nullptr), 1);  // a null out-pointer is passed over
 }
 
-// A table file downloaded through the export: the camera's LUT memory holds
-// the file's table; a file the camera cannot take leaves it as it was.
+// A table file downloaded through either export: the camera's LUT memory
+// holds the file's table; a file the camera cannot take leaves it as it was.
 TEST_F(StorageExports, ALutFileReachesTheCameraAndABadOneDoesNot) {
-  const std::vector<uint16_t> table = zvc_test::TableValues(4096, 9, 0xFF);
   const std::string path = m_folder.File("table.lut");
   auto write = [&](const zvc_test::LutFileSpec& spec, const std::vector<uint16_t>& values) {
     const std::vector<uint8_t> bytes = zvc_test::LutFileBytes(spec, values);
@@ -127,19 +126,31 @@ TEST_F(StorageExports, ALutFileReachesTheCameraAndABadOneDoesNot) {
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
   };
-  write({'A', 12, 2, 4096}, table);
-  ASSERT_EQ(ZVC_LutFileDownload(0, path.c_str()), 1);
-  const std::vector<uint8_t> expected(table.begin(), table.end());
-  EXPECT_EQ(CameraLut(), expected);
+  const struct {
+    const char* name;
+    std::function<int(const char*)> download;
+    int seed;
+  } downloads[] = {
+      {"ZVC_LutFileDownload", [](const char* file) { return ZVC_LutFileDownload(0, file); }, 9},
+      {"ZVC_LoadMapTableFile", [](const char* file) { return ZVC_LoadMapTableFile(0, false, file); }, 11},
+  };
+  for (const auto& d : downloads) {
+    SCOPED_TRACE(d.name);
+    const std::vector<uint16_t> table = zvc_test::TableValues(4096, d.seed, 0xFF);
+    write({'A', 12, 2, 4096}, table);
+    ASSERT_EQ(d.download(path.c_str()), 1);
+    const std::vector<uint8_t> expected(table.begin(), table.end());
+    EXPECT_EQ(CameraLut(), expected);
 
-  const std::vector<uint16_t> other = zvc_test::TableValues(4096, 10, 0xFF);
-  write({'A', 12, 0, 4096, 0x0100}, other);
-  EXPECT_EQ(ZVC_LutFileDownload(0, path.c_str()), -15);
-  write({'A', 10, 0, 1024}, std::vector<uint16_t>(other.begin(), other.begin() + 1024));
-  EXPECT_EQ(ZVC_LutFileDownload(0, path.c_str()), -1);  // not the sensor's depth
-  EXPECT_EQ(ZVC_LutFileDownload(0, m_folder.File("missing.lut").c_str()), -8);
-  EXPECT_EQ(ZVC_LutFileDownload(0, nullptr), -1);
-  EXPECT_EQ(CameraLut(), expected);
+    const std::vector<uint16_t> other = zvc_test::TableValues(4096, 10, 0xFF);
+    write({'A', 12, 0, 4096, 0x0100}, other);
+    EXPECT_EQ(d.download(path.c_str()), -15);
+    write({'A', 10, 0, 1024}, std::vector<uint16_t>(other.begin(), other.begin() + 1024));
+    EXPECT_EQ(d.download(path.c_str()), -1);  // not the sensor's depth
+    EXPECT_EQ(d.download(m_folder.File("missing.lut").c_str()), -8);
+    EXPECT_EQ(d.download(nullptr), -1);
+    EXPECT_EQ(CameraLut(), expected);
+  }
 }
 
 // Stored in the EEPROM, read back equal, and the readout of a count that

@@ -207,7 +207,7 @@ TEST_F(SensorGroups2, UniformColourKeepsItsColourOnEveryColourType) {
   };
   const Colour cases[] = {
       {kCameras[0], 384, 320, 0},  {kCameras[1], 384, 320, 0},  {kCameras[2], 384, 320, 0},
-      {kCameras[3], 384, 320, 0},  {kCameras[4], 384, 320, 0},  {{102, 0x0818, 0x1400, false}, 384, 320, 0},
+      {kCameras[3], 384, 320, 0},  {kCameras[4], 384, 320, 0},  {{102, 0x0818, 0x1400, false, false}, 384, 320, 0},
       {kCameras[8], 4152, 2160, 1} /* the smallest format: 2076 x 1080 */,
       {kCameras[9], 384, 320, 0},  {kCameras[11], 384, 320, 0},
   };
