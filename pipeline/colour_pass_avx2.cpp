@@ -1,6 +1,6 @@
 // The colour steps in one sweep with AVX2 (this file alone is compiled for
 // it). Eight pixels at a time, each in a 32-bit lane (bytes 0, 1, 2 and the
-// fourth byte, kept), every channel a vector of eight 32-bit values. No FMA:
+// fourth byte, kept), every channel a vector of eight floats. No FMA:
 // every product of the matrix is rounded before its sum, as in the plain
 // step.
 #include "pipeline/colour_pass_avx2.h"
@@ -61,9 +61,9 @@ inline __m256i Pixels4(__m256i packed, __m256i pixels) {
 inline __m256 Clamp255(__m256 v) { return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)); }
 
 // Values 0..255 times the gain, at most 255, rounded half up, as whole
-// numbers in floats. Negative for a negative gain, and a NaN for a NaN: the
-// caller checks the entries against the gain table before it passes a
-// gain.
+// numbers in floats (negative for a negative gain, where the table has 0:
+// the caller checks the 256 entries against the gain table before it
+// passes a gain).
 inline __m256 Gain(__m256 c, __m256 gain) {
   return _mm256_floor_ps(_mm256_add_ps(_mm256_min_ps(_mm256_mul_ps(c, gain), _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
 }
