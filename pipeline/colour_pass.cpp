@@ -97,7 +97,8 @@ void ApplyColourSteps(uint8_t* pixels, int width, int height, int bitCount, bool
   const ColourSteps s = WithoutNeutralSteps(steps);
   if (s.gainRed == nullptr && s.correct[0] == nullptr && s.matrix == nullptr && s.saturation == 0) return;
 #if defined(ZVC_HAVE_AVX2_CORRECTIONS)
-  if (demosaic::UseAvx2()) {
+  static const bool kHasFma = __builtin_cpu_supports("fma");
+  if (demosaic::UseAvx2() && kHasFma) {
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     // The last few pixels (fewer than 8) step by step, as one row.
     const size_t done = AllAtOnce(pixels, count, bitCount, rgbOrder, s);

@@ -1,8 +1,9 @@
-// The colour steps in one sweep with AVX2 (this file alone is compiled for
-// it). Eight pixels at a time, each in a 32-bit lane (bytes 0, 1, 2 and the
-// fourth byte, kept), every channel a vector of eight floats. No FMA:
-// every product of the matrix is rounded before its sum, as in the plain
-// step.
+// The colour steps in one sweep with AVX2 and FMA (this file alone is
+// compiled for them). Eight pixels at a time, each in a 32-bit lane (bytes
+// 0, 1, 2 and the fourth byte, kept), every channel a vector of eight
+// floats. Every product of the matrix is rounded before its sum, as in the
+// plain step; only the gains (checked entry by entry against their tables)
+// and the saturation (exact products) are fused.
 #include "pipeline/colour_pass_avx2.h"
 
 #include <immintrin.h>
@@ -64,8 +65,9 @@ inline __m256 Clamp255(__m256 v) { return _mm256_min_ps(_mm256_max_ps(v, _mm256_
 // numbers in floats (negative for a negative gain, where the table has 0:
 // the caller checks the 256 entries against the gain table before it
 // passes a gain).
+// Fused: the 256 entries are checked, so one rounding fewer is no risk.
 inline __m256 Gain(__m256 c, __m256 gain) {
-  return _mm256_floor_ps(_mm256_add_ps(_mm256_min_ps(_mm256_mul_ps(c, gain), _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+  return _mm256_floor_ps(_mm256_min_ps(_mm256_fmadd_ps(c, gain, _mm256_set1_ps(0.5f)), _mm256_set1_ps(255.5f)));
 }
 
 // What the sweep does, in registers.
@@ -136,10 +138,11 @@ inline __m256i Steps(__m256i pixels, const Kernel& k) {
     // exactly. The packing truncates, which is the floor wherever the
     // result is not clamped to 0 anyway.
     const __m256 sum = _mm256_add_ps(_mm256_max_ps(_mm256_max_ps(c0, c1), c2), _mm256_min_ps(_mm256_min_ps(c0, c1), c2));
-    const __m256 base = _mm256_add_ps(_mm256_mul_ps(sum, k.greyWeight), k.bias);
-    c0 = _mm256_add_ps(_mm256_mul_ps(c0, k.scale2), base);
-    c1 = _mm256_add_ps(_mm256_mul_ps(c1, k.scale2), base);
-    c2 = _mm256_add_ps(_mm256_mul_ps(c2, k.scale2), base);
+    // (Exact products: fusing them changes no result.)
+    const __m256 base = _mm256_fmadd_ps(sum, k.greyWeight, k.bias);
+    c0 = _mm256_fmadd_ps(c0, k.scale2, base);
+    c1 = _mm256_fmadd_ps(c1, k.scale2, base);
+    c2 = _mm256_fmadd_ps(c2, k.scale2, base);
   }
   return PackChannels(c0, c1, c2);
 }
