@@ -27,9 +27,14 @@ class BestTimes : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs) {
       const bool best = r.run_type == Run::RT_Aggregate && r.aggregate_name == "min";
-      if (r.error_occurred || !(best || r.run_type == Run::RT_Iteration)) continue;
+      const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+      if (r.error_occurred || !(best || median || r.run_type == Run::RT_Iteration)) continue;
       const double ms = r.GetAdjustedRealTime() * 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
       const std::string name = r.run_name.function_name;
+      if (median) {
+        m_medianMsPerFrame[name] = ms;
+        continue;
+      }
       const auto it = m_msPerFrame.find(name);
       if (it == m_msPerFrame.end() || ms < it->second) m_msPerFrame[name] = ms;
     }
@@ -40,9 +45,16 @@ class BestTimes : public benchmark::ConsoleReporter {
     const auto it = m_msPerFrame.find(name);
     return it == m_msPerFrame.end() ? 0.0 : it->second;
   }
+  // Median milliseconds per frame over the repetitions; with a single run,
+  // that run's time.
+  double MedianMs(const std::string& name) const {
+    const auto it = m_medianMsPerFrame.find(name);
+    return it == m_medianMsPerFrame.end() ? Ms(name) : it->second;
+  }
 
  private:
   std::map<std::string, double> m_msPerFrame;
+  std::map<std::string, double> m_medianMsPerFrame;
 };
 
 // Unless told otherwise: five runs of each, interleaved at random so that a

@@ -1,17 +1,19 @@
 // Speed of the software corrections on 1920 x 1200 frames, single-threaded:
-// every step on its own, and the whole colour chain of a capture (gamma on
-// the raw frame, demosaic, white balance, colour matrix, saturation) beside
-// the same chain built from OpenCV (LUT, cvtColor, multiply, transform, the
-// HLS round trip). Our steps run with their AVX2 forms where the processor
-// has them, and again with the plain ones.
+// every step on its own, and the whole colour chain of a 24-bit capture
+// (gamma on the raw frame, demosaic, then white balance, colour matrix and
+// saturation in the one sweep of ApplyColourSteps, as the capture's RGB
+// chain runs them) beside the same chain built from OpenCV (LUT, cvtColor,
+// multiply, transform, the HLS round trip). Our steps run with their AVX2
+// forms where the processor has them, and again with the plain ones.
 //
 // The frames show a smooth scene with a little noise, as a camera sees the
 // world; the hue-and-saturation step is also timed on pure noise, the worst
 // case of its 48 MiB table (every pixel a different corner of it).
 //
-// After the usual report: a table of the best time per frame, the speed
-// relative to OpenCV where it has the same step, and the whole chain's frame
-// rate relative to the IMX174's top frame rate.
+// After the usual report: a table of the median and best time per frame,
+// the time net of the copy that gives an in-place step fresh input, the
+// speed relative to OpenCV where it has the same step, and the whole
+// chain's frame rate relative to four times the IMX174's top frame rate.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,6 +31,7 @@
 #include "demosaic/cpu_features.h"
 #include "pipeline/calibration_map.h"
 #include "pipeline/colour_balance_kernels.h"
+#include "pipeline/colour_pass.h"
 #include "pipeline/correction_kernels.h"
 #include "pipeline/image_corrections.h"
 
@@ -153,9 +156,32 @@ void Time(benchmark::State& state, Step step) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kPixels));
 }
 
-// The chain as the library runs it: gamma on the raw frame in place, the
-// demosaic into the image, then each colour step over the whole image.
+// The colour steps after demosaicing as the capture's RGB chain hands them
+// to ApplyColourSteps (no colour-correct tables: that step is off).
+zvc::ColourSteps ChainSteps() {
+  zvc::ColourSteps steps;
+  steps.gainBlue = Gains().table[0];
+  steps.gainGreen = Gains().table[1];
+  steps.gainRed = Gains().table[2];
+  static const float gains[3] = {kGains[2], kGains[1], kGains[0]};  // R, G, B
+  steps.gains = gains;
+  steps.matrix = kMatrix;
+  steps.saturation = Corrections().Saturation();
+  return steps;
+}
+
+// The chain as the library runs it: the raw frame arrives (a copy), gamma
+// on it in place, the demosaic into the image, then the colour steps in one
+// sweep.
 void OursChain(Frames& f) {
+  std::memcpy(f.work.data(), f.mosaic.data(), kPixels);
+  Corrections().RawData8_Lut(f.work.data(), kPixels);
+  ZVCCFA_Bilinear_RGGB(f.work.data(), kWidth, kHeight, f.workRgb.data(), 24);
+  zvc::ApplyColourSteps(f.workRgb.data(), kWidth, kHeight, 24, false, ChainSteps());
+}
+
+// The same chain with a sweep over the image per colour step.
+void OursChainStepByStep(Frames& f) {
   std::memcpy(f.work.data(), f.mosaic.data(), kPixels);
   Corrections().RawData8_Lut(f.work.data(), kPixels);
   ZVCCFA_Bilinear_RGGB(f.work.data(), kWidth, kHeight, f.workRgb.data(), 24);
@@ -205,31 +231,40 @@ OpenCvChain& Cv() {
 cv::Mat MosaicMat() { return cv::Mat(kHeight, kWidth, CV_8UC1, Data().mosaic.data()); }
 #endif
 
+// What a step copies before it works in place, to give it fresh input.
+enum class Copy { kNone, kRaw, kBgr };
+
 // Which step of the chain a benchmark is, to set ours beside OpenCV's.
 struct Entry {
   std::string name;
   std::string reference;  // OpenCV's benchmark of the same step, or empty
+  Copy copy;
 };
+
+const char* const kRawCopy = "memcpy of a raw frame";
+const char* const kBgrCopy = "memcpy of a BGR frame";
 
 std::vector<Entry>& Entries() {
   static std::vector<Entry> entries;
   return entries;
 }
 
-void Add(const std::string& name, const std::string& reference, std::function<void()> step, bool avx2) {
+void Add(const std::string& name, const std::string& reference, std::function<void()> step, bool avx2,
+         Copy copy = Copy::kNone) {
   auto run = [step, avx2](benchmark::State& state) {
     zvc::demosaic::SetAvx2Enabled(avx2);
     Time(state, step);
     zvc::demosaic::SetAvx2Enabled(true);
   };
   zvc_bench::Configure(benchmark::RegisterBenchmark(name.c_str(), run));
-  Entries().push_back({name, reference});
+  Entries().push_back({name, reference, copy});
 }
 
 // Ours with AVX2 and, where a vector form exists, without.
-void AddOurs(const std::string& name, const std::string& reference, std::function<void()> step, bool scalarToo) {
-  Add(name, reference, step, true);
-  if (scalarToo) Add(name + " (plain)", reference, step, false);
+void AddOurs(const std::string& name, const std::string& reference, std::function<void()> step, bool scalarToo,
+             Copy copy = Copy::kNone) {
+  Add(name, reference, step, true, copy);
+  if (scalarToo) Add(name + " (plain)", reference, step, false, copy);
 }
 
 void Register() {
@@ -240,22 +275,27 @@ void Register() {
   AddOurs("gamma (raw table)", cv + "gamma (LUT)", [&f] {
     std::memcpy(f.work.data(), f.mosaic.data(), kPixels);
     Corrections().RawData8_Lut(f.work.data(), kPixels);
-  }, false);
+  }, false, Copy::kRaw);
   AddOurs("demosaic (bilinear)", cv + "demosaic (cvtColor)",
           [&f] { ZVCCFA_Bilinear_RGGB(f.mosaic.data(), kWidth, kHeight, f.workRgb.data(), 24); }, true);
   AddOurs("white balance (gain tables)", cv + "white balance (multiply)", [&f] {
     std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
     WhiteBalance(f.workRgb.data(), Gains());
-  }, false);
+  }, false, Copy::kBgr);
   AddOurs("colour matrix (3x3 float)", cv + "colour matrix (transform)", [&f] {
     std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
     ColourMatrix(f.workRgb.data());
-  }, true);
+  }, true, Copy::kBgr);
   AddOurs("saturation", cv + "saturation (HLS round trip)", [&f] {
     std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
     Corrections().RgbData8_Do_Saturation(f.workRgb.data(), kWidth, kHeight, 24);
-  }, false);
-  AddOurs("whole chain", cv + "whole chain", [&f] { OursChain(f); }, true);
+  }, false, Copy::kBgr);
+  AddOurs("colour steps in one sweep", "", [&f] {
+    std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
+    zvc::ApplyColourSteps(f.workRgb.data(), kWidth, kHeight, 24, false, ChainSteps());
+  }, true, Copy::kBgr);
+  AddOurs("whole chain", cv + "whole chain", [&f] { OursChain(f); }, true, Copy::kRaw);
+  Add("whole chain, a sweep per colour step", cv + "whole chain", [&f] { OursChainStepByStep(f); }, true, Copy::kRaw);
 
   AddOurs("hue and saturation (RGB table) on noise", "", [&f] {
     std::memcpy(f.workRgb.data(), f.rgbNoise.data(), kPixels * 3);
@@ -299,9 +339,10 @@ void Register() {
                              c.RgbData8_Do_HueSaturation(px, 1, 1, 24);
                            }
                          })->Iterations(3));
-    Entries().push_back({name, ""});
+    Entries().push_back({name, "", Copy::kNone});
   }
-  AddOurs("memcpy of a BGR frame", "", [&f] { std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3); }, false);
+  AddOurs(kBgrCopy, "", [&f] { std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3); }, false);
+  AddOurs(kRawCopy, "", [&f] { std::memcpy(f.work.data(), f.mosaic.data(), kPixels); }, false);
 
 #if defined(ZVC_BENCH_WITH_OPENCV)
   Add(cv + "gamma (LUT)", "", [] { Cv().Gamma(MosaicMat()); }, true);
@@ -350,19 +391,34 @@ void Register() {
 }
 
 void PrintTable(const zvc_bench::BestTimes& t) {
-  std::printf("\n%-52s %10s %10s %14s\n", "1920 x 1200, 1 thread", "ms/frame", "Mpixel/s", "vs OpenCV");
+  // Ratios from the medians; the best run beside them.
+  std::printf("\n%-52s %9s %9s %9s %9s %10s\n", "1920 x 1200, 1 thread, ms per frame", "median", "best", "net",
+              "Mpixel/s", "vs OpenCV");
   for (const Entry& e : Entries()) {
-    const double ms = t.Ms(e.name);
+    const double ms = t.MedianMs(e.name);
     if (ms <= 0) continue;
-    std::printf("%-52s %10.3f %10.0f", e.name.c_str(), ms, kMegapixels * 1e3 / ms);
-    const double reference = e.reference.empty() ? 0.0 : t.Ms(e.reference);
-    if (reference > 0) std::printf(" %13.2fx", reference / ms);
+    const double copy = e.copy == Copy::kRaw ? t.MedianMs(kRawCopy) : e.copy == Copy::kBgr ? t.MedianMs(kBgrCopy) : 0.0;
+    std::printf("%-52s %9.3f %9.3f", e.name.c_str(), ms, t.Ms(e.name));
+    if (copy > 0) {
+      std::printf(" %9.3f", ms - copy);
+    } else {
+      std::printf(" %9s", "");
+    }
+    std::printf(" %9.0f", kMegapixels * 1e3 / ms);
+    const double reference = e.reference.empty() ? 0.0 : t.MedianMs(e.reference);
+    if (reference > 0) std::printf(" %9.2fx", reference / ms);
     std::printf("\n");
   }
-  const double chain = t.Ms("whole chain");
+  std::printf("(net: the median less the median copy that gives an in-place step fresh input)\n");
+  const double chain = t.MedianMs("whole chain");
   if (chain > 0) {
-    std::printf("\nWhole chain: %.0f frames/s on one core, %.1fx the IMX174's top frame rate (%.1f frames/s)\n",
-                1e3 / chain, 1e3 / chain / kImx174TopFps, kImx174TopFps);
+    const double goalFps = 4 * kImx174TopFps;
+    std::printf("\nWhole chain (median): %.3f ms, %.0f frames/s on one core = %.2fx the goal of 4 x %.1f = %.1f frames/s"
+                " (%.2f ms); %.1fx the IMX174's top frame rate\n",
+                chain, 1e3 / chain, 1e3 / chain / goalFps, kImx174TopFps, goalFps, 1e3 / goalFps,
+                1e3 / chain / kImx174TopFps);
+    const double reference = t.MedianMs("OpenCV: whole chain");
+    if (reference > 0) std::printf("Whole chain vs OpenCV's (median): %.2fx (goal 1.5x)\n", reference / chain);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "device/capability.h"
 #include "device/fpga_shadow.h"
 #include "pipeline/auto_controls.h"
+#include "pipeline/colour_pass.h"
 #include "pipeline/field_of_view.h"
 #include "pipeline/image_corrections.h"
 #include "platform/sync.h"
@@ -141,6 +142,12 @@ class CaptureRoad {
   platform::CriticalSection& ConvertLock() { return m_csConvert; }
 
  private:
+  // The colour steps of a frame: the white balance's (after its own
+  // measurement and report), then the colour matrix and saturation.
+  ColourSteps PrepareWhiteBalance(const uint8_t* buffer, int width, int height, int bitCount, bool rgbOrder,
+                                  ColourStepSettings& settings);
+  void PrepareMatrixAndSaturation(ColourStepSettings& settings, ColourSteps& steps);
+
   // The capture entry frame: pause a preview and switch to the capture field
   // of view around `read`.
   template <class Read>

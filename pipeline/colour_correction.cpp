@@ -309,13 +309,18 @@ void ColourCorrection::RgbData8_Do_ColorCorrect(uint8_t* pixels, int width, int 
   // Only B, G, R pixels: an 8-bit frame has no three channels to map.
   if (pixels == nullptr || width <= 0 || height <= 0 || (bitCount != 24 && bitCount != 32)) return;
   ByteTable tables[3];
-  {
-    std::lock_guard<std::mutex> lock(m_mtx);
-    if (m_nColorCorrectMode == kOff) return;
-    std::memcpy(tables, m_byColorCorrectTable, sizeof tables);
-  }
-  LookUpChannels(pixels, static_cast<size_t>(width) * static_cast<size_t>(height), bitCount / 8, tables[kBlue],
-                 tables[kGreen], tables[kRed]);
+  if (!ActiveTables(tables)) return;
+  LookUpChannels(pixels, static_cast<size_t>(width) * static_cast<size_t>(height), bitCount / 8, tables[0], tables[1],
+                 tables[2]);
+}
+
+bool ColourCorrection::ActiveTables(ByteTable tables[3]) const {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  if (m_nColorCorrectMode == kOff) return false;
+  std::memcpy(tables[0], m_byColorCorrectTable[kBlue], sizeof(ByteTable));
+  std::memcpy(tables[1], m_byColorCorrectTable[kGreen], sizeof(ByteTable));
+  std::memcpy(tables[2], m_byColorCorrectTable[kRed], sizeof(ByteTable));
+  return true;
 }
 
 }  // namespace zvc

@@ -85,6 +85,8 @@ class ColourCorrection {
   bool TakeWhiteBalanceMeasurement();
   // The tables over 24- or 32-bit B, G, R pixels in every non-zero mode.
   void RgbData8_Do_ColorCorrect(uint8_t* pixels, int width, int height, int bitCount) const;
+  // True in every non-zero mode, with the tables by byte of a B, G, R pixel.
+  bool ActiveTables(ByteTable tables[3]) const;
 
  private:
   void ResetLocked();

@@ -145,12 +145,14 @@ int ColourMatrix::ColorCorrectionMatrixGet(float matrix[9]) const {
 
 void ColourMatrix::RgbData8_Do_CCM(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder) {
   float matrix[9];
-  {
-    std::lock_guard<std::mutex> lock(m_mtx);
-    if (m_nCCMMode != kSoftPreset && m_nCCMMode != kSoftManual) return;
-    std::copy(m_fCCMMatrix, m_fCCMMatrix + 9, matrix);
-  }
-  ApplyColourMatrix(pixels, width, height, bitCount, rgbOrder, matrix);
+  if (ActiveMatrix(matrix)) ApplyColourMatrix(pixels, width, height, bitCount, rgbOrder, matrix);
+}
+
+bool ColourMatrix::ActiveMatrix(float matrix[9]) const {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  if (m_nCCMMode != kSoftPreset && m_nCCMMode != kSoftManual) return false;
+  std::copy(m_fCCMMatrix, m_fCCMMatrix + 9, matrix);
+  return true;
 }
 
 }  // namespace zvc

@@ -43,6 +43,8 @@ class ColourMatrix {
   // The software matrix over 24- or 32-bit pixels (B, G, R; R, G, B with
   // rgbOrder) in modes 1 and 2.
   void RgbData8_Do_CCM(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder = false);
+  // True in modes 1 and 2, with the matrix the step applies.
+  bool ActiveMatrix(float matrix[9]) const;
 
  private:
   bool Mono() const { return m_Cap.Has(CapField::bmMono); }

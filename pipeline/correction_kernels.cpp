@@ -58,9 +58,12 @@ void RemapPixel(const uint8_t* source, uint8_t* out, const RemapMaps& m, size_t 
 }  // namespace
 
 void LookUpBytes(uint8_t* data, size_t bytes, const uint8_t table[256]) {
+  size_t i = 0;
+#if defined(ZVC_HAVE_AVX2_CORRECTIONS)
+  if (Avx2()) i = corrections_avx2::LookUpBytes(data, bytes, table);
+#endif
   // Four look-ups before their four stores: no load waits on the store
   // before it (the bytes might alias the table as far as the compiler knows).
-  size_t i = 0;
   for (; i + 4 <= bytes; i += 4) {
     const uint8_t a = table[data[i]], b = table[data[i + 1]], c = table[data[i + 2]], d = table[data[i + 3]];
     data[i] = a;

@@ -121,6 +121,29 @@ int SkipQuietColumns(const uint8_t* row, int from, int end, uint8_t low, uint8_t
   return c;
 }
 
+size_t LookUpBytes(uint8_t* data, size_t bytes, const uint8_t table[256]) {
+  __m256i rows[16];  // entries 16 r .. 16 r + 15, in both 128-bit lanes
+  for (int r = 0; r < 16; ++r) {
+    rows[r] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * r)));
+  }
+  const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+  size_t i = 0;
+  for (; i + 32 <= bytes; i += 32) {
+    const __m256i x = Load32(data + i);
+    const __m256i column = _mm256_and_si256(x, lowNibble);
+    // The sixteen candidates, then halved by bits 4, 5, 6 and 7 of the index
+    // (each moved to the top of its byte, where the blend looks).
+    __m256i pick[16];
+    for (int r = 0; r < 16; ++r) pick[r] = _mm256_shuffle_epi8(rows[r], column);
+    for (int bit = 4, n = 16; bit < 8; ++bit, n /= 2) {
+      const __m256i select = _mm256_slli_epi16(x, 7 - bit);
+      for (int r = 0; r < n / 2; ++r) pick[r] = _mm256_blendv_epi8(pick[2 * r], pick[2 * r + 1], select);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + i), pick[0]);
+  }
+  return i;
+}
+
 size_t CorrectFlatField(uint8_t* data, size_t bytes, const uint8_t* dark, const float* gain) {
   size_t i = 0;
   for (; i + 32 <= bytes; i += 32) {

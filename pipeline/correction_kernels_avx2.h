@@ -15,6 +15,11 @@ namespace zvc::corrections_avx2 {
 // `end`. Reads row[from - 4] up to row[end + 3].
 int SkipQuietColumns(const uint8_t* row, int from, int end, uint8_t low, uint8_t high);
 
+// The first bytes through a 256-entry table (sixteen 16-entry shuffles
+// chosen among by the index's upper four bits); answers how many were done
+// (a multiple of 32).
+size_t LookUpBytes(uint8_t* data, size_t bytes, const uint8_t table[256]);
+
 // The flat-field correction of the first bytes; answers how many were done
 // (a multiple of the block, possibly 0).
 size_t CorrectFlatField(uint8_t* data, size_t bytes, const uint8_t* dark, const float* gain);

@@ -6,6 +6,8 @@
 
 #include "ZVCApi.h"
 #include "pipeline/capture_road.h"
+#include "pipeline/colour_balance_kernels.h"
+#include "pipeline/colour_pass.h"
 #include "pipeline/correction_kernels.h"
 #include "pipeline/demosaic_dispatch.h"
 #include "pipeline/segment_deinterleave.h"
@@ -165,15 +167,24 @@ int CaptureRoad::RgbData8_Process(uint8_t* buffer, int width, int height, int bi
   ImageCorrections& corrections = m_Host.Corrections();
   AutoControls& autoControls = m_Host.Auto();
   autoControls.Balance().RgbData8_Do_AWB(buffer, width, height, bitCount);
-  autoControls.Balance().RgbData8_Do_WhiteBalance(buffer, width, height, bitCount);
+  // White balance, colour correction, colour matrix and saturation in one
+  // sweep over the frame (colour_pass.h), each with its settings of now.
+  ColourStepSettings settings;
+  ColourSteps steps = PrepareWhiteBalance(buffer, width, height, bitCount, false, settings);
   // A colour correction of mode 4 takes its tables from one white-balance
-  // measurement.
+  // measurement, of the white-balanced frame.
   if (corrections.ColourCorrect().TakeWhiteBalanceMeasurement()) {
+    if (steps.gainRed != nullptr) {
+      ApplyGainTables(buffer, width, height, bitCount, false, steps.gainRed, steps.gainGreen, steps.gainBlue);
+      steps.gainRed = steps.gainGreen = steps.gainBlue = nullptr;
+    }
     autoControls.Balance().RgbData8_MakeTable_AWB(buffer, width, height, bitCount);
   }
-  corrections.ColourCorrect().RgbData8_Do_ColorCorrect(buffer, width, height, bitCount);
-  autoControls.Matrix().RgbData8_Do_CCM(buffer, width, height, bitCount);
-  corrections.RgbData8_Do_Saturation(buffer, width, height, bitCount);
+  if (corrections.ColourCorrect().ActiveTables(settings.correct)) {
+    for (int k = 0; k < 3; ++k) steps.correct[k] = settings.correct[k];
+  }
+  PrepareMatrixAndSaturation(settings, steps);
+  ApplyColourSteps(buffer, width, height, bitCount, false, steps);
   corrections.RgbData8_Do_HueSaturation(buffer, width, height, bitCount);
   corrections.Calibration().RgbData8_Do_Calibration(buffer, width, height, bitCount, m_nPreviewMode,
                                                     m_Host.CurrentFieldOfViewIndex());
@@ -181,11 +192,30 @@ int CaptureRoad::RgbData8_Process(uint8_t* buffer, int width, int height, int bi
 }
 
 void CaptureRoad::RgbData8_ProcessImageFormat(uint8_t* buffer, int width, int height, int bitCount, bool rgbOrder) {
-  ImageCorrections& corrections = m_Host.Corrections();
-  m_Host.Auto().Balance().RgbData8_Do_WhiteBalance(buffer, width, height, bitCount, rgbOrder);
-  m_Host.Auto().Matrix().RgbData8_Do_CCM(buffer, width, height, bitCount, rgbOrder);
-  corrections.RgbData8_Do_Saturation(buffer, width, height, bitCount);
-  corrections.RgbData8_Do_HueSaturation(buffer, width, height, bitCount, rgbOrder);
+  // White balance, colour matrix and saturation in one sweep.
+  ColourStepSettings settings;
+  ColourSteps steps = PrepareWhiteBalance(buffer, width, height, bitCount, rgbOrder, settings);
+  PrepareMatrixAndSaturation(settings, steps);
+  ApplyColourSteps(buffer, width, height, bitCount, rgbOrder, steps);
+  m_Host.Corrections().RgbData8_Do_HueSaturation(buffer, width, height, bitCount, rgbOrder);
+}
+
+ColourSteps CaptureRoad::PrepareWhiteBalance(const uint8_t* buffer, int width, int height, int bitCount,
+                                             bool rgbOrder, ColourStepSettings& settings) {
+  ColourSteps steps;
+  if (m_Host.Auto().Balance().RgbData8_PrepareWhiteBalance(buffer, width, height, bitCount, rgbOrder,
+                                                           settings.gainTables, settings.gains)) {
+    steps.gainRed = settings.gainTables[0];
+    steps.gainGreen = settings.gainTables[1];
+    steps.gainBlue = settings.gainTables[2];
+    steps.gains = settings.gains;
+  }
+  return steps;
+}
+
+void CaptureRoad::PrepareMatrixAndSaturation(ColourStepSettings& settings, ColourSteps& steps) {
+  if (m_Host.Auto().Matrix().ActiveMatrix(settings.matrix)) steps.matrix = settings.matrix;
+  steps.saturation = m_Host.Corrections().Saturation();
 }
 
 void CaptureRoad::RgbData8_Mirror(uint8_t* buffer, int width, int height, int bitCount) {

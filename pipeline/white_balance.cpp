@@ -373,7 +373,16 @@ int WhiteBalance::RgbData8_MakeTable_AWB(const uint8_t* pixels, int width, int h
 }
 
 void WhiteBalance::RgbData8_Do_WhiteBalance(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder) {
-  if (pixels == nullptr || width <= 0 || height <= 0) return;
+  ByteTable tables[3];
+  float gains[3];
+  if (RgbData8_PrepareWhiteBalance(pixels, width, height, bitCount, rgbOrder, tables, gains)) {
+    ApplyGainTables(pixels, width, height, bitCount, rgbOrder, tables[0], tables[1], tables[2]);
+  }
+}
+
+bool WhiteBalance::RgbData8_PrepareWhiteBalance(const uint8_t* pixels, int width, int height, int bitCount,
+                                                bool rgbOrder, ByteTable tables[3], float gains[3]) {
+  if (pixels == nullptr || width <= 0 || height <= 0) return false;
   int mode;
   bool update;
   {
@@ -415,21 +424,17 @@ void WhiteBalance::RgbData8_Do_WhiteBalance(uint8_t* pixels, int width, int heig
       report = true;
       break;
     default:
-      return;
+      return false;
   }
-  ByteTable red, green, blue;
-  float gains[3];
   {
     std::lock_guard<std::mutex> lock(m_mtx);
     std::copy(m_fWBMatrix, m_fWBMatrix + 3, gains);
-    std::copy(m_byWBTableR, m_byWBTableR + 256, red);
-    std::copy(m_byWBTableG, m_byWBTableG + 256, green);
-    std::copy(m_byWBTableB, m_byWBTableB + 256, blue);
+    std::copy(m_byWBTableR, m_byWBTableR + 256, tables[0]);
+    std::copy(m_byWBTableG, m_byWBTableG + 256, tables[1]);
+    std::copy(m_byWBTableB, m_byWBTableB + 256, tables[2]);
   }
   if (report) ReportGains(gains);
-  if (mode >= kSoftPreset && mode <= kSoftManual) {
-    ApplyGainTables(pixels, width, height, bitCount, rgbOrder, red, green, blue);
-  }
+  return mode >= kSoftPreset && mode <= kSoftManual && (bitCount == 24 || bitCount == 32);
 }
 
 void WhiteBalance::RgbData8_Do_AWB(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder) {

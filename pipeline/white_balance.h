@@ -83,6 +83,13 @@ class WhiteBalance {
   // ---- frame steps over 24- or 32-bit pixels (B, G, R; R, G, B with rgbOrder)
   void RgbData8_Do_AWB(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder = false);
   void RgbData8_Do_WhiteBalance(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder = false);
+  // What the step does for a frame besides changing its pixels (its
+  // measurement, table update and gains report); true when its gain tables
+  // then apply to the frame, with them (R, G, B) and the current gains (the
+  // tables' source, which the tables may lag), for the caller to apply
+  // (colour_pass.h).
+  bool RgbData8_PrepareWhiteBalance(const uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder,
+                                    ByteTable tables[3], float gains[3]);
   // The measurement: 1 with new gains and tables, -1 when no pixel
   // qualified (gains unchanged), -3 for another bit count.
   int RgbData8_MakeTable_AWB(const uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder = false);

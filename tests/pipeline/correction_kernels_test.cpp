@@ -209,6 +209,24 @@ TEST(LookUpKernels, TablesByChannelAndByColour) {
   EXPECT_EQ(Bytes(out, out + 5), Bytes({0, 255, 255, 255, 0x12}));
 }
 
+TEST(LookUpKernels, ByteTableVectorFormMatchesThePlainOne) {
+  // Random tables over every byte value, at lengths around the 32-byte block.
+  std::mt19937 rng(3);
+  for (size_t length : {size_t(0), size_t(31), size_t(32), size_t(33), size_t(256 * 3 + 17)}) {
+    uint8_t table[256];
+    for (uint8_t& e : table) e = uint8_t(rng());
+    Bytes input(length);
+    for (size_t i = 0; i < length; ++i) input[i] = uint8_t(i * 131 + (i >> 8));
+    const auto [plain, vector] = PlainAndVector([&] {
+      Bytes b = input;
+      zvc::LookUpBytes(b.data(), b.size(), table);
+      return b;
+    });
+    EXPECT_EQ(vector, plain) << length;
+    for (size_t i = 0; i < length; ++i) ASSERT_EQ(plain[i], table[input[i]]) << i;
+  }
+}
+
 TEST(LookUpKernels, RgbTableInEitherByteOrder) {
   // A table that keeps only red, as (B, G, R) = (0, 0, R).
   std::vector<uint8_t> table(zvc::kRgbTableBytes);
