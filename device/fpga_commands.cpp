@@ -1,5 +1,7 @@
 // Register-level commands on the FPGA shadow: white balance and colour
 // matrix registers, watermark, emptying the frame buffer, trigger decoding.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "ZVCApi.h"
@@ -10,8 +12,12 @@ namespace zvc {
 namespace {
 constexpr float kFixedPointOne = 4096.0f;
 
+// The low 16 bits of the value in 1/4096 steps; values beyond the 32-bit
+// range are taken at its ends.
 uint16_t ToFixedPoint(float value) {
-  return static_cast<uint16_t>(static_cast<int32_t>(std::trunc(value * kFixedPointOne)) & 0xFFFF);
+  const double steps = std::trunc(static_cast<double>(value) * kFixedPointOne);
+  const double limited = std::min(std::max(steps, static_cast<double>(INT32_MIN)), static_cast<double>(INT32_MAX));
+  return static_cast<uint16_t>(static_cast<int32_t>(limited) & 0xFFFF);
 }
 }  // namespace
 

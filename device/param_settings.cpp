@@ -1,6 +1,5 @@
 // The parameter block gathered from the camera's current settings and
 // applied back to them.
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -67,13 +66,9 @@ void CollectAutoControls(AutoControls& controls, ParamBlock* b) {
   b->fAEMaxExpMs = maxMs;
 }
 
-bool AllFinite(const float* values, size_t count) {
-  return std::all_of(values, values + count, [](float v) { return std::isfinite(v); });
-}
-
-// A block from a file or an EEPROM may hold any bytes: gains, a matrix or
-// times that are no numbers are refused like any other value a setter
-// refuses, and that setting stays.
+// A block from a file or an EEPROM may hold any bytes: its setters refuse
+// what they would refuse from an application (gains, a matrix or times
+// that are no numbers among them), and that setting stays.
 void ApplyAutoControls(AutoControls& controls, const ParamBlock& b) {
   WhiteBalance& wb = controls.Balance();
   float gains[3];
@@ -81,19 +76,18 @@ void ApplyAutoControls(AutoControls& controls, const ParamBlock& b) {
   wb.WhiteBalanceSet(b.byWBMode);
   wb.WhiteBalanceAutoSet(b.nWBAutoValue);
   wb.WhiteBalancePresettingSet(b.byWBPresetting);
-  if (AllFinite(gains, 3)) wb.WhiteBalanceMatrixSet(gains);  // taken in the manual modes only
+  wb.WhiteBalanceMatrixSet(gains);  // taken in the manual modes only
 
   ColourMatrix& ccm = controls.Matrix();
   float matrix[9];
   std::memcpy(matrix, b.fCCMMatrix, sizeof matrix);
   ccm.ColorCorrectionSet(b.byCCMMode);
-  ccm.ColorCorrectionPresettingSet(b.byCCMPresetting);                // taken in the preset modes only
-  if (AllFinite(matrix, 9)) ccm.ColorCorrectionMatrixSet(matrix);  // taken in the manual modes only
+  ccm.ColorCorrectionPresettingSet(b.byCCMPresetting);  // taken in the preset modes only
+  ccm.ColorCorrectionMatrixSet(matrix);                 // taken in the manual modes only
 
   AutoExposure& ae = controls.Exposure();
   ae.AESetRegion(b.nAERegion[0], b.nAERegion[1], b.nAERegion[2], b.nAERegion[3]);
-  const float range[2] = {b.fAEMinExpMs, b.fAEMaxExpMs};
-  if (AllFinite(range, 2)) ae.AESetExposureTimeRange(range[0], range[1]);
+  ae.AESetExposureTimeRange(b.fAEMinExpMs, b.fAEMaxExpMs);
   ae.AESetMaxCount(b.nAEMaxCount);  // -1 while the sensor's own AE can be asked
   ae.AESetTarget(b.nAETarget);
   ae.AEStartEx((b.byFlags & kParamFlagAutoExposure) != 0);

@@ -156,6 +156,8 @@ int AutoExposure::AEGetPeakAveRatio(float* ratio) const {
 }
 
 int AutoExposure::AESetExposureTimeRange(float minMs, float maxMs) {
+  // Infinities take the sensor's limits below; a time that is no number has none.
+  if (std::isnan(minMs) || std::isnan(maxMs)) return RET_PARAMERROR;
   float sensorMin = 0.0f, sensorMax = 0.0f;
   m_Host.ExposureTimeGetRange(&sensorMin, &sensorMax);
   const float low = std::max(minMs, sensorMin);

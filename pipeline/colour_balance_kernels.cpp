@@ -30,6 +30,10 @@ uint8_t ClampToByte(float v) {
 
 }  // namespace
 
+bool AllFinite(const float* values, int count) {
+  return std::all_of(values, values + count, [](float v) { return std::isfinite(v); });
+}
+
 void BuildGainTable(float gain, ByteTable table) {
   for (int i = 0; i < 256; ++i) {
     const float product = static_cast<float>(i) * gain;

@@ -12,6 +12,11 @@
 
 namespace zvc {
 
+// True when every one of the values is a finite number: gains and
+// matrices that are not are refused before they reach a table or the
+// camera's fixed-point registers.
+bool AllFinite(const float* values, int count);
+
 // One table per channel: entry i = trunc(clamp((double)(i x gain) + 0.5,
 // 0, 255)), the product taken in single precision.
 void BuildGainTable(float gain, ByteTable table);

@@ -105,7 +105,7 @@ int ColourMatrix::ColorCorrectionPresettingSet(int preset) {
 
 int ColourMatrix::ColorCorrectionMatrixSet(const float matrix[9]) {
   if (Mono()) return RET_NOTSUPPORT;
-  if (matrix == nullptr) return RET_PARAMERROR;
+  if (matrix == nullptr || !AllFinite(matrix, 9)) return RET_PARAMERROR;
   std::lock_guard<std::mutex> lock(m_mtx);
   if (m_nCCMMode == kSoftManual) {
     std::copy(matrix, matrix + 9, m_fCCMMatrix);

@@ -169,7 +169,7 @@ int WhiteBalance::WhiteBalanceAutoGet(int* phi) const {
 
 int WhiteBalance::WhiteBalanceMatrixSet(const float gains[3]) {
   if (Mono()) return RET_NOTSUPPORT;
-  if (gains == nullptr) return RET_PARAMERROR;
+  if (gains == nullptr || !AllFinite(gains, 3)) return RET_PARAMERROR;
   std::lock_guard<std::mutex> lock(m_mtx);
   if (m_nWBMode == kSoftManual) {
     std::copy(gains, gains + 3, m_fWBMatrix);

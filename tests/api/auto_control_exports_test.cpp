@@ -4,7 +4,9 @@
 // global gain, FPGA colour registers, no sensor AE), their entry and exit
 // lines; and the region overlays in the preview window's pixels.
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -178,6 +180,43 @@ TEST_F(AutoControlExports, NullPointersWhereTheValuesAreNeeded) {
   EXPECT_EQ(ZVC_ColorCorrectionMatrixSet(0, nullptr), -1);
   EXPECT_EQ(ZVC_ColorCorrectionMatrixGet(0, nullptr), -1);
   EXPECT_EQ(ZVC_WhiteBalanceGet(0, nullptr), 1);  // getters skip a null out-pointer
+}
+
+// Gains, a matrix or AE times that are no numbers are refused and the
+// settings stay; an endless time takes the sensor's limit.
+TEST_F(AutoControlExports, ValuesThatAreNoNumbersAreRefused) {
+  PlugCamera();
+  ASSERT_EQ(ZVC_Init(), 1);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  ASSERT_EQ(ZVC_WhiteBalanceSet(0, 4), 1);
+  const float gains[3] = {1.25f, 1.0f, 1.5f};
+  ASSERT_EQ(ZVC_WhiteBalanceMatrixSet(0, gains), 1);
+  ASSERT_EQ(ZVC_ColorCorrectionSet(0, 2), 1);
+  const float matrix[9] = {0.5f, 0.5f, 0, 0, 1, 0, 0, 0, 1};
+  ASSERT_EQ(ZVC_ColorCorrectionMatrixSet(0, matrix), 1);
+  ASSERT_EQ(ZVC_AESetExposureTimeRange(0, 1.0f, 100.0f), 1);
+  for (float bad : {nan, inf, -inf}) {
+    SCOPED_TRACE(bad);
+    float badGains[3] = {1.0f, bad, 1.0f}, badMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, bad};
+    EXPECT_EQ(ZVC_WhiteBalanceMatrixSet(0, badGains), -1);
+    EXPECT_EQ(ZVC_ColorCorrectionMatrixSet(0, badMatrix), -1);
+  }
+  EXPECT_EQ(ZVC_AESetExposureTimeRange(0, nan, 100.0f), -1);
+  EXPECT_EQ(ZVC_AESetExposureTimeRange(0, 1.0f, nan), -1);
+  float gainsAfter[3] = {}, matrixAfter[9] = {}, minMs = 0, maxMs = 0;
+  ASSERT_EQ(ZVC_WhiteBalanceMatrixGet(0, gainsAfter), 1);
+  ASSERT_EQ(ZVC_ColorCorrectionMatrixGet(0, matrixAfter), 1);
+  ASSERT_EQ(ZVC_AEGetExposureTimeRange(0, &minMs, &maxMs), 1);
+  EXPECT_EQ(std::memcmp(gainsAfter, gains, sizeof gains), 0);
+  EXPECT_EQ(std::memcmp(matrixAfter, matrix, sizeof matrix), 0);
+  EXPECT_EQ(minMs, 1.0f);
+  EXPECT_EQ(maxMs, 100.0f);
+  ASSERT_EQ(ZVC_AESetExposureTimeRange(0, -inf, inf), 1);
+  ASSERT_EQ(ZVC_AEGetExposureTimeRange(0, &minMs, &maxMs), 1);
+  EXPECT_TRUE(std::isfinite(minMs) && std::isfinite(maxMs));
+  EXPECT_GE(minMs, 0.0f);
+  EXPECT_LE(minMs, 1.0f);
+  EXPECT_GE(maxMs, 100.0f);
 }
 
 // The sensor's own gain control on an MT9V034 camera: register 175 bit 1,

@@ -175,6 +175,14 @@ TEST_F(FpgaRegisters, ColourMatrixIsSignedFixedPoint) {
   float back[9] = {};
   EXPECT_EQ(d->Fpga_CcmMatrixGet(back), 1);
   for (int i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(back[i], matrix[i]) << i;
+  // Beyond the 32-bit range of 1/4096 steps: taken at its ends (the
+  // sanitizer build checks that no conversion overflows).
+  const float huge[9] = {1e30f, -1e30f, 0, 0, 1, 0, 0, 0, 1};
+  EXPECT_EQ(d->Fpga_CcmMatrixSet(huge), 1);
+  ZVCSim_GetFpgaRegister(0, 19, &raw);
+  EXPECT_EQ(raw, 0xFFFF);
+  ZVCSim_GetFpgaRegister(0, 20, &raw);
+  EXPECT_EQ(raw, 0x0000);
   d->m_Cap.Set(CapField::bmMono, 1);
   EXPECT_EQ(d->Fpga_CcmMatrixSet(matrix), -3);
 }
