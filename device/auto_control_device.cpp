@@ -46,6 +46,7 @@ int DeviceAutoControlHost::AECGetRange(uint16_t* minLines, uint16_t* maxLines) {
   return m_Device.AECGetRange(minLines, maxLines);
 }
 int DeviceAutoControlHost::AECSetTarget(int32_t target) { return m_Device.AECSetTarget(target); }
+int DeviceAutoControlHost::AECGetTarget(int32_t* target) { return m_Device.AECGetTarget(target); }
 int DeviceAutoControlHost::SensorAESetRegion(int32_t x, int32_t y, int32_t w, int32_t h) {
   return m_Device.SensorAESetRegion(x, y, w, h);
 }

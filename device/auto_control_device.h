@@ -28,6 +28,7 @@ class DeviceAutoControlHost final : public AutoControlHost {
   int AECSetRange(uint16_t minLines, uint16_t maxLines) override;
   int AECGetRange(uint16_t* minLines, uint16_t* maxLines) override;
   int AECSetTarget(int32_t target) override;
+  int AECGetTarget(int32_t* target) override;
   int SensorAESetRegion(int32_t x, int32_t y, int32_t w, int32_t h) override;
   int SensorAEGetRegion(int32_t* x, int32_t* y, int32_t* w, int32_t* h) override;
   int ColorModeWrite(uint16_t value) override;

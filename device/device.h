@@ -400,6 +400,7 @@ class CDevice : private EepromRequests,
   int AECGetRange(uint16_t* min, uint16_t* max);
   int AECGetCur(uint16_t* value);
   int AECSetTarget(int32_t target);
+  int AECGetTarget(int32_t* target);
   int SensorAESetRegion(int32_t x, int32_t y, int32_t w, int32_t h);
   int SensorAEGetRegion(int32_t* x, int32_t* y, int32_t* w, int32_t* h);
   // The sensor's own gain control: switch, largest gain, the gain it chose.

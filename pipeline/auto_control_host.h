@@ -34,6 +34,8 @@ class AutoControlHost {
   virtual int AECSetRange(uint16_t minLines, uint16_t maxLines) = 0;
   virtual int AECGetRange(uint16_t* minLines, uint16_t* maxLines) = 0;
   virtual int AECSetTarget(int32_t target) = 0;
+  // The target the sensor's AE aims at (-3 when it has no AE control).
+  virtual int AECGetTarget(int32_t* target) = 0;
   // The window the sensor's own AE measures (-3 for sensors without one).
   virtual int SensorAESetRegion(int32_t x, int32_t y, int32_t w, int32_t h) = 0;
   virtual int SensorAEGetRegion(int32_t* x, int32_t* y, int32_t* w, int32_t* h) = 0;

@@ -23,6 +23,15 @@ bool RefusesTarget(int type) {
   }
 }
 
+// Device types whose AR0130 or MT9M031 sensor has an AE control of its own
+// when the AE bits of its configuration word are set.
+bool HasSensorAE(int type) {
+  switch (type) {
+    case 17: case 18: case 62: case 63: case 79: case 80: return true;
+    default: return false;
+  }
+}
+
 unsigned PointerWord(const void* p) { return static_cast<unsigned>(reinterpret_cast<uintptr_t>(p)); }
 }  // namespace
 
@@ -51,6 +60,10 @@ void AutoExposure::AEInit() {
   m_Host.CaptureSize(&width, &height);
   uint16_t minLines = 1, maxLines = 1;
   const int rangeAnswer = m_Host.AECGetRange(&minLines, &maxLines);
+  // A sensor running its own AE keeps the target it was given.
+  int32_t sensorTarget = 0;
+  const bool targetFromSensor =
+      HasSensorAE(m_Host.DeviceType()) && m_Host.AECGetTarget(&sensorTarget) == RET_SUCCESS;
   // A sensor with an AE window of its own keeps it; it is given the whole
   // capture frame otherwise.
   int32_t region[4] = {0, 0, width, height};
@@ -71,7 +84,7 @@ void AutoExposure::AEInit() {
   m_fPeakAveRatio = 0.0f;
   m_nAECounter = 0;
   m_nAEMaxCount = enableAnswer == RET_SUCCESS ? -1 : 10;
-  m_nAETarget = 128;
+  m_nAETarget = targetFromSensor ? sensorTarget : 128;
   if (rangeAnswer == RET_NOTSUPPORT) {
     m_nAEMinLines = 1;
     m_fAEMinExpMs = m_Host.ExposureLinesToTime(1);
@@ -198,7 +211,8 @@ int AutoExposure::AESetTarget(int target) {
   }
   const int type = m_Host.DeviceType();
   if (RefusesTarget(type)) return RET_NOTSUPPORT;
-  if (type == 17 || type == 18) {
+  if (HasSensorAE(type)) {
+    // A target the sensor's own AE refused is not taken for the software's.
     bool enabled = false;
     if (m_Host.AECGetEnable(&enabled) != RET_NOTSUPPORT) return RET_NOTSUPPORT;
   }

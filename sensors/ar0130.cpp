@@ -311,6 +311,10 @@ class Ar0130 : public LineExposureGroup {
     if (target < 0 || target > kMaxAeTarget) return RET_PARAMERROR;  // the register holds target x 16
     return Write(d, kAeTarget, static_cast<uint32_t>(target) * 16);
   }
+  int AECGetTarget(const CDevice& d, int32_t* target) const override {
+    if (!AeAvailable(d)) return RET_NOTSUPPORT;
+    return Report(target, Get(d, kAeTarget) / 16);
+  }
   int AESetRegion(CDevice& d, int32_t x, int32_t y, int32_t width, int32_t height) const override {
     if (!AeAvailable(d)) return RET_NOTSUPPORT;
     for (int32_t v : {x, y, width, height}) {

@@ -422,6 +422,12 @@ int CDevice::AECSetTarget(int32_t target) {
   return g ? g->AECSetTarget(*this, target) : RET_NOTSUPPORT;
 }
 
+int CDevice::AECGetTarget(int32_t* target) {
+  if (target == nullptr) return RET_PARAMERROR;
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  return g ? g->AECGetTarget(*this, target) : RET_NOTSUPPORT;
+}
+
 int CDevice::SensorAESetRegion(int32_t x, int32_t y, int32_t w, int32_t h) {
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);
   return g ? g->AESetRegion(*this, x, y, w, h) : RET_NOTSUPPORT;

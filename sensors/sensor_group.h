@@ -150,6 +150,8 @@ class SensorGroup {
   virtual int AECGetRange(const CDevice&, uint16_t*, uint16_t*) const { return kNotSupported; }
   virtual int AECGetCur(CDevice&, uint16_t*) const { return kNotSupported; }
   virtual int AECSetTarget(CDevice&, int32_t) const { return kNotSupported; }
+  // The target the sensor's own auto exposure aims at, from its cache.
+  virtual int AECGetTarget(const CDevice&, int32_t*) const { return kNotSupported; }
   // The window the sensor's auto exposure measures (x, y, width, height).
   virtual int AESetRegion(CDevice&, int32_t, int32_t, int32_t, int32_t) const { return kNotSupported; }
   virtual int AEGetRegion(const CDevice&, int32_t*, int32_t*, int32_t*, int32_t*) const { return kNotSupported; }

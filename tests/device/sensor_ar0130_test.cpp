@@ -7,6 +7,7 @@
 
 #include "ZVCApi.h"
 #include "device/sensor_test_support.h"
+#include "pipeline/auto_exposure.h"
 #include "sensors/sensor_group.h"
 
 namespace {
@@ -263,6 +264,40 @@ TEST_F(Ar0130, WithoutTheAutoExposureBitsItsOperationsAreRefused) {
   // Its control bit alone does not lock the manual exposure.
   EXPECT_EQ(d->ExposureLinesSet(321), 1);
   EXPECT_EQ(Held(0x3012), 321);
+}
+
+// The software AE of a camera whose sensor has an AE control of its own
+// starts from the sensor's target (0x3102 holds target x 16) and takes no
+// target the sensor refused; without the AE bits it keeps its own rules.
+TEST_F(Ar0130, TheSoftwareAeStartsFromTheSensorsTargetAndKeepsItsRefusals) {
+  const struct {
+    int type;
+    bool aeBits;
+    int startTarget, setAnswer, afterTarget;
+  } cases[] = {
+      {17, true, 0x0500 / 16, -3, 90},  // 5000 does not fit the register
+      {62, true, 0x0500 / 16, -3, 90},
+      {17, false, 128, 1, 255},  // the software's own target, clamped
+      {62, false, 128, 1, 255},
+  };
+  for (const auto& c : cases) {
+    Registers registers;
+    if (!c.aeBits) registers.push_back({0x3064, 0x0040});
+    CDevice* d = BuildAndClear(c.type, registers);
+    zvc::AutoExposure& ae = d->Auto().Exposure();
+    int target = -1;
+    ae.AEGetStatusEx(nullptr, nullptr, &target);
+    EXPECT_EQ(target, c.startTarget) << c.type << " " << c.aeBits;
+    if (c.aeBits) {
+      EXPECT_EQ(ae.AESetTarget(90), 1);
+      EXPECT_EQ(Held(0x3102), 90 * 16);
+    } else {
+      ae.AESetTarget(90);
+    }
+    EXPECT_EQ(ae.AESetTarget(5000), c.setAnswer) << c.type << " " << c.aeBits;
+    ae.AEGetStatusEx(nullptr, nullptr, &target);
+    EXPECT_EQ(target, c.afterTarget) << c.type << " " << c.aeBits;
+  }
 }
 
 TEST_F(Ar0130, StrobeFlipAndMirrorBitsKeepThePattern) {

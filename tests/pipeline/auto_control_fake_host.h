@@ -62,6 +62,7 @@ class FakeAutoControlHost : public zvc::AutoControlHost {
     return aecAnswer;
   }
   int AECSetTarget(int32_t) override { return aecTargetAnswer; }
+  int AECGetTarget(int32_t* target) override { return *target = 70, aecAnswer; }
   // The sensor's AE window: kept while aecAnswer is 1.
   int32_t sensorRegion[4] = {2, 4, 40, 20};
   int SensorAESetRegion(int32_t x, int32_t y, int32_t w, int32_t h) override {
