@@ -249,22 +249,33 @@ std::vector<Entry>& Entries() {
   return entries;
 }
 
-void Add(const std::string& name, const std::string& reference, std::function<void()> step, bool avx2,
+// The vector forms a benchmark may use: all the processor has (AVX-512 for
+// the colour sweep, AVX2), AVX2 at most, or none.
+enum class Vectors { kWidest, kAvx2, kNone };
+
+void Add(const std::string& name, const std::string& reference, std::function<void()> step, Vectors vectors,
          Copy copy = Copy::kNone) {
-  auto run = [step, avx2](benchmark::State& state) {
-    zvc::demosaic::SetAvx2Enabled(avx2);
+  auto run = [step, vectors](benchmark::State& state) {
+    zvc::demosaic::SetAvx2Enabled(vectors != Vectors::kNone);
+    zvc::SetColourPassAvx512Enabled(vectors == Vectors::kWidest);
     Time(state, step);
     zvc::demosaic::SetAvx2Enabled(true);
+    zvc::SetColourPassAvx512Enabled(true);
   };
   zvc_bench::Configure(benchmark::RegisterBenchmark(name.c_str(), run));
   Entries().push_back({name, reference, copy});
 }
 
-// Ours with AVX2 and, where a vector form exists, without.
+// Ours with every vector form and, where a vector form exists, without.
 void AddOurs(const std::string& name, const std::string& reference, std::function<void()> step, bool scalarToo,
              Copy copy = Copy::kNone) {
-  Add(name, reference, step, true, copy);
-  if (scalarToo) Add(name + " (plain)", reference, step, false, copy);
+  Add(name, reference, step, Vectors::kWidest, copy);
+  if (scalarToo) Add(name + " (plain)", reference, step, Vectors::kNone, copy);
+}
+
+// Ours with AVX2 in place of AVX-512, where the processor has AVX-512.
+void AddAvx2Form(const std::string& name, const std::string& reference, std::function<void()> step, Copy copy) {
+  if (zvc::ColourPassUsesAvx512()) Add(name + " (AVX2)", reference, step, Vectors::kAvx2, copy);
 }
 
 void Register() {
@@ -290,12 +301,16 @@ void Register() {
     std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
     Corrections().RgbData8_Do_Saturation(f.workRgb.data(), kWidth, kHeight, 24);
   }, false, Copy::kBgr);
-  AddOurs("colour steps in one sweep", "", [&f] {
+  auto sweep = [&f] {
     std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
     zvc::ApplyColourSteps(f.workRgb.data(), kWidth, kHeight, 24, false, ChainSteps());
-  }, true, Copy::kBgr);
+  };
+  AddOurs("colour steps in one sweep", "", sweep, true, Copy::kBgr);
+  AddAvx2Form("colour steps in one sweep", "", sweep, Copy::kBgr);
   AddOurs("whole chain", cv + "whole chain", [&f] { OursChain(f); }, true, Copy::kRaw);
-  Add("whole chain, a sweep per colour step", cv + "whole chain", [&f] { OursChainStepByStep(f); }, true, Copy::kRaw);
+  AddAvx2Form("whole chain", cv + "whole chain", [&f] { OursChain(f); }, Copy::kRaw);
+  Add("whole chain, a sweep per colour step", cv + "whole chain", [&f] { OursChainStepByStep(f); }, Vectors::kWidest,
+      Copy::kRaw);
 
   AddOurs("hue and saturation (RGB table) on noise", "", [&f] {
     std::memcpy(f.workRgb.data(), f.rgbNoise.data(), kPixels * 3);
@@ -345,20 +360,20 @@ void Register() {
   AddOurs(kRawCopy, "", [&f] { std::memcpy(f.work.data(), f.mosaic.data(), kPixels); }, false);
 
 #if defined(ZVC_BENCH_WITH_OPENCV)
-  Add(cv + "gamma (LUT)", "", [] { Cv().Gamma(MosaicMat()); }, true);
-  Add(cv + "demosaic (cvtColor)", "", [] { Cv().Demosaic(); }, true);
+  Add(cv + "gamma (LUT)", "", [] { Cv().Gamma(MosaicMat()); }, Vectors::kWidest);
+  Add(cv + "demosaic (cvtColor)", "", [] { Cv().Demosaic(); }, Vectors::kWidest);
   Add(cv + "white balance (multiply)", "", [&f] {
     std::memcpy(Cv().bgr.data, f.rgb.data(), kPixels * 3);
     Cv().WhiteBalance();
-  }, true);
+  }, Vectors::kWidest);
   Add(cv + "colour matrix (transform)", "", [&f] {
     std::memcpy(Cv().bgr.data, f.rgb.data(), kPixels * 3);
     Cv().Matrix();
-  }, true);
+  }, Vectors::kWidest);
   Add(cv + "saturation (HLS round trip)", "", [&f] {
     std::memcpy(Cv().bgr.data, f.rgb.data(), kPixels * 3);
     Cv().Saturation();
-  }, true);
+  }, Vectors::kWidest);
   Add(cv + "whole chain", "", [] {
     OpenCvChain& c = Cv();
     c.Gamma(MosaicMat());
@@ -366,7 +381,7 @@ void Register() {
     c.WhiteBalance();
     c.Matrix();
     c.Saturation();
-  }, true);
+  }, Vectors::kWidest);
   {
     // OpenCV's fixed-point bilinear remap (maps converted once, as its
     // documentation advises for repeated remaps) against ours.
@@ -382,10 +397,10 @@ void Register() {
     cv::convertMaps(fx, fy, mapXY, mapA, CV_16SC2);
     Add(cv + "remap (raw)", "", [] {
       cv::remap(MosaicMat(), rawOut, mapXY, mapA, cv::INTER_LINEAR);
-    }, true);
+    }, Vectors::kWidest);
     Add(cv + "remap (BGR)", "", [&f] {
       cv::remap(cv::Mat(kHeight, kWidth, CV_8UC3, f.rgb.data()), bgrOut, mapXY, mapA, cv::INTER_LINEAR);
-    }, true);
+    }, Vectors::kWidest);
   }
 #endif
 }

@@ -1,6 +1,7 @@
 #include "pipeline/colour_pass.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 
 #include "pipeline/colour_balance_kernels.h"
@@ -10,10 +11,27 @@
 #include "demosaic/cpu_features.h"
 #include "pipeline/colour_pass_avx2.h"
 #endif
+#if defined(ZVC_HAVE_AVX512_CORRECTIONS)
+#include "pipeline/colour_pass_avx512.h"
+#endif
 
 namespace zvc {
 
 namespace {
+
+bool ProcessorHasAvx512() {
+#if defined(ZVC_HAVE_AVX512_CORRECTIONS)
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi");
+#else
+  return false;
+#endif
+}
+
+std::atomic<bool>& Avx512Flag() {
+  static std::atomic<bool> flag{ProcessorHasAvx512()};
+  return flag;
+}
 
 bool IsIdentity(const uint8_t* table) {
   for (int i = 0; i < 256; ++i) {
@@ -50,9 +68,10 @@ void StepByStep(uint8_t* pixels, int width, int height, int bitCount, bool rgbOr
 }
 
 #if defined(ZVC_HAVE_AVX2_CORRECTIONS)
-// The sweep over all steps at once; answers how many pixels it did.
+// The sweep over all steps at once; answers how many pixels it did: the
+// bulk sixteen at a time where AVX-512 is on, the rest eight at a time.
 size_t AllAtOnce(uint8_t* pixels, size_t count, int bitCount, bool rgbOrder, const ColourSteps& s) {
-  colour_pass_avx2::Plan plan;
+  ColourPassPlan plan;
   plan.redByte = rgbOrder ? 0 : 2;
   const uint8_t* gainTables[3] = {rgbOrder ? s.gainRed : s.gainBlue, s.gainGreen, rgbOrder ? s.gainBlue : s.gainRed};
   bool balance = s.gainRed != nullptr;
@@ -86,11 +105,22 @@ size_t AllAtOnce(uint8_t* pixels, size_t count, int bitCount, bool rgbOrder, con
   }
   plan.matrix = s.matrix;
   if (s.saturation != 0) plan.saturationFactor = std::clamp(s.saturation, kSaturationMin, kSaturationMax) + 128;
-  return colour_pass_avx2::ApplyColourSteps(pixels, count, bitCount / 8, plan);
+  const int bytes = bitCount / 8;
+  size_t done = 0;
+#if defined(ZVC_HAVE_AVX512_CORRECTIONS)
+  if (Avx512Flag().load(std::memory_order_relaxed)) done = colour_pass_avx512::ApplyColourSteps(pixels, count, bytes, plan);
+#endif
+  return done + colour_pass_avx2::ApplyColourSteps(pixels + done * bytes, count - done, bytes, plan);
 }
 #endif
 
 }  // namespace
+
+void SetColourPassAvx512Enabled(bool enabled) {
+  Avx512Flag().store(enabled && ProcessorHasAvx512(), std::memory_order_relaxed);
+}
+
+bool ColourPassUsesAvx512() { return Avx512Flag().load(std::memory_order_relaxed); }
 
 void ApplyColourSteps(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder, const ColourSteps& steps) {
   if ((bitCount != 24 && bitCount != 32) || pixels == nullptr || width <= 0 || height <= 0) return;

@@ -3,7 +3,8 @@
 // matrix and saturation, in that order, each with the arithmetic of its own
 // step (colour_balance_kernels.h, correction_kernels.h). With AVX2 the bulk
 // of the frame goes through all of them at once while its pixels are in
-// registers; the plain form runs the steps one after another. Both give the
+// registers (sixteen at a time where the processor has AVX-512, else
+// eight); the plain form runs the steps one after another. Both give the
 // same bytes, and the same bytes as the steps run on their own.
 #pragma once
 
@@ -45,5 +46,12 @@ struct ColourStepSettings {
 // or R, G, B with `rgbOrder`; a fourth byte stays as it is); other bit
 // counts pass unchanged.
 void ApplyColourSteps(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder, const ColourSteps& steps);
+
+// Tests and benchmarks run the AVX2 form where AVX-512 would be used.
+// Turning AVX-512 on has no effect where the processor or the build lacks
+// it; not for use while a sweep runs. AVX2 itself follows
+// demosaic::SetAvx2Enabled.
+void SetColourPassAvx512Enabled(bool enabled);
+bool ColourPassUsesAvx512();
 
 }  // namespace zvc

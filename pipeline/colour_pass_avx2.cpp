@@ -80,7 +80,7 @@ struct Kernel {
   __m256 scale2;      // factor / 128
   __m256 bias;    // 1/2, or 0 for a factor of 0 (grey: the sum halved)
 
-  explicit Kernel(const Plan& plan)
+  explicit Kernel(const ColourPassPlan& plan)
       : gain(plan.gains != nullptr), table(plan.tables[0] != nullptr), matrix(plan.matrix != nullptr),
         saturation(plan.saturationFactor >= 0) {
     for (int k = 0; k < 3; ++k) {
@@ -167,7 +167,7 @@ int GainEntry(int i, float gain) {
   return _mm256_cvtsi256_si32(_mm256_cvttps_epi32(Gain(_mm256_set1_ps(static_cast<float>(i)), _mm256_set1_ps(gain))));
 }
 
-size_t ApplyColourSteps(uint8_t* pixels, size_t count, int pixelBytes, const Plan& plan) {
+size_t ApplyColourSteps(uint8_t* pixels, size_t count, int pixelBytes, const ColourPassPlan& plan) {
   const Kernel k(plan);
   if (pixelBytes == 3) return plan.redByte == 0 ? Sweep<3, 0>(pixels, count, k) : Sweep<3, 2>(pixels, count, k);
   return plan.redByte == 0 ? Sweep<4, 0>(pixels, count, k) : Sweep<4, 2>(pixels, count, k);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -38,19 +39,27 @@ Bytes OneAfterAnother(Bytes frame, int width, int height, int bitCount, bool rgb
   return frame;
 }
 
-Bytes OneSweep(Bytes frame, int width, int height, int bitCount, bool rgbOrder, const zvc::ColourSteps& s, bool avx2) {
-  zvc::demosaic::SetAvx2Enabled(avx2);
+// The forms of the sweep: sixteen pixels at a time where the processor has
+// AVX-512 (else the AVX2 form runs in its place), eight, or the plain steps.
+enum class Form { kWidest, kAvx2, kPlain };
+
+Bytes OneSweep(Bytes frame, int width, int height, int bitCount, bool rgbOrder, const zvc::ColourSteps& s, Form form) {
+  zvc::demosaic::SetAvx2Enabled(form != Form::kPlain);
+  zvc::SetColourPassAvx512Enabled(form == Form::kWidest);
   zvc::ApplyColourSteps(frame.data(), width, height, bitCount, rgbOrder, s);
   zvc::demosaic::SetAvx2Enabled(true);
+  zvc::SetColourPassAvx512Enabled(true);
   return frame;
 }
 
-// Both forms of the sweep against the reference.
+// Every form of the sweep against the reference.
 void ExpectSameAsStepByStep(const Bytes& frame, int width, int height, int bitCount, bool rgbOrder,
                             const zvc::ColourSteps& s, const std::string& what) {
   const Bytes reference = OneAfterAnother(frame, width, height, bitCount, rgbOrder, s);
-  EXPECT_EQ(OneSweep(frame, width, height, bitCount, rgbOrder, s, true), reference) << what;
-  EXPECT_EQ(OneSweep(frame, width, height, bitCount, rgbOrder, s, false), reference) << what;
+  for (Form form : {Form::kWidest, Form::kAvx2, Form::kPlain}) {
+    EXPECT_EQ(OneSweep(frame, width, height, bitCount, rgbOrder, s, form), reference)
+        << what << ", form " << static_cast<int>(form);
+  }
 }
 
 Bytes RandomFrame(std::mt19937& rng, size_t bytes) {
@@ -91,9 +100,10 @@ Settings RandomSettings(std::mt19937& rng) {
 
 TEST(ColourPass, RandomSettingsGiveTheBytesOfTheStepsOneAfterAnother) {
   std::mt19937 rng(21);
-  const int widths[] = {1, 7, 8, 9, 15, 16, 17, 33, 61};
-  for (int round = 0; round < 120; ++round) {
-    const int width = widths[round % 9], height = 1 + int(rng() % 5);
+  if (!zvc::ColourPassUsesAvx512()) std::printf("(No AVX-512 here: its form is not tested.)\n");
+  const int widths[] = {1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 61};
+  for (int round = 0; round < 144; ++round) {
+    const int width = widths[round % 12], height = 1 + int(rng() % 5);
     const int bitCount = rng() % 2 ? 24 : 32;
     const bool rgbOrder = rng() % 2;
     const Settings s = RandomSettings(rng);
@@ -157,12 +167,12 @@ TEST(ColourPass, NothingChangesWithEveryStepNeutralOrAnotherBitCount) {
   s.steps.gainBlue = s.room.gainTables[2];
   for (int k = 0; k < 3; ++k) s.steps.correct[k] = s.room.correct[k];
   s.steps.matrix = identity;
-  for (bool avx2 : {true, false}) {
-    EXPECT_EQ(OneSweep(frame, 9, 5, 32, false, s.steps, avx2), frame);
-    EXPECT_EQ(OneSweep(frame, 15, 4, 24, true, s.steps, avx2), frame);
+  for (Form form : {Form::kWidest, Form::kAvx2, Form::kPlain}) {
+    EXPECT_EQ(OneSweep(frame, 9, 5, 32, false, s.steps, form), frame);
+    EXPECT_EQ(OneSweep(frame, 15, 4, 24, true, s.steps, form), frame);
   }
   s.steps.saturation = 40;
-  for (int bitCount : {8, 16, 48}) EXPECT_EQ(OneSweep(frame, 9, 5, bitCount, false, s.steps, true), frame);
+  for (int bitCount : {8, 16, 48}) EXPECT_EQ(OneSweep(frame, 9, 5, bitCount, false, s.steps, Form::kWidest), frame);
 }
 
 }  // namespace
