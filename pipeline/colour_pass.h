@@ -4,8 +4,8 @@
 // step (colour_balance_kernels.h, correction_kernels.h). With AVX2 the bulk
 // of the frame goes through all of them at once while its pixels are in
 // registers (sixteen at a time where the processor has AVX-512, else
-// eight); the plain form runs the steps one after another. Both give the
-// same bytes, and the same bytes as the steps run on their own.
+// eight); the plain form runs the steps one after another. Every form gives
+// the same bytes, and the same bytes as the steps run on their own.
 #pragma once
 
 #include <cstdint>
