@@ -199,7 +199,7 @@ int CDevice::GetParam(int param, int32_t* value) {
     case ZVC_RED_SHIFT: *value = m_Corrections.ColourCorrect().GetShift(ColourCorrection::kRed); return RET_SUCCESS;
     case ZVC_GREEN_SHIFT: *value = m_Corrections.ColourCorrect().GetShift(ColourCorrection::kGreen); return RET_SUCCESS;
     case ZVC_BLUE_SHIFT: *value = m_Corrections.ColourCorrect().GetShift(ColourCorrection::kBlue); return RET_SUCCESS;
-    default: return RET_NOTSUPPORT;  // owned by code not built yet, as in SetParam
+    default: return RET_NOTSUPPORT;
   }
 }
 

@@ -23,8 +23,7 @@ enum class SensorGroupId : uint8_t {
 
 // The group of a device type (kNone for a type of no group).
 SensorGroupId SensorGroupIdOf(int deviceType);
-// The driver of a device type's group, or null while the type has no group
-// or its group is not built.
+// The driver of a device type's group, or null for a type of no group.
 const SensorGroup* SensorGroupOf(int deviceType);
 
 // A record filled from the sensor's current window: address modes 0, the

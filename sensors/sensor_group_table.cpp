@@ -139,7 +139,7 @@ const SensorGroup* SensorGroupOf(int deviceType) {
     case SensorGroupId::kCCD1628: return &Ccd1628Group();
     case SensorGroupId::kDR2K:
     case SensorGroupId::kDR4K: return LineScanGroupOf(deviceType);
-    default: return nullptr;  // no group, or one not built yet
+    default: return nullptr;  // a type of no group
   }
 }
 
