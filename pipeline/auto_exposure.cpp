@@ -60,7 +60,7 @@ void AutoExposure::AEInit() {
   m_Host.CaptureSize(&width, &height);
   uint16_t minLines = 1, maxLines = 1;
   const int rangeAnswer = m_Host.AECGetRange(&minLines, &maxLines);
-  // A sensor running its own AE keeps the target it was given.
+  // Where the sensor has an AE control of its own, its target is the start.
   int32_t sensorTarget = 0;
   const bool targetFromSensor =
       HasSensorAE(m_Host.DeviceType()) && m_Host.AECGetTarget(&sensorTarget) == RET_SUCCESS;
