@@ -76,9 +76,7 @@ struct Kernel {
   const int* tables[3];
   __m256 gains[3];
   __m256 m[9];
-  __m256 greyWeight;  // (128 - factor) / 256
-  __m256 scale2;      // factor / 128
-  __m256 bias;    // 1/2, or 0 for a factor of 0 (grey: the sum halved)
+  __m256 greyWeight, scale2, bias;  // the SaturationTerms in every lane
 
   explicit Kernel(const ColourPassPlan& plan)
       : gain(plan.gains != nullptr), table(plan.tables[0] != nullptr), matrix(plan.matrix != nullptr),
@@ -88,9 +86,10 @@ struct Kernel {
       gains[k] = _mm256_set1_ps(gain ? plan.gains[k] : 1.0f);
     }
     for (int i = 0; i < 9; ++i) m[i] = _mm256_set1_ps(matrix ? plan.matrix[i] : 0.0f);
-    greyWeight = _mm256_set1_ps(static_cast<float>(128 - plan.saturationFactor) / 256.0f);
-    scale2 = _mm256_set1_ps(static_cast<float>(plan.saturationFactor) / 128.0f);
-    bias = _mm256_set1_ps(plan.saturationFactor == 0 ? 0.0f : 0.5f);
+    const SaturationTerms terms = SaturationTermsOf(plan.saturationFactor);
+    greyWeight = _mm256_set1_ps(terms.greyWeight);
+    scale2 = _mm256_set1_ps(terms.scale);
+    bias = _mm256_set1_ps(terms.bias);
   }
 };
 
@@ -132,11 +131,7 @@ inline __m256i Steps(__m256i pixels, const Kernel& k) {
     }
   }
   if (k.saturation) {
-    // floor((128 x sum + factor x (2c - sum) + 128) / 256) as
-    // c x factor / 128 + (sum x (128 - factor) / 256 + 1/2): each term a
-    // multiple of 1/256 below 2^10, so floats hold every product and sum
-    // exactly. The packing truncates, which is the floor wherever the
-    // result is not clamped to 0 anyway.
+    // As SaturationTerms describes it; the packing truncates.
     const __m256 sum = _mm256_add_ps(_mm256_max_ps(_mm256_max_ps(c0, c1), c2), _mm256_min_ps(_mm256_min_ps(c0, c1), c2));
     // (Exact products: fusing them changes no result.)
     const __m256 base = _mm256_fmadd_ps(sum, k.greyWeight, k.bias);

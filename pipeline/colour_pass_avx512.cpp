@@ -85,9 +85,7 @@ struct Kernel {
   const int* tables[3];
   __m512 gains[3];
   __m512 m[9];
-  __m512 greyWeight;  // (128 - factor) / 256
-  __m512 scale2;      // factor / 128
-  __m512 bias;        // 1/2, or 0 for a factor of 0
+  __m512 greyWeight, scale2, bias;  // the SaturationTerms in every lane
 
   explicit Kernel(const ColourPassPlan& plan)
       : gain(plan.gains != nullptr), table(plan.tables[0] != nullptr), matrix(plan.matrix != nullptr),
@@ -97,9 +95,10 @@ struct Kernel {
       gains[k] = _mm512_set1_ps(gain ? plan.gains[k] : 1.0f);
     }
     for (int i = 0; i < 9; ++i) m[i] = _mm512_set1_ps(matrix ? plan.matrix[i] : 0.0f);
-    greyWeight = _mm512_set1_ps(static_cast<float>(128 - plan.saturationFactor) / 256.0f);
-    scale2 = _mm512_set1_ps(static_cast<float>(plan.saturationFactor) / 128.0f);
-    bias = _mm512_set1_ps(plan.saturationFactor == 0 ? 0.0f : 0.5f);
+    const SaturationTerms terms = SaturationTermsOf(plan.saturationFactor);
+    greyWeight = _mm512_set1_ps(terms.greyWeight);
+    scale2 = _mm512_set1_ps(terms.scale);
+    bias = _mm512_set1_ps(terms.bias);
   }
 };
 
@@ -135,7 +134,7 @@ inline __m512i Steps(__m512i pixels, const Kernel& k) {
     }
   }
   if (k.saturation) {
-    // The AVX2 form's exact sums and products.
+    // As SaturationTerms describes it; the packing truncates.
     const __m512 sum = _mm512_add_ps(_mm512_max_ps(_mm512_max_ps(c0, c1), c2), _mm512_min_ps(_mm512_min_ps(c0, c1), c2));
     const __m512 base = _mm512_fmadd_ps(sum, k.greyWeight, k.bias);
     c0 = _mm512_fmadd_ps(c0, k.scale2, base);
