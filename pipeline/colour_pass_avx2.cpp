@@ -133,7 +133,6 @@ inline __m256i Steps(__m256i pixels, const Kernel& k) {
   if (k.saturation) {
     // As SaturationTerms describes it; the packing truncates.
     const __m256 sum = _mm256_add_ps(_mm256_max_ps(_mm256_max_ps(c0, c1), c2), _mm256_min_ps(_mm256_min_ps(c0, c1), c2));
-    // (Exact products: fusing them changes no result.)
     const __m256 base = _mm256_fmadd_ps(sum, k.greyWeight, k.bias);
     c0 = _mm256_fmadd_ps(c0, k.scale2, base);
     c1 = _mm256_fmadd_ps(c1, k.scale2, base);
