@@ -2,9 +2,11 @@
 
 #include <cstdio>
 
-#include "support/log.h"
+#include "device/device.h"
+#include "pipeline/preview_worker.h"
 #include "platform/debug_channel.h"
 #include "platform/win_types.h"
+#include "support/log.h"
 
 namespace zvc::legacy {
 
@@ -61,6 +63,12 @@ void ZVCDBG_OutputWaterMark(const BuildProfile& profile, const uint8_t* header) 
   ZVCDBG_OutputAs(profile, false, 1, "ZVCApi::dwTimeStampHigh      = 0x%08x\n", U32(header + 12));
   ZVCDBG_OutputAs(profile, false, 1, "ZVCApi::wIdHigh              = 0x%04x\n", U16(header + 16));
   ZVCDBG_OutputAs(profile, false, 1, "ZVCApi::----ZVCDBG_OUTPUT_WATERMARK----");
+}
+
+bool WaitForThreadEnd(CDevice& device, PreviewWorker& thread, uint32_t timeoutMs) {
+  if (!thread.WaitFor(timeoutMs)) return false;
+  device.LogPrint(10, "ZVCAPI::++WaitForThreadEnd WAIT_OBJECT_0.");
+  return true;
 }
 
 }  // namespace zvc::legacy

@@ -1,13 +1,19 @@
 // Diagnostics that only the 32-bit debug library carries: an assertion
 // handler, last-error output, and dumps of the driver's request record and
-// of a frame's watermark header, all through the debug channel. Nothing in
-// the library calls them; they are there for debugging sessions.
+// of a frame's watermark header, all through the debug channel, and a wait
+// for a worker thread's end. Nothing in the library calls them; they are
+// there for debugging sessions.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/driver/ZVCDriver.h"
 #include "support/build_profile.h"
+
+namespace zvc {
+class CDevice;
+class PreviewWorker;
+}  // namespace zvc
 
 namespace zvc::legacy {
 
@@ -26,5 +32,11 @@ void ZVCDBG_OutputDebugString(int level, const char* text);
 void ZVCDBG_OutputIoBlockEx(const BuildProfile& profile, const IO_BLOCK_EX& block);
 // `header`: the first 22 bytes of a frame with a watermark.
 void ZVCDBG_OutputWaterMark(const BuildProfile& profile, const uint8_t* header);
+
+// Waits up to timeoutMs (kInfinite: without limit) for a worker thread to
+// end. True when it ended (or there is none), with a line in the camera's
+// log; false when the time ran out. There is no window-message queue to
+// serve meanwhile here: the wait is on the thread alone.
+bool WaitForThreadEnd(CDevice& device, PreviewWorker& thread, uint32_t timeoutMs);
 
 }  // namespace zvc::legacy

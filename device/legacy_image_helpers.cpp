@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
+
+#include "ZVCApi.h"
+#include "device/device.h"
 
 namespace zvc::legacy {
 
@@ -47,7 +51,17 @@ void Copy32To24(const uint8_t* in, uint8_t* out, int count) {
   for (int i = 0; i < count; ++i) std::memcpy(out + i * 3, in + i * 4, 3);
 }
 
-int PreviewFrameCountLimit(int requested) { return std::clamp(requested, 1, 4096); }
+int PreviewFrameCountLimit(int requested) { return std::clamp(requested, 1, PreviewSlotRing::kMaxSlots); }
+
+int PreviewFrameCountGet(CDevice& device) { return device.Preview().m_nBufferCount; }
+
+void PreviewFrameCountSet(CDevice& device, int requested) {
+  device.Preview().m_nBufferCount = PreviewFrameCountLimit(requested);
+}
+
+void RawData8_Lut(CDevice& device, uint8_t* data, size_t bytes) {
+  if (data != nullptr) device.Corrections().RawData8_Lut(data, bytes);
+}
 
 int FieldOfViewDiffers(const FieldOfView& stored, int colStart, int rowStart, int colSize, int rowSize, int colMode,
                        int rowMode, uint16_t multiFrames) {
@@ -58,4 +72,26 @@ int FieldOfViewDiffers(const FieldOfView& stored, int colStart, int rowStart, in
   return stored.usMultiFrameNum != multiFrames ? 1 : 0;
 }
 
+int Sensor_SetFieldOfViewWithFrames(CDevice& device, int32_t colStart, int32_t rowStart, int32_t colSize,
+                                    int32_t rowSize, int32_t colMode, int32_t rowMode, uint16_t multiFrames,
+                                    uint8_t* reprogrammed) {
+  const int ret = device.Sensor_SetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, reprogrammed);
+  if (ret != RET_SUCCESS) return ret;
+  return device.Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, multiFrames, nullptr);
+}
+
 }  // namespace zvc::legacy
+
+namespace zvc {
+
+void AutoExposure::AEReset() {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  m_nAEMaxCount = kDefaultMaxCount;
+  m_nAETarget = kDefaultTarget;
+  ResetExposureRangeLocked();
+  m_nAECounter = 0;
+  ClearShakeAndWaveLocked();
+  m_nAESameDirectionNum = 0;
+}
+
+}  // namespace zvc

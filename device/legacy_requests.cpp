@@ -4,6 +4,8 @@
 
 #include "ZVCApi.h"
 #include "device/device.h"
+#include "device/eeprom_layout.h"
+#include "pipeline/run_parameters_3d.h"
 
 namespace zvc::legacy {
 
@@ -43,31 +45,18 @@ int ReadByteValue(CDevice& device, const char* name, const char* label, uint8_t 
 
 uint16_t ReplyWord(const uint8_t reply[3]) { return static_cast<uint16_t>(reply[1] | reply[2] << 8); }
 
-// One EEPROM byte: the long requests on the 256 KiB chip (type 1), the
-// short ones on the others.
-constexpr int kLongAddressType = 1;
+// One EEPROM byte through the camera's EEPROM requests: the long ones on
+// the 256 KiB chip (type 1), the short ones on the others.
+constexpr int kLongAddressType = eeprom::kType256K;
 
 int WriteEepromByte(CDevice& device, int type, uint32_t address, uint8_t byte) {
-  if (type == kLongAddressType) {
-    uint8_t where[4] = {static_cast<uint8_t>(address >> 24), static_cast<uint8_t>(address >> 16),
-                        static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(address)};
-    return device.VendorCmd(kOut, 0xD3, 0, byte, sizeof where, where);
-  }
-  uint8_t ack = 0xFF;
-  const int ret = device.VendorCmd(kIn, 0xC5, static_cast<uint16_t>(address), byte, 1, &ack);
-  return ret == RET_SUCCESS && ack != 0 ? RET_FAIL : ret;
+  return type == kLongAddressType ? device.VendorCmd_WrEEPROMEx(address, byte)
+                                  : device.VendorCmd_WrEEPROM(static_cast<uint16_t>(address), byte);
 }
 
 int ReadEepromByte(CDevice& device, int type, uint32_t address, uint8_t* byte) {
-  uint8_t reply[2] = {0xFF, 0};
-  const int ret = type == kLongAddressType
-                      ? device.VendorCmd(kIn, 0xD2, static_cast<uint16_t>(address >> 16),
-                                         static_cast<uint16_t>(address & 0xFFFF), 2, reply)
-                      : device.VendorCmd(kIn, 0xC4, static_cast<uint16_t>(address), 0, 2, reply);
-  if (ret != RET_SUCCESS) return ret;
-  if (reply[0] != 0) return RET_FAIL;
-  *byte = reply[1];
-  return RET_SUCCESS;
+  return type == kLongAddressType ? device.VendorCmd_RdEEPROMEx(address, byte)
+                                  : device.VendorCmd_RdEEPROM(static_cast<uint16_t>(address), byte);
 }
 
 }  // namespace
@@ -136,4 +125,25 @@ int ReadEepromU32(CDevice& device, int eepromType, uint32_t address, uint32_t* v
   return RET_SUCCESS;
 }
 
+int Read3DParamBlock(EepromMap& eeprom, uint8_t* block, int length) {
+  if (length < 1 || length > kRunParameters3DMaxLength) return RET_FATALERROR;
+  if (block == nullptr) return RET_PARAMERROR;
+  if (eeprom.EepromType() != eeprom::kType256K) return RET_NOTSUPPORT;
+  return eeprom.ReadLargeData(eeprom::RegionOf(eeprom::kType256K, eeprom::Item::kParams3D).first, length, block);
+}
+
 }  // namespace zvc::legacy
+
+namespace zvc {
+
+int Acquisition3D::Read3DParamFromCamera() {
+  // Never waits for the control lock: a 3D callback may call in while a
+  // stop holds it and waits for that callback's thread.
+  int ret = RET_SUCCESS;
+  auto lock = SettingLock(&ret);
+  if (!m_b3DInited || !m_p3DParam) return RET_3DNOTINIT;
+  if (ret != RET_SUCCESS) return ret;
+  return legacy::Read3DParamBlock(m_Eeprom, m_p3DParam.get(), m_n3DParamLength);
+}
+
+}  // namespace zvc

@@ -8,7 +8,8 @@
 
 namespace zvc {
 class CDevice;
-}
+class EepromMap;
+}  // namespace zvc
 
 namespace zvc::legacy {
 
@@ -26,5 +27,12 @@ int VendorCmd_WrAD9840AReg(CDevice& device, uint8_t reg, uint16_t value);
 // + 3, least significant byte first; the first failure ends it.
 int WriteEepromU32(CDevice& device, int eepromType, uint32_t address, uint32_t value);
 int ReadEepromU32(CDevice& device, int eepromType, uint32_t address, uint32_t* value);
+
+// The 3D run-parameter block (1 to 512 bytes, else -9) from its place in
+// the EEPROM (0x3F900), read by block requests in pieces of at most 64
+// bytes within 256-byte pages; -3 unless the EEPROM is of type 1, -1 for a
+// null block. (Read into the camera's own block: Acquisition3D::
+// Read3DParamFromCamera.)
+int Read3DParamBlock(EepromMap& eeprom, uint8_t* block, int length);
 
 }  // namespace zvc::legacy

@@ -83,13 +83,10 @@ void AutoExposure::AEInit() {
   m_bAEShowRegion = false;
   m_fPeakAveRatio = 0.0f;
   m_nAECounter = 0;
-  m_nAEMaxCount = enableAnswer == RET_SUCCESS ? -1 : 10;
-  m_nAETarget = targetFromSensor ? sensorTarget : 128;
+  m_nAEMaxCount = enableAnswer == RET_SUCCESS ? -1 : kDefaultMaxCount;
+  m_nAETarget = targetFromSensor ? sensorTarget : kDefaultTarget;
   if (rangeAnswer == RET_NOTSUPPORT) {
-    m_nAEMinLines = 1;
-    m_fAEMinExpMs = m_Host.ExposureLinesToTime(1);
-    m_fAEMaxExpMs = kDefaultMaxExposureMs;
-    m_nAEMaxLines = static_cast<int>(std::min<uint32_t>(m_Host.ExposureTimeToLines(kDefaultMaxExposureMs), INT_MAX));
+    ResetExposureRangeLocked();
   } else {
     m_nAEMinLines = minLines;
     m_nAEMaxLines = maxLines;
@@ -116,6 +113,13 @@ void AutoExposure::AFInit() {
   m_nAFH = height;
   m_AFReal = RealRegion{};
   m_bAFStart = false;
+}
+
+void AutoExposure::ResetExposureRangeLocked() {
+  m_nAEMinLines = 1;
+  m_fAEMinExpMs = m_Host.ExposureLinesToTime(1);
+  m_fAEMaxExpMs = kDefaultMaxExposureMs;
+  m_nAEMaxLines = static_cast<int>(std::min<uint32_t>(m_Host.ExposureTimeToLines(kDefaultMaxExposureMs), INT_MAX));
 }
 
 void AutoExposure::ClearShakeAndWaveLocked() {

@@ -44,6 +44,13 @@ class AutoExposure {
   // Construction, once the sensor and the capture size are known.
   void AEInit();
   void AFInit();
+  // The older reset of the 32-bit debug library (defined with its other
+  // helpers, device/legacy_image_helpers.cpp; nothing calls it): limit 10,
+  // target 128, the exposure range of a sensor without AE range (1 line to
+  // 1000 ms), counters cleared.
+  void AEReset();
+  static constexpr int kDefaultMaxCount = 10;
+  static constexpr int kDefaultTarget = 128;
 
   // ---- AE settings (1 unless said)
   // A sensor with an AE window of its own is given the region too, and
@@ -92,6 +99,8 @@ class AutoExposure {
 
  private:
   void ClearShakeAndWaveLocked();
+  // The AE range of a sensor that has none of its own: 1 line to 1000 ms.
+  void ResetExposureRangeLocked();
   int SensorAecEnable(bool enable);
 
   AutoControlHost& m_Host;
@@ -105,8 +114,8 @@ class AutoExposure {
   int m_nAEMinLines = 1, m_nAEMaxLines = 1;
   AECallbackEx m_pfAECallbackEx = nullptr;
   void* m_lpAECallbackExContext = nullptr;
-  int m_nAEMaxCount = 10;
-  int m_nAETarget = 128;
+  int m_nAEMaxCount = kDefaultMaxCount;
+  int m_nAETarget = kDefaultTarget;
   bool m_bAEStart = false;
   AECallback m_pfAECallback = nullptr;
   void* m_lpAECallbackContext = nullptr;

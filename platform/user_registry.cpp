@@ -44,7 +44,8 @@ std::string ConfigFolder() {
 }
 
 // "\"name\"" with \\ and \" escapes -> name; the rest of the line after the
-// closing quote goes to *rest. False for a line that is no value line.
+// closing quote goes to *rest. False for a line that is no value line. Text
+// values are quoted the same way.
 bool ParseQuotedName(const std::string& line, std::string* name, std::string* rest) {
   if (line.empty() || line[0] != '"') return false;
   name->clear();
@@ -75,6 +76,12 @@ bool ParseHex(const std::string& text, size_t maxDigits, uint32_t* value) {
 
 std::optional<RegistryValue> ParseValue(const std::string& text) {
   RegistryValue value;
+  std::string rest;
+  if (ParseQuotedName(text, &value.text, &rest)) {
+    if (!rest.empty()) return std::nullopt;
+    value.type = RegistryType::kString;
+    return value;
+  }
   if (text.rfind("dword:", 0) == 0) {
     if (!ParseHex(text.substr(6), 8, &value.dword)) return std::nullopt;
     value.type = RegistryType::kDword;
@@ -133,6 +140,8 @@ std::string Format(const Store& store) {
       if (value.type == RegistryType::kDword) {
         std::snprintf(number, sizeof number, "dword:%08x", value.dword);
         text += number;
+      } else if (value.type == RegistryType::kString) {
+        text += Quoted(value.text);
       } else {
         text += "hex:";
         for (size_t i = 0; i < value.bytes.size(); ++i) {
@@ -160,6 +169,8 @@ Key* FindKey(Store& store, const std::string& path) {
 }
 
 bool ValidName(const std::string& name) { return name.find_first_of("\r\n") == std::string::npos; }
+// A value is kept on one line of the store.
+bool ValidValue(const RegistryValue& value) { return value.type != RegistryType::kString || ValidName(value.text); }
 bool ValidKey(const std::string& path) { return !path.empty() && path.find_first_of("\r\n[]") == std::string::npos; }
 
 // Applies `change` to the stored keys and writes them back.
@@ -214,7 +225,7 @@ std::optional<RegistryValue> UserRegistryQueryValue(const std::string& key, cons
 }
 
 bool UserRegistrySetValue(const std::string& key, const std::string& name, const RegistryValue& value) {
-  if (!ValidKey(key) || !ValidName(name)) return false;
+  if (!ValidKey(key) || !ValidName(name) || !ValidValue(value)) return false;
   return Update([&](Store& store) {
     Key* found = FindKey(store, key);
     if (found == nullptr) {

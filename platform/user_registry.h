@@ -1,12 +1,13 @@
 // The current user's registry: keys named by backslash paths
-// ("SOFTWARE\Maker\Product\Sub"), each holding named values of two types,
-// 32-bit numbers and byte strings. It lives in one text file under the
+// ("SOFTWARE\Maker\Product\Sub"), each holding named values of three
+// types: 32-bit numbers, byte strings and text. It lives in one text file under the
 // user's configuration folder ($XDG_CONFIG_HOME/zvcapi/user.reg, else
 // ~/.config/zvcapi/user.reg), laid out as an exported registry file:
 //
 //   [SOFTWARE\Maker\Product\Sub]
 //   "Number"=dword:0000002a
 //   "Bytes"=hex:01,02,ff
+//   "Text"="C:\\Videos \"new\""
 //
 // Key and value names compare without regard to case. Writes reach the disk
 // through a temporary file renamed over the original, one writer at a time;
@@ -21,12 +22,13 @@
 
 namespace zvc::platform {
 
-enum class RegistryType { kDword, kBinary };
+enum class RegistryType { kDword, kBinary, kString };
 
 struct RegistryValue {
   RegistryType type = RegistryType::kBinary;
   uint32_t dword = 0;          // kDword
   std::vector<uint8_t> bytes;  // kBinary
+  std::string text;            // kString: one line, no terminator
 };
 
 // The file of the current user's registry; empty when the user has no home
@@ -39,7 +41,7 @@ bool UserRegistryCreateKey(const std::string& key);
 // Nullopt when the key or the value is missing.
 std::optional<RegistryValue> UserRegistryQueryValue(const std::string& key, const std::string& name);
 // Sets a value, creating the key when it is missing. False when the store
-// cannot be written or the name holds a line end.
+// cannot be written or the name or a text holds a line end.
 bool UserRegistrySetValue(const std::string& key, const std::string& name, const RegistryValue& value);
 
 }  // namespace zvc::platform

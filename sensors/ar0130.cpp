@@ -190,6 +190,7 @@ class Ar0130 : public LineExposureGroup {
  public:
   Ar0130(const SensorRegisterMap& dumpMap, SensorGeometry geometry)
       : LineExposureGroup(kExposure), m_dumpMap(dumpMap), m_geometry(geometry) {}
+  const SensorRegisterMap* RegisterMap() const override { return &kMap; }
 
   int Init(CDevice& d) const override {
     d.m_SensorGeometry = m_geometry;

@@ -110,6 +110,7 @@ constexpr LineExposure kLineExposure{LinesToTime, LinesOf, ProgrammedLines, kLin
 class Cmos1280 final : public LineExposureGroup {
  public:
   Cmos1280() : LineExposureGroup(kLineExposure) {}
+  const SensorRegisterMap* RegisterMap() const override { return &kMap; }
 
   int Init(CDevice& d) const override {
     d.m_SensorGeometry = kGeometry;

@@ -193,6 +193,7 @@ ModeRegisters ModeRegistersFor(const CDevice& d, int mode) {
 
 class Cmos3096 final : public SensorGroup {
  public:
+  const SensorRegisterMap* RegisterMap() const override { return &kMap; }
   int Init(CDevice& d) const override {
     d.m_SensorGeometry = kGeometry;
     if (int ret = ReadRestoreMap(d).ReadAll(d); ret != RET_SUCCESS) return ret;

@@ -160,6 +160,7 @@ bool ReadsSubsampledSizesShort(const CDevice& d) {
 
 class Ev76c560 final : public SensorGroup {
  public:
+  const SensorRegisterMap* RegisterMap() const override { return &kMap; }
   int Init(CDevice& d) const override {
     d.m_SensorGeometry = Is1600Wide(d.m_nDeviceType) ? SensorGeometry{kOffset, kOffset, 16, 1, 1600, 1200}
                                                       : SensorGeometry{kOffset, kOffset, 16, 1, 1280, 1024};

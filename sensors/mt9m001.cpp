@@ -199,6 +199,7 @@ constexpr LineExposure kExposure{LinesToTime, LinesOf, ProgrammedLines, kLinesMa
 class Mt9m001 final : public LineExposureGroup {
  public:
   Mt9m001() : LineExposureGroup(kExposure) {}
+  const SensorRegisterMap* RegisterMap() const override { return &kMap; }
 
   int Init(CDevice& d) const override {
     d.m_SensorGeometry = kGeometry;

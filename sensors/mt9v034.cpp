@@ -135,6 +135,7 @@ constexpr LineExposure kExposure{LinesToTime, LinesOf, ProgrammedLines, kLinesMa
 class Mt9v034 final : public LineExposureGroup {
  public:
   Mt9v034() : LineExposureGroup(kExposure) {}
+  const SensorRegisterMap* RegisterMap() const override { return &kMap; }
 
   int Init(CDevice& d) const override {
     d.m_SensorGeometry = kGeometry;

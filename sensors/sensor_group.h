@@ -13,6 +13,7 @@ namespace zvc {
 
 class CDevice;
 class SensorGroup;
+class SensorRegisterMap;
 
 enum class SensorGroupId : uint8_t {
   kNone,
@@ -160,6 +161,10 @@ class SensorGroup {
   virtual int AGCSetMax(CDevice&, uint16_t) const { return kNotSupported; }
   virtual int AGCGetMax(const CDevice&, uint16_t*) const { return kNotSupported; }
   virtual int AGCGetCur(CDevice&, uint16_t*) const { return kNotSupported; }
+
+  // The group's register cache with its write rule, for helpers that work
+  // on single registers by address; null for a group kept otherwise.
+  virtual const SensorRegisterMap* RegisterMap() const { return nullptr; }
 
   // CCD front-end gains and line-scan segment gains.
   enum class FrontEndGain : uint8_t { kVga, kClamp, kCds };

@@ -136,6 +136,9 @@ class SensorRegisterMap {
   uint32_t Raw(const CDevice& device, int field) const;
   // Whether any bit of `mask` is set in the field's value.
   bool Bit(const CDevice& device, int field, uint32_t mask) const { return (Value(device, field) & mask) != 0; }
+  // One register as the cache holds it, by its address (a top register with
+  // its kept bits only); false for a register the map does not keep.
+  bool CachedRegister(const CDevice& device, uint16_t address, uint16_t* value) const;
 
   void RunPendingFollowUps(CDevice& device) const;
 

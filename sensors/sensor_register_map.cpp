@@ -143,6 +143,17 @@ uint32_t SensorRegisterMap::Value(const CDevice& device, int field) const {
   return (raw & ~topMask) | (raw & (uint32_t{f.topKeptBits} << topShift));
 }
 
+bool SensorRegisterMap::CachedRegister(const CDevice& device, uint16_t address, uint16_t* value) const {
+  for (size_t f = 0; f < m_count; ++f) {
+    const SensorRegisterField& field = m_fields[f];
+    if (address < field.address || address >= field.address + field.registers) continue;
+    const int shift = (address - field.address) * m_registerBits;
+    *value = static_cast<uint16_t>((Value(device, static_cast<int>(f)) >> shift) & RegisterMask());
+    return true;
+  }
+  return false;
+}
+
 void SensorRegisterMap::RunPendingFollowUps(CDevice& device) const {
   SensorRegisterCache& cache = device.m_SensorReg;
   if (m_runner == nullptr) {

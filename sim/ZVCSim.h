@@ -192,6 +192,10 @@ ZVCSIM_API void ZVCSim_JournalClear(void);
 ZVCSIM_API int ZVCSim_ExternalTrigger(int path);
 /* The USB state byte request 0xEE reports (default 1). */
 ZVCSIM_API int ZVCSim_SetUsbState(int path, int state);
+/* The value an older diagnostic request (0xE3 to 0xE7) reports, as far as
+ * its reply reaches: low byte, then high byte, after the acknowledge byte
+ * (default 0). */
+ZVCSIM_API int ZVCSim_SetDiagnosticValue(int path, int request, int value);
 /* Registers of the CCD front end as written by request 0x27. */
 ZVCSIM_API int ZVCSim_GetFrontEndRegister(int path, int address, uint32_t* value);
 /* LUT RAM: bytes of the 4096-byte LUT (0xDD) and 16-bit entries of the

@@ -8,6 +8,7 @@ namespace zvcsim {
 namespace {
 
 constexpr int kTriggerDelayRegister = 3;
+constexpr uint8_t kFirstDiagnostic = 0xE3;  // 0xE3..0xE7 report configured values
 
 bool Identity(SimCamera& camera, const ControlTransfer& t, RequestOutcome&) {
   // Device type, serial, firmware minor, firmware major.
@@ -82,15 +83,18 @@ bool Reboot(SimCamera&, const ControlTransfer&, RequestOutcome& outcome) {
   return true;
 }
 
-// Diagnostics of older firmware: answered with zero values (the EEPROM
-// type excepted) so tools that still send them get an answer.
+// Diagnostics of older firmware: the EEPROM type, and the values the
+// camera is configured to report (0 unless a test sets them).
 bool EepromType(SimCamera& camera, const ControlTransfer& t, RequestOutcome&) {
   t.data[1] = static_cast<uint8_t>(camera.Storage().Type());
   return true;
 }
 
-bool ZeroReply(SimCamera&, const ControlTransfer& t, RequestOutcome& outcome) {
-  for (uint16_t i = 1; i < outcome.replyLength; ++i) t.data[i] = 0;
+bool DiagnosticValue(SimCamera& camera, const ControlTransfer& t, RequestOutcome& outcome) {
+  const uint16_t value = camera.Config().diagnostics[static_cast<size_t>(t.request - kFirstDiagnostic)];
+  for (uint16_t i = 1; i < outcome.replyLength; ++i) {
+    t.data[i] = static_cast<uint8_t>(i <= 2 ? value >> (8 * (i - 1)) : 0);
+  }
   return true;
 }
 
@@ -116,11 +120,11 @@ void AddDeviceRequests(RequestTable& table) {
   Out(table, 0xD7, Reboot);
 
   In(table, 0xE1, EepromType, 2);
-  In(table, 0xE4, ZeroReply, 2);  // ADC resolution
-  In(table, 0xE6, ZeroReply, 2);  // Bayer mode
-  In(table, 0xE5, ZeroReply, 3);
-  In(table, 0xE7, ZeroReply, 3);  // colour mode
-  In(table, 0xE3, ZeroReply, 3);  // pixel clock
+  In(table, 0xE4, DiagnosticValue, 2);  // ADC resolution
+  In(table, 0xE6, DiagnosticValue, 2);  // Bayer mode
+  In(table, 0xE5, DiagnosticValue, 3);
+  In(table, 0xE7, DiagnosticValue, 3);  // colour mode
+  In(table, 0xE3, DiagnosticValue, 3);  // pixel clock
   Out(table, 0x5A, Accept);
   Out(table, 0x22, Accept);  // front-end write of older CCD cameras
 }

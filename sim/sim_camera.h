@@ -41,6 +41,10 @@ struct CameraConfig {
   LaserScene laser;  // the line of a 3D camera, for the laser-line scene
   // Dark-level offsets of a line-scan sensor's segments.
   std::array<int, 4> segmentOffsets{};
+  // What the older diagnostic requests 0xE3 to 0xE7 report (pixel clock,
+  // ADC resolution, request 0xE5, Bayer mode, colour mode), little-endian
+  // after the acknowledge byte as far as the reply reaches.
+  std::array<uint16_t, 5> diagnostics{};
 };
 
 class SimCamera {

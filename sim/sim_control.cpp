@@ -264,6 +264,14 @@ int ZVCSim_SetUsbState(int path, int state) {
   });
 }
 
+int ZVCSim_SetDiagnosticValue(int path, int request, int value) {
+  if (request < 0xE3 || request > 0xE7 || value < 0 || value > 0xFFFF) return -1;
+  return OnCamera(path, [&](Driver&, SimCamera& camera) {
+    camera.MutableConfig().diagnostics[static_cast<size_t>(request - 0xE3)] = static_cast<uint16_t>(value);
+    return 1;
+  });
+}
+
 int ZVCSim_GetFrontEndRegister(int path, int address, uint32_t* value) {
   if (address < 0 || address > 0xFFFF || value == nullptr) return -1;
   return OnCamera(path, [&](Driver&, SimCamera& camera) {

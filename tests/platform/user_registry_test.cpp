@@ -92,6 +92,28 @@ TEST_F(UserRegistry, DamagedLinesAreSkippedAndBadNamesRefused) {
   EXPECT_FALSE(UserRegistryCreateKey(""));
 }
 
+TEST_F(UserRegistry, TextValuesKeepQuotesAndBackslashesOnOneLine) {
+  RegistryValue text;
+  text.type = RegistryType::kString;
+  text.text = "C:\\Videos \"new\"";
+  ASSERT_TRUE(UserRegistrySetValue("K", "Folder", text));
+  RegistryValue empty;
+  empty.type = RegistryType::kString;
+  ASSERT_TRUE(UserRegistrySetValue("K", "Empty", empty));
+  EXPECT_EQ(Read(), "[K]\n\"Folder\"=\"C:\\\\Videos \\\"new\\\"\"\n\"Empty\"=\"\"\n");
+  const auto read = UserRegistryQueryValue("K", "folder");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->type, RegistryType::kString);
+  EXPECT_EQ(read->text, text.text);
+  EXPECT_EQ(UserRegistryQueryValue("K", "Empty")->text, "");
+  text.text = "two\nlines";
+  EXPECT_FALSE(UserRegistrySetValue("K", "Folder", text));
+
+  std::ofstream(File()) << "[K]\n\"Unclosed\"=\"text\n\"Trailing\"=\"text\"x\n";
+  EXPECT_FALSE(UserRegistryQueryValue("K", "Unclosed"));
+  EXPECT_FALSE(UserRegistryQueryValue("K", "Trailing"));
+}
+
 TEST_F(UserRegistry, AStoreTooLargeToReadWholeIsNeitherReadNorRewritten) {
   std::filesystem::create_directories(m_dir + "/zvcapi");
   std::string text = "[K]\n\"V\"=dword:00000001\n";
