@@ -34,6 +34,17 @@ void LogExportEntry(int level, const char* name, const char* argFormat, ...) __a
 // "ZVCAPI:: ++ name()".
 void LogExportEntry(int level, const char* name);
 
+// The level an export's lines go out at in this library, or -1 when the
+// export writes none: the 32-bit library logs only its 120 exports, each
+// at one level of its own.
+int ExportLineLevel(const char* name, int level);
+
+// The two lines of an export in the 32-bit library's own wording, for
+// exports whose 64-bit lines have a shape of their own or that write none
+// there; nothing in the 64-bit library.
+void LogOwnWordingEntry(const char* name, const char* argFormat, ...) __attribute__((format(printf, 2, 3)));
+void LogOwnWordingExit(const char* name, int ret);
+
 // Builds "ZVCAPI:: -- name(index) label=value ... nRet=%d". Does no work
 // when the line would not be written. Out-values are read when the line is
 // written, as raw bytes: a failed export may have left the caller's

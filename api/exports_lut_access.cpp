@@ -33,7 +33,7 @@ ZVC_EXPORT_CPP int ZVC_IsEnableLUT(int nIndex, bool* pbEnable) {
 }
 
 ZVC_EXPORT_CPP int ZVC_WriteLUT(int nIndex, unsigned short wOffset, unsigned char* pData, int nLength) {
-  ZVCLOG_Print(UserCallLog(), kLevelSetter, "ZVCAPI:: ++ %s(%d, ...)", __func__, nIndex);
+  LogExportEntry(kLevelSetter, __func__, "%d, ...", nIndex);
   // One block of at most 64 bytes; a negative length is refused as well.
   const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.VendorCmd_WriteLUT(wOffset, pData, nLength); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
