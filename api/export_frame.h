@@ -110,6 +110,18 @@ int WithManager(int index, Op&& op) {
   });
 }
 
+// The manager and index tests only, for exports whose forwarder tests the
+// slot itself: -5 without a manager or for an index outside 0..count-1.
+template <class Op>
+int WithManagerIndex(int index, Op&& op) {
+  return GuardExport([&]() -> int {
+    const ManagerCall call;
+    CDeviceManager* manager = call.Manager();
+    if (manager == nullptr || index < 0 || index >= manager->DeviceNum()) return RET_DEVICENOTINIT;
+    return op(*manager);
+  });
+}
+
 // As WithManager, with the camera's device object.
 template <class Op>
 int WithDevice(int index, Op&& op) {
