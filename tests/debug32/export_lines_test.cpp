@@ -1,8 +1,8 @@
 // The export lines of the 32-bit library, checked on all 400 exports of its
 // manifest: the 120 that log write an entry and an exit line in their own
-// wording, every other export writes none. Each export is called once with
-// all arguments zero (index 0 of a manager without cameras, null pointers),
-// and the lines that call added to the library log are its lines.
+// wording, every other export writes none. Each export is called with all
+// arguments zero (index 0, null pointers), once without a camera and once
+// with one, and the lines that call added to the library log are its lines.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
