@@ -16,17 +16,29 @@ std::string Format(const char* format, va_list args) {
 }
 }  // namespace
 
-namespace {
-// In the 32-bit library only some exports log, at their own level.
-int LineLevel(const char* name, int level) {
+int ExportLineLevel(const char* name, int level) {
   if (!kBuild.ownWordingExportLines) return level;
   return HasOwnWordingLines(name) ? kOwnWordingLevel : -1;
 }
-}  // namespace
+
+void LogOwnWordingEntry(const char* name, const char* argFormat, ...) {
+  CLog* log = UserCallLog();
+  if (!kBuild.ownWordingExportLines || !HasOwnWordingLines(name) || !LogWants(log, kOwnWordingLevel)) return;
+  va_list args;
+  va_start(args, argFormat);
+  const std::string arguments = Format(argFormat, args);
+  va_end(args);
+  ZVCLOG_Print(log, kOwnWordingLevel, "%s", OwnWordingEntry(name, arguments.c_str()).c_str());
+}
+
+void LogOwnWordingExit(const char* name, int ret) {
+  if (!kBuild.ownWordingExportLines || !HasOwnWordingLines(name)) return;
+  ZVCLOG_Print(UserCallLog(), kOwnWordingLevel, "%s", OwnWordingExit(name, true, ret).c_str());
+}
 
 void LogExportEntry(int level, const char* name, const char* argFormat, ...) {
   CLog* log = UserCallLog();
-  level = LineLevel(name, level);
+  level = ExportLineLevel(name, level);
   if (level < 0 || !LogWants(log, level)) return;
   va_list args;
   va_start(args, argFormat);
@@ -40,7 +52,7 @@ void LogExportEntry(int level, const char* name, const char* argFormat, ...) {
 }
 
 void LogExportEntry(int level, const char* name) {
-  level = LineLevel(name, level);
+  level = ExportLineLevel(name, level);
   if (level < 0) return;
   if (kBuild.ownWordingExportLines) {
     ZVCLOG_Print(UserCallLog(), level, "%s", OwnWordingEntry(name, nullptr).c_str());
@@ -50,13 +62,13 @@ void LogExportEntry(int level, const char* name) {
 }
 
 ExitLine::ExitLine(int level, const char* name, int index)
-    : m_nLevel(LineLevel(name, level)), m_name(name), m_bHasParameters(true) {
+    : m_nLevel(ExportLineLevel(name, level)), m_name(name), m_bHasParameters(true) {
   m_bActive = m_nLevel >= 0 && LogWants(UserCallLog(), m_nLevel);
   if (m_bActive) m_text = std::string("ZVCAPI:: -- ") + name + "(" + std::to_string(index) + ")";
 }
 
 ExitLine::ExitLine(int level, const char* name)
-    : m_nLevel(LineLevel(name, level)), m_name(name), m_bHasParameters(false) {
+    : m_nLevel(ExportLineLevel(name, level)), m_name(name), m_bHasParameters(false) {
   m_bActive = m_nLevel >= 0 && LogWants(UserCallLog(), m_nLevel);
   if (m_bActive) m_text = std::string("ZVCAPI:: -- ") + name + "()";
 }

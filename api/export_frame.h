@@ -34,6 +34,17 @@ void LogExportEntry(int level, const char* name, const char* argFormat, ...) __a
 // "ZVCAPI:: ++ name()".
 void LogExportEntry(int level, const char* name);
 
+// The level an export's lines go out at in this library, or -1 when the
+// export writes none: the 32-bit library logs only its 120 exports, each
+// at one level of its own.
+int ExportLineLevel(const char* name, int level);
+
+// The two lines of an export in the 32-bit library's own wording, for
+// exports whose 64-bit lines have a shape of their own or that write none
+// there; nothing in the 64-bit library.
+void LogOwnWordingEntry(const char* name, const char* argFormat, ...) __attribute__((format(printf, 2, 3)));
+void LogOwnWordingExit(const char* name, int ret);
+
 // Builds "ZVCAPI:: -- name(index) label=value ... nRet=%d". Does no work
 // when the line would not be written. Out-values are read when the line is
 // written, as raw bytes: a failed export may have left the caller's
@@ -95,6 +106,18 @@ int WithManager(int index, Op&& op) {
     const ManagerCall call;
     CDeviceManager* manager = call.Manager();
     if (manager == nullptr || manager->GetDeviceIfValid(index) == nullptr) return RET_DEVICENOTINIT;
+    return op(*manager);
+  });
+}
+
+// The manager and index tests only, for exports whose forwarder tests the
+// slot itself: -5 without a manager or for an index outside 0..count-1.
+template <class Op>
+int WithManagerIndex(int index, Op&& op) {
+  return GuardExport([&]() -> int {
+    const ManagerCall call;
+    CDeviceManager* manager = call.Manager();
+    if (manager == nullptr || index < 0 || index >= manager->DeviceNum()) return RET_DEVICENOTINIT;
     return op(*manager);
   });
 }

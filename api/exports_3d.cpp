@@ -76,7 +76,7 @@ ZVC_EXPORT int ZVC3D_GetDeviceInformation(int nIndex, int* pnDeviceType, int* pn
                                           uint16_t* pwFirmwareVersion, uint16_t* pwFpgaVersion) {
   LogExportEntry(kLevel, __func__, "%d, %p, %p, %p, %p", nIndex, P(pnDeviceType), P(pnSerialNumber),
                  P(pwFirmwareVersion), P(pwFpgaVersion));
-  const int ret = WithManager(nIndex, [&](CDeviceManager& m) {
+  const int ret = WithManagerIndex(nIndex, [&](CDeviceManager& m) {
     return m.MDeviceGetInformationEx(nIndex, pnDeviceType, pnSerialNumber, pwFirmwareVersion, pwFpgaVersion);
   });
   ExitLine(kLevel, __func__, nIndex)

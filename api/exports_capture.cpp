@@ -55,9 +55,10 @@ ZVC_EXPORT int ZVC_CaptureRgbDataEx(int nIndex, uint8_t* data, int* pnWidth, int
     if (data == nullptr) return static_cast<int>(RET_PARAMERROR);
     return d.Capture().CaptureRgbDataEx(data, pnWidth, pnHeight, pnBitCount);
   });
-  ZVCLOG_Print(UserCallLog(), kLevelFrameData, "ZVCAPI:: -- %s(%d) pnWidth=%d, pnHeight=%d pnBitCount=%d nRet=%d",
-               __func__, nIndex, pnWidth != nullptr ? RawValue(pnWidth) : -1,
-               pnHeight != nullptr ? RawValue(pnHeight) : -1, pnBitCount != nullptr ? RawValue(pnBitCount) : -1, ret);
+  ExitLine(kLevelFrameData, __func__, nIndex)
+      .Text(" pnWidth=%d, pnHeight=%d pnBitCount=%d", pnWidth != nullptr ? RawValue(pnWidth) : -1,
+            pnHeight != nullptr ? RawValue(pnHeight) : -1, pnBitCount != nullptr ? RawValue(pnBitCount) : -1)
+      .Write(ret);
   return ret;
 }
 

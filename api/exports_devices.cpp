@@ -22,8 +22,8 @@ ZVC_EXPORT int ZVC_DeviceGetCount(void) {
 ZVC_EXPORT int ZVC_DeviceGetInformation(int nIndex, int* pDeviceType, int* pnIndex, uint16_t* pwFirmwareVersion) {
   LogExportEntry(kLevelLifeCycle, __func__, "%d, %p, %p, %p", nIndex, static_cast<void*>(pDeviceType),
                  static_cast<void*>(pnIndex), static_cast<void*>(pwFirmwareVersion));
-  const int ret = WithDevice(nIndex, [&](CDevice& device) {
-    return device.DeviceGetInformation(pDeviceType, pnIndex, pwFirmwareVersion);
+  const int ret = WithManagerIndex(nIndex, [&](CDeviceManager& manager) {
+    return manager.MDeviceGetInformation(nIndex, pDeviceType, pnIndex, pwFirmwareVersion);
   });
   ExitLine(kLevelLifeCycle, __func__, nIndex)
       .Out("pDeviceType", pDeviceType)
@@ -37,7 +37,7 @@ ZVC_EXPORT int ZVC_DeviceGetInformationEx(int nIndex, int* pDeviceType, int* pnI
                                           uint16_t* pwFpgaVersion) {
   LogExportEntry(kLevelLifeCycle, __func__, "%d, %p, %p, %p, %p", nIndex, static_cast<void*>(pDeviceType),
                  static_cast<void*>(pnIndex), static_cast<void*>(pwFirmwareVersion), static_cast<void*>(pwFpgaVersion));
-  const int ret = WithManager(nIndex, [&](CDeviceManager& manager) {
+  const int ret = WithManagerIndex(nIndex, [&](CDeviceManager& manager) {
     return manager.MDeviceGetInformationEx(nIndex, pDeviceType, pnIndex, pwFirmwareVersion, pwFpgaVersion);
   });
   ExitLine(kLevelLifeCycle, __func__, nIndex)

@@ -1,8 +1,11 @@
 // Field-of-view exports: check, set and read the capture and preview
 // windows (with or without their multi-frame count) and the sensor's
 // default window.
+#include <cstdio>
+
 #include "api/export_frame.h"
 #include "device/device.h"
+#include "support/build_profile.h"
 
 using namespace zvc;
 
@@ -90,14 +93,15 @@ ZVC_EXPORT int ZVC_PreviewGetDefaultFieldOfView(int nIndex, int* pnColStart, int
 
 ZVC_EXPORT int ZVC_CaptureSetFieldOfView(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize,
                                          int nColumnAddressMode, int nRowAddressMode) {
-  // This export words its lines in its own way.
-  ZVCLOG_Print(UserCallLog(), kLevelSetter, "ZVCAPI::++ZVC_CaptureSetFieldOfView(%d, %d, %d, %d, %d, %d, %d).",
-               nIndex, nColStart, nRowStart, nColSize, nRowSize, nColumnAddressMode, nRowAddressMode);
+  // This export words its lines in its own way, in both libraries.
+  const int level = ExportLineLevel(__func__, kLevelSetter);
+  ZVCLOG_Print(UserCallLog(), level, "ZVCAPI::++ZVC_CaptureSetFieldOfView(%d, %d, %d, %d, %d, %d, %d).", nIndex,
+               nColStart, nRowStart, nColSize, nRowSize, nColumnAddressMode, nRowAddressMode);
   const int ret = WithManager(nIndex, [&](CDeviceManager& m) {
     return m.MCaptureSetFieldOfView(nIndex, nColStart, nRowStart, nColSize, nRowSize, nColumnAddressMode,
                                     nRowAddressMode);
   });
-  ZVCLOG_Print(UserCallLog(), kLevelSetter, "ZVCAPI::--ZVC_CaptureSetFieldOfView.Ret(%d, %d)", nIndex, ret);
+  ZVCLOG_Print(UserCallLog(), level, "ZVCAPI::--ZVC_CaptureSetFieldOfView.Ret(%d, %d)", nIndex, ret);
   return ret;
 }
 
@@ -143,9 +147,16 @@ ZVC_EXPORT int ZVC_PreviewSetFieldOfViewEx(int nIndex, int nColStart, int nRowSt
 
 ZVC_EXPORT int ZVC_CaptureSetFieldOfViewEx(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize,
                                            int nColumnAddressMode, int nRowAddressMode, uint16_t wMultiFrameNum) {
-  // This export logs at the level of getters, its entry line ending in ".".
-  ZVCLOG_Print(UserCallLog(), kLevelGetter, "ZVCAPI:: ++ %s(%d, %d, %d, %d, %d, %d, %d, %d).", __func__, nIndex,
-               nColStart, nRowStart, nColSize, nRowSize, nColumnAddressMode, nRowAddressMode, wMultiFrameNum);
+  // This export logs at the level of getters, its entry line ending in "."
+  // (the 32-bit library words it as its other exports).
+  char arguments[128];
+  std::snprintf(arguments, sizeof arguments, "%d, %d, %d, %d, %d, %d, %d, %d", nIndex, nColStart, nRowStart, nColSize,
+                nRowSize, nColumnAddressMode, nRowAddressMode, wMultiFrameNum);
+  if (kBuild.ownWordingExportLines) {
+    LogExportEntry(kLevelGetter, __func__, "%s", arguments);
+  } else {
+    ZVCLOG_Print(UserCallLog(), kLevelGetter, "ZVCAPI:: ++ %s(%s).", __func__, arguments);
+  }
   const int ret = WithManager(nIndex, [&](CDeviceManager& m) {
     return m.MCaptureSetFieldOfViewEx(nIndex, nColStart, nRowStart, nColSize, nRowSize, nColumnAddressMode,
                                       nRowAddressMode, wMultiFrameNum);

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "ZVCApi.h"
+#include "api/export_frame.h"
+#include "support/build_profile.h"
 #include "support/log.h"
 #include "pipeline/bitmap_stretch.h"
 #include "pipeline/bmp_file.h"
@@ -30,6 +32,9 @@ unsigned int LowAddressBits(const void* pointer) {
   return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(pointer));
 }
 
+// A file name as the lines print it (a null one too).
+const char* FileNameForLog(const char* name) { return name != nullptr ? name : "(null)"; }
+
 const char* BmpResultName(int result) {
   switch (result) {
     case RET_SUCCESS:
@@ -49,11 +54,13 @@ ZVC_EXPORT int ZVC_HelperSaveToBmp(const uint8_t* pData, int nWidth, int nHeight
                                    const char* pszFileName) {
   // Refused arguments leave no log line.
   if (zvc::CheckBmpFileArguments(pData, nWidth, nHeight, nBitCount, pszFileName) != RET_SUCCESS) return RET_PARAMERROR;
+  // Both libraries word these lines alike.
+  const int level = zvc::ExportLineLevel(__func__, 0);
   return WithoutExceptions(RET_MALLOCFAIL, [&] {
-    zvc::ZVCLOG_Print(zvc::UserCallLog(), 0, "ZVCAPI::++ZVC_HelperSaveToBmp(0x%x, %d, %d, %d, %s)",
+    zvc::ZVCLOG_Print(zvc::UserCallLog(), level, "ZVCAPI::++ZVC_HelperSaveToBmp(0x%x, %d, %d, %d, %s)",
                       LowAddressBits(pData), nWidth, nHeight, nBitCount, pszFileName);
     const int result = zvc::SaveBmpFile(pData, nWidth, nHeight, nBitCount, pszFileName);
-    zvc::ZVCLOG_Print(zvc::UserCallLog(), 0, "ZVCAPI::--ZVC_HelperSaveToBmp.Ret(%s)", BmpResultName(result));
+    zvc::ZVCLOG_Print(zvc::UserCallLog(), level, "ZVCAPI::--ZVC_HelperSaveToBmp.Ret(%s)", BmpResultName(result));
     return result;
   });
 }
@@ -75,16 +82,25 @@ ZVC_EXPORT int ZVC_HelperSaveToJpg(const uint8_t* pData, int nWidth, int nHeight
 
 ZVC_EXPORT int ZVC_HelperSaveToTiff(const uint8_t* pData, int nWidth, int nHeight, int nBitsPerSample,
                                     int nSamplesPerPixel, const char* pszFileName) {
-  return WithoutExceptions(RET_FAIL, [&] {
+  // Only the 32-bit library logs this export.
+  zvc::LogOwnWordingEntry(__func__, "%p, %d, %d, %d, %d, %s", static_cast<const void*>(pData), nWidth, nHeight,
+                          nBitsPerSample, nSamplesPerPixel, FileNameForLog(pszFileName));
+  const int ret = WithoutExceptions(RET_FAIL, [&] {
     return zvc::SaveTiffFile(pData, nWidth, nHeight, nBitsPerSample, nSamplesPerPixel, pszFileName);
   });
+  zvc::LogOwnWordingExit(__func__, ret);
+  return ret;
 }
 
 ZVC_EXPORT int ZVC3D_HelperSaveToPCD(int nWidth, int nHeight, float* pX, float* pY, float* pZ,
                                      const char* pszFileName) {
   static constexpr char kName[] = "ZVC3D_HelperSaveToPCD";
-  return WithoutExceptions(RET_FAIL, [&] {
-    zvc::CLog* log = zvc::UserCallLog();
+  // The 64-bit library words the lines of this export in its own way.
+  const bool ownWording = zvc::kBuild.ownWordingExportLines;
+  zvc::CLog* log = ownWording ? nullptr : zvc::UserCallLog();
+  zvc::LogOwnWordingEntry(kName, "%d, %d, %p, %p, %p, %s", nWidth, nHeight, static_cast<void*>(pX),
+                          static_cast<void*>(pY), static_cast<void*>(pZ), FileNameForLog(pszFileName));
+  const int ret = WithoutExceptions(RET_FAIL, [&] {
     zvc::ZVCLOG_Print(log, 0, "ZVCAPI:: ++ %s()", kName);
     bool created = false;
     const int result = zvc::SavePcdFile(nWidth, nHeight, pX, pY, pZ, pszFileName, &created);
@@ -96,6 +112,8 @@ ZVC_EXPORT int ZVC3D_HelperSaveToPCD(int nWidth, int nHeight, float* pX, float* 
       zvc::ZVCLOG_Print(log, 0, "ZVCAPI:: -- %s() nRet=%d", kName, result);
     return result;
   });
+  zvc::LogOwnWordingExit(kName, ret);
+  return ret;
 }
 
 ZVC_EXPORT int ZVC_HelperStretchBmp(const uint8_t* pSrc, int nSrcWidth, int nSrcHeight, int nBitCount, uint8_t* pDst,

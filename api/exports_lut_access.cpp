@@ -3,12 +3,12 @@
 // and the LED exports no camera offers.
 #include "api/export_frame.h"
 #include "device/device.h"
+#include "support/build_profile.h"
 
 using namespace zvc;
 
 namespace {
-// The stub shared by ZVC_ReadLUT, ZVC_LedSetStatus and ZVC_LedGetStatus: no
-// lines, no camera.
+// The stub behind ZVC_LedSetStatus and ZVC_LedGetStatus: no lines, no camera.
 int NotOffered() { return RET_NOTSUPPORT; }
 }  // namespace
 
@@ -33,14 +33,18 @@ ZVC_EXPORT_CPP int ZVC_IsEnableLUT(int nIndex, bool* pbEnable) {
 }
 
 ZVC_EXPORT_CPP int ZVC_WriteLUT(int nIndex, unsigned short wOffset, unsigned char* pData, int nLength) {
-  ZVCLOG_Print(UserCallLog(), kLevelSetter, "ZVCAPI:: ++ %s(%d, ...)", __func__, nIndex);
+  LogExportEntry(kLevelSetter, __func__, "%d, ...", nIndex);
   // One block of at most 64 bytes; a negative length is refused as well.
   const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.VendorCmd_WriteLUT(wOffset, pData, nLength); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
   return ret;
 }
 
-ZVC_EXPORT_CPP int ZVC_ReadLUT(int, unsigned short, int, unsigned char*) { return NotOffered(); }
+ZVC_EXPORT_CPP int ZVC_ReadLUT(int, unsigned short, int, unsigned char*) {
+  // No camera offers the read; no lines.
+  const ManagerCall call;
+  return kBuild.ReadLutAnswer(call.Manager() != nullptr);
+}
 
 ZVC_EXPORT int ZVC_LedSetStatus(int, int, int) { return NotOffered(); }
 

@@ -85,7 +85,8 @@ ZVC_EXPORT int ZVC_PreviewGetDefaultMode(int nIndex, int* pPreviewMode) {
 }
 
 ZVC_EXPORT int ZVC_PreviewStart(int nIndex, bool bStart) {
-  ZVCLOG_Print(UserCallLog(), kLevelSetter, "ZVCAPI::++ZVC_PreviewStart(%d, %d).", nIndex, bStart ? 1 : 0);
+  ZVCLOG_Print(UserCallLog(), ExportLineLevel(__func__, kLevelSetter), "ZVCAPI::++ZVC_PreviewStart(%d, %d).", nIndex,
+               bStart ? 1 : 0);
   const int ret = WithDevice(nIndex, [&](CDevice& d) { return bStart ? d.StartPreview(false) : d.StopPreview(true); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
   return ret;
@@ -102,7 +103,8 @@ ZVC_EXPORT int ZVC_PreviewStartEx(int nIndex, bool bStart, bool bParallel) {
 }
 
 ZVC_EXPORT int ZVC_PreviewPause(int nIndex, bool bPause) {
-  ZVCLOG_Print(UserCallLog(), kLevelSetter, "ZVCAPI::++ZVC_PreviewPause(%d, %d).", nIndex, bPause ? 1 : 0);
+  ZVCLOG_Print(UserCallLog(), ExportLineLevel(__func__, kLevelSetter), "ZVCAPI::++ZVC_PreviewPause(%d, %d).", nIndex,
+               bPause ? 1 : 0);
   const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.Preview().PreviewPause(bPause); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
   return ret;

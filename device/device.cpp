@@ -10,6 +10,7 @@
 #include "manager/device_manager.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "support/build_profile.h"
 
 namespace zvc {
 
@@ -156,7 +157,8 @@ void CDevice::ReadFpgaVersionAndLogBaseInformation() {
   m_byFpgaMajor = static_cast<uint8_t>(version >> 8);
   m_byFpgaMinor = static_cast<uint8_t>(version & 0xFF);
   LogPrint(8, "CDevice:: >> ++++Base Information++++.");
-  LogPrint(8, "CDevice:: >> Api Version     = %d.%d.%d.%d", 6, 0, 122, 71);
+  LogPrint(8, "CDevice:: >> Api Version     = %d.%d.%d.%d", kBuild.version[0], kBuild.version[1], kBuild.version[2],
+           kBuild.version[3]);
   LogPrint(8, "CDevice:: >> Device Type     = %s", DeviceModelName(m_nDeviceType).c_str());
   LogPrint(8, "CDevice:: >> Serial          = %u", m_nSerial);
   LogPrint(8, "CDevice:: >> FirmwareVersion = %d.%d", m_byFirmwareMajor, m_byFirmwareMinor);

@@ -556,8 +556,9 @@ class CDevice : private EepromRequests,
   void FinishPendingRead();
   // The read itself, inside the gate.
   int ReadFrame(uint8_t* buffer, uint32_t size);
-  // Clear feature, reset pipe or reset device: needs ownership.
-  int SendUsbReset(uint32_t code, const char* name);
+  // Clear feature, reset pipe or reset device: needs ownership. The error
+  // line of a closed handle goes to the debugger too when asked.
+  int SendUsbReset(uint32_t code, const char* name, bool errorToDebugger);
 
   CDeviceManager* m_pDeviceManager;
   std::atomic<platform::DriverHandle> m_hDevice{platform::kInvalidDriverHandle};

@@ -95,7 +95,11 @@ void CDevice::FinishPendingRead() {
 
 int CDevice::CatchOneFrame(uint8_t* buffer, uint32_t size) {
   if (m_bReadsAborted) return RET_FAIL;  // the library is shutting down
-  if (!IsOpen() && Recover() != RET_RECOVERY_SUCCESS) return RET_RECOVERY_FAIL;
+  if (!IsOpen() && Recover() != RET_RECOVERY_SUCCESS) {
+    // The 32-bit library's capture core says why the capture ends here.
+    if (kBuild.debug32) LogPrint(9, "ZVCAPI::--CatchOneFrame Error! (RET_RECOVERY_FAIL)");
+    return RET_RECOVERY_FAIL;
+  }
   if (!OwnsCamera()) return RET_DEVICECLOSED;
   if (buffer == nullptr || size == 0) return RET_PARAMERROR;
   int ret;

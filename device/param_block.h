@@ -84,8 +84,8 @@ static_assert(offsetof(ParamBlock, byFlags) == 60 && offsetof(ParamBlock, fCCMMa
               "ParamBlock fields at their offsets");
 
 constexpr uint16_t kParamSignature = 0x5350;  // "PS"
-constexpr uint8_t kParamMajorVersion = 1;
-constexpr uint8_t kParamMinorVersion = 11;
+// A block is written with the version of the build profile (1.11, or 1.10
+// in the 32-bit library); both versions carry every field.
 
 // byFlags.
 constexpr uint8_t kParamFlagFlip = 0x01;

@@ -5,6 +5,7 @@
 
 #include "ZVCApi.h"
 #include "device/device.h"
+#include "support/build_profile.h"
 
 namespace zvc {
 
@@ -99,8 +100,8 @@ int CDevice::CollectParam(ParamBlock* block) {
   if (block == nullptr) return RET_PARAMERROR;
   ParamBlock b{};
   b.wSignature = kParamSignature;
-  b.byMinorVersion = kParamMinorVersion;
-  b.byMajorVersion = kParamMajorVersion;
+  b.byMajorVersion = kBuild.paramBlockVersion[0];
+  b.byMinorVersion = kBuild.paramBlockVersion[1];
   b.previewFov = ToBlock(m_Fov[kPreviewFov]);
   b.captureFov = ToBlock(m_Fov[kCaptureFov]);
   ExposureLinesGet(&b.nExposureLines);

@@ -2,28 +2,41 @@
 #include "ZVCApi.h"
 #include "platform/driver/ZVCDriver.h"
 #include "device/device.h"
+#include "support/log.h"
 
 namespace zvc {
+
+namespace {
+// Level of the error lines the descriptor and clear-feature calls also send
+// to the debugger: a trace level, so only the 32-bit library's channel,
+// which passes every level, lets them through.
+constexpr int kDebuggerTraceLevel = 4;
+}  // namespace
 
 int CDevice::UsbdCmd_GetDeviceDesriptor(uint8_t descriptor[18]) {
   SharedGate gate(m_Lock);
   const platform::DriverHandle handle = m_hDevice.load();
-  if (handle == platform::kInvalidDriverHandle) return RET_DEVICECLOSED;
+  if (handle == platform::kInvalidDriverHandle) {
+    ZVCDBG_Output(false, kDebuggerTraceLevel, "ZVCAPI::--UsbdCmd_GetDeviceDesriptor Error! ( Invalid Handle )");
+    return RET_DEVICECLOSED;
+  }
   uint32_t returned = 0;
   if (!platform::DriverDeviceIoControl(handle, ZVCDRV_IOCTL_GET_DESCRIPTOR, nullptr, 0, descriptor, 18, &returned,
                                        nullptr) ||
       returned != 18) {
+    ZVCDBG_Output(false, kDebuggerTraceLevel, "ZVCAPI::--UsbdCmd_GetDeviceDesriptor Error! ( Request Fail )");
     return RET_FAIL;
   }
   return RET_SUCCESS;
 }
 
-int CDevice::SendUsbReset(uint32_t code, const char* name) {
+int CDevice::SendUsbReset(uint32_t code, const char* name, bool errorToDebugger) {
   LogPrint(4, "ZVCAPI::++%s.", name);
   SharedGate gate(m_Lock);
   const platform::DriverHandle handle = m_hDevice.load();
   if (handle == platform::kInvalidDriverHandle) {
     LogPrint(4, "ZVCAPI::--%s Error! ( Invalid Handle )", name);
+    if (errorToDebugger) ZVCDBG_Output(false, kDebuggerTraceLevel, "ZVCAPI::--%s Error! ( Invalid Handle )", name);
     return RET_DEVICECLOSED;
   }
   if (!OwnsCamera()) return RET_DEVICECLOSED;
@@ -33,9 +46,11 @@ int CDevice::SendUsbReset(uint32_t code, const char* name) {
   return RET_SUCCESS;
 }
 
-int CDevice::UsbdCmd_ClearFeature() { return SendUsbReset(ZVCDRV_IOCTL_CLEAR_FEATURE, "UsbdCmd_ClearFeature"); }
-int CDevice::UsbdCmd_ResetPipe() { return SendUsbReset(ZVCDRV_IOCTL_RESET_PIPE, "UsbdCmd_ResetPipe"); }
-int CDevice::UsbdCmd_ResetDevice() { return SendUsbReset(ZVCDRV_IOCTL_RESET_DEVICE, "UsbdCmd_ResetDevice"); }
+int CDevice::UsbdCmd_ClearFeature() {
+  return SendUsbReset(ZVCDRV_IOCTL_CLEAR_FEATURE, "UsbdCmd_ClearFeature", true);
+}
+int CDevice::UsbdCmd_ResetPipe() { return SendUsbReset(ZVCDRV_IOCTL_RESET_PIPE, "UsbdCmd_ResetPipe", false); }
+int CDevice::UsbdCmd_ResetDevice() { return SendUsbReset(ZVCDRV_IOCTL_RESET_DEVICE, "UsbdCmd_ResetDevice", false); }
 
 int CDevice::UsbdCmd_Reset() {
   LogPrint(4, "ZVCAPI::++UsbdCmd_Reset.");

@@ -99,9 +99,24 @@ int CDeviceManager::Init3DCameras() {
   return nRet;
 }
 
+CDevice* CDeviceManager::InformationDevice(const char* forwarder, int index) {
+  // Where the manager logs no failed build, these forwarders report it.
+  const bool traces = !m_profile.logsFailedSlotBuild;
+  if (traces) ZVCLOG_Print(UserCallLog(), 10, "ZVCAPI::++%s(%d)", forwarder, index);
+  CDevice* device = GetDeviceIfValid(index);
+  if (device == nullptr && traces) ZVCLOG_Print(UserCallLog(), 10, "ZVCAPI::--%s OpenDevice Fail!", forwarder);
+  return device;
+}
+
+int CDeviceManager::MDeviceGetInformation(int index, int* deviceType, int* serial, uint16_t* firmware) {
+  CDevice* device = InformationDevice("MDeviceGetInformation", index);
+  if (device == nullptr) return -5;
+  return device->DeviceGetInformation(deviceType, serial, firmware);
+}
+
 int CDeviceManager::MDeviceGetInformationEx(int index, int* deviceType, int* serial, uint16_t* firmware,
                                             uint16_t* fpga) {
-  CDevice* device = GetDeviceIfValid(index);
+  CDevice* device = InformationDevice("MDeviceGetInformationEx", index);
   if (device == nullptr) return -5;
   return device->GetDeviceInformationEx(deviceType, serial, firmware, fpga);
 }

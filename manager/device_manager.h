@@ -69,7 +69,9 @@ class CDeviceManager {
   // pending (later reads fail at once).
   void AbortPendingReads();
 
-  // Forwarders that add behaviour of their own.
+  // Forwarders that add behaviour of their own. The device information
+  // forwarders test the slot themselves (the 32-bit library traces it).
+  int MDeviceGetInformation(int index, int* deviceType, int* serial, uint16_t* firmware);
   int MDeviceGetInformationEx(int index, int* deviceType, int* serial, uint16_t* firmware, uint16_t* fpga);
   // Gives up ownership (stopping a preview first); 1 also when not owned.
   int MDeviceClose(int index);
@@ -152,6 +154,9 @@ class CDeviceManager {
   int ScanHostControllers();
   // Restarts every flagged device; answers how many were flagged.
   int RestartFlaggedDevices();
+  // The device object of a device information forwarder, with the 32-bit
+  // library's trace of the call and of a slot that cannot be built.
+  CDevice* InformationDevice(const char* forwarder, int index);
 
   const BuildProfile& m_profile;
   std::vector<std::unique_ptr<CUsbControler>> m_pUsbControler;  // at most 32

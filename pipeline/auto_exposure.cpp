@@ -408,8 +408,7 @@ int AutoExposure::DoAEEx(const uint8_t* data, int width, int height, bool rowsFr
   std::unique_lock<std::mutex> lock(m_mtx);
   m_Log.Print(3, "CDevice:: ++ DoAEEx( AECounter = %d )=", m_nAECounter);
   const bool limited = m_nAEMaxCount >= 0;
-  const bool everySecond = m_Host.TriggerModeFromShadow() == 2;
-  if (limited && m_nAECounter / (everySecond ? 2 : 5) >= m_nAEMaxCount) {
+  if (limited && m_nAECounter / m_profile.AEGiveUpDivisor(m_Host.TriggerModeFromShadow()) >= m_nAEMaxCount) {
     m_bAEStart = false;
     m_Log.Print(3, "CDevice:: -- DoAEEx( ZVC_AE_ONCE_FAIL_MAX_COUNT and Stop Auto )");
     return kMaxCount;

@@ -17,6 +17,7 @@
 
 #include "pipeline/auto_control_host.h"
 #include "pipeline/frame_regions.h"
+#include "support/build_profile.h"
 #include "support/camera_log.h"
 
 namespace zvc {
@@ -37,7 +38,9 @@ class AutoExposure {
     kInRangeContinuous = 5, kOscillatingContinuous = 6, kAtBoundContinuous = 7,
   };
 
-  AutoExposure(AutoControlHost& host, const CameraLog& log) : m_Host(host), m_Log(log) {}
+  // The profile decides when a run gives up (tests run both libraries' rule).
+  AutoExposure(AutoControlHost& host, const CameraLog& log, const BuildProfile& profile = kBuild)
+      : m_Host(host), m_Log(log), m_profile(profile) {}
   AutoExposure(const AutoExposure&) = delete;
   AutoExposure& operator=(const AutoExposure&) = delete;
 
@@ -105,6 +108,7 @@ class AutoExposure {
 
   AutoControlHost& m_Host;
   const CameraLog& m_Log;
+  const BuildProfile& m_profile;
   mutable std::mutex m_mtx;
 
   int m_nAEX = 0, m_nAEY = 0, m_nAEW = 0, m_nAEH = 0;

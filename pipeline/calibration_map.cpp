@@ -7,6 +7,8 @@
 #include "pipeline/correction_kernels.h"
 #include "pipeline/data_file.h"
 #include "pipeline/field_of_view.h"
+#include "platform/clock.h"
+#include "support/log.h"
 
 namespace zvc {
 
@@ -240,7 +242,12 @@ void CalibrationMap::RgbData8_Do_Calibration(uint8_t* data, int width, int heigh
   const std::shared_ptr<const Tables> map = MapFor(width, height, currentFov, &mode);
   if (!map) return;
   std::lock_guard<std::mutex> lock(m_mtxRgbWork);
+  const uint64_t start = platform::TickCountMs();
   RemapInPlace(*map, data, bitCount / 8, mode == kBilinear, m_vecRgbWork);
+  // The remap's cost, for the debugger (a trace level: only the 32-bit
+  // library's channel passes it).
+  ZVCDBG_Output(false, 3, "ZVCAPI::RgbData8_Do_Calibration Use %d ms",
+                static_cast<int>(platform::TickCountMs() - start));
 }
 
 }  // namespace zvc

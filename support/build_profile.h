@@ -25,7 +25,7 @@ struct BuildProfile {
   bool buildsDevicesAtInit;     // else a slot is built by the first call that needs it
   bool countOpensShared;        // else the count opens without sharing and probes the ownership mutex
   bool logsFailedCountOpens;
-  bool logsFailedSlotBuild;
+  bool logsFailedSlotBuild;     // else the forwarders of the device information trace their slot
   // A device object opens only a camera no process owns yet (no sharing),
   // so it always owns its camera; the lost-camera search does the same.
   bool exclusiveOpen;
@@ -39,12 +39,22 @@ struct BuildProfile {
   // Exports that answer differently.
   bool init3DAfterInit;         // ZVC3D_Inital sets the cameras up also when the manager existed
   bool count3DIsWritten;        // ZVC3D_GetDeviceCount writes the count and answers 1
-  bool readLutAnswers;          // else ZVC_ReadLUT answers -5 without a manager and -3 with one
+  bool readLutAnswers;          // ZVC_ReadLUT answers -3 at once; else -5 without a manager and -3 with one
 
   // Stored data and presets.
   uint8_t paramBlockVersion[2];  // major, minor written into a parameter block
   bool presetForType131;
   int aeGiveUpDivisor;  // 0: the 64-bit rule (5, or 2 in trigger mode 2)
+
+  // What ZVC_ReadLUT answers: no camera offers the read (-3), and the
+  // 32-bit library first tells a missing manager (-5).
+  constexpr int ReadLutAnswer(bool managerExists) const { return readLutAnswers || managerExists ? -3 : -5; }
+  // The software AE gives up when its counter divided by this reaches the
+  // maximum count.
+  constexpr int AEGiveUpDivisor(int triggerMode) const {
+    if (aeGiveUpDivisor != 0) return aeGiveUpDivisor;
+    return triggerMode == 2 ? 2 : 5;
+  }
 };
 
 inline constexpr BuildProfile kProfile64{

@@ -13,6 +13,7 @@
 #include "support/library_state.h"
 #include "support/log.h"
 #include "device/capability_presets.h"
+#include "device/param_block.h"
 #include "device/transport_rules.h"
 #include "platform/debug_channel.h"
 #include "support/build_profile.h"
@@ -148,6 +149,37 @@ TEST(BuildProfile, The32BitCaptureCoreAfterAFailedRead) {
     const zvc::FailedReadStep step = zvc::DecideAfterFailedRead32(r.code, r.failedOnce, r.recoveryOn);
     EXPECT_EQ(step.action, r.action) << r.code << " " << r.failedOnce << " " << r.recoveryOn;
     EXPECT_EQ(step.reinitLineScan, r.reinitLineScan) << r.code;
+  }
+}
+
+TEST(BuildProfile, TheLutReadTellsAMissingManagerOnlyIn32Bits) {
+  EXPECT_EQ(kProfile64.ReadLutAnswer(false), RET_NOTSUPPORT);
+  EXPECT_EQ(kProfile64.ReadLutAnswer(true), RET_NOTSUPPORT);
+  EXPECT_EQ(kProfile32.ReadLutAnswer(false), RET_DEVICENOTINIT);
+  EXPECT_EQ(kProfile32.ReadLutAnswer(true), RET_NOTSUPPORT);
+}
+
+TEST(BuildProfile, TheAEGivesUpByItsCounterOverFiveOrTwoOrIn32BitsThree) {
+  const int divisors64[] = {5, 5, 2, 5, 5};  // by trigger mode 0..4
+  for (int mode = 0; mode < 5; ++mode) {
+    EXPECT_EQ(kProfile64.AEGiveUpDivisor(mode), divisors64[mode]) << mode;
+    EXPECT_EQ(kProfile32.AEGiveUpDivisor(mode), 3) << mode;
+  }
+}
+
+TEST(BuildProfile, EachLibraryWritesAParameterBlockVersionThatIsTakenWhole) {
+  struct Row {
+    const zvc::BuildProfile& profile;
+    int major, minor;
+  } rows[] = {{kProfile64, 1, 11}, {kProfile32, 1, 10}};
+  for (const Row& r : rows) {
+    EXPECT_EQ(r.profile.paramBlockVersion[0], r.major);
+    EXPECT_EQ(r.profile.paramBlockVersion[1], r.minor);
+    zvc::ParamBlock block{};
+    block.wSignature = zvc::kParamSignature;
+    block.byMajorVersion = r.profile.paramBlockVersion[0];
+    block.byMinorVersion = r.profile.paramBlockVersion[1];
+    EXPECT_EQ(zvc::StageOf(block), zvc::ParamStage::kCaptureControl) << r.major << "." << r.minor;
   }
 }
 

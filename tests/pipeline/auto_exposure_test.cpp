@@ -124,6 +124,36 @@ TEST_F(AutoExposureTest, GivesUpAfterItsCount) {
   }
 }
 
+// The counter counts frames; a run gives up at its first iteration whose
+// counter divided by 5 (2 in trigger mode 2) reaches five times the count
+// AEStart was given, by 3 in every mode in the 32-bit library.
+TEST_F(AutoExposureTest, GivesUpByTheRuleOfEachLibrary) {
+  const Scene dim = [](int32_t) { return 107.0; };
+  struct Row {
+    const zvc::BuildProfile& profile;
+    int triggerMode, changes;
+  } rows[] = {{zvc::kProfile64, 0, 10}, {zvc::kProfile64, 2, 10}, {zvc::kProfile32, 0, 6}, {zvc::kProfile32, 2, 15}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.profile.debug32 ? "32-bit" : "64-bit");
+    FakeAutoControlHost rowHost;
+    rowHost.sensorMaxMs = 1e6f;
+    rowHost.triggerMode = row.triggerMode;
+    rowHost.lines = 100;
+    AutoExposure rowAe{rowHost, log, row.profile};
+    rowAe.AEInit();
+    rowAe.AESetExposureTimeRange(0.1f, 1e6f);
+    ASSERT_EQ(rowAe.AEStart(true, 2, 128), 1);
+    for (int i = 0; i < 1000; ++i) {
+      const auto f = Frame(dim(rowHost.lines));
+      rowAe.RawData8_Do_3A_AE(f.data(), kW, kH, false);
+      bool running = false;
+      rowAe.AEGetStatusEx(&running, nullptr, nullptr);
+      if (!running) break;
+    }
+    EXPECT_EQ(int(rowHost.linesWritten.size()), row.changes) << row.triggerMode;
+  }
+}
+
 TEST_F(AutoExposureTest, IteratesOnEveryFifthFrameOrEverySecondWithSoftwareTrigger) {
   const Scene dim = [](int32_t) { return 107.0; };
   host.sensorMaxMs = 1e6f;
