@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/dib_to_yuv420.h"
+#include "platform/file_offsets.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -216,9 +217,9 @@ bool AviFile::SetFormat(const BitmapInfoHeader& header, const RgbQuad* palette) 
   if (header.biWidth <= 0 || header.biHeight <= 0 || StoredFormat(bits) == AV_PIX_FMT_NONE)
     return Fail("not a bottom-up DIB of 8, 24 or 32 bits");
   if (bits == 8 && palette == nullptr) return Fail("an 8-bit format without its palette");
+  m_nImageBytes = AviFrameBytes(header.biWidth, header.biHeight, bits);
+  if (m_nImageBytes > kAviMaxFrameBytes) return Fail("a frame of more bytes than one sample holds");
   d.header = header;
-  m_nImageBytes =
-      static_cast<size_t>(header.biWidth) * static_cast<size_t>(bits / 8) * static_cast<size_t>(header.biHeight);
   AVCodecParameters* par = d.stream->codecpar;
   par->codec_type = AVMEDIA_TYPE_VIDEO;
   par->width = header.biWidth;
@@ -295,7 +296,7 @@ bool AviFile::FillGapBeforeFirstSample(int64_t position) {
   return true;
 }
 
-bool AviFile::Write(int64_t position, const uint8_t* data, size_t bytes) {
+bool AviFile::Write(int64_t position, const uint8_t* data, uint64_t bytes) {
   if (!m_bHeaderWritten) return Fail("the file has no format");
   if (data == nullptr) return Fail("no frame data");
   if (position < m_nNextPosition) {
@@ -305,8 +306,9 @@ bool AviFile::Write(int64_t position, const uint8_t* data, size_t bytes) {
     return Fail("a frame of " + std::to_string(bytes) + " bytes where the format has " + std::to_string(m_nImageBytes));
   }
   if (!FillGapBeforeFirstSample(position)) return false;
-  const bool ok =
-      m_Codec == AviCodec::kUncompressed ? WriteUncompressed(position, data, bytes) : WriteCompressed(position, data);
+  // The size is the format's, at most kAviMaxFrameBytes.
+  const bool ok = m_Codec == AviCodec::kUncompressed ? WriteUncompressed(position, data, static_cast<size_t>(bytes))
+                                                     : WriteCompressed(position, data);
   if (ok) m_nNextPosition = position + 1;
   return ok;
 }
