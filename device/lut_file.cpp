@@ -1,6 +1,5 @@
 #include "device/lut_file.h"
 
-#include <limits>
 #include <memory>
 
 #include "ZVCApi.h"
@@ -23,9 +22,9 @@ int ReadLutFile(std::FILE* file, const LutFileRules& rules, LutFileTable* table)
   if (header.cKind != static_cast<char>(rules.kind)) return rules.wrongKindCode;
   // Skipped, not read one by one: a count of four thousand million costs
   // one seek, and a count that runs past the end leaves the data short.
+  // At most 32 GiB, which a 64-bit file offset holds in every build.
   const uint64_t records = uint64_t{header.dwRecordCount} * kLutFileRecordSize;
-  if (records > static_cast<uint64_t>(std::numeric_limits<long>::max())) return RET_FAIL;
-  if (records > 0 && std::fseek(file, static_cast<long>(records), SEEK_CUR) != 0) return RET_FAIL;
+  if (records > 0 && fseeko(file, static_cast<off_t>(records), SEEK_CUR) != 0) return RET_FAIL;
   const uint32_t size = header.dwDataSize;
   if (size > static_cast<uint32_t>(eeprom::kLutMaxEntries)) return RET_FAIL;
   if (rules.requiredDepth >= 0 && header.byBitDepth != rules.requiredDepth) return RET_ILLEGALOPERATION;

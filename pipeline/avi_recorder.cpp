@@ -52,8 +52,8 @@ int AviRecorder::RecordStartExEx(bool bStart, float fFps, int nWidth, int nHeigh
   if (rate == 0) return RET_FAIL;
   if (!platform::AviWritingAvailable()) return RET_NOTSUPPORT;
   if (pszFile == nullptr || nWidth <= 0 || nHeight <= 0 || !IsFrameBitCount(nBitCount)) return RET_PARAMERROR;
-  const int64_t imageBytes = int64_t{nWidth} * nBitCount / 8 * nHeight;
-  if (imageBytes > INT32_MAX) return RET_PARAMERROR;
+  const uint64_t imageBytes = platform::AviFrameBytes(nWidth, nHeight, nBitCount);
+  if (imageBytes > platform::kAviMaxFrameBytes) return RET_PARAMERROR;
   platform::BitmapInfo format;
   platform::InitGreyBitmapInfo(&format, nWidth, nHeight, nBitCount);
   format.bmiHeader.biSizeImage = static_cast<uint32_t>(imageBytes);
@@ -142,9 +142,7 @@ void AviRecorder::CloseFileLocked() {
 int AviRecorder::RecordAddOneFrame(const void* pData, int nFrameIndex, int nWidth, int nHeight, int nBitCount) {
   if (!m_bRecording) return RET_NOTSUPPORT;
   if (pData == nullptr || nFrameIndex < 0 || nWidth <= 0 || nHeight <= 0 || nBitCount <= 0) return RET_PARAMERROR;
-  // A row longer than any frame can have makes a size no recording has.
-  const int64_t rowBytes = int64_t{nWidth} * nBitCount / 8;
-  const size_t bytes = rowBytes <= INT32_MAX ? static_cast<size_t>(rowBytes * nHeight) : SIZE_MAX;
+  const uint64_t bytes = platform::AviFrameBytes(nWidth, nHeight, nBitCount);
   std::lock_guard<std::mutex> lock(m_mtxFile);
   if (!m_bRecording) return RET_NOTSUPPORT;
   if (!m_pAviFile->Write(nFrameIndex, static_cast<const uint8_t*>(pData), bytes)) {

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/file_offsets.h"
+
 namespace zvc {
 
 namespace {

@@ -8,6 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/dib_to_yuv420.h"
+#include "platform/file_offsets.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -15,7 +18,6 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/mathematics.h>
 #include <libavutil/mem.h>
-#include <libswscale/swscale.h>
 }
 
 namespace zvc::platform {
@@ -45,21 +47,13 @@ std::string AvErrorText(int error) {
   return text;
 }
 
-// The pixel layout of a DIB of this bit count: how libavformat names it for
-// an uncompressed AVI, and how the converter in front of an encoder reads it.
+// The pixel layout of a DIB of this bit count as libavformat names it for an
+// uncompressed AVI.
 AVPixelFormat StoredFormat(int bitCount) {
   switch (bitCount) {
     case 8: return AV_PIX_FMT_PAL8;
     case 24: return AV_PIX_FMT_BGR24;
     case 32: return AV_PIX_FMT_RGB32;  // the DIB's B, G, R, X bytes
-    default: return AV_PIX_FMT_NONE;
-  }
-}
-AVPixelFormat ConverterInputFormat(int bitCount) {
-  switch (bitCount) {
-    case 8: return AV_PIX_FMT_GRAY8;  // a grey palette: the index is the level
-    case 24: return AV_PIX_FMT_BGR24;
-    case 32: return AV_PIX_FMT_BGR0;
     default: return AV_PIX_FMT_NONE;
   }
 }
@@ -111,8 +105,7 @@ struct AviFile::Impl {
   AVFormatContext* format = nullptr;
   AVStream* stream = nullptr;
   AVCodecContext* encoder = nullptr;
-  SwsContext* converter = nullptr;
-  AVFrame* picture = nullptr;
+  AVFrame* picture = nullptr;  // the frame converted for the encoder
   AVPacket* packet = nullptr;
   BitmapInfoHeader header{};
 
@@ -224,9 +217,9 @@ bool AviFile::SetFormat(const BitmapInfoHeader& header, const RgbQuad* palette) 
   if (header.biWidth <= 0 || header.biHeight <= 0 || StoredFormat(bits) == AV_PIX_FMT_NONE)
     return Fail("not a bottom-up DIB of 8, 24 or 32 bits");
   if (bits == 8 && palette == nullptr) return Fail("an 8-bit format without its palette");
+  m_nImageBytes = AviFrameBytes(header.biWidth, header.biHeight, bits);
+  if (m_nImageBytes > kAviMaxFrameBytes) return Fail("a frame of more bytes than one sample holds");
   d.header = header;
-  m_nImageBytes =
-      static_cast<size_t>(header.biWidth) * static_cast<size_t>(bits / 8) * static_cast<size_t>(header.biHeight);
   AVCodecParameters* par = d.stream->codecpar;
   par->codec_type = AVMEDIA_TYPE_VIDEO;
   par->width = header.biWidth;
@@ -268,13 +261,8 @@ bool AviFile::SetFormat(const BitmapInfoHeader& header, const RgbQuad* palette) 
     ret = avcodec_parameters_from_context(par, d.encoder);
     if (ret < 0) return Fail("Motion JPEG encoder", ret);
     par->codec_tag = kHandlerMotionJpeg;
-    d.converter =
-        sws_getContext(header.biWidth, header.biHeight, ConverterInputFormat(bits), header.biWidth, header.biHeight,
-                       AV_PIX_FMT_YUV420P, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     d.picture = av_frame_alloc();
-    if (d.converter == nullptr || d.picture == nullptr) return Fail("out of memory");
-    const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
-    sws_setColorspaceDetails(d.converter, bt601, 1, bt601, 1, 0, 1 << 16, 1 << 16);
+    if (d.picture == nullptr) return Fail("out of memory");
     d.picture->format = AV_PIX_FMT_YUV420P;
     d.picture->width = header.biWidth;
     d.picture->height = header.biHeight;
@@ -308,7 +296,7 @@ bool AviFile::FillGapBeforeFirstSample(int64_t position) {
   return true;
 }
 
-bool AviFile::Write(int64_t position, const uint8_t* data, size_t bytes) {
+bool AviFile::Write(int64_t position, const uint8_t* data, uint64_t bytes) {
   if (!m_bHeaderWritten) return Fail("the file has no format");
   if (data == nullptr) return Fail("no frame data");
   if (position < m_nNextPosition) {
@@ -318,8 +306,9 @@ bool AviFile::Write(int64_t position, const uint8_t* data, size_t bytes) {
     return Fail("a frame of " + std::to_string(bytes) + " bytes where the format has " + std::to_string(m_nImageBytes));
   }
   if (!FillGapBeforeFirstSample(position)) return false;
-  const bool ok =
-      m_Codec == AviCodec::kUncompressed ? WriteUncompressed(position, data, bytes) : WriteCompressed(position, data);
+  // The size is the format's, at most kAviMaxFrameBytes.
+  const bool ok = m_Codec == AviCodec::kUncompressed ? WriteUncompressed(position, data, static_cast<size_t>(bytes))
+                                                     : WriteCompressed(position, data);
   if (ok) m_nNextPosition = position + 1;
   return ok;
 }
@@ -341,14 +330,11 @@ bool AviFile::WriteUncompressed(int64_t position, const uint8_t* data, size_t by
 
 bool AviFile::WriteCompressed(int64_t position, const uint8_t* data) {
   Impl& d = *m_pImpl;
-  const int width = d.header.biWidth, height = d.header.biHeight;
-  const int stride = width * (d.header.biBitCount / 8);
   int ret = av_frame_make_writable(d.picture);
   if (ret < 0) return Fail("out of memory", ret);
-  // Bottom-up rows: start at the last one and step backwards.
-  const uint8_t* const source[1] = {data + static_cast<size_t>(height - 1) * static_cast<size_t>(stride)};
-  const int sourceStride[1] = {-stride};
-  sws_scale(d.converter, source, sourceStride, 0, height, d.picture->data, d.picture->linesize);
+  const Yuv420Planes planes{d.picture->data[0],     d.picture->data[1],     d.picture->data[2],
+                            d.picture->linesize[0], d.picture->linesize[1], d.picture->linesize[2]};
+  DibToYuv420(data, d.header.biWidth, d.header.biHeight, d.header.biBitCount, planes);
   d.picture->pts = position;
   d.picture->pict_type = AV_PICTURE_TYPE_I;
   d.picture->quality = d.encoder->global_quality;  // a fixed quantiser takes its scale from each picture
@@ -395,8 +381,6 @@ bool AviFile::Release() {
   Impl& d = *m_pImpl;
   av_packet_free(&d.packet);
   av_frame_free(&d.picture);
-  sws_freeContext(d.converter);
-  d.converter = nullptr;
   avcodec_free_context(&d.encoder);
   if (d.format != nullptr) {
     if (d.format->pb != nullptr) {

@@ -56,9 +56,21 @@ inline std::string FourCCText(uint32_t fourcc) {
   return text;
 }
 
-// True when this system can write AVI files (libavformat has its AVI muxer;
-// a build without libavformat has none).
+// True when this system can write AVI files (libavformat has its AVI muxer).
 bool AviWritingAvailable();
+
+// The bytes of one frame as the recorder counts them: width x bit count / 8
+// x height, rows unpadded. Counted in 64 bits and saturating, so that no
+// width or height wraps round to the size of a real frame where size_t has
+// 32 bits; 0 for a negative dimension.
+constexpr uint64_t AviFrameBytes(int32_t width, int32_t height, int32_t bitCount) {
+  if (width < 0 || height < 0 || bitCount < 0) return 0;
+  const uint64_t rowBytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(bitCount) / 8;
+  const auto rows = static_cast<uint64_t>(height);
+  return rowBytes != 0 && rows > UINT64_MAX / rowBytes ? UINT64_MAX : rowBytes * rows;
+}
+// The largest frame one sample holds: libavformat counts a packet's bytes in an int.
+constexpr uint64_t kAviMaxFrameBytes = INT32_MAX;
 
 // The video stream's set-up: frames per second as rate / scale. Its type
 // ("vids"), frame rectangle (0, 0, width, height) and the buffer a reader
@@ -87,14 +99,15 @@ class AviFile {
   // The encoder frames pass through on their way into the file.
   bool MakeCompressedStream(AviCodec codec, const AviCompressOptions& options);
   // The frames' format: a bottom-up DIB header of 8, 24 or 32 bits, and for
-  // 8 bits its palette. Writes the file's headers.
+  // 8 bits its palette, of at most kAviMaxFrameBytes a frame. Writes the
+  // file's headers.
   bool SetFormat(const BitmapInfoHeader& header, const RgbQuad* palette);
   bool HasFormat() const { return m_bHeaderWritten; }
 
   // One frame (the format's image size in bytes) as sample `position`.
   // Positions only grow: one skipped over stays an empty sample, one at or
   // before the last written fails.
-  bool Write(int64_t position, const uint8_t* data, size_t bytes);
+  bool Write(int64_t position, const uint8_t* data, uint64_t bytes);
   // Writes the index, completes the headers and closes the file. True when
   // the file is whole.
   bool Close();
@@ -119,7 +132,7 @@ class AviFile {
   uint32_t m_dwQuality = 0;
   bool m_bHeaderWritten = false;
   int64_t m_nNextPosition = 0;
-  size_t m_nImageBytes = 0;
+  uint64_t m_nImageBytes = 0;
   std::string m_strError;
 };
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/file_offsets.h"
+
 namespace zvc::platform {
 
 // Longest path the library builds, terminator excluded (MAX_PATH - 1).

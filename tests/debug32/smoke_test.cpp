@@ -184,12 +184,11 @@ TEST_F(Camera32, ALostDeviceReadFailsOnceThenTheControllerIsRebooted) {
   EXPECT_EQ(ZVC_CaptureRawData(0, raw.data()), 1);
 }
 
-TEST_F(Camera32, RecordingIsNotSupportedAndMakesNoFile) {
+TEST_F(Camera32, RecordStartsThatCannotRecordMakeNoFile) {
   ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 17, 0x1418, 0x1803), 1);
   ASSERT_EQ(ZVC_Init(), 1);
   const std::string path = "/tmp/zvc-debug32-" + std::to_string(getpid()) + ".avi";
   EXPECT_EQ(ZVC_RecordStartExEx(0, true, 0.005f, 8, 4, 24, path.c_str(), false), RET_FAIL);  // the rate first
-  EXPECT_EQ(ZVC_RecordStartExEx(0, true, 25.0f, 8, 4, 24, path.c_str(), false), RET_NOTSUPPORT);
   EXPECT_EQ(ZVC_RecordStart(0, true, 25.0f, path.c_str()), RET_ILLEGALOPERATION);  // no preview
   bool recording = true;
   EXPECT_EQ(ZVC_RecordStatusGet(0, &recording), 1);

@@ -201,7 +201,8 @@ TEST_F(AviFileTest, FormatsOtherThanBottomUpDibsOfEightTwentyFourOrThirtyTwoBits
   struct Case {
     int width, height, bits;
   };
-  for (const Case c : {Case{8, 4, 16}, Case{8, 4, 48}, Case{0, 4, 24}, Case{8, -4, 24}}) {
+  // The last: frames of 2^31 bytes, more than one sample holds.
+  for (const Case c : {Case{8, 4, 16}, Case{8, 4, 48}, Case{0, 4, 24}, Case{8, -4, 24}, Case{65536, 32768, 8}}) {
     std::string error;
     auto file = AviFile::Create(Path("bad.avi"), &error);
     ASSERT_NE(file, nullptr);
