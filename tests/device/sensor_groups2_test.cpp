@@ -39,12 +39,7 @@ class SensorGroups2 : public SensorTest {
     SetUp();
     return BuildWith(c.type, {}, c.firmware, c.fpga);
   }
-  // The exposure the camera's registers program, in ms.
-  static double CameraExposureMs(const CDevice* d) {
-    uint32_t lines = 0, clocks = 0;
-    EXPECT_EQ(ZVCSim_GetSensorExposure(0, &lines, &clocks), 1);
-    return lines * static_cast<double>(clocks) / (d->m_Cap.m_fPixClkMHz * 1000.0);
-  }
+  static double CameraExposureMs(const CDevice* d) { return ProgrammedExposure(d).ms; }
   static double LineMs(CDevice* d) { return d->ExposureLinesToTime(1); }
 };
 

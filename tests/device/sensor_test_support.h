@@ -130,6 +130,17 @@ class SensorTest : public DeviceTest {
     EXPECT_EQ(fov.nHeight, expected.height);
     return fov;
   }
+  // The exposure the camera's registers program and the time of one of
+  // its lines, in ms at the device's pixel clock.
+  struct CameraExposure {
+    double ms, lineMs;
+  };
+  static CameraExposure ProgrammedExposure(const zvc::CDevice* d) {
+    uint32_t lines = 0, clocks = 0;
+    EXPECT_EQ(ZVCSim_GetSensorExposure(0, &lines, &clocks), 1);
+    const double clockMs = 1.0 / (d->m_Cap.m_fPixClkMHz * 1000.0);
+    return {lines * static_cast<double>(clocks) * clockMs, clocks * clockMs};
+  }
   static Registers Word(uint16_t address, uint16_t value) {
     return {{address, static_cast<uint16_t>(value & 0xFF)}, {static_cast<uint16_t>(address + 1), value >> 8}};
   }
