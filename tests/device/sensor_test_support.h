@@ -130,6 +130,17 @@ class SensorTest : public DeviceTest {
     EXPECT_EQ(fov.nHeight, expected.height);
     return fov;
   }
+  // A raw capture of the capture window: the record gives frames of
+  // width x height delivered pixels and the capture answers 1.
+  static void ExpectRawCapture(zvc::CDevice* d, int32_t width, int32_t height) {
+    int32_t w = 0, h = 0;
+    uint32_t bytes = 0;
+    d->CaptureGetSize(&w, &h, &bytes);
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    std::vector<uint8_t> frame(bytes);
+    EXPECT_EQ(d->Capture().CaptureRawData(frame.data()), 1);
+  }
   // The exposure the camera's registers program and the time of one of
   // its lines, in ms at the device's pixel clock.
   struct CameraExposure {
