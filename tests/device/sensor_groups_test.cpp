@@ -289,6 +289,26 @@ TEST_F(SensorGroupsSideBySide, ReportedExposureFollowsEveryChangeOfTheLineTime) 
   }
 }
 
+TEST_F(SensorGroupsSideBySide, WindowThatDeliversNothingInItsSkipModeIsRefused) {
+  for (int type : {0, 3, 8}) {
+    SCOPED_TRACE(type);
+    CDevice* d = Fresh(type);
+    int32_t v[6] = {0, 0, 8, 2, 4, 4};
+    uint16_t frames = 1;
+    EXPECT_EQ(d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), -1);
+    ZVCSim_JournalClear();
+    EXPECT_EQ(d->CaptureSetFieldOfView(0, 0, 8, 2, 4, 4, 1), -1);
+    EXPECT_EQ(d->Sensor_SetFieldOfView(0, 0, 1, 1, 4, 4, nullptr), -1);
+    EXPECT_TRUE(Requests().empty());
+    int32_t width = 0;
+    d->CaptureGetSize(&width, nullptr, nullptr);
+    EXPECT_EQ(width, d->m_SensorGeometry.maxWidth);  // the record kept its window
+    // The smallest window that skip 8 leaves something of is taken and delivers.
+    ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, 32, 8, 4, 4, 1), 1);
+    ExpectRawCapture(d, 4, 1);
+  }
+}
+
 TEST_F(SensorGroupsSideBySide, FlipAndMirrorMoveTheBayerPhase) {
   // Effective Bayer mode after (flip, mirror) = (on, off), (off, on), (on, on).
   const struct {
