@@ -366,7 +366,10 @@ class CDevice : private EepromRequests,
   int MirrorGet(int32_t* on);
   // The effective Bayer mode from the mode in force and the flip and mirror flags.
   void UpdateBayerMode();
-  void Sensor_GetFieldOfView(FieldOfView* fov);
+  // The window the sensor holds as a record; false when the camera's
+  // registers give no window that can be on the sensor: the record is then
+  // the sensor's full window, which the sensor does not hold yet.
+  bool Sensor_GetFieldOfView(FieldOfView* fov);
   int Sensor_CheckFieldOfView(int32_t* colStart, int32_t* rowStart, int32_t* colSize, int32_t* rowSize,
                               int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames);
   int Sensor_SetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize, int32_t colMode,
