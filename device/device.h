@@ -195,6 +195,9 @@ class CDevice : private EepromRequests,
   // Gated access: -3 when the camera lacks the register's capability.
   int Fpga_RdReg(uint8_t reg, uint16_t* value) override;
   int Fpga_WrReg(uint8_t reg, uint16_t value);
+  // Whether the camera takes writes of the register (its capability gate),
+  // so that an operation can refuse before it sends anything.
+  bool Fpga_CanWrite(uint8_t reg) const;
   // The snapshot of every shadowed register (1 or -3 on success).
   int Fpga_ReadRelateRegValue();
   // Sends a value only when it differs from the shadow; a failed write

@@ -90,6 +90,32 @@ TEST_F(SensorGroups2, ReportedExposureIsTheProgrammedOneAndBadTimesChangeNothing
   }
 }
 
+TEST_F(SensorGroups2, WithoutTheFpgasExposureRegisterAnExposureIsRefusedBeforeAnythingIsSent) {
+  // These cameras time their exposure in the FPGA, and FPGA 24 gives them
+  // no exposure-lines register: every exposure setter answers -3, sends
+  // nothing and leaves the exposure, asked and reported, as it was.
+  const Camera2 cameras[] = {{97, 0x1400, 0x1803, true, false}, {121, 0x0818, 0x1803, false, false},
+                             {131, 0x0818, 0x1803, false, false}};
+  for (const Camera2& c : cameras) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type);
+    CDevice* d = Build(c);
+    ASSERT_FALSE(d->m_Cap.Has(zvc::CapField::bmExposureLine));
+    const float asked = d->m_fExposureMs, reported = d->m_fInitExposureMs;
+    const double camera = CameraExposureMs(d);
+    ZVCSim_JournalClear();
+    EXPECT_EQ(d->ExposureTimeSet(asked * 2 + 1), -3);
+    EXPECT_EQ(d->ExposureLinesSet(100), -3);
+    EXPECT_EQ(d->AEExposureLinesSet(200), -3);
+    EXPECT_TRUE(Requests().empty());
+    EXPECT_EQ(d->m_fExposureMs, asked);
+    float ms = 0;
+    ASSERT_EQ(d->ExposureTimeGet(&ms), 1);
+    EXPECT_EQ(ms, reported);
+    EXPECT_EQ(CameraExposureMs(d), camera);
+    EXPECT_NEAR(ms, camera, 1e-4 * ms);
+  }
+}
+
 TEST_F(SensorGroups2, GainsStayInRangeAndARefusedWriteKeepsTheCache) {
   for (const Camera2& c : kCameras) {
     SCOPED_TRACE(::testing::Message() << "type " << c.type);
