@@ -203,7 +203,14 @@ void CDevice::SetUpSensorDefaults() {
 
 void CDevice::SetUpFieldsOfView() {
   for (int index : {kCaptureFov, kPreviewFov}) {
-    Sensor_GetFieldOfView(&m_Fov[index]);
+    if (!Sensor_GetFieldOfView(&m_Fov[index])) {
+      // The camera held no usable window: it gets the one the record shows,
+      // so that frames come as the record sizes them.
+      const FieldOfView& f = m_Fov[index];
+      if (m_bIsStreamStart) VendorCmd_StopStream();
+      Sensor_SetFieldOfView(f.nColStart, f.nRowStart, f.nColSize, f.nRowSize, f.AmCol, f.AmRow, nullptr);
+      if (m_bIsStreamStart) VendorCmd_StartStream();
+    }
     ZVCLOG_OUTPUT_FOV(index, m_Fov[index]);
   }
   m_nCurFov = kCaptureFov;

@@ -195,6 +195,9 @@ class CDevice : private EepromRequests,
   // Gated access: -3 when the camera lacks the register's capability.
   int Fpga_RdReg(uint8_t reg, uint16_t* value) override;
   int Fpga_WrReg(uint8_t reg, uint16_t value);
+  // Whether the camera takes writes of the register (its capability gate),
+  // so that an operation can refuse before it sends anything.
+  bool Fpga_CanWrite(uint8_t reg) const;
   // The snapshot of every shadowed register (1 or -3 on success).
   int Fpga_ReadRelateRegValue();
   // Sends a value only when it differs from the shadow; a failed write
@@ -366,7 +369,10 @@ class CDevice : private EepromRequests,
   int MirrorGet(int32_t* on);
   // The effective Bayer mode from the mode in force and the flip and mirror flags.
   void UpdateBayerMode();
-  void Sensor_GetFieldOfView(FieldOfView* fov);
+  // The window the sensor holds as a record; false when the camera's
+  // registers give no window that can be on the sensor: the record is then
+  // the sensor's full window, which the sensor does not hold yet.
+  bool Sensor_GetFieldOfView(FieldOfView* fov);
   int Sensor_CheckFieldOfView(int32_t* colStart, int32_t* rowStart, int32_t* colSize, int32_t* rowSize,
                               int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames);
   int Sensor_SetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize, int32_t colMode,

@@ -125,6 +125,13 @@ int CDevice::Fpga_WrReg(uint8_t reg, uint16_t value) {
   return VendorCmd_WrFpga(reg, value);
 }
 
+bool CDevice::Fpga_CanWrite(uint8_t reg) const {
+  // The trigger delay has a request of its own where the register is refused.
+  if (reg == fpga::kTriggerDelay) return true;
+  const FpgaRegisterRule& rule = FpgaRuleOf(reg);
+  return FpgaGateOpen(rule.writeGate, rule.writeCap);
+}
+
 int CDevice::Fpga_ReadInto(uint8_t reg, int* last) {
   uint16_t* field = m_FpgaReg.Field(reg);
   uint16_t value = 0;

@@ -236,7 +236,9 @@ class Ar0130 : public LineExposureGroup {
   int MirrorRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode, kMirrorBit)); }
 
   // ---- window
+  // The sensor bins or skips rows and columns alike: the two modes are one.
   int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
+    if (w.colMode != w.rowMode) return RET_PARAMERROR;
     return FitSkipWindow(d, w, frames, SkipWindowRule{true, false});
   }
   bool MoveNeedsPreviewRestart() const override { return true; }
@@ -251,7 +253,7 @@ class Ar0130 : public LineExposureGroup {
     if (sizeChanged != nullptr) *sizeChanged = 0;
     SensorWriteBatch batch(d, kMap);
     if (int ret = WriteAddresses(d, w, 0, 2); ret != RET_SUCCESS) return ret;
-    // The binning register takes the row mode and then the column mode, so the column mode decides.
+    // The binning register takes the row mode and then the column mode (the same one).
     if (int ret = SetBinning(d, w.rowMode); ret != RET_SUCCESS) return ret;
     return SetBinning(d, w.colMode);
   }
@@ -348,9 +350,10 @@ class Ar0130 : public LineExposureGroup {
                              (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0);
   }
   // Start and end addresses of a window on the sensor, its first pixel at
-  // (colOffset, rowOffset); -1 for one that is not.
+  // (colOffset, rowOffset); -1 for one that is not, or whose two modes
+  // differ (the sensor has one for both directions).
   static int WriteAddresses(CDevice& d, const SensorWindow& w, int32_t colOffset, int32_t rowOffset) {
-    if (!WindowInsideGeometry(d.m_SensorGeometry, w)) return RET_PARAMERROR;
+    if (!WindowInsideGeometry(d.m_SensorGeometry, w) || w.colMode != w.rowMode) return RET_PARAMERROR;
     const std::pair<Field, int32_t> addresses[] = {{kXStart, w.colStart + colOffset},
                                                    {kXEnd, w.colStart + colOffset + w.width - 1},
                                                    {kYStart, w.rowStart + rowOffset},
@@ -375,7 +378,8 @@ class Ar0130 : public LineExposureGroup {
 };
 
 // MT9M031: the window sits two columns and four rows into the address
-// space, and sub-sampling skips rows by the row mode alone.
+// space, and sub-sampling is programmed from the row mode (the column mode
+// is the same).
 class Mt9m031 final : public Ar0130 {
  public:
   Mt9m031() : Ar0130(kMt9m031Map, SensorGeometry{2, 4, 1, 1, 1280, 960}) {}

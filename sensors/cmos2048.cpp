@@ -131,11 +131,7 @@ double LinesOf(const CDevice& d, float ms) {
   return (ms / clk - t.offset) / t.length;
 }
 
-uint32_t TimeToLines(const CDevice& d, float ms) { return RoundedLines(LinesOf(d, ms), 1, kLinesMax); }
-
 uint32_t RegisterLines(const CDevice& d) { return Get(d, kShutterWidthUpper) << 16 | Get(d, kShutterWidthLower); }
-
-void UpdateInitExposure(CDevice& d) { d.m_fInitExposureMs = LinesToTime(d, RegisterLines(d)); }
 
 int ProgramLines(CDevice& d, uint32_t lines) {
   lines = std::clamp<uint32_t>(lines, 1, kLinesMax);
@@ -144,20 +140,12 @@ int ProgramLines(CDevice& d, uint32_t lines) {
   return Write(d, kShutterWidthLower, lines);
 }
 
-void ReapplyExposure(CDevice& d) { ProgramLines(d, TimeToLines(d, d.m_fExposureMs)); }
-
-void RunFollowUps(CDevice& d, unsigned& pending) {
-  if (pending & kLineTimeChanged) {
-    pending &= ~kLineTimeChanged;
-    ReapplyExposure(d);
-  } else if (pending & kExposureWritten) {
-    pending &= ~kExposureWritten;
-    UpdateInitExposure(d);
-  }
-}
-
 // A negative time is refused: it is no exposure, and never the longest one.
 constexpr LineExposure kExposure{LinesToTime, LinesOf, RegisterLines, kLinesMax, false, false};
+
+constexpr LineTimeFollowUps kLineTime{kLineTimeChanged, kExposureWritten, ProgramLines};
+
+void RunFollowUps(CDevice& d, unsigned& pending) { RunLineTimeFollowUp(d, pending, kExposure, kLineTime); }
 
 class Cmos2048 final : public LineExposureGroup {
  public:
@@ -167,7 +155,7 @@ class Cmos2048 final : public LineExposureGroup {
     d.m_SensorGeometry = kGeometry;
     d.m_SensorReg.groupState = 0;  // not binned
     if (const int ret = kMap.ReadAll(d); ret != RET_SUCCESS) return ret;
-    UpdateInitExposure(d);
+    UpdateLineExposureTime(d, kExposure);
     return RET_SUCCESS;
   }
   int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }

@@ -131,33 +131,13 @@ double LinesOf(const CDevice& d, float ms) {
   return (ms + t.overhead * clk2) / (t.length * clk2);
 }
 
-uint32_t TimeToLines(const CDevice& d, float ms) { return RoundedLines(LinesOf(d, ms), 1, kLinesMax); }
-
 uint32_t RegisterLines(const CDevice& d) { return Get(d, kShutterWidthUpper) << 16 | Get(d, kShutterWidthLower); }
-
-void UpdateInitExposure(CDevice& d) { d.m_fInitExposureMs = LinesToTime(d, RegisterLines(d)); }
 
 int ProgramLines(CDevice& d, uint32_t lines) {
   lines = std::clamp<uint32_t>(lines, 1, kLinesMax);
   SensorWriteBatch batch(d, kMap);
   if (const int ret = Write(d, kShutterWidthUpper, lines >> 16); ret != RET_SUCCESS) return ret;
   return Write(d, kShutterWidthLower, lines & 0xFFFF);
-}
-
-void ReapplyExposure(CDevice& d) { ProgramLines(d, TimeToLines(d, d.m_fExposureMs)); }
-
-void RunFollowUps(CDevice& d, unsigned& pending) {
-  if (pending & kGlobalGainWritten) {
-    pending &= ~kGlobalGainWritten;
-    const uint32_t gain = Get(d, kGlobalGain);
-    for (Field f : {kRedGain, kBlueGain, kGreen1Gain, kGreen2Gain}) d.m_SensorReg.field[f] = gain;
-  } else if (pending & kLineTimeChanged) {
-    pending &= ~kLineTimeChanged;
-    ReapplyExposure(d);
-  } else if (pending & kExposureWritten) {
-    pending &= ~kExposureWritten;
-    UpdateInitExposure(d);
-  }
 }
 
 int WriteGain(CDevice& d, Field colourField, int32_t index) {
@@ -168,6 +148,18 @@ int WriteGain(CDevice& d, Field colourField, int32_t index) {
 // A negative time is refused: it is no exposure, and never the longest one.
 constexpr LineExposure kExposure{LinesToTime, LinesOf, RegisterLines, kLinesMax, false, false};
 
+constexpr LineTimeFollowUps kLineTime{kLineTimeChanged, kExposureWritten, ProgramLines};
+
+void RunFollowUps(CDevice& d, unsigned& pending) {
+  if (pending & kGlobalGainWritten) {
+    pending &= ~kGlobalGainWritten;
+    const uint32_t gain = Get(d, kGlobalGain);
+    for (Field f : {kRedGain, kBlueGain, kGreen1Gain, kGreen2Gain}) d.m_SensorReg.field[f] = gain;
+    return;
+  }
+  RunLineTimeFollowUp(d, pending, kExposure, kLineTime);
+}
+
 class Cmos2592 final : public LineExposureGroup {
  public:
   Cmos2592() : LineExposureGroup(kExposure) {}
@@ -176,7 +168,7 @@ class Cmos2592 final : public LineExposureGroup {
     d.m_SensorGeometry = kGeometry;
     d.m_SensorReg.groupState = 1;  // the sensor starts binned
     if (const int ret = kMap.ReadAll(d); ret != RET_SUCCESS) return ret;
-    UpdateInitExposure(d);
+    UpdateLineExposureTime(d, kExposure);
     return RET_SUCCESS;
   }
   int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }

@@ -119,9 +119,14 @@ uint32_t TimeToLines(const CDevice& d, float ms) {
   return FpgaTimed(d) && lines < kMinFpgaLines ? 1 : lines;
 }
 
+// Types 121 and 131 time the exposure in the FPGA too: without its
+// exposure register the camera takes none (-3 before anything is sent).
+bool ExposureProgrammable(const CDevice& d) { return !FpgaTimed(d) || d.Fpga_CanWrite(fpga::kExpLineLow); }
+
 // The exposure registers for `lines`; the time asked for (m_fExposureMs)
 // stays as it is.
 int ProgramExposureLines(CDevice& d, uint32_t lines) {
+  if (!ExposureProgrammable(d)) return RET_NOTSUPPORT;
   SensorWriteBatch batch(d, kMap);
   if (!FpgaTimed(d)) {
     const uint32_t frame = Get(d, kFrameLength);
@@ -215,6 +220,7 @@ class Cmos3096 final : public SensorGroup {
     return Report(lines, std::min<uint32_t>(LinesFromRegisters(d), INT32_MAX));
   }
   int SetExposureLines(CDevice& d, uint32_t lines) const override {
+    if (!ExposureProgrammable(d)) return RET_NOTSUPPORT;
     if (FpgaTimed(d) || Get(d, kFrameLength) != 0) {
       d.m_fExposureMs = static_cast<float>(LineMs(d) * std::clamp(lines, MinLines(d), MaxLines(d)));
     }
@@ -227,6 +233,7 @@ class Cmos3096 final : public SensorGroup {
   int ExposureTimeGet(const CDevice& d, float* ms) const override { return Report(ms, d.m_fInitExposureMs); }
   // A negative time is the shortest exposure; one too long for any count is refused.
   int ExposureTimeSet(CDevice& d, float ms) const override {
+    if (!ExposureProgrammable(d)) return RET_NOTSUPPORT;
     if (!LinesOfTime(ms, LineMs(d), 1)) return RET_PARAMERROR;
     d.m_fExposureMs = ms;
     return ProgramExposureLines(d, TimeToLines(d, ms));

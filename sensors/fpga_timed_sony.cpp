@@ -83,12 +83,18 @@ void FpgaTimedSonyGroup::RunFollowUps(CDevice& d, unsigned& pending) const {
   }
 }
 
+bool FpgaTimedSonyGroup::ExposureProgrammable(const CDevice& d) const {
+  return !NewFirmware(d) || d.Fpga_CanWrite(fpga::kExpLineLow);
+}
+
 int FpgaTimedSonyGroup::SetExposureLines(CDevice& d, uint32_t lines) const {
+  if (!ExposureProgrammable(d)) return RET_NOTSUPPORT;
   d.m_fExposureMs = static_cast<float>(LineMs(d) * std::clamp(lines, MinLines(d), MaxLines(d)));
   return ProgramExposureLines(d, lines);
 }
 
 int FpgaTimedSonyGroup::ProgramExposureLines(CDevice& d, uint32_t lines) const {
+  if (!ExposureProgrammable(d)) return RET_NOTSUPPORT;
   const SensorRegisterMap& map = Map();
   const Fields f = FieldsOf();
   const uint32_t frame = FrameLines(d);

@@ -85,6 +85,9 @@ class FpgaTimedSonyGroup : public SensorGroup {
   // FPGA registers of the readout: line length in pixel clocks and mode.
   static constexpr uint8_t kFpgaLineClocks = 37, kFpgaReadoutMode = 48;
 
+  // Whether the camera can take an exposure: with the newer firmware the
+  // FPGA must take its exposure lines (else -3 before anything is sent).
+  bool ExposureProgrammable(const CDevice& d) const;
   // The exposure registers (and FPGA timing) for `lines`; the time asked
   // for (m_fExposureMs) stays as it is.
   int ProgramExposureLines(CDevice& d, uint32_t lines) const;

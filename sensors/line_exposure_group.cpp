@@ -6,6 +6,20 @@
 
 namespace zvc {
 
+void UpdateLineExposureTime(CDevice& d, const LineExposure& e) {
+  d.m_fInitExposureMs = e.linesToTime(d, e.programmedLines(d));
+}
+
+void RunLineTimeFollowUp(CDevice& d, unsigned& pending, const LineExposure& e, const LineTimeFollowUps& f) {
+  if (pending & f.lineTimeChanged) {
+    pending = (pending & ~f.lineTimeChanged) | f.exposureWritten;
+    f.programLines(d, RoundedLines(e.linesOf(d, d.m_fExposureMs), 1, e.maxLines));
+  } else if (pending & f.exposureWritten) {
+    pending &= ~f.exposureWritten;
+    UpdateLineExposureTime(d, e);
+  }
+}
+
 float LineExposureGroup::ExposureLinesToTime(const CDevice& d, uint32_t lines) const {
   return m_exposure.linesToTime(d, lines);
 }

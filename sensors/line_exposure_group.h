@@ -1,7 +1,8 @@
 // Sensor groups whose exposure is one count of lines, 1 to a largest count,
 // at a line time of their own: the conversions both ways, the ranges, the
 // time the registers give and the time setter are the same for all of them
-// once the group gives its formulas.
+// once the group gives its formulas. Groups whose line time follows other
+// registers share how the exposure follows a change of it.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,26 @@ struct LineExposure {
   // The time range needs both outputs (-1 for a null one).
   bool timeRangeNeedsBoth;
 };
+
+// The time the exposure registers give, into m_fInitExposureMs.
+void UpdateLineExposureTime(CDevice& device, const LineExposure& exposure);
+
+// How a group's exposure follows its line time: the follow-up bits its map
+// raises when a register of the line time changes and when the exposure
+// count is written, and how it programs a count of lines.
+struct LineTimeFollowUps {
+  unsigned lineTimeChanged;
+  unsigned exposureWritten;
+  int (*programLines)(CDevice& device, uint32_t lines);
+};
+
+// Runs one of the two follow-ups when it is pending. After a line-time
+// change the time asked for (m_fExposureMs) is programmed again in lines of
+// the new length, and the time the registers give is then derived again
+// even when the count stayed as it was: the same count of longer lines is
+// a longer exposure. After a write of the count, that time alone.
+void RunLineTimeFollowUp(CDevice& device, unsigned& pending, const LineExposure& exposure,
+                         const LineTimeFollowUps& followUps);
 
 class LineExposureGroup : public SensorGroup {
  public:

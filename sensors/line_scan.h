@@ -53,10 +53,13 @@ class LineScanGroup final : public SensorGroup {
 
   // ---- the black-level search
   // One segment, as an application asks for it (-3 for a segment not below
-  // the count). A running preview is stopped around it. The search ends at
-  // the first refused step with that step's code; the multi-frame count and
-  // the working mode are put back on every path, and after a search that
-  // succeeded the camera gets the whole cache back.
+  // the count). A running preview is stopped around it. The search reads
+  // eight frames at a time, or as many as the camera sends when it refuses
+  // that count. It ends at the first refused step with that step's code;
+  // the multi-frame count and the working mode are put back on every path;
+  // a search cut short puts the sensor's registers back as they were before
+  // it, and after a search that succeeded the camera gets the whole cache
+  // back.
   int AutoBlackLevelSegment(CDevice& device, int segment) const;
   // Every segment, stopping at the first failure, then the rewrite; clears
   // the re-initialise flag when everything succeeded. From inside a frame

@@ -166,12 +166,22 @@ int LineScanGroup::SearchSegment(CDevice& d, int s, bool fromFrameRead, bool rew
     }
     const uint16_t frames = d.m_FpgaReg.wMultiFrameNum;
     d.Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, kFramesPerRead, nullptr);
+    // A camera that refused the count goes on sending as many frames per
+    // read as before: the reads ask for what it sends.
+    const uint32_t perRead = d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum;
 
     const uint32_t sample = (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1;
-    const uint32_t bytes = static_cast<uint32_t>(d.m_SensorGeometry.maxHeight) * kFramesPerRead *
+    const uint32_t bytes = static_cast<uint32_t>(d.m_SensorGeometry.maxHeight) * perRead *
                            static_cast<uint32_t>(m_model.width) * sample;
     std::unique_ptr<uint8_t[]> frame(new (std::nothrow) uint8_t[bytes]);
+    const auto working = d.m_SensorReg.field;
     const int searched = frame ? SearchBlackLevel(d, s, frame.get(), bytes) : RET_MALLOCFAIL;
+    if (searched != RET_SUCCESS) {
+      // A search cut short leaves the segment in its calibration state (no
+      // light reaches the frames): the sensor gets its working registers back.
+      d.m_SensorReg.field = working;
+      Rewrite(d);
+    }
 
     d.Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, frames, nullptr);
     const int restored = d.Fpga_WriteRelateRegValue(fpga::kWorkingMode, mode, nullptr);

@@ -121,20 +121,8 @@ double LinesOf(const CDevice& d, float ms) {
   return (ms / clk + ShutterDelay(d) + 180) / LineLength(d);
 }
 
-uint32_t TimeToLines(const CDevice& d, float ms) { return RoundedLines(LinesOf(d, ms), 1, kLinesMax); }
-
-void UpdateInitExposure(CDevice& d) { d.m_fInitExposureMs = LinesToTime(d, Get(d, kShutterWidth) & kLinesMax); }
-
-void ReapplyExposure(CDevice& d) { Write(d, kShutterWidth, TimeToLines(d, d.m_fExposureMs)); }
-
-void RunFollowUps(CDevice& d, unsigned& pending) {
-  if (pending & kLineTimeChanged) {
-    pending &= ~kLineTimeChanged;
-    ReapplyExposure(d);
-  } else if (pending & kExposureWritten) {
-    pending &= ~kExposureWritten;
-    UpdateInitExposure(d);
-  }
+int ProgramLines(CDevice& d, uint32_t lines) {
+  return Write(d, kShutterWidth, std::clamp<uint32_t>(lines, 1, kLinesMax));
 }
 
 // Skip bits of an address mode: (ReadMode2 bit for skip 2, ReadMode1 bits
@@ -196,6 +184,10 @@ uint32_t ProgrammedLines(const CDevice& d) { return Get(d, kShutterWidth) & kLin
 // or below the shortest); only a time that is no number is refused.
 constexpr LineExposure kExposure{LinesToTime, LinesOf, ProgrammedLines, kLinesMax, true, false};
 
+constexpr LineTimeFollowUps kLineTime{kLineTimeChanged, kExposureWritten, ProgramLines};
+
+void RunFollowUps(CDevice& d, unsigned& pending) { RunLineTimeFollowUp(d, pending, kExposure, kLineTime); }
+
 class Mt9m001 final : public LineExposureGroup {
  public:
   Mt9m001() : LineExposureGroup(kExposure) {}
@@ -205,14 +197,12 @@ class Mt9m001 final : public LineExposureGroup {
     d.m_SensorGeometry = kGeometry;
     if (const int ret = kMap.ReadAll(d); ret != RET_SUCCESS) return ret;
     kMap.Dump(d);
-    UpdateInitExposure(d);
+    UpdateLineExposureTime(d, kExposure);
     return RET_SUCCESS;
   }
   int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
 
-  int SetExposureLines(CDevice& d, uint32_t lines) const override {
-    return Write(d, kShutterWidth, std::clamp<uint32_t>(lines, 1, kLinesMax));
-  }
+  int SetExposureLines(CDevice& d, uint32_t lines) const override { return ProgramLines(d, lines); }
 
   int FlashEnableSet(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode1, kStrobeOn, on); }
   int FlashEnableGet(const CDevice& d, bool* on) const override { return Report(on, Has(d, kReadMode1, kStrobeOn)); }

@@ -93,29 +93,16 @@ double LineMs(const CDevice& d) { return LineLength(d) * static_cast<double>(d.m
 
 float LinesToTime(const CDevice& d, uint32_t lines) { return static_cast<float>(lines * LineMs(d)); }
 
-double LinesOf(const CDevice& d, float ms);
-uint32_t TimeToLines(const CDevice& d, float ms) { return RoundedLines(LinesOf(d, ms), 1, kLinesMax); }
-
-// Programs the lines (1..32765) and takes their time as the time asked for.
-int SetExposureLinesOf(CDevice& d, uint32_t lines) {
-  lines = std::clamp<uint32_t>(lines, 1, kLinesMax);
-  d.m_fExposureMs = LinesToTime(d, lines);
-  return Write(d, kCoarseShutterWidth, lines);
+// Programs the lines (1..32765); the time asked for stays as it is, so
+// that repeated line-time changes do not drift from it.
+int ProgramLines(CDevice& d, uint32_t lines) {
+  return Write(d, kCoarseShutterWidth, std::clamp<uint32_t>(lines, 1, kLinesMax));
 }
 
-void ReapplyExposure(CDevice& d) { SetExposureLinesOf(d, TimeToLines(d, d.m_fExposureMs)); }
-
-void RunFollowUps(CDevice& d, unsigned& pending) {
-  if (pending & kBlankingMayChange) {
-    pending = (pending & ~kBlankingMayChange) | kLineTimeChanged;
-    kMap.ReadField(d, kHorizontalBlanking);
-  } else if (pending & kLineTimeChanged) {
-    pending &= ~kLineTimeChanged;
-    ReapplyExposure(d);
-  } else if (pending & kExposureWritten) {
-    pending &= ~kExposureWritten;
-    d.m_fInitExposureMs = LinesToTime(d, Get(d, kCoarseShutterWidth));
-  }
+// Programs the lines and takes their time as the time asked for.
+int SetExposureLinesOf(CDevice& d, uint32_t lines) {
+  d.m_fExposureMs = LinesToTime(d, std::clamp<uint32_t>(lines, 1, kLinesMax));
+  return ProgramLines(d, lines);
 }
 
 // Binning codes of the read mode: 1 halves, 2 quarters.
@@ -132,6 +119,17 @@ double LinesOf(const CDevice& d, float ms) {
 // A negative time is refused: it is no exposure, and never the longest one.
 constexpr LineExposure kExposure{LinesToTime, LinesOf, ProgrammedLines, kLinesMax, false, true};
 
+constexpr LineTimeFollowUps kLineTime{kLineTimeChanged, kExposureWritten, ProgramLines};
+
+void RunFollowUps(CDevice& d, unsigned& pending) {
+  if (pending & kBlankingMayChange) {
+    pending = (pending & ~kBlankingMayChange) | kLineTimeChanged;
+    kMap.ReadField(d, kHorizontalBlanking);
+    return;
+  }
+  RunLineTimeFollowUp(d, pending, kExposure, kLineTime);
+}
+
 class Mt9v034 final : public LineExposureGroup {
  public:
   Mt9v034() : LineExposureGroup(kExposure) {}
@@ -140,7 +138,7 @@ class Mt9v034 final : public LineExposureGroup {
   int Init(CDevice& d) const override {
     d.m_SensorGeometry = kGeometry;
     const int ret = Read(d);
-    d.m_fInitExposureMs = LinesToTime(d, Get(d, kCoarseShutterWidth));
+    UpdateLineExposureTime(d, kExposure);
     // The library's exposure and gain hold until the application switches
     // the sensor's own control on.
     Write(d, kAecAgcEnable, Get(d, kAecAgcEnable) & ~(kAecOn | kAgcOn));

@@ -10,6 +10,7 @@
 #include "pipeline/field_of_view_rules.h"
 #include "sensors/exposure_lines.h"
 #include "sensors/sensor_group.h"
+#include "sensors/window_fit.h"
 #include "sensors/window_rules.h"
 
 namespace zvc {
@@ -218,14 +219,28 @@ int CDevice::FlashControlGet(bool* enable, bool* invert, int32_t* mode) {
 
 // ---- field of view
 
-void CDevice::Sensor_GetFieldOfView(FieldOfView* fov) {
-  if (fov == nullptr) return;
+bool CDevice::Sensor_GetFieldOfView(FieldOfView* fov) {
+  if (fov == nullptr) return true;
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);
   if (g == nullptr || g->GetFieldOfView(*this, fov) != RET_SUCCESS) {
     // Without a sensor window the record shows the geometry's largest one.
     FillSensorFieldOfView(*this, m_SensorGeometry.colOffset, m_SensorGeometry.rowOffset, m_SensorGeometry.maxWidth,
                           m_SensorGeometry.maxHeight, fov);
+    return true;
   }
+  // The registers are the camera's: a window they give that cannot be on
+  // the sensor (an end before its start, no size, past the edge) would size
+  // every frame read after it. A sensor whose set-up failed has no limits
+  // to check against.
+  const SensorWindow read{fov->nColStart, fov->nRowStart, fov->nColSize, fov->nRowSize, fov->AmCol, fov->AmRow};
+  const bool noLimits = m_SensorGeometry.maxWidth <= 0 || m_SensorGeometry.maxHeight <= 0;
+  if (noLimits || WindowInsideGeometry(m_SensorGeometry, read)) return true;
+  LogPrint(9, "ZVCAPI::Sensor_GetFieldOfView. ( Window %d,%d %dx%d modes %d,%d is not on the sensor: the full window "
+              "%dx%d is used! )",
+           read.colStart, read.rowStart, read.width, read.height, read.colMode, read.rowMode, m_SensorGeometry.maxWidth,
+           m_SensorGeometry.maxHeight);
+  FillSensorFieldOfView(*this, SensorWindow{0, 0, m_SensorGeometry.maxWidth, m_SensorGeometry.maxHeight, 0, 0}, fov);
+  return false;
 }
 
 int CDevice::Sensor_CheckFieldOfView(int32_t* colStart, int32_t* rowStart, int32_t* colSize, int32_t* rowSize,

@@ -34,6 +34,7 @@ int FitSkipWindow(const CDevice& device, SensorWindow& w, uint16_t* multiFrames,
   w.width = AlignUp(w.width, 2);
   w.height = AlignUp(w.height, 2);
   ClampToGeometry(g, w);
+  if (!DeliversPixels(w)) return RET_PARAMERROR;
   if (multiFrames != nullptr) {
     *multiFrames = LimitFramesOfSize(device, *multiFrames, w.width / AddressModeDivisor(w.colMode),
                                      w.height / AddressModeDivisor(w.rowMode));
@@ -58,11 +59,16 @@ uint16_t LimitFramesOfSize(const CDevice& device, uint16_t count, int32_t width,
   return LimitMultiFrames(count, samples * TransferBytesPerSample(device));
 }
 
+bool DeliversPixels(const SensorWindow& w) {
+  const int32_t colDivisor = AddressModeDivisor(w.colMode), rowDivisor = AddressModeDivisor(w.rowMode);
+  return colDivisor > 0 && rowDivisor > 0 && w.width / colDivisor > 0 && w.height / rowDivisor > 0;
+}
+
 bool WindowInsideGeometry(const SensorGeometry& g, const SensorWindow& w) {
   const auto modeOk = [](int32_t mode) { return mode >= 0 && mode <= kHighestSkipMode; };
   return modeOk(w.colMode) && modeOk(w.rowMode) && w.colStart >= 0 && w.rowStart >= 0 &&
          w.width >= g.minWidth && w.width <= g.maxWidth && w.height >= g.minHeight && w.height <= g.maxHeight &&
-         w.colStart <= g.maxWidth - w.width && w.rowStart <= g.maxHeight - w.height;
+         w.colStart <= g.maxWidth - w.width && w.rowStart <= g.maxHeight - w.height && DeliversPixels(w);
 }
 
 }  // namespace zvc

@@ -20,7 +20,9 @@ struct SkipWindowRule {
 // cut to a multiple of 4, 8, 12, 16, 32 and the height to one of 1, 2, 3, 4,
 // 8 by mode, both are rounded up to even and clamped into the geometry, the
 // starts are kept inside it, and the multi-frame count (when given) is
-// limited to what one read of the skipped frames may carry.
+// limited to what one read of the skipped frames may carry. A window that
+// ends up too small to deliver a column or a row in its modes is refused
+// (-1).
 int FitSkipWindow(const CDevice& device, SensorWindow& window, uint16_t* multiFrames, SkipWindowRule rule);
 
 // The width cut to a multiple of 4, 8, 12, 16 or 32 for column modes 0 to 4
@@ -38,9 +40,13 @@ void ClampToGeometry(const SensorGeometry& geometry, SensorWindow& window);
 // delivered samples may carry (see LimitMultiFrames).
 uint16_t LimitFramesOfSize(const CDevice& device, uint16_t count, int32_t width, int32_t height);
 
+// Whether the window's modes (0..5) leave at least one column and one row
+// of it to deliver.
+bool DeliversPixels(const SensorWindow& window);
+
 // Whether a window can be programmed as it stands: starts not negative,
-// sizes within the geometry's limits, the window inside the largest one and
-// both modes 0..4.
+// sizes within the geometry's limits, the window inside the largest one,
+// both modes 0..4 and something to deliver in them.
 bool WindowInsideGeometry(const SensorGeometry& geometry, const SensorWindow& window);
 
 }  // namespace zvc

@@ -308,7 +308,11 @@ ZVCSIM_API int ZVCSim_SetFramePeriodClock(int path, uint32_t stepsPerSecond, int
 
 /* The exposure the camera's sensor registers (and, for FPGA-timed sensors,
  * FPGA registers) program: in lines, and the line length in pixel clocks.
- * -1 without a camera or a model of its exposure. */
+ * The MT9M001, CMOS2592, CMOS2048 and MT9V034 report their shutter width
+ * and the line their timing gives (the width as skipped or binned, the
+ * blanking and the shutter delay; the CMOS2592 counts its line in pairs of
+ * clocks, reported here as clocks). -1 without a camera or a model of its
+ * exposure. */
 ZVCSIM_API int ZVCSim_GetSensorExposure(int path, uint32_t* lines, uint32_t* lineClocks);
 
 /* The dark-level offset of segment 0..3 of a line-scan camera (-255..255,

@@ -1,8 +1,9 @@
 // Sensor models of the MT9M001, CMOS2592, CMOS2048, MT9V034 and CMOS1280
 // device types and of the test camera (type 110): their register files with
-// power-on values, how each delivers its window (skipping and binning) and
-// how long a frame takes at the programmed timing. Colour types carry the
-// Bayer phase of their camera generation.
+// power-on values, how each delivers its window (skipping and binning), how
+// long a frame takes at the programmed timing and (all but the CMOS1280 and
+// the test camera) the exposure the registers program. Colour types carry
+// the Bayer phase of their camera generation.
 #include <algorithm>
 #include <chrono>
 
@@ -65,7 +66,23 @@ microseconds Mt9m001Period(const SimCamera& c, const SensorProfile& p) {
   const uint64_t line = width + std::max<uint32_t>(Reg(c, 5) & 0x7FF, 19) + 226;
   return FrameTime((height + std::max<uint32_t>(Reg(c, 6) & 0x7FF, 25)) * line, (Reg(c, 9) & 0x3FFF) * line, p);
 }
-const SensorModel kMt9m001{Mt9m001Frame, Mt9m001Period, nullptr, false};
+// The exposure in rows of a line that follows the width as the skip mode
+// reads it, the horizontal blanking (at least 19) and the shutter delay.
+void Mt9m001Exposure(const SimCamera& c, uint32_t* lines, uint32_t* lineClocks) {
+  int32_t width = static_cast<int32_t>(Reg(c, 4) & 0x7FF);
+  if (Reg(c, 32) & 0x0008) {
+    width = width / 4 * 2 + 1;
+  } else if (Reg(c, 30) & 0x0004) {
+    width = width / 8 * 2 + 1;
+  } else if (Reg(c, 30) & 0x0010) {
+    width = width / 16 * 2 + 1;
+  }
+  const int32_t plain = width + static_cast<int32_t>(std::max<uint32_t>(Reg(c, 5) & 0x7FF, 19)) + 226;
+  const int32_t delay = static_cast<int32_t>(Reg(c, 12) & 0x7FF);
+  *lines = Reg(c, 9) & 0x3FFF;
+  *lineClocks = static_cast<uint32_t>(delay > (plain - 548) / 4 ? 4 * delay + 548 - plain : plain);
+}
+const SensorModel kMt9m001{Mt9m001Frame, Mt9m001Period, nullptr, false, Mt9m001Exposure};
 uint32_t Mt9m001Lines(const SimCamera& c, const SensorProfile&) { return Reg(c, 9) & 0x3FFF; }
 // Gains of n/8 (bits 0-5), doubled by bit 6; green from the first green gain.
 float Mt9m001Gain(const SimCamera& c, int channel) {
@@ -92,7 +109,18 @@ void Cmos2592Written(SensorRegisters& sensor, uint16_t address) {
   if (address != 53) return;
   for (uint16_t colour : {43, 44, 45, 46}) sensor.values[colour] = sensor.Get(53);
 }
-const SensorModel kCmos2592{SkipCodeFrame, Cmos2592Period, Cmos2592Written, false};
+// A 32-bit count of lines; the line, in units of two pixel clocks, follows
+// the skipped width, the binning and the horizontal blanking.
+void Cmos2592Exposure(const SimCamera& c, uint32_t* lines, uint32_t* lineClocks) {
+  const uint32_t rowBin = (Reg(c, 34) >> 4) & 3, columnMode = Reg(c, 35);
+  const uint32_t columns = (Reg(c, 4) + 1) / ((columnMode & 7) * 2 + 2) + 1;
+  const uint32_t binTerm = rowBin == 1 ? 776 : rowBin == 3 ? 1468 : 430;
+  const uint32_t least = 346 * rowBin + ((columnMode & 0x30) != 0 ? binTerm : binTerm + 20) / 2 + 410;
+  const uint32_t units = std::max(346 * rowBin + 486, std::max(least, Reg(c, 5) + 1) + columns);
+  *lines = Reg(c, 8) << 16 | Reg(c, 9);
+  *lineClocks = 2 * units;
+}
+const SensorModel kCmos2592{SkipCodeFrame, Cmos2592Period, Cmos2592Written, false, Cmos2592Exposure};
 
 microseconds Cmos2048Period(const SimCamera& c, const SensorProfile& p) {
   uint32_t width = 0, height = 0;
@@ -100,7 +128,19 @@ microseconds Cmos2048Period(const SimCamera& c, const SensorProfile& p) {
   const uint64_t line = width + std::max<uint32_t>(Reg(c, 5) & 0x7FF, 21) + 369;
   return FrameTime((height + std::max<uint32_t>(Reg(c, 6) & 0x7FF, 3)) * line, Reg(c, 9) * line, p);
 }
-const SensorModel kCmos2048{SkipCodeFrame, Cmos2048Period, nullptr, false};
+// The line is the longer of the shutter's and the readout's, which follow
+// the binning, the shutter delay, the blanking and the skipped width.
+void Cmos2048Exposure(const SimCamera& c, uint32_t* lines, uint32_t* lineClocks) {
+  static constexpr uint32_t kRowBinClocks[4] = {331, 673, 999, 331};
+  static constexpr uint32_t kColumnBinClocks[4] = {38, 22, 14, 38};
+  const uint32_t rowClocks = kRowBinClocks[(Reg(c, 34) >> 4) & 3], columnBin = (Reg(c, 35) >> 4) & 3;
+  const uint32_t shutter = rowClocks + 316 * columnBin + (Reg(c, 12) & 0x7FF) + 316;
+  const uint32_t readout = kColumnBinClocks[columnBin] + std::max<uint32_t>(Reg(c, 5) & 0x7FF, 21) + rowClocks +
+                           ((((Reg(c, 4) & 0x7FF) + 1) / ((Reg(c, 35) & 7) + 1)) & ~1u);
+  *lines = Reg(c, 8) << 16 | Reg(c, 9);
+  *lineClocks = std::max(shutter, readout);
+}
+const SensorModel kCmos2048{SkipCodeFrame, Cmos2048Period, nullptr, false, Cmos2048Exposure};
 
 // ---- MT9V034: width and height as they are; binning codes in the read mode.
 uint32_t BinDivisor(uint32_t code) { return code == 1 ? 2 : code == 2 ? 4 : 1; }
@@ -120,7 +160,11 @@ void Mt9v034Written(SensorRegisters& sensor, uint16_t address) {
   const uint16_t least = kLeastBlanking[(sensor.Get(13) >> 2) & 3];
   if (sensor.Get(5) < least) sensor.values[5] = least;
 }
-const SensorModel kMt9v034{Mt9v034Frame, Mt9v034Period, Mt9v034Written, false};
+void Mt9v034Exposure(const SimCamera& c, uint32_t* lines, uint32_t* lineClocks) {
+  *lines = Reg(c, 11);
+  *lineClocks = (Reg(c, 4) & 0x3FF) + (Reg(c, 5) & 0x3FF);
+}
+const SensorModel kMt9v034{Mt9v034Frame, Mt9v034Period, Mt9v034Written, false, Mt9v034Exposure};
 
 // ---- CMOS1280: columns in units of 8 (first and last unit in one register),
 // first and last row; binning halves both.

@@ -79,6 +79,38 @@ TEST_F(FieldsOfView, ConstructionFillsBothRecordsFromTheSensorWindow) {
   EXPECT_EQ(d->FieldOfViewGetSize(2, nullptr, nullptr, nullptr), -1);
 }
 
+TEST_F(FieldsOfView, AWindowTheCameraCannotHaveGivesWayToTheFullWindow) {
+  // The camera powers on with window registers that give no window on the
+  // sensor: both records become the sensor's full window, and the camera is
+  // programmed with it (its window registers afterwards).
+  const struct {
+    const char* what;
+    int type;
+    Registers powerOn, programmed;
+  } cases[] = {
+      {"AR0130: last column before the first", 17, {{0x3004, 50}, {0x3008, 0}},
+       {{0x3004, 0}, {0x3008, 1279}, {0x3002, 2}, {0x3006, 961}}},
+      {"CMOS4608: last row before the first", 27, {{0x3006, 10}},
+       {{0x3004, 8}, {0x3008, 4615}, {0x3002, 32}, {0x3006, 3319}}},
+      {"MT9M001: wider than the sensor", 0, {{4, 2047}}, {{2, 20}, {4, 1279}, {1, 12}, {3, 1023}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDevice* d = BuildWith(c.type, c.powerOn);
+    const zvc::SensorGeometry& g = d->m_SensorGeometry;
+    for (int index : {0, 1}) {
+      int32_t v[6] = {-1, -1, -1, -1, -1, -1};
+      uint16_t frames = 0;
+      EXPECT_EQ(d->GetFieldOfView(index, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), 1);
+      EXPECT_EQ(std::vector<int32_t>(v, v + 6), (std::vector<int32_t>{0, 0, g.maxWidth, g.maxHeight, 0, 0}));
+      uint32_t bytes = 0;
+      EXPECT_EQ(d->FieldOfViewGetSize(index, nullptr, nullptr, &bytes), 1);
+      EXPECT_EQ(bytes, static_cast<uint32_t>(g.maxWidth) * static_cast<uint32_t>(g.maxHeight));
+    }
+    for (const auto& [address, value] : c.programmed) EXPECT_EQ(Held(address), value) << address;
+  }
+}
+
 TEST_F(FieldsOfView, CaptureSetterProgramsTheCurrentWindowInsideTheStreamBracket) {
   CDevice* d = BuildCamera();
   d->m_bIsStreamStart = true;

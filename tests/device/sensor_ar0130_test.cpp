@@ -144,11 +144,11 @@ TEST_F(Ar0130, WindowsAreProgrammedAsStartAndEndAddresses) {
     Registers writes;
   } cases[] = {
       {17, 0, 0, {{0x3004, 100}, {0x3008, 739}, {0x3002, 52}, {0x3006, 531}}},
-      // The binning register takes the row mode, then the column mode, which decides.
-      {17, 1, 0, {{0x3004, 100}, {0x3008, 739}, {0x3002, 52}, {0x3006, 531}, {0x3032, 0x0002}}},
+      // The binning register takes the row mode, then the column mode: the same one.
+      {17, 1, 1, {{0x3004, 100}, {0x3008, 739}, {0x3002, 52}, {0x3006, 531}, {0x3032, 0x0002}}},
       {62, 0, 0, {{0x3004, 102}, {0x3008, 741}, {0x3002, 54}, {0x3006, 533}}},
-      {62, 0, 3, {{0x3004, 102}, {0x3008, 741}, {0x3002, 54}, {0x3006, 533}, {0x30A6, 7}}},
-      {62, 0, 1, {{0x3004, 102}, {0x3008, 741}, {0x3002, 54}, {0x3006, 533}, {0x3032, 0x0002}}},
+      {62, 3, 3, {{0x3004, 102}, {0x3008, 741}, {0x3002, 54}, {0x3006, 533}, {0x30A6, 7}}},
+      {62, 1, 1, {{0x3004, 102}, {0x3008, 741}, {0x3002, 54}, {0x3006, 533}, {0x3032, 0x0002}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.type << " modes " << c.colMode << "," << c.rowMode);
@@ -170,7 +170,7 @@ TEST_F(Ar0130, WindowsAreProgrammedAsStartAndEndAddresses) {
   EXPECT_EQ(d->Sensor_SetFieldOfView(100, 50, 640, 480, 0, 0, nullptr), 1);
   EXPECT_EQ(Held(0x3032) & 3, 0);
   EXPECT_EQ(Held(0x30A6), 1);
-  EXPECT_EQ(d->Sensor_SetFieldOfView(100, 50, 640, 480, 0, 2, nullptr), -3);
+  EXPECT_EQ(d->Sensor_SetFieldOfView(100, 50, 640, 480, 2, 2, nullptr), -3);
 }
 
 TEST_F(Ar0130, CheckCutsSizesToTheModesAndRefusesOthers) {
@@ -182,8 +182,7 @@ TEST_F(Ar0130, CheckCutsSizesToTheModesAndRefusesOthers) {
       {{0, 0, 643, 481, 1, 1}, 1, 1, {0, 0, 640, 480, 1, 1}, 1},
       {{1000, 900, 643, 480, 0, 0}, 1, 1, {640, 480, 640, 480, 0, 0}, 1},  // moved back onto the sensor
       {{-5, 0, 10, 1, 0, 0}, 1, 1, {0, 0, 320, 2, 0, 0}, 1},               // the smallest window
-      {{0, 0, 640, 480, 2, 0}, 1, -3, {0, 0, 640, 480, 2, 0}, 1},           // skip 3 without its capability
-      {{0, 0, 640, 480, 0, 2}, 1, -3, {0, 0, 640, 480, 0, 2}, 1},
+      {{0, 0, 640, 480, 2, 2}, 1, -3, {0, 0, 640, 480, 2, 2}, 1},           // skip 3 without its capability
       {{0, 0, 640, 480, 5, 0}, 1, -1, {0, 0, 640, 480, 5, 0}, 1},
       {{0, 0, 640, 480, 0, 5}, 1, -1, {0, 0, 640, 480, 0, 5}, 1},
       {{0, 0, 640, 480, 0, 0}, 0, 1, {0, 0, 640, 480, 0, 0}, 1},  // no frames mean one
@@ -195,6 +194,27 @@ TEST_F(Ar0130, CheckCutsSizesToTheModesAndRefusesOthers) {
   zvc::FieldOfView a{}, b{};
   b.nColStart = 8;
   EXPECT_TRUE(d->Sensor_IsFieldOfViewChanged(&a, &b));
+}
+
+TEST_F(Ar0130, OneModeBinsOrSkipsBothDirections) {
+  // The sensor bins or skips rows and columns alike: modes that differ are
+  // refused by the check and the setter, and nothing reaches the camera.
+  const struct {
+    int type, colMode, rowMode;
+  } cases[] = {{17, 1, 0}, {17, 0, 1}, {62, 1, 0}, {62, 0, 1}, {62, 0, 3}, {62, 4, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.type << " modes " << c.colMode << "," << c.rowMode);
+    CDevice* d = BuildAndClear(c.type);
+    int32_t v[6] = {0, 0, 640, 480, c.colMode, c.rowMode};
+    uint16_t frames = 1;
+    EXPECT_EQ(d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), -1);
+    EXPECT_EQ(d->CaptureSetFieldOfView(0, 0, 640, 480, c.colMode, c.rowMode, 1), -1);
+    EXPECT_EQ(d->Sensor_SetFieldOfView(0, 0, 640, 480, c.colMode, c.rowMode, nullptr), -1);
+    EXPECT_TRUE(SensorWrites().empty());
+    // One mode for both: the camera delivers the frame the record sizes.
+    ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, 640, 480, 1, 1, 1), 1);
+    ExpectRawCapture(d, 320, 240);
+  }
 }
 
 TEST_F(Ar0130, SensorAutoExposureLocksTheManualExposureAndHandsItBack) {

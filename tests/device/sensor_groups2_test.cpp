@@ -39,12 +39,7 @@ class SensorGroups2 : public SensorTest {
     SetUp();
     return BuildWith(c.type, {}, c.firmware, c.fpga);
   }
-  // The exposure the camera's registers program, in ms.
-  static double CameraExposureMs(const CDevice* d) {
-    uint32_t lines = 0, clocks = 0;
-    EXPECT_EQ(ZVCSim_GetSensorExposure(0, &lines, &clocks), 1);
-    return lines * static_cast<double>(clocks) / (d->m_Cap.m_fPixClkMHz * 1000.0);
-  }
+  static double CameraExposureMs(const CDevice* d) { return ProgrammedExposure(d).ms; }
   static double LineMs(CDevice* d) { return d->ExposureLinesToTime(1); }
 };
 
@@ -92,6 +87,32 @@ TEST_F(SensorGroups2, ReportedExposureIsTheProgrammedOneAndBadTimesChangeNothing
     EXPECT_EQ(value, 10);
     EXPECT_EQ(d->GetParam(ZVC_EXPOSURE_LINES, &value), 1);
     EXPECT_NEAR(value * LineMs(d), 10.0, LineMs(d));
+  }
+}
+
+TEST_F(SensorGroups2, WithoutTheFpgasExposureRegisterAnExposureIsRefusedBeforeAnythingIsSent) {
+  // These cameras time their exposure in the FPGA, and FPGA 24 gives them
+  // no exposure-lines register: every exposure setter answers -3, sends
+  // nothing and leaves the exposure, asked and reported, as it was.
+  const Camera2 cameras[] = {{97, 0x1400, 0x1803, true, false}, {121, 0x0818, 0x1803, false, false},
+                             {131, 0x0818, 0x1803, false, false}};
+  for (const Camera2& c : cameras) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type);
+    CDevice* d = Build(c);
+    ASSERT_FALSE(d->m_Cap.Has(zvc::CapField::bmExposureLine));
+    const float asked = d->m_fExposureMs, reported = d->m_fInitExposureMs;
+    const double camera = CameraExposureMs(d);
+    ZVCSim_JournalClear();
+    EXPECT_EQ(d->ExposureTimeSet(asked * 2 + 1), -3);
+    EXPECT_EQ(d->ExposureLinesSet(100), -3);
+    EXPECT_EQ(d->AEExposureLinesSet(200), -3);
+    EXPECT_TRUE(Requests().empty());
+    EXPECT_EQ(d->m_fExposureMs, asked);
+    float ms = 0;
+    ASSERT_EQ(d->ExposureTimeGet(&ms), 1);
+    EXPECT_EQ(ms, reported);
+    EXPECT_EQ(CameraExposureMs(d), camera);
+    EXPECT_NEAR(ms, camera, 1e-4 * ms);
   }
 }
 

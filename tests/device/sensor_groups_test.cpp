@@ -4,6 +4,7 @@
 // recovery, colour that survives every colour type, flip and mirror, and
 // the register dumps of the camera log.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -241,6 +242,70 @@ TEST_F(SensorGroupsSideBySide, BlankingParametersClampIntoEachGroupsRange) {
     int32_t value = -1;
     EXPECT_EQ(d->GetParam(c.id, &value), c.ret == -1 ? 1 : c.ret);
     EXPECT_EQ(value, c.held);
+  }
+}
+
+TEST_F(SensorGroupsSideBySide, ReportedExposureFollowsEveryChangeOfTheLineTime) {
+  // At the longest exposure a change of the line time keeps the count of
+  // lines: the time the camera reports is still the one its registers give.
+  // A change is a horizontal blanking (when not 0), then a window at 0, 0
+  // in one mode for both directions (when its width is not 0).
+  const struct {
+    const char* what;
+    int type, firmware;
+    uint16_t blanking;
+    int32_t width, height, mode;
+  } cases[] = {
+      {"MT9M001 blanking", 0, 0x0818, 2047, 0, 0, 0},
+      {"MT9M001 window", 0, 0x0818, 0, 640, 480, 0},
+      {"MT9M001 skip", 0, 0x0818, 0, 1280, 1024, 1},
+      {"CMOS2048 blanking", 3, 0x0818, 2047, 0, 0, 0},
+      {"CMOS2048 window", 3, 0x0818, 0, 1024, 768, 0},
+      {"CMOS2048 skip", 3, 0x0818, 0, 2048, 1536, 1},
+      {"CMOS2592 blanking", 8, 0x0818, 4095, 0, 0, 0},
+      {"CMOS2592 window", 8, 0x0818, 0, 1296, 972, 0},
+      {"CMOS2592 skip", 8, 0x0818, 0, 2592, 1944, 3},
+      {"MT9V034 blanking", 36, 0x0318, 1023, 0, 0, 0},
+      {"MT9V034 window", 36, 0x0318, 0, 640, 480, 0},
+      // Binning by 4 makes the sensor widen the blanking: the library reads it back.
+      {"MT9V034 binning", 36, 0x0318, 61, 752, 480, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDevice* d = Fresh(c.type, c.firmware);
+    ASSERT_EQ(d->ExposureTimeSet(1e12f), 1);
+    int32_t min = 0, max = 0, lines = 0;
+    ASSERT_EQ(d->ExposureLinesGetRange(&min, &max), 1);
+    const double before = ProgrammedExposure(d).ms;
+    if (c.blanking != 0) ASSERT_EQ(d->HorizontalBlankSet(c.blanking), 1);
+    if (c.width != 0) ASSERT_EQ(d->Sensor_SetFieldOfView(0, 0, c.width, c.height, c.mode, c.mode, nullptr), 1);
+    ASSERT_EQ(d->ExposureLinesGet(&lines), 1);
+    EXPECT_EQ(lines, max);
+    const CameraExposure camera = ProgrammedExposure(d);
+    EXPECT_GT(std::abs(camera.ms - before), camera.lineMs);  // the line time did change
+    float ms = 0;
+    ASSERT_EQ(d->ExposureTimeGet(&ms), 1);
+    EXPECT_NEAR(ms, camera.ms, camera.lineMs + 1e-6 * camera.ms);
+  }
+}
+
+TEST_F(SensorGroupsSideBySide, WindowThatDeliversNothingInItsSkipModeIsRefused) {
+  for (int type : {0, 3, 8}) {
+    SCOPED_TRACE(type);
+    CDevice* d = Fresh(type);
+    int32_t v[6] = {0, 0, 8, 2, 4, 4};
+    uint16_t frames = 1;
+    EXPECT_EQ(d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), -1);
+    ZVCSim_JournalClear();
+    EXPECT_EQ(d->CaptureSetFieldOfView(0, 0, 8, 2, 4, 4, 1), -1);
+    EXPECT_EQ(d->Sensor_SetFieldOfView(0, 0, 1, 1, 4, 4, nullptr), -1);
+    EXPECT_TRUE(Requests().empty());
+    int32_t width = 0;
+    d->CaptureGetSize(&width, nullptr, nullptr);
+    EXPECT_EQ(width, d->m_SensorGeometry.maxWidth);  // the record kept its window
+    // The smallest window that skip 8 leaves something of is taken and delivers.
+    ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, 32, 8, 4, 4, 1), 1);
+    ExpectRawCapture(d, 4, 1);
   }
 }
 

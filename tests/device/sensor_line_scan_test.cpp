@@ -38,8 +38,8 @@ class LineScan : public SensorTest {
   // An FPGA of major 8 gives these cameras the multi-frame count and the
   // frame-buffer empty the search needs. Offsets are set before the
   // construction, whose search they decide.
-  CDevice* Build(int type, const std::vector<int>& offsets = {}) {
-    EXPECT_EQ(ZVCSim_PlugCamera(0, type, 17, 0x0818, 0x0805), 1);
+  CDevice* Build(int type, const std::vector<int>& offsets = {}, int fpga = 0x0805) {
+    EXPECT_EQ(ZVCSim_PlugCamera(0, type, 17, 0x0818, fpga), 1);
     for (size_t s = 0; s < offsets.size(); ++s) {
       EXPECT_EQ(ZVCSim_SetSegmentOffset(0, static_cast<int>(s), offsets[s]), 1);
     }
@@ -292,6 +292,17 @@ TEST_F(LineScan, SearchEndsOnARefusedStepWithItsCodeAndPutsTheCameraBack) {
   ASSERT_EQ(d->Fpga_WriteRelateRegValue(0, mode, nullptr), 1);
   ASSERT_EQ(d->Fpga_WriteRelateRegValue(8, 3, nullptr), 1);
   d->m_nCaptureTimeOut = 50;
+  // The sensor's registers as the camera holds them: a search cut short
+  // leaves none in its calibration state.
+  auto held = [] {
+    std::vector<uint16_t> values;
+    for (int address : {112, 113, 114}) values.push_back(Sensor(address));
+    for (int segment = 0; segment < 2; ++segment) {
+      for (int r = 1; r <= 10; ++r) values.push_back(Sensor(segment * 16 + r));
+    }
+    return values;
+  };
+  const std::vector<uint16_t> working = held();
   const struct {
     const char* name;
     std::function<void()> fault;
@@ -315,6 +326,7 @@ TEST_F(LineScan, SearchEndsOnARefusedStepWithItsCodeAndPutsTheCameraBack) {
     EXPECT_EQ(Fpga(0), mode);
     EXPECT_EQ(Fpga(8), 3);
     EXPECT_EQ(d->m_FpgaReg.WorkingMode, mode);
+    EXPECT_EQ(held(), working);
   }
   EXPECT_EQ(d->AWAIBA_AutoBlackLevel(2), -3);  // type 101 has two segments
   // Without faults the camera answers again: the search and a trigger work.
@@ -322,6 +334,26 @@ TEST_F(LineScan, SearchEndsOnARefusedStepWithItsCodeAndPutsTheCameraBack) {
   EXPECT_EQ(d->LineScan_AutoBlackLevel(false), 1);
   EXPECT_FALSE(d->m_bNeedReInit);
   EXPECT_EQ(BlackLevel(d, 1), 101);
+}
+
+TEST_F(LineScan, SearchReadsAsManyFramesAsACameraWithoutTheFrameCountSends) {
+  // FPGA 9 gives these cameras no multi-frame register: they send one frame
+  // per read, and the search at construction reads one at a time.
+  CDevice* d = Build(98, {}, 0x0900);
+  EXPECT_FALSE(d->m_Cap.Has(CapField::bmSetMultiFramesNum));
+  for (int s = 0; s < 2; ++s) EXPECT_EQ(BlackLevel(d, s), 101) << s;
+  EXPECT_EQ(Sensor(114) & 0x100, 0);  // out of the calibration state: frames carry light
+  EXPECT_FALSE(d->m_bNeedReInit);
+  ZVCSim_JournalClear();
+  EXPECT_EQ(d->AWAIBA_AutoBlackLevel(1), 1);
+  int reads = 0;
+  for (const auto& e : Journal()) {
+    if (e.call != ZVCSIM_CALL_READ) continue;
+    ++reads;
+    EXPECT_EQ(e.length, 2u * 2048u);  // one frame of two rows asked for ...
+    EXPECT_EQ(e.dataLength, e.length);  // ... and delivered whole
+  }
+  EXPECT_GT(reads, 0);
 }
 
 TEST_F(LineScan, FirstReadAfterARecoverySearchesBeforeItReads) {

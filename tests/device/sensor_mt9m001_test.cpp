@@ -100,7 +100,7 @@ TEST_F(Mt9m001, WindowChecksAlignClampAndRefuseModes) {
       {{0, 0, 1280, 1024, 0, 0}, 100, 1, {0, 0, 1280, 1024, 0, 0}, 12},  // the largest window
       {{-5, -3, 1400, 1100, 0, 0}, 1, 1, {0, 0, 1280, 1024, 0, 0}, 1},    // past every limit
       {{1000, 900, 400, 301, 0, 0}, 1, 1, {880, 722, 400, 302, 0, 0}, 1},
-      {{0, 0, 10, 10, 4, 0}, 5, 1, {0, 0, 1, 10, 4, 0}, 5},               // nothing left after skip 8: no division
+      {{0, 0, 10, 10, 4, 0}, 5, -1, {}, 5},                               // nothing left after skip 8: no window
       {{0, 0, 100, 100, 2, 0}, 1, -3, {}, 1},                             // skip 3 without its capability
       {{0, 0, 100, 100, 5, 0}, 1, -1, {}, 1},
       {{0, 0, 100, 100, 0, 5}, 1, -1, {}, 1},

@@ -130,6 +130,28 @@ class SensorTest : public DeviceTest {
     EXPECT_EQ(fov.nHeight, expected.height);
     return fov;
   }
+  // A raw capture of the capture window: the record gives frames of
+  // width x height delivered pixels and the capture answers 1.
+  static void ExpectRawCapture(zvc::CDevice* d, int32_t width, int32_t height) {
+    int32_t w = 0, h = 0;
+    uint32_t bytes = 0;
+    d->CaptureGetSize(&w, &h, &bytes);
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    std::vector<uint8_t> frame(bytes);
+    EXPECT_EQ(d->Capture().CaptureRawData(frame.data()), 1);
+  }
+  // The exposure the camera's registers program and the time of one of
+  // its lines, in ms at the device's pixel clock.
+  struct CameraExposure {
+    double ms, lineMs;
+  };
+  static CameraExposure ProgrammedExposure(const zvc::CDevice* d) {
+    uint32_t lines = 0, clocks = 0;
+    EXPECT_EQ(ZVCSim_GetSensorExposure(0, &lines, &clocks), 1);
+    const double clockMs = 1.0 / (d->m_Cap.m_fPixClkMHz * 1000.0);
+    return {lines * static_cast<double>(clocks) * clockMs, clocks * clockMs};
+  }
   static Registers Word(uint16_t address, uint16_t value) {
     return {{address, static_cast<uint16_t>(value & 0xFF)}, {static_cast<uint16_t>(address + 1), value >> 8}};
   }

@@ -125,6 +125,10 @@ TEST_F(SensorModel, ExposureThatTheRegistersProgram) {
       {121, 0x0818, 0x0900, 0, 627, 1580},
       {17, 0x0818, 0x1803, 0, 307, 1650},     // coarse lines of the line length
       {55, 0x0818, 0x1803, 0, 343, 3500},
+      {0, 0x0818, 0x1803, 0, 1049, 1524},     // width 1279 + blanking 19 at least + 226
+      {3, 0x0818, 0x1803, 0, 500, 2438},      // the readout's line: 38 + 21 + 331 + 2048
+      {8, 0x0818, 0x1803, 0, 1000, 4596},     // 2298 units of two clocks
+      {36, 0x0318, 0x1803, 0, 480, 846},      // width 752 + blanking 94
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.type << " " << std::hex << c.firmware << " " << c.workingMode);
