@@ -338,6 +338,11 @@ class CDevice : private EepromRequests,
   int m_nBayerModeDefault = 0;    // the sensor's own pattern
   int m_nBayerMode = 0;           // the pattern in force (ZVC_BAYER_MODE 0..23)
   int m_nBayerModeEffective = 0;  // after flip and mirror
+  // The three above as the frame threads read them (Orientation()): one
+  // word, published whole after each change, so a frame never sees a flip
+  // without the pattern it gives.
+  std::atomic<uint32_t> m_OrientationWord{0};
+  void PublishOrientation();
 
   int Sensor_Init();
   float ExposureLinesToTime(uint32_t lines);
@@ -611,7 +616,7 @@ class CDevice : private EepromRequests,
   platform::CriticalSection& FrameReadLock() override { return m_csBus; }
   const FieldOfView& FieldOfViewRecord(int index) const override { return m_Fov[index]; }
   int CurrentFieldOfViewIndex() const override { return m_nCurFov; }
-  SensorOrientation Orientation() const override { return {m_bFlipSoft, m_bMirrorSoft, m_nBayerModeEffective}; }
+  SensorOrientation Orientation() const override;
   const uint8_t* TwelveToEightTable() const override { return m_Luts.KeptLut(); }
   int PreviewStatus() const override { return m_Preview.m_nPreviewStatus; }
   platform::BitmapInfo PreviewBitmapInfo() override { return m_Preview.PreviewBitmapInfo(); }

@@ -60,7 +60,7 @@ int CDevice::ReadBackColourRegisters(uint8_t first, int count, CapField readCap)
   int ret = RET_SUCCESS;
   for (int i = 0; i < count; ++i) {
     const uint8_t reg = static_cast<uint8_t>(first + i);
-    uint16_t* field = m_FpgaReg.Field(reg);
+    ShadowWord* field = m_FpgaReg.Field(reg);
     if (m_Cap.Has(CapField::bmReadFpgaDead)) {
       LogPrint(3, "CDevice:: -- Fpga_RdReg. ( Not Support READ_FPGA! )");
       ret = RET_NOTSUPPORT;

@@ -133,7 +133,7 @@ bool CDevice::Fpga_CanWrite(uint8_t reg) const {
 }
 
 int CDevice::Fpga_ReadInto(uint8_t reg, int* last) {
-  uint16_t* field = m_FpgaReg.Field(reg);
+  ShadowWord* field = m_FpgaReg.Field(reg);
   uint16_t value = 0;
   const int ret = Fpga_RdReg(reg, &value);
   if (!Tolerated(ret)) return ret;
@@ -197,7 +197,7 @@ int CDevice::Fpga_ReadRelateRegValue() {
 }
 
 int CDevice::Fpga_WriteRelateRegValue(uint8_t reg, uint16_t value, uint8_t* pResult) {
-  uint16_t* field = m_FpgaReg.Field(reg);
+  ShadowWord* field = m_FpgaReg.Field(reg);
   const bool kept = field != nullptr && reg != fpga::kVersion && reg != fpga::kVersionEx;
   if (kept && *field == value) return RET_SUCCESS;
   const int ret = Fpga_WrReg(reg, value);

@@ -2,7 +2,7 @@
 
 namespace zvc {
 
-uint16_t* FpgaRelateReg::Field(uint8_t reg) {
+ShadowWord* FpgaRelateReg::Field(uint8_t reg) {
   switch (reg) {
     case 0: return &WorkingMode;
     case 1: return &usXSize;

@@ -3,6 +3,7 @@
 // their values that each device object keeps.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "device/capability.h"
@@ -47,35 +48,58 @@ constexpr uint8_t ReadAddress(uint8_t reg) {
 }
 }  // namespace fpga
 
+// One kept register value. The shadow takes no lock: a setter writes it on
+// its caller's thread while frame threads read it (the working mode's
+// transfer width and LUT bits, the watermark switch) and so does window
+// fitting. Each read and write is therefore one whole atomic access; a value
+// orders nothing else, so relaxed order suffices and costs a plain load.
+class ShadowWord {
+ public:
+  ShadowWord() noexcept = default;
+  explicit ShadowWord(uint16_t value) noexcept : m_value(value) {}
+  ShadowWord(const ShadowWord& other) noexcept : m_value(static_cast<uint16_t>(other)) {}
+  ShadowWord& operator=(const ShadowWord& other) noexcept { return *this = static_cast<uint16_t>(other); }
+  ShadowWord& operator=(uint16_t value) noexcept {
+    m_value.store(value, std::memory_order_relaxed);
+    return *this;
+  }
+  operator uint16_t() const noexcept { return m_value.load(std::memory_order_relaxed); }
+  ShadowWord& operator&=(uint16_t bits) noexcept { return *this = static_cast<uint16_t>(*this & bits); }
+  ShadowWord& operator|=(uint16_t bits) noexcept { return *this = static_cast<uint16_t>(*this | bits); }
+
+ private:
+  std::atomic<uint16_t> m_value{0};
+};
+
 // The last value read from or written to each register the library keeps.
 struct FpgaRelateReg {
-  uint16_t Version = 0;
-  uint16_t VersionEx = 0;
-  uint16_t WorkingMode = 0;
-  uint16_t wTriggerDelay = 0;
-  uint16_t wStrobeDelay = 0;
-  uint16_t wMultiFrameNum = 1;
-  uint16_t ColorMode = 0;
-  uint16_t wAwbR = 0, wAwbG = 0, wAwbB = 0;
-  uint16_t wCcmGain[9] = {};
-  uint16_t wFixedFrameRate = 0;
-  uint16_t IoMode = 0;
-  uint16_t IoStatus = 0;
-  uint16_t wIoFilter = 0;
-  uint16_t WorkingModeEx = 0;
-  uint16_t WaterMark = 0;
-  uint16_t ExpLine[2] = {};  // low half (register 35), high half (36)
+  ShadowWord Version;
+  ShadowWord VersionEx;
+  ShadowWord WorkingMode;
+  ShadowWord wTriggerDelay;
+  ShadowWord wStrobeDelay;
+  ShadowWord wMultiFrameNum{1};
+  ShadowWord ColorMode;
+  ShadowWord wAwbR, wAwbG, wAwbB;
+  ShadowWord wCcmGain[9];
+  ShadowWord wFixedFrameRate;
+  ShadowWord IoMode;
+  ShadowWord IoStatus;
+  ShadowWord wIoFilter;
+  ShadowWord WorkingModeEx;
+  ShadowWord WaterMark;
+  ShadowWord ExpLine[2];  // low half (register 35), high half (36)
   uint8_t bLoadLut = 0;
   uint8_t bLoadGammaLut = 0;
-  uint16_t usXStart = 0, usYStart = 0;
-  uint16_t usXSize = 0, usYSize = 0;
-  uint16_t wReg38 = 0, wReg37 = 0, wReg50 = 0, wReg51 = 0, wReg52 = 0, wReg48 = 0;
-  uint16_t wStartEndMode = 0, wCapStartFilter = 0, wCapStartDelay = 0, wMultiLine = 0;
-  uint16_t wTrigSignalPeriod = 0;
-  uint16_t wFixedFrameRateExt = 0;
+  ShadowWord usXStart, usYStart;
+  ShadowWord usXSize, usYSize;
+  ShadowWord wReg38, wReg37, wReg50, wReg51, wReg52, wReg48;
+  ShadowWord wStartEndMode, wCapStartFilter, wCapStartDelay, wMultiLine;
+  ShadowWord wTrigSignalPeriod;
+  ShadowWord wFixedFrameRateExt;
 
   // The field that keeps a register, or null for one the shadow does not keep.
-  uint16_t* Field(uint8_t reg);
+  ShadowWord* Field(uint8_t reg);
   uint32_t ExpLineValue() const { return static_cast<uint32_t>(ExpLine[1]) << 16 | ExpLine[0]; }
 };
 

@@ -34,21 +34,30 @@ int CaptureRoad::CaptureFrame(uint8_t* buffer, bool emptyFrameBufferFirst, Read&
   return ret;
 }
 
-int CaptureRoad::ReadRawOrConverted(uint8_t* buffer, bool rawWhenNoFormat) {
+FrameChoice CaptureRoad::Choice() const {
+  FrameChoice c;
+  c.formatSet = m_bImageFormatSet;
+  c.format = m_nImageFormat;
+  c.previewMode = m_nPreviewMode;
+  c.filterMode = m_nFilterMode;
+  c.orientation = m_Host.Orientation();
+  return c;
+}
+
+int CaptureRoad::ReadRawOrConverted(const FrameChoice& c, uint8_t* buffer, bool rawWhenNoFormat) {
   bool raw;
-  if (m_bImageFormatSet && !rawWhenNoFormat) {
-    raw = (m_Cap.Has(CapField::bmMono) && IsMonoImageRawFormat(m_nImageFormat)) || m_nImageFormat == 0 ||
-          m_nImageFormat == 6;
+  if (c.formatSet && !rawWhenNoFormat) {
+    raw = (m_Cap.Has(CapField::bmMono) && IsMonoImageRawFormat(c.format)) || c.format == 0 || c.format == 6;
   } else {
-    raw = m_nPreviewMode == 0;
+    raw = c.previewMode == 0;
   }
-  if (raw) return CatchRawData(buffer, false);
+  if (raw) return CatchRawData(c, buffer, false);
   // The frame is read into a scratch buffer of this call and converted into
   // the caller's buffer.
   const uint32_t bytes = CurrentFieldOfView().ulTotalBytes;
   std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]);
   if (!scratch) return RET_MALLOCFAIL;
-  return CatchRgbData(scratch.get(), buffer);
+  return CatchRgbData(c, scratch.get(), buffer);
 }
 
 int CaptureRoad::CaptureRawData(uint8_t* buffer) {
@@ -60,36 +69,37 @@ int CaptureRoad::CaptureRawDataAfterEmptyFrameBuffer(uint8_t* buffer) {
 }
 
 int CaptureRoad::CaptureRgbData(uint8_t* buffer) {
-  return CaptureFrame(buffer, false, [&] { return ReadRawOrConverted(buffer, false); });
+  return CaptureFrame(buffer, false, [&] { return ReadRawOrConverted(Choice(), buffer, false); });
 }
 
 int CaptureRoad::CaptureRgbDataEx(uint8_t* buffer, int* width, int* height, int* bitCount) {
   // The sizes are taken with the frame, under the same entry lock: a field
   // of view changed right after the capture cannot describe its bytes.
   const int ret = CaptureFrame(buffer, false, [&] {
-    const int read = ReadRawOrConverted(buffer, false);
+    const FrameChoice choice = Choice();
+    const int read = ReadRawOrConverted(choice, buffer, false);
     const FieldOfView& fov = m_Host.FieldOfViewRecord(kCaptureFov);
     if (width != nullptr) *width = fov.nWidth;
     if (height != nullptr) *height = fov.nHeight;
-    if (bitCount != nullptr) *bitCount = GetBitCount();
+    if (bitCount != nullptr) *bitCount = BitCount(choice);
     return read;
   });
   return ret;
 }
 
 int CaptureRoad::StreamReadRgbData(uint8_t* buffer) {
-  return CaptureFrame(buffer, false, [&] { return ReadRawOrConverted(buffer, true); });
+  return CaptureFrame(buffer, false, [&] { return ReadRawOrConverted(Choice(), buffer, true); });
 }
 
 int CaptureRoad::CaptureRgbDataAfterEmptyFrameBuffer(uint8_t* buffer) {
-  return CaptureFrame(buffer, true, [&] { return ReadRawOrConverted(buffer, true); });
+  return CaptureFrame(buffer, true, [&] { return ReadRawOrConverted(Choice(), buffer, true); });
 }
 
 int CaptureRoad::StreamReadRawDataEx(uint8_t* buffer) {
   return CaptureFrame(buffer, false, [&] { return m_Host.CatchOneFrame(buffer, CurrentFieldOfView().ulTotalBytes); });
 }
 
-int CaptureRoad::CatchRawData(uint8_t* buffer, bool preview) {
+int CaptureRoad::CatchRawData(const FrameChoice& c, uint8_t* buffer, bool preview) {
   if (buffer == nullptr) return RET_PARAMERROR;
   m_Log.Print(3, "CDevice:: ++ CatchRawData.");
   platform::CriticalSectionLock raw(m_csCatchRawData);
@@ -99,16 +109,16 @@ int CaptureRoad::CatchRawData(uint8_t* buffer, bool preview) {
   int ret = RET_SUCCESS;
   auto* samples = reinterpret_cast<uint16_t*>(buffer);
   if (!Is16BitData()) {
-    if (m_bImageFormatSet && m_nImageFormat >= 6) {
+    if (c.formatSet && c.format >= 6) {
       ret = RET_PARAMERROR;  // an 8-bit frame cannot fill a 16-bit format
     } else {
-      RawData8_Process(buffer, fov.nWidth, fov.nHeight, fov.ulTotalBytes);
+      RawData8_Process(c, buffer, fov.nWidth, fov.nHeight, fov.ulTotalBytes);
     }
   } else if (preview) {
-    RawData16_FlipMirror(samples, fov.nWidth, fov.nHeight);
+    RawData16_FlipMirror(c, samples, fov.nWidth, fov.nHeight);
     RawData16_To8(samples, buffer, fov.nWidth, fov.nHeight);
-  } else if (!m_bImageFormatSet || m_nImageFormat >= 6) {
-    RawData16_FlipMirror(samples, fov.nWidth, fov.nHeight);
+  } else if (!c.formatSet || c.format >= 6) {
+    RawData16_FlipMirror(c, samples, fov.nWidth, fov.nHeight);
   } else {
     RawData16_To8(samples, buffer, fov.nWidth, fov.nHeight);
   }
@@ -116,67 +126,69 @@ int CaptureRoad::CatchRawData(uint8_t* buffer, bool preview) {
   return ret;
 }
 
-int CaptureRoad::CatchRgbData(uint8_t* scratch, uint8_t* output) {
+int CaptureRoad::CatchRgbData(const FrameChoice& c, uint8_t* scratch, uint8_t* output) {
   if (scratch == nullptr || output == nullptr) return RET_PARAMERROR;
   m_Log.Print(3, "CDevice:: ++ CatchRgbData.");
-  const int ret = CatchRawData(scratch, false);
+  const int ret = CatchRawData(c, scratch, false);
   if (ret == RET_SUCCESS) {
     const FieldOfView& fov = CurrentFieldOfView();
-    if (m_bImageFormatSet) {
-      RawDataToImageFormat(scratch, fov.nWidth, fov.nHeight, output);
+    if (c.formatSet) {
+      RawDataToImageFormat(c, scratch, fov.nWidth, fov.nHeight, output);
     } else {
-      RawDataToRgbData(scratch, fov.nWidth, fov.nHeight, GetBitCount(), output, false);
+      RawDataToRgbData(c, scratch, fov.nWidth, fov.nHeight, BitCount(c), output, false);
     }
   }
   m_Log.Print(3, "CDevice:: -- CatchRgbData. ( Return = %d )", ret);
   return ret;
 }
 
-int CaptureRoad::RawDataToRgbData(uint8_t* raw, int width, int height, int bitCount, uint8_t* output, bool preview) {
+int CaptureRoad::RawDataToRgbData(const FrameChoice& c, uint8_t* raw, int width, int height, int bitCount,
+                                  uint8_t* output, bool preview) {
   platform::CriticalSectionLock convert(m_csConvert);
-  if (preview || !Is16BitData()) return RawData8ToRgbData8(raw, width, height, bitCount, output);
+  if (preview || !Is16BitData()) return RawData8ToRgbData8(c, raw, width, height, bitCount, output);
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-  if (m_nPreviewMode == 0) {
+  if (c.previewMode == 0) {
     std::copy(raw, raw + pixels * 2, output);
     return RET_SUCCESS;
   }
-  return RawData16_BayerToRgb(reinterpret_cast<uint16_t*>(raw), width, height, reinterpret_cast<uint16_t*>(output));
+  return RawData16_BayerToRgb(c, reinterpret_cast<uint16_t*>(raw), width, height, reinterpret_cast<uint16_t*>(output));
 }
 
-int CaptureRoad::RawData8ToRgbData8(uint8_t* raw, int width, int height, int bitCount, uint8_t* output) {
-  if (m_nPreviewMode == 0) {
+int CaptureRoad::RawData8ToRgbData8(const FrameChoice& c, uint8_t* raw, int width, int height, int bitCount,
+                                    uint8_t* output) {
+  if (c.previewMode == 0) {
     std::copy(raw, raw + static_cast<size_t>(width) * static_cast<size_t>(height), output);
     return RET_SUCCESS;
   }
-  const int ret = RawData8_BayerToRgb(raw, width, height, output);
-  RgbData8_Process(output, width, height, bitCount);
+  const int ret = RawData8_BayerToRgb(c, raw, width, height, output);
+  RgbData8_Process(c, output, width, height, bitCount);
   return ret;
 }
 
-int CaptureRoad::RawDataToImageFormat(uint8_t* raw, int width, int height, uint8_t* output) {
+int CaptureRoad::RawDataToImageFormat(const FrameChoice& c, uint8_t* raw, int width, int height, uint8_t* output) {
   platform::CriticalSectionLock convert(m_csConvert);
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
-  switch (m_nImageFormat) {
+  switch (c.format) {
     case 0:
       std::copy(raw, raw + pixels, output);
       return RET_SUCCESS;
     case 1:
-      return RawData8_BayerToImageFormat(raw, width, height, output);
+      return RawData8_BayerToImageFormat(c, raw, width, height, output);
     case 2:
     case 3:
     case 4:
     case 5:
-      RawData8_BayerToImageFormat(raw, width, height, output);
+      RawData8_BayerToImageFormat(c, raw, width, height, output);
       // The automatic gains, colour-correct tables and calibration of the
       // full chain do not run on this path.
-      RgbData8_ProcessImageFormat(output, width, height, GetBitCount(), m_nImageFormat >= 4);
+      RgbData8_ProcessImageFormat(output, width, height, BitCount(c), c.format >= 4);
       return RET_SUCCESS;
     case 6:
       std::copy(raw, raw + pixels * 2, output);
       return RET_SUCCESS;
     default:
-      if (m_nImageFormat >= 7 && m_nImageFormat <= 11) {
-        return RawData16_BayerToImageFormat(reinterpret_cast<uint16_t*>(raw), width, height,
+      if (c.format >= 7 && c.format <= 11) {
+        return RawData16_BayerToImageFormat(c, reinterpret_cast<uint16_t*>(raw), width, height,
                                             reinterpret_cast<uint16_t*>(output));
       }
       return RET_SUCCESS;

@@ -11,6 +11,7 @@
 // conversion (m_csConvert).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "device/capability.h"
@@ -30,6 +31,17 @@ struct SensorOrientation {
   bool flipSoft = false;
   bool mirrorSoft = false;
   int bayerModeEffective = 0;
+};
+
+// The settings a frame follows, read once as a step of the road starts
+// (CaptureRoad::Choice): application threads may change them meanwhile,
+// and the frame keeps to what it read.
+struct FrameChoice {
+  bool formatSet = false;  // an image format was chosen
+  int format = 0;
+  int previewMode = 0;
+  int filterMode = 0;
+  SensorOrientation orientation;
 };
 
 // What the capture road needs from the rest of the camera.
@@ -76,23 +88,28 @@ class CaptureRoad {
   CaptureRoad(const CaptureRoad&) = delete;
   CaptureRoad& operator=(const CaptureRoad&) = delete;
 
-  // ---- image output choices
-  int m_nFilterMode = 5;           // demosaicing family (ZVC_FILTER_MODE)
-  bool m_bImageFormatSet = false;  // an image format was chosen: captures follow it from then on
-  int m_nImageFormat = 0;
-  int m_nPreviewMode = 0;          // 0 raw, 1 colour
-  int m_nDataDepth = 12;           // significant bits of 16-bit samples
+  // ---- image output choices: set on application threads, read by the
+  // frame threads once per step through Choice(). The image format changes
+  // under the capture entry lock too, so a capture keeps one format.
+  std::atomic<int> m_nFilterMode{5};           // demosaicing family (ZVC_FILTER_MODE)
+  std::atomic<bool> m_bImageFormatSet{false};  // an image format was chosen: captures follow it from then on
+  std::atomic<int> m_nImageFormat{0};
+  std::atomic<int> m_nPreviewMode{0};          // 0 raw, 1 colour
+  int m_nDataDepth = 12;                       // significant bits of 16-bit samples
   // Line-scan segments the raw chain puts back in image order.
   bool m_bAwaibaSplitSegment = false;
   int m_nAwaibaSegmentNum = 1;
   uint8_t m_LastFrameHeader[24] = {};  // watermark header of the last 8-bit frame
 
   bool ImageFormatChosen() const { return m_bImageFormatSet; }
+  // The output choices and orientation as they are now.
+  FrameChoice Choice() const;
   // Chooses the image format of captures (0..11; -1 otherwise); a running
   // preview stops around the change.
   int SetImageFormat(int format);
   // Bits per pixel of an output image, and whether the camera sends 16-bit samples.
-  int GetBitCount() const;
+  int GetBitCount() const { return BitCount(Choice()); }
+  static int BitCount(const FrameChoice& choice);
   bool Is16BitData() const;
   // Capture width and height, output bit count and bits per sample (16 or
   // 8). Always 1; null pointers are skipped.
@@ -107,29 +124,38 @@ class CaptureRoad {
   int CaptureRawDataAfterEmptyFrameBuffer(uint8_t* buffer);
   int CaptureRgbDataAfterEmptyFrameBuffer(uint8_t* buffer);
 
-  // ---- the road's steps, also run by the preview engines
+  // ---- the road's steps, also run by the preview engines. The engines'
+  // entries read the settings once (Choice()) and hand them to the steps.
   // One read plus raw post-processing in place.
-  int CatchRawData(uint8_t* buffer, bool preview);
+  int CatchRawData(uint8_t* buffer, bool preview) { return CatchRawData(Choice(), buffer, preview); }
+  int CatchRawData(const FrameChoice& choice, uint8_t* buffer, bool preview);
   // A read into the scratch buffer and its conversion into the output.
-  int CatchRgbData(uint8_t* scratch, uint8_t* output);
-  int RawDataToRgbData(uint8_t* raw, int width, int height, int bitCount, uint8_t* output, bool preview);
-  int RawDataToImageFormat(uint8_t* raw, int width, int height, uint8_t* output);
-  int RawData8ToRgbData8(uint8_t* raw, int width, int height, int bitCount, uint8_t* output);
+  int CatchRgbData(const FrameChoice& choice, uint8_t* scratch, uint8_t* output);
+  int RawDataToRgbData(uint8_t* raw, int width, int height, int bitCount, uint8_t* output, bool preview) {
+    return RawDataToRgbData(Choice(), raw, width, height, bitCount, output, preview);
+  }
+  int RawDataToRgbData(const FrameChoice& choice, uint8_t* raw, int width, int height, int bitCount,
+                       uint8_t* output, bool preview);
+  int RawDataToImageFormat(const FrameChoice& choice, uint8_t* raw, int width, int height, uint8_t* output);
+  int RawData8ToRgbData8(const FrameChoice& choice, uint8_t* raw, int width, int height, int bitCount,
+                         uint8_t* output);
   // Raw and RGB chains.
-  int RawData8_Process(uint8_t* buffer, int width, int height, uint32_t bytes);
+  int RawData8_Process(const FrameChoice& choice, uint8_t* buffer, int width, int height, uint32_t bytes);
   void RawData8_Flip(uint8_t* buffer, int width, int height);
   void RawData8_Mirror(uint8_t* buffer, int width, int height);
-  int RawData16_FlipMirror(uint16_t* buffer, int width, int height);
+  int RawData16_FlipMirror(const FrameChoice& choice, uint16_t* buffer, int width, int height);
   void RawData16_To8(const uint16_t* source, uint8_t* destination, int width, int height);
-  int RawData8_BayerToRgb(uint8_t* raw, int width, int height, uint8_t* output);
-  int RawData8_BayerToImageFormat(uint8_t* raw, int width, int height, uint8_t* output);
-  int RawData16_BayerToRgb(uint16_t* raw, int width, int height, uint16_t* output);
-  int RawData16_BayerToImageFormat(uint16_t* raw, int width, int height, uint16_t* output);
-  int RgbData8_Process(uint8_t* buffer, int width, int height, int bitCount);
+  int RawData8_BayerToRgb(const FrameChoice& choice, uint8_t* raw, int width, int height, uint8_t* output);
+  int RawData8_BayerToImageFormat(const FrameChoice& choice, uint8_t* raw, int width, int height, uint8_t* output);
+  int RawData16_BayerToRgb(const FrameChoice& choice, uint16_t* raw, int width, int height, uint16_t* output);
+  int RawData16_BayerToImageFormat(const FrameChoice& choice, uint16_t* raw, int width, int height,
+                                   uint16_t* output);
+  int RgbData8_Process(const FrameChoice& choice, uint8_t* buffer, int width, int height, int bitCount);
   // The colour steps of a chosen image format (2 to 5): pixels in B, G, R
   // order, or R, G, B for formats 4 and 5.
   void RgbData8_ProcessImageFormat(uint8_t* buffer, int width, int height, int bitCount, bool rgbOrder);
-  void RgbData8_Mirror(uint8_t* buffer, int width, int height, int bitCount);
+  // Reverses the pixels of every row when `mirror` is set (24 and 32 bits).
+  void RgbData8_Mirror(uint8_t* buffer, int width, int height, int bitCount, bool mirror);
   // The watermark of the last frame: -3 with watermarks off, -8 without one.
   int WaterMarkGetInfo(uint16_t* id, uint32_t* timeLow, uint32_t* timeHigh);
   // The same with the extended header's id high half (in *id), trigger
@@ -153,7 +179,7 @@ class CaptureRoad {
   template <class Read>
   int CaptureFrame(uint8_t* buffer, bool emptyFrameBufferFirst, Read&& read);
   // Raw read or conversion, by the capture entry's rule.
-  int ReadRawOrConverted(uint8_t* buffer, bool rawWhenNoFormat);
+  int ReadRawOrConverted(const FrameChoice& choice, uint8_t* buffer, bool rawWhenNoFormat);
   const FieldOfView& CurrentFieldOfView() const {
     return m_Host.FieldOfViewRecord(m_Host.CurrentFieldOfViewIndex());
   }

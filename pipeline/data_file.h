@@ -1,9 +1,11 @@
 // Whole-file reads and writes of the correction data files (colour-correct
-// tables, flat field, calibration map). A read takes the file at once with
-// a bound on its size, so a loader checks everything before it changes
-// anything. A write goes to a new file beside the target that replaces it
-// only when every byte is there: a failed save leaves no partial file and
-// an older file whole.
+// tables, flat field, calibration map), over the platform's file helpers. A
+// read takes a regular file at once with a bound on its size, so a loader
+// checks everything before it changes anything; anything else (a FIFO, a
+// device) is refused without waiting on it. A write goes to a new file
+// beside the target that replaces it only when every byte is there: a
+// failed save leaves no partial file and an older file whole, and a save
+// never writes into anything but a regular file.
 #pragma once
 
 #include <cstddef>
@@ -11,26 +13,24 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace zvc {
 
 enum class FileRead {
   kDone,
-  kCannotRead,  // missing, unreadable, or a read error
+  kCannotRead,  // missing, not a regular file, unreadable, or a read error
   kTooLong,     // more bytes than the caller can accept
 };
 
-// Reads the whole file into `data` when it holds at most `maxBytes` bytes.
+// Reads the whole file into `data` when it is a regular file of at most
+// `maxBytes` bytes.
 FileRead ReadWholeFile(const char* path, size_t maxBytes, std::vector<uint8_t>* data);
 
-struct FileChunk {
-  const void* data;
-  size_t size;
-};
+using FileChunk = platform::FileChunk;
 
-// Writes the chunks one after the other as the file's new content. True
-// when all of them reached the file. A target that is not a regular file (a
-// device, a pipe) is written in place; a symbolic link keeps pointing at the
-// file it names.
+// Writes the chunks one after the other as the file's new content
+// (platform::ReplaceFileContent). True when all of them reached the file.
 bool WriteWholeFile(const char* path, std::initializer_list<FileChunk> chunks);
 
 }  // namespace zvc

@@ -39,9 +39,10 @@ int PreviewEngine::UpdatePreviewBitmapInfo() {
   platform::BitmapInfoHeader& h = m_BitmapInfo.bmiHeader;
   if (h.biSize == 0) platform::InitGreyBitmapInfo(&m_BitmapInfo, 0, 0, 0);
   int bits = h.biBitCount;
-  if (m_Road.m_nPreviewMode == 0) {
+  const int mode = m_Road.m_nPreviewMode;
+  if (mode == 0) {
     bits = 8;
-  } else if (m_Road.m_nPreviewMode == 1) {
+  } else if (mode == 1) {
     bits = ColourPreviewBits(m_Host.Orientation().bayerModeEffective);
     if (bits == 0) return RET_NOTSUPPORT;
   }

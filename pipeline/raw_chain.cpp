@@ -40,9 +40,9 @@ bool CaptureRoad::Is16BitData() const {
   return m_Cap.Has(CapField::bm16BitsTransfer) && (m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0;
 }
 
-int CaptureRoad::GetBitCount() const {
-  if (m_bImageFormatSet) {
-    switch (m_nImageFormat) {
+int CaptureRoad::BitCount(const FrameChoice& c) {
+  if (c.formatSet) {
+    switch (c.format) {
       case 2: case 4: return 24;
       case 3: case 5: return 32;
       case 6: case 7: return 16;
@@ -51,14 +51,14 @@ int CaptureRoad::GetBitCount() const {
       default: return 8;
     }
   }
-  if (m_nPreviewMode == 0) return 8;
-  const int mode = m_Host.Orientation().bayerModeEffective;
+  if (c.previewMode == 0) return 8;
+  const int mode = c.orientation.bayerModeEffective;
   if (mode >= 8 && mode <= 15) return 32;
   if (mode >= 16 && mode <= 23) return 8;
   return 24;
 }
 
-int CaptureRoad::RawData8_Process(uint8_t* buffer, int width, int height, uint32_t bytes) {
+int CaptureRoad::RawData8_Process(const FrameChoice& c, uint8_t* buffer, int width, int height, uint32_t bytes) {
   if (buffer == nullptr || width <= 0 || height <= 0) return RET_SUCCESS;
   if ((m_FpgaReg.WaterMark & 1) && bytes >= kWatermarkBytes) std::memcpy(m_LastFrameHeader, buffer, kWatermarkBytes);
   if (width >= 3 && m_Cap.Has(CapField::bmFixLast1Col)) {
@@ -79,39 +79,38 @@ int CaptureRoad::RawData8_Process(uint8_t* buffer, int width, int height, uint32
   // A colour sensor with a chosen image format flips and mirrors in the
   // demosaic, except for raw output; otherwise only what the sensor cannot
   // do itself is done here.
-  const bool formatPath = m_bImageFormatSet && !m_Cap.Has(CapField::bmMono);
-  const bool flipHere = formatPath ? m_nImageFormat == 0 : !m_Cap.Has(CapField::bmFlip);
-  const bool mirrorHere = formatPath ? m_nImageFormat == 0 : !m_Cap.Has(CapField::bmMirror);
-  if (m_Host.Orientation().flipSoft && flipHere) RawData8_Flip(buffer, width, height);
-  if (m_Host.Orientation().mirrorSoft && mirrorHere) RawData8_Mirror(buffer, width, height);
+  const bool formatPath = c.formatSet && !m_Cap.Has(CapField::bmMono);
+  const bool flipHere = formatPath ? c.format == 0 : !m_Cap.Has(CapField::bmFlip);
+  const bool mirrorHere = formatPath ? c.format == 0 : !m_Cap.Has(CapField::bmMirror);
+  if (c.orientation.flipSoft && flipHere) RawData8_Flip(buffer, width, height);
+  if (c.orientation.mirrorSoft && mirrorHere) RawData8_Mirror(buffer, width, height);
   // A line-scan camera sends a row's two halves interleaved.
   if (m_bAwaibaSplitSegment) DeinterleaveSegments(buffer, width, height, m_nAwaibaSegmentNum);
   // Then the software AE and focus measure; their regions count rows from
   // the frame's other end when the frame is shown as it came (raw preview)
   // or demosaiced upside down (the colour modes 4-7 and 12-15).
-  const int bayer = m_Host.Orientation().bayerModeEffective;
+  const int bayer = c.orientation.bayerModeEffective;
   const bool rowsFromOtherEnd =
-      m_nPreviewMode == 0 || (m_nPreviewMode == 1 && ((bayer >= 4 && bayer <= 7) || (bayer >= 12 && bayer <= 15)));
+      c.previewMode == 0 || (c.previewMode == 1 && ((bayer >= 4 && bayer <= 7) || (bayer >= 12 && bayer <= 15)));
   m_Host.Auto().Exposure().RawData8_Do_3A_AE(buffer, width, height, rowsFromOtherEnd);
   m_Host.Auto().Exposure().RawData8_Do_3A_AF(buffer, width, height, rowsFromOtherEnd);
-  corrections.ColourCorrect().RawData8_Do_ColorCorrect(buffer, width, height,
-                                                       m_Host.Orientation().bayerModeEffective & 3,
+  corrections.ColourCorrect().RawData8_Do_ColorCorrect(buffer, width, height, bayer & 3,
                                                        corrections.MeasuredRegion());
   corrections.RawData8_Lut(buffer, bytes);
   const int road = m_Host.CurrentFieldOfViewIndex();
   corrections.FlatFieldCorrection().RawData8_Do_FlatField(buffer, m_Host.FieldOfViewRecord(road), road);
-  corrections.Calibration().RawData8_Do_Calibration(buffer, width, height, m_nPreviewMode, road);
+  corrections.Calibration().RawData8_Do_Calibration(buffer, width, height, c.previewMode, road);
   return RET_SUCCESS;
 }
 
 void CaptureRoad::RawData8_Flip(uint8_t* buffer, int width, int height) { FlipRows(buffer, width, height); }
 void CaptureRoad::RawData8_Mirror(uint8_t* buffer, int width, int height) { MirrorRows(buffer, width, height); }
 
-int CaptureRoad::RawData16_FlipMirror(uint16_t* buffer, int width, int height) {
-  const bool formatPath = m_bImageFormatSet && !m_Cap.Has(CapField::bmMono);
-  const bool here = m_nImageFormat == 0 || m_nImageFormat == 6;
-  if (m_Host.Orientation().mirrorSoft && (formatPath ? here : !m_Cap.Has(CapField::bmMirror))) MirrorRows(buffer, width, height);
-  if (m_Host.Orientation().flipSoft && (formatPath ? here : !m_Cap.Has(CapField::bmFlip))) FlipRows(buffer, width, height);
+int CaptureRoad::RawData16_FlipMirror(const FrameChoice& c, uint16_t* buffer, int width, int height) {
+  const bool formatPath = c.formatSet && !m_Cap.Has(CapField::bmMono);
+  const bool here = c.format == 0 || c.format == 6;
+  if (c.orientation.mirrorSoft && (formatPath ? here : !m_Cap.Has(CapField::bmMirror))) MirrorRows(buffer, width, height);
+  if (c.orientation.flipSoft && (formatPath ? here : !m_Cap.Has(CapField::bmFlip))) FlipRows(buffer, width, height);
   return RET_SUCCESS;
 }
 
@@ -139,30 +138,34 @@ void CaptureRoad::RawData16_To8(const uint16_t* source, uint8_t* destination, in
   }
 }
 
-int CaptureRoad::RawData8_BayerToRgb(uint8_t* raw, int width, int height, uint8_t* output) {
-  return RunDemosaic(ChooseByBayerMode(m_Host.Orientation().bayerModeEffective, m_nFilterMode), raw, width, height, output);
+int CaptureRoad::RawData8_BayerToRgb(const FrameChoice& c, uint8_t* raw, int width, int height, uint8_t* output) {
+  return RunDemosaic(ChooseByBayerMode(c.orientation.bayerModeEffective, c.filterMode), raw, width, height, output);
 }
 
-int CaptureRoad::RawData8_BayerToImageFormat(uint8_t* raw, int width, int height, uint8_t* output) {
+int CaptureRoad::RawData8_BayerToImageFormat(const FrameChoice& c, uint8_t* raw, int width, int height,
+                                             uint8_t* output) {
   const int pattern = static_cast<int>(m_Cap.Get(CapField::bmBayerMode));
-  const Demosaic8 choice = ChooseByImageFormat(m_nImageFormat, pattern, m_nFilterMode, m_Host.Orientation().flipSoft, m_Host.Orientation().mirrorSoft);
-  RunDemosaic(choice, raw, width, height, output);
-  if (choice.mirrorAfter) RgbData8_Mirror(output, width, height, choice.bitCount);
+  const SensorOrientation& o = c.orientation;
+  const Demosaic8 member = ChooseByImageFormat(c.format, pattern, c.filterMode, o.flipSoft, o.mirrorSoft);
+  RunDemosaic(member, raw, width, height, output);
+  if (member.mirrorAfter) RgbData8_Mirror(output, width, height, member.bitCount, o.mirrorSoft);
   return RET_SUCCESS;
 }
 
-int CaptureRoad::RawData16_BayerToRgb(uint16_t* raw, int width, int height, uint16_t* output) {
-  RunDemosaic(Choose16ByBayerMode(m_Host.Orientation().bayerModeEffective), raw, width, height, output);
+int CaptureRoad::RawData16_BayerToRgb(const FrameChoice& c, uint16_t* raw, int width, int height, uint16_t* output) {
+  RunDemosaic(Choose16ByBayerMode(c.orientation.bayerModeEffective), raw, width, height, output);
   return RET_SUCCESS;
 }
 
-int CaptureRoad::RawData16_BayerToImageFormat(uint16_t* raw, int width, int height, uint16_t* output) {
+int CaptureRoad::RawData16_BayerToImageFormat(const FrameChoice& c, uint16_t* raw, int width, int height,
+                                              uint16_t* output) {
   const int pattern = static_cast<int>(m_Cap.Get(CapField::bmBayerMode));
-  RunDemosaic(Choose16ByImageFormat(m_nImageFormat, pattern, m_Host.Orientation().flipSoft, m_Host.Orientation().mirrorSoft), raw, width, height, output);
+  const SensorOrientation& o = c.orientation;
+  RunDemosaic(Choose16ByImageFormat(c.format, pattern, o.flipSoft, o.mirrorSoft), raw, width, height, output);
   return RET_SUCCESS;
 }
 
-int CaptureRoad::RgbData8_Process(uint8_t* buffer, int width, int height, int bitCount) {
+int CaptureRoad::RgbData8_Process(const FrameChoice& c, uint8_t* buffer, int width, int height, int bitCount) {
   if (buffer == nullptr || width <= 0 || height <= 0) return RET_SUCCESS;
   ImageCorrections& corrections = m_Host.Corrections();
   AutoControls& autoControls = m_Host.Auto();
@@ -186,7 +189,7 @@ int CaptureRoad::RgbData8_Process(uint8_t* buffer, int width, int height, int bi
   PrepareMatrixAndSaturation(settings, steps);
   ApplyColourSteps(buffer, width, height, bitCount, false, steps);
   corrections.RgbData8_Do_HueSaturation(buffer, width, height, bitCount);
-  corrections.Calibration().RgbData8_Do_Calibration(buffer, width, height, bitCount, m_nPreviewMode,
+  corrections.Calibration().RgbData8_Do_Calibration(buffer, width, height, bitCount, c.previewMode,
                                                     m_Host.CurrentFieldOfViewIndex());
   return RET_SUCCESS;
 }
@@ -218,8 +221,8 @@ void CaptureRoad::PrepareMatrixAndSaturation(ColourStepSettings& settings, Colou
   steps.saturation = m_Host.Corrections().Saturation();
 }
 
-void CaptureRoad::RgbData8_Mirror(uint8_t* buffer, int width, int height, int bitCount) {
-  if (!m_Host.Orientation().mirrorSoft || (bitCount != 24 && bitCount != 32)) return;
+void CaptureRoad::RgbData8_Mirror(uint8_t* buffer, int width, int height, int bitCount, bool mirror) {
+  if (!mirror || (bitCount != 24 && bitCount != 32)) return;
   const int bytes = bitCount / 8;
   for (int y = 0; y < height; ++y) {
     uint8_t* row = buffer + static_cast<size_t>(y) * width * bytes;

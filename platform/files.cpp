@@ -9,10 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 
 #include "platform/win_types.h"
 
@@ -78,36 +79,142 @@ bool CreateFolderTree(const std::string& path) {
   return true;
 }
 
-bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* text, std::string* problem) {
-  text->clear();
-  // Non-blocking: opening a FIFO must not wait for a writer.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+namespace {
+
+// Opens a caller-named file for reading and keeps it only when it is a
+// regular file. Opening never waits (a FIFO opens at once instead of waiting
+// for a writer), and the type is checked on the opened descriptor, so the
+// file read is the file checked. -1 otherwise, with *why saying what was
+// found and errno why it failed.
+int OpenRegularFile(const char* path, struct stat* info, RegularFileRead* why) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ENOENT) return true;
-    *problem = std::string("cannot be opened: ") + std::strerror(errno);
-    return false;
+    *why = errno == ENOENT ? RegularFileRead::kMissing : RegularFileRead::kFailed;
+    return -1;
   }
-  struct stat st {};
-  bool ok = fstat(fd, &st) == 0;
-  if (ok && !S_ISREG(st.st_mode)) {
-    *problem = "is not a regular file";
-    ok = false;
-  } else if (ok && static_cast<unsigned long long>(st.st_size) > maxBytes) {
-    *problem = "is larger than " + std::to_string(maxBytes) + " bytes";
-    ok = false;
-  }
-  if (ok) {
-    text->resize(static_cast<size_t>(st.st_size));
-    size_t got = 0;
-    while (got < text->size()) {
-      const ssize_t n = read(fd, &(*text)[got], text->size() - got);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-    }
-    text->resize(got);
-  }
+  const bool checked = fstat(fd, info) == 0;
+  if (checked && S_ISREG(info->st_mode) && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0) return fd;
+  *why = checked && !S_ISREG(info->st_mode) ? RegularFileRead::kNotRegular : RegularFileRead::kFailed;
+  const int error = errno;
   close(fd);
+  errno = error;
+  return -1;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The file a save replaces: the one at `path`, or the file a symbolic link
+// there names (the link stays). *exists says whether there is one and *info
+// what it is.
+std::string ReplacedFile(const char* path, struct stat* info, bool* exists) {
+  *exists = lstat(path, info) == 0;
+  if (*exists && S_ISLNK(info->st_mode)) {
+    char resolved[PATH_MAX];
+    if (realpath(path, resolved) != nullptr && stat(resolved, info) == 0) return resolved;
+    *exists = false;  // a dangling link: the new file takes the link's place
+  }
+  return path;
+}
+
+}  // namespace
+
+RegularFileRead ReadRegularFile(const char* path, size_t maxBytes, std::vector<uint8_t>* data) {
+  data->clear();
+  if (path == nullptr) return RegularFileRead::kFailed;
+  struct stat info {};
+  RegularFileRead result = RegularFileRead::kFailed;
+  const int fd = OpenRegularFile(path, &info, &result);
+  if (fd < 0) return result;
+  result = RegularFileRead::kDone;
+  if (static_cast<uint64_t>(info.st_size) > maxBytes) {
+    result = RegularFileRead::kTooLong;
+  } else {
+    // The size is what the file holds now; one that grows meanwhile is read
+    // to its end, but never one byte past the bound.
+    const size_t limit = maxBytes < SIZE_MAX ? maxBytes + 1 : maxBytes;
+    data->resize(std::min(static_cast<size_t>(info.st_size) + 1, limit));
+    size_t have = 0;
+    while (result == RegularFileRead::kDone) {
+      if (have == data->size()) {
+        if (have >= limit) break;
+        data->resize(std::min(limit, have + 65536));
+      }
+      const ssize_t n = read(fd, data->data() + have, data->size() - have);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) result = RegularFileRead::kFailed;
+      if (n <= 0) break;
+      have += static_cast<size_t>(n);
+    }
+    if (result == RegularFileRead::kDone && have > maxBytes) result = RegularFileRead::kTooLong;
+    data->resize(have);
+  }
+  const int error = errno;
+  close(fd);
+  errno = error;
+  if (result != RegularFileRead::kDone) data->clear();
+  return result;
+}
+
+bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* text, std::string* problem) {
+  std::vector<uint8_t> data;
+  const RegularFileRead read = ReadRegularFile(path.c_str(), maxBytes, &data);
+  text->assign(data.begin(), data.end());
+  switch (read) {
+    case RegularFileRead::kDone:
+    case RegularFileRead::kMissing: return true;
+    case RegularFileRead::kNotRegular: *problem = "is not a regular file"; break;
+    case RegularFileRead::kTooLong: *problem = "is larger than " + std::to_string(maxBytes) + " bytes"; break;
+    case RegularFileRead::kFailed: *problem = std::string("cannot be read: ") + std::strerror(errno); break;
+  }
+  return false;
+}
+
+std::FILE* OpenRegularFileForReading(const char* path) {
+  if (path == nullptr) return nullptr;
+  struct stat info {};
+  RegularFileRead why = RegularFileRead::kFailed;
+  const int fd = OpenRegularFile(path, &info, &why);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+bool ReplaceFileContent(const char* path, std::initializer_list<FileChunk> chunks) {
+  if (path == nullptr || *path == '\0') return false;
+  struct stat existing {};
+  bool exists = false;
+  const std::string target = ReplacedFile(path, &existing, &exists);
+  // Only a regular file is replaced: a folder, FIFO, device or socket at the
+  // name is left as it is, and never opened, so nothing waits on it.
+  if (exists && !S_ISREG(existing.st_mode)) return false;
+  // A name of its own per process and call, in the target's folder, so the
+  // rename never crosses a file system.
+  static std::atomic<unsigned> s_counter{0};
+  const std::string temp = target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(s_counter.fetch_add(1));
+  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) return false;
+  bool ok = !exists || fchmod(fd, existing.st_mode & 07777) == 0;
+  for (const FileChunk& chunk : chunks) ok = ok && WriteAll(fd, chunk.data, chunk.size);
+  ok = ok && fsync(fd) == 0;
+  ok = (close(fd) == 0) && ok;
+  ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) unlink(temp.c_str());
   return ok;
+}
+
+bool ReplaceFileContent(const char* path, const void* data, size_t size) {
+  return ReplaceFileContent(path, {{data, size}});
 }
 
 bool RewriteFileLocked(const std::string& path, size_t maxBytes,
@@ -122,60 +229,12 @@ bool RewriteFileLocked(const std::string& path, size_t maxBytes,
   // A file that cannot be read whole is not rewritten from a part of it.
   if (ReadSmallFile(path, maxBytes, &current, &problem)) {
     const std::string data = edit(current);
-    const std::string tempPath = path + ".tmp";
-    if (FILE* f = std::fopen(tempPath.c_str(), "wb")) {
-      ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-      ok = (std::fclose(f) == 0) && ok;
-      ok = ok && std::rename(tempPath.c_str(), path.c_str()) == 0;
-      if (!ok) std::remove(tempPath.c_str());
-    }
+    ok = ReplaceFileContent(path.c_str(), data.data(), data.size());
   }
   if (lockFd >= 0) {
     flock(lockFd, LOCK_UN);
     close(lockFd);
   }
-  return ok;
-}
-
-}  // namespace zvc::platform
-
-namespace zvc::platform {
-
-std::FILE* OpenRegularFileForReading(const char* path) {
-  if (path == nullptr) return nullptr;
-  // Non-blocking: opening a FIFO must not wait for a writer.
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-    close(fd);
-    return nullptr;
-  }
-  std::FILE* file = fdopen(fd, "rb");
-  if (file == nullptr) close(fd);
-  return file;
-}
-
-bool ReplaceFileContent(const char* path, const void* data, size_t size) {
-  if (path == nullptr || *path == '\0') return false;
-  // A name of its own per process and call, in the target's folder, so the
-  // rename never crosses a file system.
-  static std::atomic<unsigned> s_counter{0};
-  const std::string temp = std::string(path) + ".tmp" + std::to_string(getpid()) + "." +
-                           std::to_string(s_counter.fetch_add(1));
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return false;
-  bool ok = true;
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  for (size_t done = 0; ok && done < size;) {
-    const ssize_t n = write(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<size_t>(n);
-  }
-  ok = (close(fd) == 0) && ok;
-  ok = ok && std::rename(temp.c_str(), path) == 0;
-  if (!ok) unlink(temp.c_str());
   return ok;
 }
 

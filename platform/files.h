@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/file_offsets.h"
 
@@ -22,27 +25,49 @@ std::string ModuleFolder(const void* anchor);
 // as a folder; on failure the last error says why.
 bool CreateFolderTree(const std::string& path);
 
-// Reads a whole file that is a regular file of at most maxBytes (opening
-// never waits on a FIFO). True with its contents, or with none for a
+// What reading a caller-named file found.
+enum class RegularFileRead {
+  kDone,
+  kMissing,     // no file at the path
+  kNotRegular,  // a folder, FIFO, device or socket: never read
+  kTooLong,     // more bytes than the caller accepts
+  kFailed,      // cannot be opened or read (errno says why)
+};
+
+// Reads a whole regular file of at most maxBytes into *data (empty unless
+// kDone). Opening never waits (a FIFO opens at once), the type and size
+// are checked on the opened descriptor, and only then is anything read.
+RegularFileRead ReadRegularFile(const char* path, size_t maxBytes, std::vector<uint8_t>* data);
+
+// ReadRegularFile for text: true with its contents, or with none for a
 // missing file; false, with the reason in *problem, otherwise.
 bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* text, std::string* problem);
 
 // Rewrites a small file that several threads or processes may change at
 // once: under an exclusive lock (a ".lock" file beside it, never removed)
 // `edit` turns the current contents (empty when the file is missing) into
-// the new ones, which reach the disk through a temporary file renamed over
-// the original. False, and the file left as it is, when it cannot be read
-// whole (ReadSmallFile) or the new contents cannot be written.
+// the new ones, which reach the disk through ReplaceFileContent. False, and
+// the file left as it is, when it cannot be read whole (ReadSmallFile) or
+// the new contents cannot be written.
 bool RewriteFileLocked(const std::string& path, size_t maxBytes,
                        const std::function<std::string(const std::string&)>& edit);
-// Opens an existing regular file for reading ("rb"); null for a missing or
-// unreadable file and for anything else (a FIFO or a device is never opened
-// in a way that could block).
+// Opens an existing regular file for reading ("rb"), as ReadRegularFile
+// opens it; null for a missing or unreadable file and for anything else.
 std::FILE* OpenRegularFileForReading(const char* path);
 
-// Writes `size` bytes as the whole new content of `path`: first into a
-// temporary file beside it, then renamed over it. On failure the temporary
-// file is removed and an older file at `path` stays as it was.
+struct FileChunk {
+  const void* data;
+  size_t size;
+};
+
+// Writes the chunks one after the other as the whole new content of a
+// regular file: first into a temporary file beside it, which is renamed over
+// it once every byte is there. A symbolic link keeps naming the file it
+// named (that file is replaced, keeping its permissions). A folder, FIFO,
+// device or socket at the path, or named by a link there, is refused and
+// left alone. On failure the temporary file is removed and an older file
+// stays as it was.
+bool ReplaceFileContent(const char* path, std::initializer_list<FileChunk> chunks);
 bool ReplaceFileContent(const char* path, const void* data, size_t size);
 
 }  // namespace zvc::platform

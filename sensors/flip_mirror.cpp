@@ -24,6 +24,18 @@ void CDevice::UpdateBayerMode() {
   if (flip) change ^= kFlipChange;
   if (mirror) change ^= kMirrorChange;
   m_nBayerModeEffective = m_nBayerMode ^ change;
+  PublishOrientation();
+}
+
+void CDevice::PublishOrientation() {
+  const uint32_t word = static_cast<uint32_t>(m_nBayerModeEffective) << 2 | (m_bMirrorSoft ? 2u : 0u) |
+                        (m_bFlipSoft ? 1u : 0u);
+  m_OrientationWord.store(word, std::memory_order_relaxed);
+}
+
+SensorOrientation CDevice::Orientation() const {
+  const uint32_t word = m_OrientationWord.load(std::memory_order_relaxed);
+  return {(word & 1u) != 0, (word & 2u) != 0, static_cast<int>(word >> 2)};
 }
 
 int CDevice::FlipSet(bool on) {
@@ -31,7 +43,11 @@ int CDevice::FlipSet(bool on) {
   if (hostOnly || !m_Cap.Has(CapField::bmFlip)) {
     m_bFlipSoft = on;
     // Without a chosen format the host flips the raw frame: the pattern moves.
-    if (!hostOnly) UpdateBayerMode();
+    if (hostOnly) {
+      PublishOrientation();
+    } else {
+      UpdateBayerMode();
+    }
     return RET_SUCCESS;
   }
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);
@@ -45,6 +61,7 @@ int CDevice::FlipSet(bool on) {
 int CDevice::MirrorSet(bool on) {
   if (m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) {
     m_bMirrorSoft = on;
+    PublishOrientation();
     return RET_SUCCESS;
   }
   if (!m_Cap.Has(CapField::bmMirror)) {

@@ -1,11 +1,13 @@
 // One camera from several threads: a capture's size always describes the
 // bytes it wrote while another thread changes the field of view, and a
 // status query may run while a recovery on another thread closes and
-// re-opens the camera. (Also run under ThreadSanitizer in CI.)
+// re-opens the camera; settings that frames read change while previews and
+// captures run. (Also run under ThreadSanitizer in CI.)
 #include <atomic>
 #include <thread>
 #include <vector>
 
+#include "ZVCDraw.h"
 #include "api/library_fixture.h"
 
 namespace {
@@ -84,6 +86,79 @@ TEST_F(Concurrency, StatusQueriesDuringARecoveryOnAnotherThread) {
   capture.join();
   std::vector<uint8_t> raw(1936 * 1216);
   EXPECT_EQ(ZVC_CaptureRawData(0, raw.data()) == 1 || ZVC_CaptureRawData(0, raw.data()) == 1, true);
+}
+
+// Image format, preview mode, Bayer and filter modes, flip and mirror, the
+// FPGA registers (the LUT and watermark switches), the capture window and
+// the software corrections change on one thread while a serial preview
+// (camera 0) and a parallel one (camera 1) run and captures, which switch
+// the sensor to the capture window each time, run on both. A frame reads
+// each setting once, under its lock or as one atomic value:
+// ThreadSanitizer finds no race, and both previews still deliver frames.
+TEST_F(Concurrency, SettingsChangeWhilePreviewsAndCapturesRun) {
+  constexpr int kCameras = 2;
+  ZVC_HWND windows[kCameras] = {};
+  for (int i = 0; i < kCameras; ++i) {
+    ASSERT_EQ(ZVCSim_PlugCamera(i, 86, 1 + i, 0x1418, 0x1803), 1);
+  }
+  ASSERT_EQ(ZVC_Init(), 1);
+  for (int i = 0; i < kCameras; ++i) {
+    windows[i] = ZVCDraw_CreateWindow(160, 120);
+    ASSERT_NE(windows[i], nullptr);
+    ASSERT_EQ(ZVC_PreviewSetPos(i, windows[i], 0, 0, 160, 120), 1);
+    ASSERT_EQ(ZVC_PreviewSetFieldOfView(i, 0, 0, 320, 240, 0, 0), 1);
+    ASSERT_EQ(ZVC_CaptureSetFieldOfView(i, 16, 16, 160, 120, 0, 0), 1);
+    ASSERT_EQ(ZVC_PreviewStartEx(i, true, i == 1), 1);
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<int> captured{0};
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    std::vector<uint8_t> buffer(320 * 240 * 4);
+    for (int n = 0; !stop; ++n) {
+      if (ZVC_CaptureRgbData(n % kCameras, buffer.data()) == 1) ++captured;
+      // Room for the settings that wait for the capture entry lock.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  threads.emplace_back([&] {
+    const int formats[] = {2, 0, 3, 1, 4, 5};
+    for (int k = 0; !stop; ++k) {
+      const int i = k % kCameras;
+      ZVC_PreviewSetMode(i, (k >> 1) & 1);
+      ZVC_BayerSetMode(i, (k * 5) % 24);
+      ZVC_FilterSetMode(i, k % 6);
+      ZVC_SetParam(i, ZVC_FLIP, (k >> 2) & 1);
+      ZVC_SetParam(i, ZVC_MIRROR, (k >> 3) & 1);
+      ZVC_LutSetEnable(i, (k >> 1) & 1);
+      ZVC_WaterMarkSetEnable(i, (k >> 2) & 1);
+      ZVC_SetParam(i, ZVC_CONTRAST, k % 40);
+      ZVC_SetParam(i, ZVC_GAMMA, k % 5);
+      ZVC_SetParam(i, ZVC_SATURATION, k % 30);
+      ZVC_HueSaturationSet(i, k % 7, k % 90, k % 50, 0);
+      ZVC_ColorCorrectSet(i, k % 5, 180, 180, 180);
+      ZVC_BadPixelCorrectionSet(i, (k >> 2) & 1, 0);
+      ZVC_AESetRegion(i, k % 64, 8, 64, 64);
+      ZVC_PreviewSetCalibration(i, (k >> 1) & 1);
+      ZVC_CaptureSetFieldOfView(i, 16, 16, (k >> 1) & 1 ? 160 : 192, 120, 0, 0);
+      // The same format again only marks it chosen; a new one restarts the preview.
+      ZVC_SetImageFormat(i, formats[(k / 16) % 6]);
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  stop = true;
+  for (auto& t : threads) t.join();
+  EXPECT_GT(captured.load(), 0);
+  for (int i = 0; i < kCameras; ++i) {
+    int before = 0, shown = 0, after = 0;
+    ASSERT_EQ(ZVC_GetPreviewFrameCount(i, &before, &shown), 1);
+    EXPECT_TRUE(WaitUntil([&] {
+      ZVC_GetPreviewFrameCount(i, &after, &shown);
+      return after > before;
+    })) << "camera " << i;
+    EXPECT_EQ(ZVC_PreviewStart(i, false), 1);
+    ZVCDraw_DestroyWindow(windows[i]);
+  }
 }
 
 }  // namespace

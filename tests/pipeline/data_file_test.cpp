@@ -1,12 +1,24 @@
-// Whole-file reads and replacing writes of the correction data files.
+// Whole-file reads and replacing writes of the correction data files, and
+// the loaders and savers over them given files that are not regular files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ZVCApi.h"
+#include "pipeline/calibration_map.h"
+#include "pipeline/colour_correction.h"
 #include "pipeline/data_file.h"
+#include "pipeline/flat_field.h"
 #include "pipeline/image_file_test_support.h"
 
 namespace {
@@ -29,8 +41,8 @@ TEST(DataFile, ReplacesThroughLinksAndKeepsModes) {
   EXPECT_EQ(zvc_test::ReadBytes(target), second);
   EXPECT_EQ(folder.Entries().size(), 2u);
 
-  // A device is written in place, never replaced.
-  ASSERT_TRUE(zvc::WriteWholeFile("/dev/null", {{first.data(), first.size()}}));
+  // Only a regular file is written: a device is neither written nor replaced.
+  EXPECT_FALSE(zvc::WriteWholeFile("/dev/null", {{first.data(), first.size()}}));
   ASSERT_EQ(stat("/dev/null", &info), 0);
   EXPECT_TRUE(S_ISCHR(info.st_mode));
   EXPECT_FALSE(zvc::WriteWholeFile(folder.Path().c_str(), {{first.data(), first.size()}}));
@@ -47,6 +59,133 @@ TEST(DataFile, ReadsWithinTheBoundOnly) {
   EXPECT_EQ(zvc::ReadWholeFile(path.c_str(), 4999, &data), zvc::FileRead::kTooLong);
   EXPECT_EQ(zvc::ReadWholeFile(folder.File("none").c_str(), 10, &data), zvc::FileRead::kCannotRead);
   EXPECT_EQ(zvc::ReadWholeFile(folder.Path().c_str(), 10, &data), zvc::FileRead::kCannotRead);
+}
+
+// Runs `call` on a thread of its own and waits for it, generously. A call
+// still running then fails the test; the FIFO is then opened from here for
+// reading and writing, which ends any wait on it, so the thread can be
+// joined (a read of a device ends by itself, late).
+int ReturnsWithin(const std::function<int()>& call, const std::string& fifo) {
+  std::packaged_task<int()> task(call);
+  std::future<int> result = task.get_future();
+  std::thread thread(std::move(task));
+  if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "still waiting after 10 s";
+    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+      const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+      if (fd >= 0) close(fd);
+    }
+  }
+  thread.join();
+  return result.get();
+}
+
+// A 2 x 2 window at the origin, 8-bit.
+zvc::FieldOfView SmallWindow() {
+  zvc::FieldOfView f;
+  f.nColSize = f.nWidth = 2;
+  f.nRowSize = f.nHeight = 2;
+  f.ulTotalPixels = f.ulTotalBytes = 4;
+  return f;
+}
+
+// A 1 x 1 identity map file.
+Bytes OnePixelMap() {
+  Bytes b = {0x43, 0x4D, 0x00, 0x01, 1, 0, 0, 0, 1, 0, 0, 0, 10, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0};
+  b.resize(b.size() + 8, 0);
+  return b;
+}
+
+// What a loader could change, as bytes.
+Bytes StateOf(const zvc::ColourCorrection& c) {
+  Bytes state(3 * 256 + 8 * sizeof(int));
+  zvc::ByteTable tables[3];
+  c.GetTables(tables[0], tables[1], tables[2]);
+  for (int k = 0; k < 3; ++k) std::memcpy(&state[k * 256], tables[k], 256);
+  int values[8] = {c.GetShift(zvc::ColourCorrection::kRed), c.GetShift(zvc::ColourCorrection::kGreen),
+                   c.GetShift(zvc::ColourCorrection::kBlue), c.IsColorCorrectTableLoad()};
+  c.ColorCorrectGetEx(&values[4], &values[5], &values[6], &values[7]);
+  std::memcpy(&state[3 * 256], values, sizeof values);
+  return state;
+}
+
+Bytes StateOf(const zvc::FlatField& f) {
+  zvc_test::TempFolder folder;
+  const std::string saved = folder.File("state");
+  Bytes state = {uint8_t(f.Preview()), uint8_t(f.Capture()), uint8_t(f.SaveFlatFieldCorrection(saved.c_str()))};
+  const Bytes file = zvc_test::ReadBytes(saved);
+  state.insert(state.end(), file.begin(), file.end());
+  return state;
+}
+
+Bytes StateOf(const zvc::CalibrationMap& m) {
+  const zvc::CalibrationMapHeader h = m.Header();
+  Bytes state(sizeof h + 1);
+  std::memcpy(state.data(), &h, sizeof h);
+  state[sizeof h] = m.HasMap();
+  return state;
+}
+
+// Every loader and saver of a data file refuses a FIFO, a device and links
+// to them at once, with its file error, and changes nothing: neither its
+// state nor the file named.
+TEST(DataFileLoadersAndSavers, RefuseFifosAndDevicesWithoutWaitingAndChangeNothing) {
+  // A saver woken by the watchdog must not end the test program.
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+
+  zvc_test::TempFolder folder;
+  const std::string fifo = folder.File("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("fifo", folder.File("fifo-link").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", folder.File("zero-link").c_str()), 0);
+  const std::string paths[] = {fifo, "/dev/zero", folder.File("fifo-link"), folder.File("zero-link")};
+
+  zvc::ColourCorrection colour;
+  ASSERT_EQ(colour.ColorCorrectSet(zvc::ColourCorrection::kEqualise, 170, 181, 192), RET_SUCCESS);
+  colour.SetShift(zvc::ColourCorrection::kRed, 7);
+  zvc::FlatField flat(SmallWindow());
+  flat.SetFieldOfView(SmallWindow());
+  flat.SetFlatFrame({110, 60, 10, 5});
+  flat.SetDarkFrame({10, 10, 10, 10});
+  ASSERT_EQ(flat.SetCapture(true), RET_SUCCESS);
+  zvc::CalibrationMap map;
+  const Bytes mapFile = OnePixelMap();
+  ASSERT_EQ(map.LoadBytes(mapFile.data(), mapFile.size()), RET_SUCCESS);
+
+  struct Operation {
+    const char* what;
+    std::function<int(const char*)> run;
+    std::function<Bytes()> state;
+  };
+  const Operation operations[] = {
+      {"colour-correct load", [&](const char* p) { return colour.ColorCorrectTableLoad(p); }, [&] { return StateOf(colour); }},
+      {"colour-correct save", [&](const char* p) { return colour.ColorCorrectTableSave(p, 86); }, [&] { return StateOf(colour); }},
+      {"flat-field load", [&](const char* p) { return flat.LoadFlatFieldCorrection(p); }, [&] { return StateOf(flat); }},
+      {"flat-field save", [&](const char* p) { return flat.SaveFlatFieldCorrection(p); }, [&] { return StateOf(flat); }},
+      {"calibration-map load", [&](const char* p) { return map.LoadCalibrationMapFile(p); }, [&] { return StateOf(map); }},
+  };
+  for (const Operation& op : operations) {
+    for (const std::string& path : paths) {
+      SCOPED_TRACE(std::string(op.what) + " of " + path);
+      const Bytes before = op.state();
+      EXPECT_EQ(ReturnsWithin([&] { return op.run(path.c_str()); }, fifo), RET_FAIL);
+      EXPECT_EQ(op.state(), before);
+    }
+  }
+
+  struct stat info {};
+  ASSERT_EQ(lstat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  ASSERT_EQ(stat("/dev/zero", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode));
+  for (const char* link : {"fifo-link", "zero-link"}) {
+    ASSERT_EQ(lstat(folder.File(link).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << link;
+  }
+  EXPECT_EQ(folder.Entries().size(), 3u);  // no file left beside them
+  sigaction(SIGPIPE, &previous, nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,47 @@ TEST_F(Ownership, AFolderThatCannotBeMadeIsAFailureNotAnotherOwner) {
   EXPECT_FALSE(elsewhere);
   EXPECT_NE(failure.find("cannot be created"), std::string::npos) << failure;
   unsetenv("ZVCAPI_LOCK_DIR");
+}
+
+using Files = TempDir;
+
+// The readers and the replacing writer of caller-named files (parameter,
+// LUT, settings and correction data files) take regular files only: a FIFO,
+// a device and links to them are refused at once and left as they are; a
+// link to a regular file is followed and stays a link.
+TEST_F(Files, OnlyRegularFilesAreReadOrReplaced) {
+  const std::string fifo = m_dir + "/fifo", plain = m_dir + "/plain";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_symlink("fifo", m_dir + "/fifo-link");
+  std::filesystem::create_symlink("/dev/zero", m_dir + "/zero-link");
+  std::ofstream(plain) << "abc";
+  std::filesystem::create_symlink("plain", m_dir + "/plain-link");
+
+  for (const std::string& path : {fifo, std::string("/dev/zero"), m_dir + "/fifo-link", m_dir + "/zero-link"}) {
+    SCOPED_TRACE(path);
+    std::vector<uint8_t> data;
+    EXPECT_EQ(ReadRegularFile(path.c_str(), 100, &data), RegularFileRead::kNotRegular);
+    EXPECT_TRUE(data.empty());
+    EXPECT_EQ(OpenRegularFileForReading(path.c_str()), nullptr);
+    std::string text, problem;
+    EXPECT_FALSE(ReadSmallFile(path, 100, &text, &problem));
+    EXPECT_EQ(problem, "is not a regular file");
+    EXPECT_FALSE(ReplaceFileContent(path.c_str(), "x", 1));
+  }
+  EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
+  EXPECT_EQ(std::filesystem::status("/dev/zero").type(), std::filesystem::file_type::character);
+  for (const char* link : {"/fifo-link", "/zero-link", "/plain-link"}) {
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir + link)) << link;
+  }
+
+  ASSERT_TRUE(ReplaceFileContent((m_dir + "/plain-link").c_str(), {{"xy", 2}, {"z", 1}}));
+  EXPECT_TRUE(std::filesystem::is_symlink(m_dir + "/plain-link"));
+  std::vector<uint8_t> data;
+  ASSERT_EQ(ReadRegularFile((m_dir + "/plain-link").c_str(), 3, &data), RegularFileRead::kDone);
+  EXPECT_EQ(std::string(data.begin(), data.end()), "xyz");
+  EXPECT_EQ(ReadRegularFile(plain.c_str(), 2, &data), RegularFileRead::kTooLong);
+  EXPECT_EQ(ReadRegularFile((m_dir + "/none").c_str(), 2, &data), RegularFileRead::kMissing);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 5);  // no temporary file left
 }
 
 }  // namespace
