@@ -85,8 +85,10 @@ CDevice::~CDevice() {
   m_3D.StopAcquisition();  // before anything the 3D threads use goes away
   CapabilityWriteBack();
   m_Preview.ClearCallbacks();
-  // Before anything the preview threads use goes away; a paused preview is
-  // resumed by the stop itself.
+  // Before anything the preview threads use goes away. A paused preview is
+  // resumed first, so its thread ends at once instead of after its wait for
+  // the resume.
+  if (m_Preview.m_nPreviewStatus == 2) m_Preview.PreviewResume();
   StopPreview(false);
   SwitchOffOutputPinAtClose();
   Close(100);
