@@ -60,17 +60,17 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
         LogPrint(9, " ===== ERROR:  CDevice::CDevice Fpga_ReadRelateRegValue failed!");
       } else {
         SetUpSensorDefaults();
-        SetUpCorrections();
         SetUpStream();
         m_Preview.InitBitmapInfo();
         SetUpFieldsOfView();
-        SetUpFlatFieldFieldOfView();
         m_Preview.UpdatePreviewBitmapInfo();  // the header takes the preview field of view
+        SetUpCorrections();
         m_Luts.LoadStoredTables();
+        m_AutoControls.Init();
+        SetUpFlatFieldFieldOfView();
         RewriteRegistersAtSetUp();
         ResetCameraAndPipe();
         LineScan_AutoBlackLevel(false);
-        m_AutoControls.Init();
         ApplyStoredWorkingMode();
         ApplyStoredParam();  // last: the settings saved into the camera
       }
