@@ -230,7 +230,8 @@ class CDevice : private EepromRequests,
   // failed read answers its code and writes nothing. The shadow stays.
   int HWBMatrixUpload(float gains[3]);
   int HCCMMatrixUpload(float matrix[9]);
-  // The frame-buffer empty command, without and with the stream bracket.
+  // The frame-buffer empty command (-3 without it or in software trigger
+  // mode): alone, and with a running preview and stream stopped around it.
   int Device_EmptyFrameBuffer() override;
   int FPGA_EmptyFrameBuffer();
   // The sensor layer's follow-up to a working-mode change.

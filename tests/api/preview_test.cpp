@@ -254,6 +254,18 @@ TEST_F(Preview, StopCancelsAReadTheCameraNeverEnds) {
   EXPECT_EQ(ZVC_CaptureRawData(0, raw.data()), 1);
 }
 
+// A camera without the frame-buffer command answers -3 before its preview
+// is touched: the preview runs on, its frame counts keep growing.
+TEST_F(Preview, EmptyFrameBufferWithoutTheCommandLeavesThePreviewRunning) {
+  PlugAndInit(28);  // MT9V034: no frame-buffer command
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  ASSERT_TRUE(WaitUntil([] { return Captured() >= 5; }));
+  EXPECT_EQ(ZVC_EmptyFrameBuffer(0), -3);
+  EXPECT_GE(Captured(), 5);  // a restart would have counted from 0 again
+  EXPECT_EQ(Status(), 1);
+  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+}
+
 TEST_F(Preview, PauseWithoutAnAnswerResumesAndFails) {
   PlugAndInit();
   ASSERT_EQ(ZVC_CaptureSetTimeOut(0, 300), 1);
