@@ -1,7 +1,8 @@
 // The order in which a device object's construction reaches the camera, as
 // the simulated camera's journal records it.
-#include <algorithm>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 #include "device/device_fixture.h"
