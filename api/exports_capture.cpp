@@ -7,10 +7,11 @@ using namespace zvc;
 
 namespace {
 
-
+// The size getters; the extended ones (withBitCount) have a bit-count
+// out-value, which their lines carry also when its pointer is null.
 template <class Op>
-int SizeExport(const char* name, int nIndex, int* width, int* height, int* bitCount, Op&& op) {
-  if (bitCount != nullptr) {
+int SizeExport(const char* name, int nIndex, int* width, int* height, bool withBitCount, int* bitCount, Op&& op) {
+  if (withBitCount) {
     LogExportEntry(kLevelGetter, name, "%d, %p, %p, %p", nIndex, static_cast<void*>(width), static_cast<void*>(height),
                    static_cast<void*>(bitCount));
   } else {
@@ -19,7 +20,7 @@ int SizeExport(const char* name, int nIndex, int* width, int* height, int* bitCo
   const int ret = WithDevice(nIndex, op);
   ExitLine exit(kLevelGetter, name, nIndex);
   exit.Out("pnWidth", width).Out("pnHeight", height);
-  if (bitCount != nullptr) exit.Out("pnBitCount", bitCount);
+  if (withBitCount) exit.Out("pnBitCount", bitCount);
   exit.Write(ret);
   return ret;
 }
@@ -105,24 +106,24 @@ ZVC_EXPORT int ZVC_StreamIsStart(int nIndex, bool* pbStart) {
 }
 
 ZVC_EXPORT int ZVC_CaptureGetSize(int nIndex, int* pnWidth, int* pnHeight) {
-  return SizeExport(__func__, nIndex, pnWidth, pnHeight, nullptr,
+  return SizeExport(__func__, nIndex, pnWidth, pnHeight, false, nullptr,
                     [&](CDevice& d) { return FillSize(d.m_Fov[kCaptureFov], pnWidth, pnHeight); });
 }
 
 ZVC_EXPORT int ZVC_CaptureGetSizeEx(int nIndex, int* pnWidth, int* pnHeight, int* pnBitCount) {
-  return SizeExport(__func__, nIndex, pnWidth, pnHeight, pnBitCount, [&](CDevice& d) {
+  return SizeExport(__func__, nIndex, pnWidth, pnHeight, true, pnBitCount, [&](CDevice& d) {
     if (pnBitCount != nullptr) *pnBitCount = d.Capture().GetBitCount();
     return FillSize(d.m_Fov[kCaptureFov], pnWidth, pnHeight);
   });
 }
 
 ZVC_EXPORT int ZVC_PreviewGetSize(int nIndex, int* pnWidth, int* pnHeight) {
-  return SizeExport(__func__, nIndex, pnWidth, pnHeight, nullptr,
+  return SizeExport(__func__, nIndex, pnWidth, pnHeight, false, nullptr,
                     [&](CDevice& d) { return FillSize(d.m_Fov[kPreviewFov], pnWidth, pnHeight); });
 }
 
 ZVC_EXPORT int ZVC_PreviewGetSizeEx(int nIndex, int* pnWidth, int* pnHeight, int* pnBitCount) {
-  return SizeExport(__func__, nIndex, pnWidth, pnHeight, pnBitCount, [&](CDevice& d) {
+  return SizeExport(__func__, nIndex, pnWidth, pnHeight, true, pnBitCount, [&](CDevice& d) {
     if (pnBitCount != nullptr) *pnBitCount = d.Capture().GetBitCount();
     return FillSize(d.m_Fov[kPreviewFov], pnWidth, pnHeight);
   });

@@ -29,6 +29,16 @@ int TableReadoutExport(const char* name, int nIndex, int* entries, Op&& op) {
   return ret;
 }
 
+// A raw EEPROM byte read: the address in the entry line, the byte (-1 for
+// a null pointer) in the exit line.
+template <class Op>
+int EepromByteReadExport(const char* name, int nIndex, uint32_t address, uint8_t* value, Op&& op) {
+  LogExportEntry(kLevelGetter, name, "%d, %u, %p", nIndex, address, P(value));
+  const int ret = WithDevice(nIndex, op);
+  ExitLine(kLevelGetter, name, nIndex).Text(" pbtValue=%d", value != nullptr ? RawValue(value) : -1).Write(ret);
+  return ret;
+}
+
 // "{a,b,c}" for the three gains, "{a,b,c;d,e,f;g,h,i;}" for the matrix;
 // -1 for each value of a null array.
 std::string FloatArray(const float* values, int count) {
@@ -248,8 +258,8 @@ ZVC_EXPORT int ZVC_WrEEPROM(int nIndex, unsigned short wAddress, unsigned char b
 }
 
 ZVC_EXPORT int ZVC_RdEEPROM(int nIndex, unsigned short wAddress, unsigned char* pbtValue) {
-  return IntGetterExport(__func__, nIndex, "pbtValue", pbtValue,
-                         [&](CDevice& d) { return d.Eeprom().RawRdEEPROM(wAddress, pbtValue); });
+  return EepromByteReadExport(__func__, nIndex, wAddress, pbtValue,
+                              [&](CDevice& d) { return d.Eeprom().RawRdEEPROM(wAddress, pbtValue); });
 }
 
 ZVC_EXPORT int ZVC_WrEEPROMEx(int nIndex, uint32_t dwAddress, unsigned char btValue) {
@@ -260,8 +270,8 @@ ZVC_EXPORT int ZVC_WrEEPROMEx(int nIndex, uint32_t dwAddress, unsigned char btVa
 }
 
 ZVC_EXPORT int ZVC_RdEEPROMEx(int nIndex, uint32_t dwAddress, unsigned char* pbtValue) {
-  return IntGetterExport(__func__, nIndex, "pbtValue", pbtValue,
-                         [&](CDevice& d) { return d.Eeprom().RawRdEEPROMEx(dwAddress, pbtValue); });
+  return EepromByteReadExport(__func__, nIndex, dwAddress, pbtValue,
+                              [&](CDevice& d) { return d.Eeprom().RawRdEEPROMEx(dwAddress, pbtValue); });
 }
 
 ZVC_EXPORT int ZVC_WrEEPROMExEx(int nIndex, uint32_t dwAddress, unsigned char* pData, int nLength) {

@@ -160,13 +160,7 @@ ZVC_EXPORT int ZVC_GetFixedFrameRate(int nIndex, bool* pbEnable, float* pfFrameR
 // ---- the frame-buffer empty and the captures that use it
 
 ZVC_EXPORT int ZVC_EmptyFrameBuffer(int nIndex) {
-  return IndexOnlyExport(kLevelSetter, __func__, nIndex, [](CDevice& d) {
-    // The device method brackets the stream; the preview is stopped here.
-    const bool previewRan = d.PreviewPauseForChange();
-    const int ret = d.FPGA_EmptyFrameBuffer();
-    d.PreviewResumeAfterChange(previewRan);
-    return ret;
-  });
+  return IndexOnlyExport(kLevelSetter, __func__, nIndex, [](CDevice& d) { return d.FPGA_EmptyFrameBuffer(); });
 }
 
 ZVC_EXPORT int ZVC_CaptureRawDataAfterEmptyFrameBuffer(int nIndex, uint8_t* data) {

@@ -61,17 +61,17 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
         LogPrint(9, " ===== ERROR:  CDevice::CDevice Fpga_ReadRelateRegValue failed!");
       } else {
         SetUpSensorDefaults();
-        SetUpCorrections();
         SetUpStream();
         m_Preview.InitBitmapInfo();
         SetUpFieldsOfView();
-        SetUpFlatFieldFieldOfView();
         m_Preview.UpdatePreviewBitmapInfo();  // the header takes the preview field of view
+        SetUpCorrections();
         m_Luts.LoadStoredTables();
+        m_AutoControls.Init();
+        SetUpFlatFieldFieldOfView();
         RewriteRegistersAtSetUp();
         ResetCameraAndPipe();
         LineScan_AutoBlackLevel(false);
-        m_AutoControls.Init();
         ApplyStoredWorkingMode();
         ApplyStoredParam();  // last: the settings saved into the camera
       }
@@ -86,8 +86,10 @@ CDevice::~CDevice() {
   m_3D.StopAcquisition();  // before anything the 3D threads use goes away
   CapabilityWriteBack();
   m_Preview.ClearCallbacks();
-  // Before anything the preview threads use goes away; a paused preview is
-  // resumed by the stop itself.
+  // Before anything the preview threads use goes away. A paused preview is
+  // resumed first, so its thread ends at once instead of after its wait for
+  // the resume.
+  if (m_Preview.m_nPreviewStatus == 2) m_Preview.PreviewResume();
   StopPreview(false);
   SwitchOffOutputPinAtClose();
   Close(100);

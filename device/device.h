@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "device/acquisition_3d.h"
@@ -143,11 +144,16 @@ class CDevice : private EepromRequests,
   // The 32-bit library's capture core after a read: its own table of
   // resets, controller reboots and recoveries, with a failed-once flag.
   int AfterRead32(int readCode);
-  // Cancels this thread's pending read and waits until it has ended. 1 or -17.
+  // Cancels this thread's pending read and waits until it has ended; a read
+  // of another thread is left alone. 1 or -17.
   int CancelIo();
   // The library shuts down: the pending read is cancelled (its caller gets
   // -8) and every later read fails at once, without resets or recovery.
   void AbortPendingReads();
+  // Cancels the read in flight when `reader` started it (a preview stop ends
+  // the read its thread still waits on); that read fails without resets or
+  // recovery.
+  void CancelReadOf(std::thread::id reader) override;
   // Rewrites the FPGA and sensor registers from their shadows: -10 when
   // that succeeded, -11 when not.
   int Sensor_RestoreRelatedRegValue() override;
@@ -227,7 +233,8 @@ class CDevice : private EepromRequests,
   // failed read answers its code and writes nothing. The shadow stays.
   int HWBMatrixUpload(float gains[3]);
   int HCCMMatrixUpload(float matrix[9]);
-  // The frame-buffer empty command, without and with the stream bracket.
+  // The frame-buffer empty command (-3 without it or in software trigger
+  // mode): alone, and with a running preview and stream stopped around it.
   int Device_EmptyFrameBuffer() override;
   int FPGA_EmptyFrameBuffer();
   // The sensor layer's follow-up to a working-mode change.
@@ -565,6 +572,8 @@ class CDevice : private EepromRequests,
   // Waits for a cancelled or failed read to end, so the driver writes
   // nothing more into its buffer.
   void FinishPendingRead();
+  // Cancels the read in flight through the driver, under m_mtxReadStart.
+  void CancelReadInFlight();
   // The read itself, inside the gate.
   int ReadFrame(uint8_t* buffer, uint32_t size);
   // Clear feature, reset pipe or reset device: needs ownership. The error
@@ -585,6 +594,7 @@ class CDevice : private EepromRequests,
   platform::Overlapped m_Overlapped;
   std::mutex m_mtxReadStart;  // a read's start against the abort at shutdown
   std::atomic<bool> m_bReadsAborted{false};
+  std::atomic<bool> m_bReadCancelled{false};  // the read in flight was cancelled by the library
   CameraLog m_Log;  // ZVC_LogSet may replace its file while other threads log
 
 

@@ -152,11 +152,14 @@ int CDevice::Device_EmptyFrameBuffer() {
 int CDevice::FPGA_EmptyFrameBuffer() {
   if (!m_Cap.Has(CapField::bmEmptyFrameBuffer) || TriggerModeFromShadow() == 2) return RET_NOTSUPPORT;
   LogPrint(4, "CDevice:: ++ FPGA_EmptyFrameBuffer()  ");
+  // Only a camera that can empty its buffer loses its preview frames to it.
+  const bool previewRan = PreviewPauseForChange();
   const bool streaming = m_bIsStreamStart;
   if (streaming) VendorCmd_StopStream();
   const int ret = Fpga_WriteRelateRegValue(fpga::kWorkingMode, m_FpgaReg.WorkingMode | fpga::kEmptyFrameBufferBit,
                                            nullptr);
   if (streaming) VendorCmd_StartStream();
+  PreviewResumeAfterChange(previewRan);
   LogPrint(4, "CDevice:: -- FPGA_EmptyFrameBuffer()  ");
   return ret;
 }

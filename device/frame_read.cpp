@@ -1,5 +1,7 @@
 // Reading one raw frame, the decisions after a failed read, and finding a
 // lost camera again.
+#include <thread>
+
 #include "ZVCApi.h"
 #include "platform/driver/ZVCDriver.h"
 #include "device/device.h"
@@ -38,6 +40,7 @@ int CDevice::ReadFrame(uint8_t* buffer, uint32_t size) {
     // cancelled the pending one leaves none behind.
     std::lock_guard<std::mutex> start(m_mtxReadStart);
     if (m_bReadsAborted) return RET_FAIL;
+    m_bReadCancelled = false;
     m_hIoEvent.Reset();
     m_Overlapped.hEvent = &m_hIoEvent;
     if (m_bIsStreamStart) {
@@ -103,18 +106,22 @@ int CDevice::CatchOneFrame(uint8_t* buffer, uint32_t size) {
   if (!OwnsCamera()) return RET_DEVICECLOSED;
   if (buffer == nullptr || size == 0) return RET_PARAMERROR;
   int ret;
+  bool cancelled;
   {
     platform::CriticalSectionLock bus(m_csBus);
     // Line-scan cameras redo their black level after a recovery.
     if (m_bNeedReInit) LineScan_AutoBlackLevel(true);
     ret = Bus_CatchOneFrame(buffer, size);
+    cancelled = ret != RET_SUCCESS && m_bReadCancelled;
     // A failed read is ended before the bus is free again: every read shares
     // one overlapped record, and the buffer goes back to its owner.
     if (ret != RET_SUCCESS && ret != RET_DEVICECLOSED && ret != RET_ZEROFRAME && ret != RET_INVALIDFRAME) CancelIo();
   }
-  // Reads ended by the library's shutdown start no reset or recovery.
-  if (kBuild.debug32 && !m_bReadsAborted) return AfterRead32(ret);
-  if (ret == RET_SUCCESS || ret == RET_DEVICECLOSED || m_bReadsAborted) return ret;
+  // Reads the library itself ended (its shutdown, a preview stop) are no
+  // fault of the camera: they start no reset or recovery.
+  if (m_bReadsAborted || cancelled) return ret;
+  if (kBuild.debug32) return AfterRead32(ret);
+  if (ret == RET_SUCCESS || ret == RET_DEVICECLOSED) return ret;
   if (ret == RET_ZEROFRAME || ret == RET_INVALIDFRAME) {
     LogPrint(9, " ===== ERROR:  nRet=%d RET_ZEROFRAME or RET_ZEROFRAME  !! Do nothing !! ===== ", ret);
     return ret;
@@ -191,8 +198,19 @@ int CDevice::Recover() {
 void CDevice::AbortPendingReads() {
   std::lock_guard<std::mutex> start(m_mtxReadStart);
   m_bReadsAborted = true;
+  CancelReadInFlight();
+}
+
+void CDevice::CancelReadOf(std::thread::id reader) {
+  std::lock_guard<std::mutex> start(m_mtxReadStart);
+  if (m_Overlapped.issuer.load() == reader) CancelReadInFlight();
+}
+
+void CDevice::CancelReadInFlight() {
   const platform::DriverHandle handle = m_hDevice.load();
-  if (handle != platform::kInvalidDriverHandle && !m_Overlapped.done) platform::DriverCancelIoEx(handle, &m_Overlapped);
+  if (handle == platform::kInvalidDriverHandle || m_Overlapped.done) return;
+  m_bReadCancelled = true;
+  platform::DriverCancelIoEx(handle, &m_Overlapped);
 }
 
 int CDevice::CancelIo() {
@@ -203,7 +221,9 @@ int CDevice::CancelIo() {
     LogPrint(4, "ZVCAPI::++CancelIo Fail!");
     LogPrint(4, "%s", platform::ErrorText(platform::GetLastError()));
   }
-  FinishPendingRead();
+  // Only a read this thread started is its to see ended: a read another
+  // thread waits on is neither cancelled nor waited for.
+  if (m_Overlapped.issuer.load() == std::this_thread::get_id()) FinishPendingRead();
   return RET_SUCCESS;
 }
 

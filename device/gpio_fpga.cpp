@@ -98,7 +98,8 @@ int TriggerControl::GpioOutModeGet(int* mode) {
 }
 
 int TriggerControl::GpioOutStatusSet(uint8_t level) {
-  if (!m_Cap.Has(CapField::bmGpioNormal)) return RET_NOTSUPPORT;
+  // The pin's mode is tested first; the register write brings the
+  // capability test of register 30.
   if (OutputMode(m_FpgaReg) != kPinGeneralOutput) return RET_ILLEGALOPERATION;
   return WriteOutputLevel(*this, (level & 1) != 0);
 }

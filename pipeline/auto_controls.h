@@ -22,10 +22,10 @@ class AutoControls {
   // known: the defaults of each control and the modes the FPGA was left in.
   void Init() {
     m_Exposure.AEInit();
-    m_Exposure.AFInit();
     m_Balance.AWBInit();
-    m_Matrix.ColorCorrectionInit();
     m_Balance.WhiteBalanceInit();
+    m_Exposure.AFInit();
+    m_Matrix.ColorCorrectionInit();
   }
 
   AutoExposure& Exposure() { return m_Exposure; }

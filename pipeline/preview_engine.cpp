@@ -14,6 +14,7 @@ constexpr uint32_t kResumeWaitMs = 1000;  // a paused serial preview redraws thi
 constexpr uint32_t kRetryAfterFailureMs = 10;
 constexpr uint32_t kFrameRatePeriodMs = 2000;
 constexpr int kExternalTrigger = 1;
+constexpr uint32_t kCancelRepeatMs = 1000;
 constexpr int kDisplayBytesPerRawByte = 4;
 
 // The older camera families, whose stop waits by their own rule.
@@ -151,10 +152,13 @@ void PreviewEngine::WaitForReadingThread(PreviewWorker& worker, const char* erro
   }
   if (!ended) {
     // The thread is never killed: everything it may hold or use stays as it
-    // is until it has ended. Its read ends by the read time-out; asking the
-    // camera to end the read again covers a request that came too early.
+    // is until it has ended. The camera did not end its read (no packet end,
+    // or an infinite read time-out), so the driver cancels it; again each
+    // second, for a read that began after the cancel.
     m_Log.Print(9, "%s", errorLine);
-    while (!worker.WaitFor(1000)) m_Host.VendorCmd_SendPktEnd();
+    do {
+      m_Host.CancelReadOf(worker.Id());
+    } while (!worker.WaitFor(kCancelRepeatMs));
   }
 }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "pipeline/capture_road.h"
@@ -45,11 +46,14 @@ class PreviewHost {
   virtual SensorOrientation Orientation() const = 0;
   // How long a capture waits for the pause acknowledgement (ms, -1 forever).
   virtual int CaptureTimeOutMs() const = 0;
-  // What a stop uses to end a frame read the thread still waits on.
+  // What a stop uses to end a frame read the thread still waits on: the
+  // camera's packet end by the family's rule, and after the bounded waits
+  // the driver's cancel of the read that thread started.
   virtual int DeviceType() const = 0;
   virtual int TriggerModeFromShadow() const = 0;
   virtual int VendorCmd_SendPktEnd() = 0;
   virtual int UsbdCmd_Reset() = 0;
+  virtual void CancelReadOf(std::thread::id reader) = 0;
   // The software auto controls, whose regions the display may mark.
   virtual AutoControls& Auto() = 0;
   // AVI recording: each frame shown while the preview runs unpaused, and
@@ -155,7 +159,8 @@ class PreviewEngine {
   void ParkCallbacks();
   // Waits for a thread that reads frames, by the camera family's rule: a
   // read it still waits on is ended by the packet-end request. When it
-  // misses its bounded waits the error line is logged and the wait goes on.
+  // misses those bounded waits the error line is logged and its read is
+  // cancelled through the driver until the thread has ended.
   void WaitForReadingThread(PreviewWorker& worker, const char* errorLine);
   bool AnyWorkerExists() const { return m_PreviewWorker.Exists() || m_CaptureWorker.Exists() || m_ShowWorker.Exists(); }
   // Frees what a start made; the Locked form runs under the capture entry

@@ -42,6 +42,8 @@ class PreviewWorker {
   bool Exists() const { return m_thread.joinable(); }
   // Safe from any thread: answers whether the caller is this worker.
   bool IsWorkerThread() const { return m_workerId.load() == std::this_thread::get_id(); }
+  // The running thread's id (none before it runs and after the join).
+  std::thread::id Id() const { return m_workerId.load(); }
   // True when the thread has ended within timeoutMs (or there is none).
   bool WaitFor(uint32_t timeoutMs) {
     return !m_thread.joinable() || m_hDone.Wait(timeoutMs) == platform::kWaitObject0;

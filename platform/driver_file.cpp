@@ -45,6 +45,7 @@ bool StartRead(DriverHandle handle, uint32_t code, void* buffer, uint32_t length
   }
   if (overlapped->hEvent != nullptr) overlapped->hEvent->Reset();
   overlapped->done = false;
+  overlapped->issuer = std::this_thread::get_id();
   overlapped->bytes = 0;
   overlapped->error = kErrorIoPending;
   {

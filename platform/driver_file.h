@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <thread>
 
 #include "platform/ownership_lock.h"
 #include "platform/sync.h"
@@ -22,6 +23,9 @@ struct Overlapped {
   std::atomic<uint32_t> bytes{0};
   std::atomic<uint32_t> error{0};
   uint64_t request = 0;
+  // The thread that started the last read on this record: only it may
+  // wait for that read after a cancel of its own.
+  std::atomic<std::thread::id> issuer{};
 };
 
 // Whom the driver's cameras are shared with, and so the scope of their

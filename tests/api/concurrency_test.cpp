@@ -1,9 +1,12 @@
 // One camera from several threads: a capture's size always describes the
-// bytes it wrote while another thread changes the field of view, and a
-// status query may run while a recovery on another thread closes and
-// re-opens the camera; settings that frames read change while previews and
-// captures run. (Also run under ThreadSanitizer in CI.)
+// bytes it wrote while another thread changes the field of view, a status
+// query may run while a recovery on another thread closes and re-opens the
+// camera, a cancel leaves another thread's read alone, and settings that
+// frames read change while previews and captures run. (Also run under
+// ThreadSanitizer in CI.)
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -159,6 +162,33 @@ TEST_F(Concurrency, SettingsChangeWhilePreviewsAndCapturesRun) {
     EXPECT_EQ(ZVC_PreviewStart(i, false), 1);
     ZVCDraw_DestroyWindow(windows[i]);
   }
+// ZVC_CancelIo cancels only what the calling thread started: from a thread
+// without a read it answers at once, while another thread's read goes on
+// waiting (here forever) until the camera ends it.
+TEST_F(Concurrency, CancelIoLeavesAnotherThreadsReadAlone) {
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 1, 0x1418, 0x1803), 1);
+  ASSERT_EQ(ZVC_Init(), 1);
+  ASSERT_EQ(ZVC_CaptureSetTimeOut(0, 0xFFFFFFFFu), 1);
+  ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, 1, 0), 1);
+  ZVCSim_JournalClear();
+  std::atomic<int> captured{0};
+  std::thread reader([&] {
+    std::vector<uint8_t> raw(1936 * 1216);
+    captured = ZVC_CaptureRawData(0, raw.data());
+  });
+  ASSERT_TRUE(WaitForPendingRead());
+  const int journalBefore = ZVCSim_JournalCount();
+  auto cancel = std::async(std::launch::async, [] { return ZVC_CancelIo(0); });
+  const bool returned = cancel.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  EXPECT_TRUE(returned) << "ZVC_CancelIo waited for the other thread's read";
+  if (returned) {
+    EXPECT_EQ(cancel.get(), 1);
+    EXPECT_EQ(ZVCSim_JournalCount(), journalBefore);  // nothing reached the driver
+    EXPECT_EQ(captured, 0);                           // the read still waits
+  }
+  EXPECT_EQ(ZVC_SendPktEnd(0), 1);  // the camera ends it: a zero frame
+  reader.join();
+  EXPECT_EQ(captured, -14);
 }
 
 }  // namespace

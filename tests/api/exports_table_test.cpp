@@ -4,7 +4,9 @@
 // camera, and the entry and exit lines at the level of the export's kind
 // (checked on copies of the library whose log threshold sits just at and
 // just above each level).
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -153,6 +155,35 @@ const std::vector<Row>& Rows() {
 TEST_F(ExportTable, NoCameraBeforeInitAndOutsideTheTable) { export_table::ExpectNoCameraOutsideTheTable(Rows()); }
 
 TEST_F(ExportTable, EntryAndExitLinesAtTheLevelOfTheirKind) { export_table::ExpectLinesAtTheirLevels(Rows()); }
+
+// A null bit-count pointer of the extended size getters is still an
+// argument and an out-value (-1) of their lines; the raw EEPROM byte reads
+// show the address they read.
+TEST_F(ExportTable, NullBitCountAndEepromAddressInTheLines) {
+  static uint8_t byte;
+  const std::vector<Row> rows = {
+      {"ZVC_CaptureGetSizeEx", 1, "", 1,
+       [](const Api& api, int i) { return CALL(ZVC_CaptureGetSizeEx)(i, p, p + 1, nullptr); }},
+      {"ZVC_PreviewGetSizeEx", 1, "", 1,
+       [](const Api& api, int i) { return CALL(ZVC_PreviewGetSizeEx)(i, p, p + 1, nullptr); }},
+      {"ZVC_RdEEPROMEx", 1, "", 1, [](const Api& api, int i) { return CALL(ZVC_RdEEPROMEx)(i, 0x3FF00, &byte); }},
+      {"ZVC_RdEEPROM", 1, "", -8, [](const Api& api, int i) { return CALL(ZVC_RdEEPROM)(i, 0x1234, &byte); }},
+  };
+  const std::vector<std::string> messages = export_table::MainPathMessages(rows, ExportTable::PlugCamera, 1);
+  auto logged = [&](const std::string& line) {
+    return std::find(messages.begin(), messages.end(), line) != messages.end();
+  };
+  char text[96];
+  std::snprintf(text, sizeof text, "(0, %p, %p, %p)", static_cast<void*>(p), static_cast<void*>(p + 1), nullptr);
+  for (const std::string name : {"ZVC_CaptureGetSizeEx", "ZVC_PreviewGetSizeEx"}) {
+    EXPECT_TRUE(logged("ZVCAPI:: ++ " + name + text)) << name;
+    EXPECT_TRUE(logged("ZVCAPI:: -- " + name + "(0) pnWidth=1936 pnHeight=1216 pnBitCount=-1 nRet=1")) << name;
+  }
+  std::snprintf(text, sizeof text, "ZVCAPI:: ++ ZVC_RdEEPROMEx(0, 261888, %p)", static_cast<void*>(&byte));
+  EXPECT_TRUE(logged(text)) << text;
+  std::snprintf(text, sizeof text, "ZVCAPI:: ++ ZVC_RdEEPROM(0, 4660, %p)", static_cast<void*>(&byte));
+  EXPECT_TRUE(logged(text)) << text;
+}
 
 TEST_F(ExportTable, ParameterNamesInEntryLinesStayInsideTheNameTable) {
   LibraryCopy copy("[Manage]\nLogEnable=1\nLogLevel=0\n");

@@ -37,4 +37,27 @@ class LibraryTest : public ::testing::Test {
     }
     return true;
   }
+  // Waits until a frame read hangs in the driver: a read in the journal
+  // whose result is still "pending".
+  static bool WaitForPendingRead() {
+    return LibraryTest::WaitUntil([] {
+      for (int i = ZVCSim_JournalCount() - 1; i >= 0; --i) {
+        ZVCSimJournalEntry entry{};
+        if (ZVCSim_JournalGet(i, &entry) == 1 && entry.call == ZVCSIM_CALL_READ && entry.result == 997) return true;
+      }
+      return false;
+    });
+  }
+  // Requests with this bRequest in the journal.
+  static int RequestsSent(uint8_t request) {
+    int sent = 0;
+    for (int i = 0; i < ZVCSim_JournalCount(); ++i) {
+      ZVCSimJournalEntry entry{};
+      if (ZVCSim_JournalGet(i, &entry) == 1 && entry.call == ZVCSIM_CALL_IOCTL && entry.code == 0x222000 &&
+          entry.request == request) {
+        ++sent;
+      }
+    }
+    return sent;
+  }
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -221,6 +222,48 @@ TEST_F(Preview, StopEndsWithinTheBoundedWaitsWhileTheCameraSendsNothing) {
     EXPECT_LT(ms, 2100 + 500);  // 100 ms, the packet end, at most 2000 ms more
     EXPECT_EQ(Status(), 0);
   }
+}
+
+// A read the camera never ends (its packet end refused, an infinite read
+// time-out): after the engine's bounded waits the stop cancels the read
+// through the driver, and that cancelled read resets nothing.
+TEST_F(Preview, StopCancelsAReadTheCameraNeverEnds) {
+  PlugAndInit();
+  ASSERT_EQ(ZVC_CaptureSetTimeOut(0, 0xFFFFFFFFu), 1);
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "serial");
+    ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_NORMAL, 0, 0), 1);
+    ASSERT_EQ(ZVCSim_FailRequest(0, 0xE2, 0), 1);
+    ASSERT_EQ(ZVC_PreviewStartEx(0, true, parallel), 1);
+    ASSERT_TRUE(WaitUntil([] { return Captured() >= 1; }));
+    ASSERT_EQ(ZVCSim_FailRequest(0, 0xE2, -1), 1);
+    ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, -1, 0), 1);
+    ZVCSim_JournalClear();
+    ASSERT_TRUE(WaitForPendingRead());
+    auto stop = std::async(std::launch::async, [] { return ZVC_PreviewStart(0, false); });
+    const bool returned = stop.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(returned) << "the stop waited for the read";
+    if (!returned) ASSERT_EQ(ZVCSim_FailRequest(0, 0xE2, 0), 1);  // lets the packet end free it
+    EXPECT_EQ(stop.get(), 1);
+    EXPECT_EQ(Status(), 0);
+    EXPECT_EQ(RequestsSent(0xDB), 0);
+  }
+  ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_NORMAL, 0, 0), 1);
+  ASSERT_EQ(ZVCSim_FailRequest(0, 0xE2, 0), 1);
+  std::vector<uint8_t> raw(static_cast<size_t>(m_width) * m_height);
+  EXPECT_EQ(ZVC_CaptureRawData(0, raw.data()), 1);
+}
+
+// A camera without the frame-buffer command answers -3 before its preview
+// is touched: the preview runs on, its frame counts keep growing.
+TEST_F(Preview, EmptyFrameBufferWithoutTheCommandLeavesThePreviewRunning) {
+  PlugAndInit(28);  // MT9V034: no frame-buffer command
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  ASSERT_TRUE(WaitUntil([] { return Captured() >= 5; }));
+  EXPECT_EQ(ZVC_EmptyFrameBuffer(0), -3);
+  EXPECT_GE(Captured(), 5);  // a restart would have counted from 0 again
+  EXPECT_EQ(Status(), 1);
+  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
 }
 
 TEST_F(Preview, PauseWithoutAnAnswerResumesAndFails) {

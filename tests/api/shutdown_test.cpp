@@ -1,6 +1,7 @@
 // ZVC_UnInit while the library is busy: calls in flight on other threads
-// finish, pending reads are cancelled, later calls answer -5, and a call
-// that would wait for itself is refused.
+// finish, pending reads are cancelled, a paused preview is resumed before
+// its stop, later calls answer -5, and a call that would wait for itself is
+// refused.
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -67,22 +68,34 @@ TEST_F(Shutdown, APendingReadThatWouldWaitForeverIsCancelled) {
     std::vector<uint8_t> frame(1936 * 1216);
     captured = ZVC_CaptureRawData(0, frame.data());
   });
-  // Waits until the read hangs in the driver (its journal entry pending).
-  bool pending = false;
-  for (const auto since = Clock::now(); !pending && MsSince(since) < 10000;) {
-    for (int i = ZVCSim_JournalCount() - 1; i >= 0 && !pending; --i) {
-      ZVCSimJournalEntry entry{};
-      pending = ZVCSim_JournalGet(i, &entry) == 1 && entry.call == ZVCSIM_CALL_READ && entry.result == 997;
-    }
-    if (!pending) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_TRUE(pending);
+  ASSERT_TRUE(WaitForPendingRead());
   const auto start = Clock::now();
   EXPECT_EQ(ZVC_UnInit(), 1);
   EXPECT_LT(MsSince(start), 3000);
   reader.join();
   EXPECT_EQ(captured, -8);
   EXPECT_EQ(ZVC_CaptureRawData(0, nullptr), -5);
+}
+
+// A paused preview is resumed before it is stopped: its thread, which waits
+// for the resume, ends at once, and no packet end is needed to end it.
+TEST_F(Shutdown, APausedPreviewIsResumedBeforeItsStop) {
+  static std::atomic<int> calls{0};
+  calls = 0;
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 1, 0x1418, 0x1803), 1);
+  ASSERT_EQ(ZVC_Init(), 1);
+  ASSERT_EQ(ZVC_PreviewSetFieldOfView(0, 0, 0, 256, 128, 0, 0), 1);  // a cheap frame
+  ASSERT_EQ(ZVC_PreviewSetCallback(0, [](unsigned char*, int, int, int, void*) { ++calls; }, nullptr), 1);
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  ASSERT_TRUE(WaitUntil([] { return calls >= 1; }));
+  ASSERT_EQ(ZVC_PreviewPause(0, true), 1);
+  // A paused preview redraws once per wait for the resume: right after a
+  // redraw its thread has just begun such a wait.
+  const int paused = calls;
+  ASSERT_TRUE(WaitUntil([&] { return calls > paused; }));
+  ZVCSim_JournalClear();
+  EXPECT_EQ(ZVC_UnInit(), 1);
+  EXPECT_EQ(RequestsSent(0xE2), 0);
 }
 
 std::atomic<int> g_unInitFromCallback{0};

@@ -130,10 +130,23 @@ TEST_F(GpioFpga, FilterAndTheCapabilityGates) {
   uint8_t byte = 0;
   int pressed = 0;
   for (int ret : {d->Trigger().GpioSetDirection(1), d->Trigger().GpioGetDirection(&byte), d->Trigger().GpioSetStatus(2), d->Trigger().GpioGetStatus(&byte),
-                  d->Trigger().GpioInStatusGet(&byte), d->Trigger().GpioInModeSet(0), d->Trigger().GpioOutModeSet(0), d->Trigger().GpioOutStatusSet(0),
+                  d->Trigger().GpioInStatusGet(&byte), d->Trigger().GpioInModeSet(0), d->Trigger().GpioOutModeSet(0),
                   d->Trigger().GpioFilterSet(250), d->Trigger().SnapButtonStatus(&pressed)}) {
     EXPECT_EQ(ret, -3);
   }
+  EXPECT_TRUE(Requests().empty());
+}
+
+// The output level tests the pin first (-6 unless it is a general output);
+// only then does the register write test the capability (-3).
+TEST_F(GpioFpga, OutputLevelTestsThePinBeforeTheCapability) {
+  CDevice* d = Build();
+  d->m_Cap.Set(CapField::bmGpioNormal, 0);
+  d->m_FpgaReg.IoMode = 0;
+  ZVCSim_JournalClear();
+  EXPECT_EQ(d->Trigger().GpioOutStatusSet(1), -6);
+  d->m_FpgaReg.IoMode = 0x0100;  // output pin in general-output mode
+  EXPECT_EQ(d->Trigger().GpioOutStatusSet(1), -3);
   EXPECT_TRUE(Requests().empty());
 }
 
