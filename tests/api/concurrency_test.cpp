@@ -162,6 +162,8 @@ TEST_F(Concurrency, SettingsChangeWhilePreviewsAndCapturesRun) {
     EXPECT_EQ(ZVC_PreviewStart(i, false), 1);
     ZVCDraw_DestroyWindow(windows[i]);
   }
+}
+
 // ZVC_CancelIo cancels only what the calling thread started: from a thread
 // without a read it answers at once, while another thread's read goes on
 // waiting (here forever) until the camera ends it.
