@@ -509,6 +509,13 @@ class CDevice : private EepromRequests,
   // Device types whose FPGA keeps the sensor window or readout registers.
   bool HasWindowShadow() const;
   bool HasReadoutShadow() const;
+  // The camera takes this multi-frame count: it is the one it has, or it
+  // has the register to write it to.
+  bool TakesMultiFrameCount(uint16_t count) const;
+  // Programs a window and its multi-frame count; when either is refused the
+  // sensor gets back the window of the record in use, so it keeps what that
+  // record describes. The sensor's or the register's answer.
+  int ProgramFieldOfView(const FieldOfView& next, const FieldOfView& inUse);
   void LogFpgaRefusal(const char* operation, uint8_t reg);
   // One snapshot read into the shadow; tolerated refusals update *last.
   int Fpga_ReadInto(uint8_t reg, int* last);
