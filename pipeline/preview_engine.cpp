@@ -54,8 +54,11 @@ int PreviewEngine::StopPreview(bool switchBack) {
   return parallel ? StopPreviewParallel(switchBack) : StopPreviewSerial(switchBack);
 }
 
-void PreviewEngine::PrepareStart(bool parallel) {
-  m_Host.SwitchFieldOfView(kPreviewFov);
+int PreviewEngine::PrepareStart(bool parallel) {
+  // A preview whose window the sensor does not take would never deliver a
+  // frame: the start answers the switch's code instead.
+  const int switched = m_Host.SwitchFieldOfView(kPreviewFov);
+  if (switched != RET_SUCCESS) return switched;
   m_Handshake.Reset();
   {
     platform::CriticalSectionLock display(m_csDisplay);
@@ -71,6 +74,7 @@ void PreviewEngine::PrepareStart(bool parallel) {
   m_FrameRateTimer.Start(kFrameRatePeriodMs, [this] { OnFrameRateTimer(); });
   m_nPreviewStatus = 1;
   m_bPreviewParallel = parallel;
+  return RET_SUCCESS;
 }
 
 int PreviewEngine::StartPreviewSerial() {
@@ -98,7 +102,11 @@ int PreviewEngine::StartPreviewSerial() {
   m_nRawBufferBytes = rawBytes;
   m_nDisplayBufferBytes = size_t{rawBytes} * kDisplayBytesPerRawByte;
   m_hPreviewStop.Reset();
-  PrepareStart(false);
+  if (const int prepared = PrepareStart(false); prepared != RET_SUCCESS) {
+    m_Log.Print(3, "CDevice:: -- StartPreviewSerial() Error! ( Field Of View Not Set ) nRet=%d", prepared);
+    ReleasePreviewResourcesLocked(true);
+    return prepared;
+  }
   if (!m_PreviewWorker.Start([this] { PreviewThreadBody(); })) {
     m_Log.Print(3, "CDevice:: -- StartPreviewSerial() Error! ( Thread Create Fail )");
     // Undo what this start made, so the next start finds a stopped preview.

@@ -150,7 +150,9 @@ class PreviewEngine {
   // What both starts do once their buffers exist (under the capture entry
   // and control locks): the preview field of view, the callbacks back, the
   // bitmap header, an empty frame buffer, counters and the frame-rate timer.
-  void PrepareStart(bool parallel);
+  // 1, or the code of a switch to the preview field of view that failed
+  // (nothing else done then).
+  int PrepareStart(bool parallel);
   // Saves and clears the live callbacks: none runs after this.
   void ParkCallbacks();
   // Waits for a thread that reads frames, by the camera family's rule: a

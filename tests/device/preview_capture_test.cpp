@@ -11,8 +11,9 @@ namespace {
 
 class PreviewCapture : public DeviceTest {
  protected:
-  zvc::CDevice* BuildColourCamera() {
-    EXPECT_EQ(ZVCSim_PlugCamera(0, 86, 10, 0x1418, 0x1803), 1);
+  zvc::CDevice* BuildColourCamera() { return BuildCamera(86); }
+  zvc::CDevice* BuildCamera(int type) {
+    EXPECT_EQ(ZVCSim_PlugCamera(0, type, 10, 0x1418, 0x1803), 1);
     EXPECT_EQ(ZVCSim_SetEepromType(0, 1), 1);
     bool ok = false;
     m_manager = std::make_unique<zvc::CDeviceManager>(&ok);
@@ -61,6 +62,31 @@ TEST_F(PreviewCapture, CaptureSwitchesToItsFieldOfViewAndBack) {
   EXPECT_EQ(device->StopPreview(true), 1);
   EXPECT_EQ(device->m_nCurFov, zvc::kCaptureFov);
   EXPECT_EQ(SensorWidth(), 640);
+}
+
+// A CCD camera sends the one frame size of its type and programs no window:
+// a preview start that would need another window fails with the sensor's
+// answer and starts nothing, instead of answering 1 and never delivering.
+TEST_F(PreviewCapture, AStartThatCannotProgramThePreviewWindowFailsAndStartsNothing) {
+  zvc::CDevice* device = BuildCamera(46);
+  ASSERT_NE(device, nullptr);
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "serial");
+    ASSERT_EQ(device->PreviewSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
+    const int delivered = ZVCSim_FramesDelivered(0);
+    EXPECT_EQ(device->StartPreview(parallel), -3);
+    EXPECT_EQ(device->Preview().m_nPreviewStatus, 0);
+    EXPECT_EQ(device->m_nCurFov, zvc::kCaptureFov);
+    EXPECT_EQ(ZVCSim_FramesDelivered(0), delivered);  // no thread reads
+    std::vector<uint8_t> raw(1360 * 1024);
+    EXPECT_EQ(device->Capture().CaptureRawData(raw.data()), 1);
+
+    // The window the camera sends previews.
+    ASSERT_EQ(device->PreviewSetFieldOfView(0, 0, 1360, 1024, 0, 0, 1), 1);
+    ASSERT_EQ(device->StartPreview(parallel), 1);
+    EXPECT_TRUE(WaitUntil([&] { return device->Preview().m_nCapturedTotal >= 2; }));
+    EXPECT_EQ(device->StopPreview(true), 1);
+  }
 }
 
 TEST_F(PreviewCapture, DestroyingTheDeviceStopsARunningPreview) {
