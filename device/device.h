@@ -621,6 +621,8 @@ class CDevice : private EepromRequests,
   int RecordStop() override { return m_Recorder.RecordStop(); }
   int PreviewPauseAndWait() override { return m_Preview.PreviewPauseAndWait(); }
   void ResumePreviewAfterCapture(int statusBefore) override { m_Preview.ResumePreviewAfterCapture(statusBefore); }
+  bool PreviewChangePending() override { return m_Preview.ChangePending(); }
+  int WaitForPreviewChange() override { return m_Preview.WaitForChange(); }
   int CaptureTimeOutMs() const override { return m_nCaptureTimeOut; }
   int DeviceIndex() const override { return m_nDeviceIndex; }
   void SetCaptureTimeOutMs(int ms) override { m_nCaptureTimeOut = ms; }

@@ -1,6 +1,7 @@
 // The preview's start and stop by engine, the serial engine (one thread that
 // reads, converts and shows each frame in turn), the stop's bounded waits
 // and the frame-rate timer both engines run.
+#include <chrono>
 #include <new>
 
 #include "ZVCApi.h"
@@ -244,13 +245,54 @@ void PreviewEngine::OnFrameRateTimer() {
 }
 
 bool PreviewEngine::PauseForChange() {
-  if (m_nPreviewStatus != 1) return false;
+  if (!BeginChange()) return false;
   // The preview field of view stays programmed: the restart needs it.
-  return StopPreview(false) == RET_SUCCESS;
+  if (m_nPreviewStatus == 1 && StopPreview(false) == RET_SUCCESS) return true;
+  EndChange();
+  return false;
 }
 
 void PreviewEngine::ResumeAfterChange(bool wasRunning) {
-  if (wasRunning && m_Host.OwnsCamera()) StartPreview(m_bPreviewParallel);
+  if (!wasRunning) return;
+  if (m_Host.OwnsCamera()) StartPreview(m_bPreviewParallel);
+  EndChange();
+}
+
+bool PreviewEngine::BeginChange() {
+  if (OnPreviewThread()) return false;
+  {
+    std::lock_guard<std::mutex> control(m_mtxPreviewControl);
+    if (m_nPreviewStatus == 0 && !m_bPreviewStopping && !AnyWorkerExists()) return false;
+    ++m_nChangesPending;
+  }
+  // A capture in flight holds the entry lock until the preview is back as
+  // it found it; captures that come later see the change and wait.
+  platform::CriticalSectionLock api(m_Road.CaptureApiLock());
+  return true;
+}
+
+void PreviewEngine::EndChange() {
+  std::lock_guard<std::mutex> control(m_mtxPreviewControl);
+  --m_nChangesPending;
+  m_cvChangeEnded.notify_all();
+}
+
+bool PreviewEngine::ChangePending() {
+  std::lock_guard<std::mutex> control(m_mtxPreviewControl);
+  return m_nChangesPending > 0;
+}
+
+int PreviewEngine::WaitForChange() {
+  // The change may be stopping this very thread's preview.
+  if (OnPreviewThread()) return RET_ILLEGALOPERATION;
+  const int timeout = m_Host.CaptureTimeOutMs();
+  std::unique_lock<std::mutex> control(m_mtxPreviewControl);
+  const auto ended = [this] { return m_nChangesPending == 0; };
+  if (timeout < 0) {
+    m_cvChangeEnded.wait(control, ended);
+    return RET_SUCCESS;
+  }
+  return m_cvChangeEnded.wait_for(control, std::chrono::milliseconds(timeout), ended) ? RET_SUCCESS : RET_FAIL;
 }
 
 int PreviewEngine::SetBufferCount(int count) {

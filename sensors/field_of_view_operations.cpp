@@ -76,14 +76,21 @@ int CDevice::PreviewSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t c
   int ret = Sensor_CheckFieldOfView(&colStart, &rowStart, &colSize, &rowSize, &colMode, &rowMode, &multiFrames);
   if (ret != RET_SUCCESS) return ret;
   if (!TakesMultiFrameCount(multiFrames)) return RET_NOTSUPPORT;
+  // A capture in flight has the sensor on its own window and the preview
+  // paused: the change waits until the capture has put the preview back,
+  // and captures that come later wait for the change.
+  PreviewChangeScope change(m_Preview);
   if (m_nCurFov != kPreviewFov) {
     StoreFieldOfView(kPreviewFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
     return RET_SUCCESS;
   }
-  if (m_Preview.m_nPreviewStatus == 2) return RET_NOTSUPPORT;  // paused: a capture owns the sensor now
+  if (m_Preview.m_nPreviewStatus == 2) return RET_NOTSUPPORT;  // paused by the application
   const FieldOfView next = DeriveFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames,
                                              Has16BitSamples(m_FpgaReg));
   const bool restart = Sensor_IsFieldOfViewChanged(&next, &m_Fov[kPreviewFov]);
+  // A running preview reads frames of the size its buffers and header were
+  // made for; from one of its own callbacks it cannot be restarted.
+  if (restart && m_Preview.OnPreviewThread()) return RET_ILLEGALOPERATION;
   const bool previewRan = restart && PreviewPauseForChange();
   ret = ProgramFieldOfView(next, m_Fov[kPreviewFov]);
   if (ret == RET_SUCCESS) {
