@@ -13,12 +13,9 @@ namespace {
 int CaptureRgbDataToClipboard(CDevice& device) {
   if (device.Capture().Is16BitData()) return RET_NOTSUPPORT;
   std::vector<uint8_t> dib;
-  {
-    // Held across the sizing and the capture, so the capture field of view
-    // cannot change in between.
-    platform::CriticalSectionLock api(device.Capture().CaptureApiLock());
-    const int bits = device.Capture().GetBitCount();
-    const FieldOfView& fov = device.m_Fov[kCaptureFov];
+  // Sized by the capture itself, under its entry lock, so the capture field
+  // of view cannot change between the sizing and the frame.
+  const int ret = device.Capture().CaptureRgbDataSized([&](const FieldOfView& fov, int bits) {
     const size_t palette = bits == 8 ? 256 * sizeof(platform::RgbQuad) : 0;
     const size_t pixels = static_cast<size_t>(fov.nWidth) * static_cast<size_t>(bits / 8) * static_cast<size_t>(fov.nHeight);
     dib.assign(sizeof(platform::BitmapInfoHeader) + palette + pixels, 0);
@@ -34,9 +31,9 @@ int CaptureRgbDataToClipboard(CDevice& device) {
       uint8_t* entry = dib.data() + sizeof header + 4 * i;
       entry[0] = entry[1] = entry[2] = static_cast<uint8_t>(i);
     }
-    const int ret = device.Capture().CaptureRgbData(dib.data() + sizeof header + palette);
-    if (ret != RET_SUCCESS) return ret;
-  }
+    return dib.data() + sizeof header + palette;
+  });
+  if (ret != RET_SUCCESS) return ret;
   platform::ClipboardSession clipboard;
   if (!clipboard.open()) return RET_FAIL;
   platform::EmptyClipboard();

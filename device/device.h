@@ -527,6 +527,13 @@ class CDevice : private EepromRequests,
   // Device types whose FPGA keeps the sensor window or readout registers.
   bool HasWindowShadow() const;
   bool HasReadoutShadow() const;
+  // The camera takes this multi-frame count: it is the one it has, or it
+  // has the register to write it to.
+  bool TakesMultiFrameCount(uint16_t count) const;
+  // Programs a window and its multi-frame count; when either is refused the
+  // sensor gets back the window of the record in use, so it keeps what that
+  // record describes. The sensor's or the register's answer.
+  int ProgramFieldOfView(const FieldOfView& next, const FieldOfView& inUse);
   void LogFpgaRefusal(const char* operation, uint8_t reg);
   // One snapshot read into the shadow; tolerated refusals update *last.
   int Fpga_ReadInto(uint8_t reg, int* last);
@@ -636,6 +643,8 @@ class CDevice : private EepromRequests,
   int RecordStop() override { return m_Recorder.RecordStop(); }
   int PreviewPauseAndWait() override { return m_Preview.PreviewPauseAndWait(); }
   void ResumePreviewAfterCapture(int statusBefore) override { m_Preview.ResumePreviewAfterCapture(statusBefore); }
+  bool PreviewChangePending() override { return m_Preview.ChangePending(); }
+  int WaitForPreviewChange() override { return m_Preview.WaitForChange(); }
   int CaptureTimeOutMs() const override { return m_nCaptureTimeOut; }
   int DeviceIndex() const override { return m_nDeviceIndex; }
   void SetCaptureTimeOutMs(int ms) override { m_nCaptureTimeOut = ms; }

@@ -215,7 +215,13 @@ ZVC_EXPORT int ZVC_GetADCResolution(int nIndex, int* pnResolution);
 /* ---- Fields of view ---------------------------------------------------- */
 /* The six values are column start, row start, column size, row size, column
  * address mode and row address mode. The setters and the check answer -23
- * on a camera set up for 3D acquisition. */
+ * on a camera set up for 3D acquisition. A setter that answers an error
+ * changed nothing: a multi-frame count the camera cannot take (another
+ * count on a camera without the multi-frame register) is refused with -3
+ * before anything is sent. A preview window set while a running preview
+ * needs a restart for it (another size) stops and starts the preview
+ * around the change, after a capture in progress; from a preview callback
+ * such a window is refused with -6. */
 /* 1 when the sensor takes the window unchanged. */
 ZVC_EXPORT int ZVC_CheckFieldOfView(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize,
                                     int nColumnAddressMode, int nRowAddressMode);
@@ -388,7 +394,9 @@ ZVC_EXPORT int ZVC_AWAIBA_GetSplitSegment(int nIndex, bool* pbSplit);
 /* ---- Capture and streams ---------------------------------------------- */
 /* Buffers hold the capture field of view's width x height x bit count / 8
  * bytes (ZVC_CaptureGetSizeEx); 16-bit data doubles the samples
- * (ZVC_CaptureGetSizeExEx). Rows are bottom-up. */
+ * (ZVC_CaptureGetSizeExEx). Rows are bottom-up. A capture made while a
+ * setting stops and restarts the preview around its change waits for the
+ * preview to run again (up to the capture time-out, then -8). */
 ZVC_EXPORT int ZVC_CaptureRawData(int nIndex, uint8_t* data);
 ZVC_EXPORT int ZVC_CaptureRgbData(int nIndex, uint8_t* data);
 ZVC_EXPORT int ZVC_CaptureRgbDataEx(int nIndex, uint8_t* data, int* pnWidth, int* pnHeight, int* pnBitCount);
@@ -632,7 +640,9 @@ ZVC_EXPORT int ZVC_PreviewGetMode(int nIndex, int* pPreviewMode);
 /* 0 for a monochrome camera, 1 otherwise. */
 ZVC_EXPORT int ZVC_PreviewGetDefaultMode(int nIndex, int* pPreviewMode);
 /* Start (true) or stop (false). A start answers -17 when another process
- * owns the camera and -8 when a preview exists already; a stop returns the
+ * owns the camera, -8 when a preview exists already, and the sensor's code
+ * (starting nothing) when the preview field of view cannot be programmed
+ * (on a CCD camera, a window other than its frame); a stop returns the
  * sensor to the capture field of view and always answers 1 once the
  * preview thread has ended. */
 ZVC_EXPORT int ZVC_PreviewStart(int nIndex, bool bStart);

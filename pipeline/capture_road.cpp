@@ -2,7 +2,9 @@
 // entries, the raw-or-converted choice, the conversions, stream mode.
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <utility>
 
 #include "ZVCApi.h"
 #include "pipeline/capture_road.h"
@@ -14,9 +16,18 @@ bool IsMonoImageRawFormat(int format) { return format == 0 || format == 1 || for
 }  // namespace
 
 template <class Read>
-int CaptureRoad::CaptureFrame(uint8_t* buffer, bool emptyFrameBufferFirst, Read&& read) {
-  if (buffer == nullptr) return RET_PARAMERROR;
-  platform::CriticalSectionLock api(m_csCaptureApi);
+int CaptureRoad::CaptureFrame(bool emptyFrameBufferFirst, Read&& read) {
+  std::unique_lock<platform::CriticalSection> api(m_csCaptureApi);
+  // A setting that stops the preview and starts it again has the camera
+  // until the preview runs again: the capture waits for that outside the
+  // entry lock, which the restart takes, and then pauses the preview as
+  // usual.
+  while (m_Host.CurrentFieldOfViewIndex() == kPreviewFov && m_Host.PreviewChangePending()) {
+    api.unlock();
+    const int waited = m_Host.WaitForPreviewChange();
+    if (waited != RET_SUCCESS) return waited;
+    api.lock();
+  }
   const int statusBefore = m_Host.PreviewStatus();
   const bool switched = m_Host.CurrentFieldOfViewIndex() == kPreviewFov;
   if (switched) {
@@ -44,6 +55,12 @@ FrameChoice CaptureRoad::Choice() const {
   return c;
 }
 
+template <class Read>
+int CaptureRoad::CaptureInto(uint8_t* buffer, bool emptyFrameBufferFirst, Read&& read) {
+  if (buffer == nullptr) return RET_PARAMERROR;
+  return CaptureFrame(emptyFrameBufferFirst, std::forward<Read>(read));
+}
+
 int CaptureRoad::ReadRawOrConverted(const FrameChoice& c, uint8_t* buffer, bool rawWhenNoFormat) {
   bool raw;
   if (c.formatSet && !rawWhenNoFormat) {
@@ -61,21 +78,21 @@ int CaptureRoad::ReadRawOrConverted(const FrameChoice& c, uint8_t* buffer, bool 
 }
 
 int CaptureRoad::CaptureRawData(uint8_t* buffer) {
-  return CaptureFrame(buffer, false, [&] { return CatchRawData(buffer, false); });
+  return CaptureInto(buffer, false, [&] { return CatchRawData(buffer, false); });
 }
 
 int CaptureRoad::CaptureRawDataAfterEmptyFrameBuffer(uint8_t* buffer) {
-  return CaptureFrame(buffer, true, [&] { return CatchRawData(buffer, false); });
+  return CaptureInto(buffer, true, [&] { return CatchRawData(buffer, false); });
 }
 
 int CaptureRoad::CaptureRgbData(uint8_t* buffer) {
-  return CaptureFrame(buffer, false, [&] { return ReadRawOrConverted(Choice(), buffer, false); });
+  return CaptureInto(buffer, false, [&] { return ReadRawOrConverted(Choice(), buffer, false); });
 }
 
 int CaptureRoad::CaptureRgbDataEx(uint8_t* buffer, int* width, int* height, int* bitCount) {
   // The sizes are taken with the frame, under the same entry lock: a field
   // of view changed right after the capture cannot describe its bytes.
-  const int ret = CaptureFrame(buffer, false, [&] {
+  const int ret = CaptureInto(buffer, false, [&] {
     const FrameChoice choice = Choice();
     const int read = ReadRawOrConverted(choice, buffer, false);
     const FieldOfView& fov = m_Host.FieldOfViewRecord(kCaptureFov);
@@ -87,16 +104,24 @@ int CaptureRoad::CaptureRgbDataEx(uint8_t* buffer, int* width, int* height, int*
   return ret;
 }
 
+int CaptureRoad::CaptureRgbDataSized(const std::function<uint8_t*(const FieldOfView& fov, int bitCount)>& bufferFor) {
+  return CaptureFrame(false, [&] {
+    const FrameChoice choice = Choice();
+    uint8_t* buffer = bufferFor(m_Host.FieldOfViewRecord(kCaptureFov), BitCount(choice));
+    return buffer != nullptr ? ReadRawOrConverted(choice, buffer, false) : static_cast<int>(RET_MALLOCFAIL);
+  });
+}
+
 int CaptureRoad::StreamReadRgbData(uint8_t* buffer) {
-  return CaptureFrame(buffer, false, [&] { return ReadRawOrConverted(Choice(), buffer, true); });
+  return CaptureInto(buffer, false, [&] { return ReadRawOrConverted(Choice(), buffer, true); });
 }
 
 int CaptureRoad::CaptureRgbDataAfterEmptyFrameBuffer(uint8_t* buffer) {
-  return CaptureFrame(buffer, true, [&] { return ReadRawOrConverted(Choice(), buffer, true); });
+  return CaptureInto(buffer, true, [&] { return ReadRawOrConverted(Choice(), buffer, true); });
 }
 
 int CaptureRoad::StreamReadRawDataEx(uint8_t* buffer) {
-  return CaptureFrame(buffer, false, [&] { return m_Host.CatchOneFrame(buffer, CurrentFieldOfView().ulTotalBytes); });
+  return CaptureInto(buffer, false, [&] { return m_Host.CatchOneFrame(buffer, CurrentFieldOfView().ulTotalBytes); });
 }
 
 int CaptureRoad::CatchRawData(const FrameChoice& c, uint8_t* buffer, bool preview) {

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 #include "device/capability.h"
 #include "device/fpga_shadow.h"
@@ -65,6 +66,11 @@ class CaptureHost {
   virtual int PreviewStatus() const = 0;
   virtual int PreviewPauseAndWait() = 0;
   virtual void ResumePreviewAfterCapture(int statusBefore) = 0;
+  // A setting may stop the preview and start it again around its change;
+  // while that change is under way a capture waits for it (1; -8 when it
+  // is not over within the read time-out; -6 on a preview thread).
+  virtual bool PreviewChangePending() = 0;
+  virtual int WaitForPreviewChange() = 0;
   // A running preview stopped before a change of the output and restarted
   // after it.
   virtual bool PreviewPauseForChange() = 0;
@@ -120,6 +126,10 @@ class CaptureRoad {
   int CaptureRgbData(uint8_t* buffer);
   int CaptureRgbDataEx(uint8_t* buffer, int* width, int* height, int* bitCount);
   int StreamReadRgbData(uint8_t* buffer);
+  // A colour capture into a buffer that `bufferFor` makes once the capture's
+  // window and output bit count are known, so they describe the frame; a
+  // null answer (no memory) is -2.
+  int CaptureRgbDataSized(const std::function<uint8_t*(const FieldOfView& fov, int bitCount)>& bufferFor);
   int StreamReadRawDataEx(uint8_t* buffer);
   int CaptureRawDataAfterEmptyFrameBuffer(uint8_t* buffer);
   int CaptureRgbDataAfterEmptyFrameBuffer(uint8_t* buffer);
@@ -175,9 +185,11 @@ class CaptureRoad {
   void PrepareMatrixAndSaturation(ColourStepSettings& settings, ColourSteps& steps);
 
   // The capture entry frame: pause a preview and switch to the capture field
-  // of view around `read`.
+  // of view around `read` (CaptureInto for a caller's buffer, -1 when null).
   template <class Read>
-  int CaptureFrame(uint8_t* buffer, bool emptyFrameBufferFirst, Read&& read);
+  int CaptureFrame(bool emptyFrameBufferFirst, Read&& read);
+  template <class Read>
+  int CaptureInto(uint8_t* buffer, bool emptyFrameBufferFirst, Read&& read);
   // Raw read or conversion, by the capture entry's rule.
   int ReadRawOrConverted(const FrameChoice& choice, uint8_t* buffer, bool rawWhenNoFormat);
   const FieldOfView& CurrentFieldOfView() const {

@@ -1,6 +1,7 @@
 // The preview's start and stop by engine, the serial engine (one thread that
 // reads, converts and shows each frame in turn), the stop's bounded waits
 // and the frame-rate timer both engines run.
+#include <chrono>
 #include <new>
 
 #include "ZVCApi.h"
@@ -55,8 +56,11 @@ int PreviewEngine::StopPreview(bool switchBack) {
   return parallel ? StopPreviewParallel(switchBack) : StopPreviewSerial(switchBack);
 }
 
-void PreviewEngine::PrepareStart(bool parallel) {
-  m_Host.SwitchFieldOfView(kPreviewFov);
+int PreviewEngine::PrepareStart(bool parallel) {
+  // A preview whose window the sensor does not take would never deliver a
+  // frame: the start answers the switch's code instead.
+  const int switched = m_Host.SwitchFieldOfView(kPreviewFov);
+  if (switched != RET_SUCCESS) return switched;
   m_Handshake.Reset();
   {
     platform::CriticalSectionLock display(m_csDisplay);
@@ -72,6 +76,7 @@ void PreviewEngine::PrepareStart(bool parallel) {
   m_FrameRateTimer.Start(kFrameRatePeriodMs, [this] { OnFrameRateTimer(); });
   m_nPreviewStatus = 1;
   m_bPreviewParallel = parallel;
+  return RET_SUCCESS;
 }
 
 int PreviewEngine::StartPreviewSerial() {
@@ -99,7 +104,11 @@ int PreviewEngine::StartPreviewSerial() {
   m_nRawBufferBytes = rawBytes;
   m_nDisplayBufferBytes = size_t{rawBytes} * kDisplayBytesPerRawByte;
   m_hPreviewStop.Reset();
-  PrepareStart(false);
+  if (const int prepared = PrepareStart(false); prepared != RET_SUCCESS) {
+    m_Log.Print(3, "CDevice:: -- StartPreviewSerial() Error! ( Field Of View Not Set ) nRet=%d", prepared);
+    ReleasePreviewResourcesLocked(true);
+    return prepared;
+  }
   if (!m_PreviewWorker.Start([this] { PreviewThreadBody(); })) {
     m_Log.Print(3, "CDevice:: -- StartPreviewSerial() Error! ( Thread Create Fail )");
     // Undo what this start made, so the next start finds a stopped preview.
@@ -240,13 +249,54 @@ void PreviewEngine::OnFrameRateTimer() {
 }
 
 bool PreviewEngine::PauseForChange() {
-  if (m_nPreviewStatus != 1) return false;
+  if (!BeginChange()) return false;
   // The preview field of view stays programmed: the restart needs it.
-  return StopPreview(false) == RET_SUCCESS;
+  if (m_nPreviewStatus == 1 && StopPreview(false) == RET_SUCCESS) return true;
+  EndChange();
+  return false;
 }
 
 void PreviewEngine::ResumeAfterChange(bool wasRunning) {
-  if (wasRunning && m_Host.OwnsCamera()) StartPreview(m_bPreviewParallel);
+  if (!wasRunning) return;
+  if (m_Host.OwnsCamera()) StartPreview(m_bPreviewParallel);
+  EndChange();
+}
+
+bool PreviewEngine::BeginChange() {
+  if (OnPreviewThread()) return false;
+  {
+    std::lock_guard<std::mutex> control(m_mtxPreviewControl);
+    if (m_nPreviewStatus == 0 && !m_bPreviewStopping && !AnyWorkerExists()) return false;
+    ++m_nChangesPending;
+  }
+  // A capture in flight holds the entry lock until the preview is back as
+  // it found it; captures that come later see the change and wait.
+  platform::CriticalSectionLock api(m_Road.CaptureApiLock());
+  return true;
+}
+
+void PreviewEngine::EndChange() {
+  std::lock_guard<std::mutex> control(m_mtxPreviewControl);
+  --m_nChangesPending;
+  m_cvChangeEnded.notify_all();
+}
+
+bool PreviewEngine::ChangePending() {
+  std::lock_guard<std::mutex> control(m_mtxPreviewControl);
+  return m_nChangesPending > 0;
+}
+
+int PreviewEngine::WaitForChange() {
+  // The change may be stopping this very thread's preview.
+  if (OnPreviewThread()) return RET_ILLEGALOPERATION;
+  const int timeout = m_Host.CaptureTimeOutMs();
+  std::unique_lock<std::mutex> control(m_mtxPreviewControl);
+  const auto ended = [this] { return m_nChangesPending == 0; };
+  if (timeout < 0) {
+    m_cvChangeEnded.wait(control, ended);
+    return RET_SUCCESS;
+  }
+  return m_cvChangeEnded.wait_for(control, std::chrono::milliseconds(timeout), ended) ? RET_SUCCESS : RET_FAIL;
 }
 
 int PreviewEngine::SetBufferCount(int count) {

@@ -97,9 +97,23 @@ class PreviewEngine {
   int StartPreviewParallel();
   // Stops a running preview before a change that needs the camera idle and
   // answers whether one ran; the resume starts it again when it ran and this
-  // process owns the camera.
+  // process owns the camera. The two make one change (below).
   bool PauseForChange();
   void ResumeAfterChange(bool wasRunning);
+  // A change of the camera that a preview must not meet half done. It
+  // begins once no capture holds the preview paused (a capture leaves the
+  // preview as it found it); until it ends, a capture that finds the
+  // preview's window programmed waits for it rather than meeting a preview
+  // stopped for the change. False, with nothing begun, when no preview
+  // exists, or on a preview thread (whose preview a change cannot stop).
+  bool BeginChange();
+  void EndChange();
+  // For a capture, under the capture entry lock: a change is under way.
+  bool ChangePending();
+  // For a capture, outside that lock (a restart takes it): waits until no
+  // change is under way. 1; -8 when one still is after the read time-out;
+  // -6 on a preview thread.
+  int WaitForChange();
   // The ring size of the next parallel start (limited to 1..4096, 0 or
   // less the default). -6 while a preview exists.
   int SetBufferCount(int count);
@@ -154,7 +168,9 @@ class PreviewEngine {
   // What both starts do once their buffers exist (under the capture entry
   // and control locks): the preview field of view, the callbacks back, the
   // bitmap header, an empty frame buffer, counters and the frame-rate timer.
-  void PrepareStart(bool parallel);
+  // 1, or the code of a switch to the preview field of view that failed
+  // (nothing else done then).
+  int PrepareStart(bool parallel);
   // Saves and clears the live callbacks: none runs after this.
   void ParkCallbacks();
   // Waits for a thread that reads frames, by the camera family's rule: a
@@ -187,6 +203,8 @@ class PreviewEngine {
   std::mutex m_mtxPreviewControl;
   std::condition_variable m_cvPreviewStopped;
   std::atomic<bool> m_bPreviewStopping{false};  // written under the control lock
+  int m_nChangesPending = 0;                    // under the control lock
+  std::condition_variable m_cvChangeEnded;
   std::unique_ptr<uint8_t[]> m_pRawBuffer, m_pDisplayBuffer;
   size_t m_nRawBufferBytes = 0, m_nDisplayBufferBytes = 0;
   PreviewSlotRing m_Slots;
@@ -209,6 +227,21 @@ class PreviewEngine {
   platform::PeriodicTimer m_FrameRateTimer;
   PreviewWorker m_PreviewWorker;
   PreviewWorker m_CaptureWorker, m_ShowWorker;
+};
+
+// One change of the camera for the span of a scope (PreviewEngine::BeginChange).
+class PreviewChangeScope {
+ public:
+  explicit PreviewChangeScope(PreviewEngine& preview) : m_Preview(preview), m_bBegun(preview.BeginChange()) {}
+  ~PreviewChangeScope() {
+    if (m_bBegun) m_Preview.EndChange();
+  }
+  PreviewChangeScope(const PreviewChangeScope&) = delete;
+  PreviewChangeScope& operator=(const PreviewChangeScope&) = delete;
+
+ private:
+  PreviewEngine& m_Preview;
+  const bool m_bBegun;
 };
 
 }  // namespace zvc

@@ -40,7 +40,11 @@ int PreviewEngine::StartPreviewParallel() {
     m_nDisplayBufferBytes = size_t{rawBytes} * kDisplayBytesPerRawByte;
   }
   m_nLastFilledSlot = -1;
-  PrepareStart(true);
+  if (const int prepared = PrepareStart(true); prepared != RET_SUCCESS) {
+    m_Log.Print(3, "CDevice:: -- StartPreviewParallel Error. ( Field Of View Not Set ) nRet=%d", prepared);
+    ReleasePreviewResourcesLocked(true);
+    return prepared;
+  }
   // Both threads or neither: a thread that started ends again at once.
   const bool started = m_CaptureWorker.Start([this] { PreviewEx_CaptureThreadX(); }) &&
                        m_ShowWorker.Start([this] { PreviewEx_ShowThreadX(); });

@@ -8,6 +8,7 @@
 
 #include "ZVCApi.h"
 #include "device/device.h"
+#include "device/fpga_shadow.h"
 #include "pipeline/field_of_view_rules.h"
 
 namespace zvc {
@@ -30,17 +31,39 @@ void CDevice::StoreFieldOfView(int index, int32_t colStart, int32_t rowStart, in
   ZVCLOG_OUTPUT_FOV(index, m_Fov[index]);
 }
 
+bool CDevice::TakesMultiFrameCount(uint16_t count) const {
+  if (count == m_FpgaReg.wMultiFrameNum) return true;  // nothing to write
+  const FpgaRegisterRule& rule = FpgaRuleOf(fpga::kMultiFrameNum);
+  return FpgaGateOpen(rule.writeGate, rule.writeCap);
+}
+
+int CDevice::ProgramFieldOfView(const FieldOfView& next, const FieldOfView& inUse) {
+  const auto program = [this](const FieldOfView& f) {
+    if (m_bIsStreamStart) VendorCmd_StopStream();
+    const int ret = Sensor_SetFieldOfView(f.nColStart, f.nRowStart, f.nColSize, f.nRowSize, f.AmCol, f.AmRow, nullptr);
+    if (m_bIsStreamStart) VendorCmd_StartStream();
+    return ret;
+  };
+  int ret = program(next);
+  if (ret == RET_SUCCESS) ret = Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, next.usMultiFrameNum, nullptr);
+  // A refused window leaves the camera as it was: the reads that follow
+  // expect the frames of the record in use.
+  if (ret != RET_SUCCESS) program(inUse);
+  return ret;
+}
+
 int CDevice::CaptureSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
                                    int32_t colMode, int32_t rowMode, uint16_t multiFrames) {
   if (!IsWindow(colStart, rowStart, colSize, rowSize)) return RET_PARAMERROR;
   int ret = Sensor_CheckFieldOfView(&colStart, &rowStart, &colSize, &rowSize, &colMode, &rowMode, &multiFrames);
   if (ret != RET_SUCCESS) return ret;
+  // A count the camera cannot take would fail every capture later on.
+  if (!TakesMultiFrameCount(multiFrames)) return RET_NOTSUPPORT;
   platform::CriticalSectionLock api(m_Capture.CaptureApiLock());
   if (m_nCurFov == kCaptureFov) {
-    if (m_bIsStreamStart) VendorCmd_StopStream();
-    ret = Sensor_SetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, nullptr);
-    if (m_bIsStreamStart) VendorCmd_StartStream();
-    if (ret == RET_SUCCESS) ret = Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, multiFrames, nullptr);
+    const FieldOfView next = DeriveFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames,
+                                               Has16BitSamples(m_FpgaReg));
+    ret = ProgramFieldOfView(next, m_Fov[kCaptureFov]);
     if (ret != RET_SUCCESS) return ret;
   }
   StoreFieldOfView(kCaptureFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
@@ -52,24 +75,26 @@ int CDevice::PreviewSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t c
   if (!IsWindow(colStart, rowStart, colSize, rowSize)) return RET_PARAMERROR;
   int ret = Sensor_CheckFieldOfView(&colStart, &rowStart, &colSize, &rowSize, &colMode, &rowMode, &multiFrames);
   if (ret != RET_SUCCESS) return ret;
+  if (!TakesMultiFrameCount(multiFrames)) return RET_NOTSUPPORT;
+  // A capture in flight has the sensor on its own window and the preview
+  // paused: the change waits until the capture has put the preview back,
+  // and captures that come later wait for the change.
+  PreviewChangeScope change(m_Preview);
   if (m_nCurFov != kPreviewFov) {
     StoreFieldOfView(kPreviewFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
     return RET_SUCCESS;
   }
-  if (m_Preview.m_nPreviewStatus == 2) return RET_NOTSUPPORT;  // paused: a capture owns the sensor now
+  if (m_Preview.m_nPreviewStatus == 2) return RET_NOTSUPPORT;  // paused by the application
   const FieldOfView next = DeriveFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames,
                                              Has16BitSamples(m_FpgaReg));
   const bool restart = Sensor_IsFieldOfViewChanged(&next, &m_Fov[kPreviewFov]);
+  // A running preview reads frames of the size its buffers and header were
+  // made for; from one of its own callbacks it cannot be restarted.
+  if (restart && m_Preview.OnPreviewThread()) return RET_ILLEGALOPERATION;
   const bool previewRan = restart && PreviewPauseForChange();
-  if (m_bIsStreamStart) VendorCmd_StopStream();
-  ret = Sensor_SetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, nullptr);
-  if (m_bIsStreamStart) VendorCmd_StartStream();
+  ret = ProgramFieldOfView(next, m_Fov[kPreviewFov]);
   if (ret == RET_SUCCESS) {
-    ret = Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, multiFrames, nullptr);
-    // A camera without the multi-frame register still takes the window.
-    if (ret == RET_SUCCESS || ret == RET_NOTSUPPORT) {
-      StoreFieldOfView(kPreviewFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
-    }
+    StoreFieldOfView(kPreviewFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
   }
   if (restart) PreviewResumeAfterChange(previewRan);
   return ret;

@@ -1,12 +1,18 @@
 // One camera from several threads: a capture's size always describes the
 // bytes it wrote while another thread changes the field of view, a status
 // query may run while a recovery on another thread closes and re-opens the
-// camera, a cancel leaves another thread's read alone, and settings that
-// frames read change while previews and captures run. (Also run under
-// ThreadSanitizer in CI.)
+// camera, a cancel leaves another thread's read alone, settings that frames
+// read change while previews and captures run, and a capture made while a
+// setting stops and restarts the preview waits for the restart. (Also run
+// under ThreadSanitizer in CI.)
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <future>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -191,6 +197,52 @@ TEST_F(Concurrency, CancelIoLeavesAnotherThreadsReadAlone) {
   EXPECT_EQ(ZVC_SendPktEnd(0), 1);  // the camera ends it: a zero frame
   reader.join();
   EXPECT_EQ(captured, -14);
+}
+
+// Settings that stop a running preview and start it again around their
+// change: the camera is theirs meanwhile, and a capture on another thread
+// waits for the preview to run again, then captures as during any preview.
+TEST_F(Concurrency, CapturesWaitForASettingThatRestartsThePreview) {
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 1, 0x1418, 0x1803), 1);
+  ASSERT_EQ(ZVCSim_SetEepromType(0, 1), 1);
+  ASSERT_EQ(ZVC_Init(), 1);
+  ASSERT_EQ(ZVC_CaptureSetFieldOfView(0, 0, 0, 640, 480, 0, 0), 1);
+  ASSERT_EQ(ZVC_PreviewSetFieldOfView(0, 0, 0, 640, 480, 0, 0), 1);
+  const std::string file = "/tmp/zvc-restart-" + std::to_string(getpid()) + ".par";
+  ASSERT_EQ(ZVC_SaveParamToFile(0, file.c_str()), 1);
+  const std::function<int()> settings[] = {
+      [] { return ZVC_GlobalResetShutterSet(0, true); },  // this camera has none: -3, restarted all the same
+      [] { return ZVC_EmptyFrameBuffer(0); },
+      [&] { return ZVC_LoadParamFromFile(0, file.c_str()); },
+  };
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "serial");
+    ASSERT_EQ(ZVC_PreviewStartEx(0, true, parallel), 1);
+    std::atomic<bool> done{false};
+    std::thread setter([&] {
+      for (int round = 0; round < 2; ++round) {
+        for (const auto& set : settings) set();
+      }
+      done = true;
+    });
+    std::vector<uint8_t> raw(640 * 480);
+    int captures = 0, failures = 0, lastFailure = 1;
+    do {
+      const int ret = ZVC_CaptureRawData(0, raw.data());
+      ++captures;
+      if (ret != 1) {
+        ++failures;
+        lastFailure = ret;
+      }
+    } while (!done);
+    setter.join();
+    EXPECT_EQ(failures, 0) << "of " << captures << ", the last " << lastFailure;
+    int status = 0;
+    EXPECT_EQ(ZVC_PreviewGetStatus(0, &status), 1);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+  }
+  std::remove(file.c_str());
 }
 
 }  // namespace

@@ -145,6 +145,56 @@ TEST_F(FieldsOfView, SetterOfTheRecordNotInUseOnlyStores) {
   EXPECT_EQ(d->PreviewSetFieldOfView(0, 0, 320, 240, 0, 0, 1), -3);
 }
 
+// Without the multi-frame register the camera keeps the count it has: a
+// setter asked for another count refuses it before anything is sent,
+// whichever record it sets and whether or not that record is in use, so the
+// sensor and the records still agree and captures go on.
+TEST_F(FieldsOfView, ACountTheCameraCannotTakeIsRefusedBeforeAnythingIsSent) {
+  const struct {
+    const char* what;
+    int index, curFov;
+  } cases[] = {
+      {"capture window in use", 0, 0},
+      {"capture window not in use", 0, 1},
+      {"preview window in use", 1, 1},
+      {"preview window not in use", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDevice* d = BuildCamera();
+    d->m_Cap.Set(CapField::bmSetMultiFramesNum, 0);
+    d->m_bIsStreamStart = false;
+    ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);  // the count the camera has
+    d->m_nCurFov = c.curFov;
+    ZVCSim_JournalClear();
+    const FieldOfView before = d->m_Fov[c.index];
+    EXPECT_EQ(c.index == 0 ? d->CaptureSetFieldOfView(0, 0, 320, 240, 0, 0, 2)
+                           : d->PreviewSetFieldOfView(0, 0, 320, 240, 0, 0, 2),
+              -3);
+    EXPECT_TRUE(Requests().empty());
+    EXPECT_EQ(Copy(d->m_Fov[c.index].nColSize), Copy(before.nColSize));
+    EXPECT_EQ(Copy(d->m_Fov[c.index].usMultiFrameNum), Copy(before.usMultiFrameNum));
+    d->m_nCurFov = 0;
+    std::vector<uint8_t> raw(640 * 480);
+    EXPECT_EQ(d->Capture().CaptureRawData(raw.data()), 1);
+  }
+}
+
+// A count whose register write fails after the sensor took the new window:
+// the sensor gets the window in use back, so it still sends the frames its
+// record describes.
+TEST_F(FieldsOfView, ASetterWhoseCountFailsPutsTheWindowInUseBack) {
+  CDevice* d = BuildCamera();
+  d->m_bIsStreamStart = false;
+  ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
+  ASSERT_EQ(ZVCSim_FailRequest(0, 0x2B, 1), 1);  // the FPGA write
+  EXPECT_EQ(d->CaptureSetFieldOfView(0, 0, 320, 240, 0, 0, 2), -8);
+  EXPECT_EQ(Copy(d->m_Fov[0].nColSize), 640);
+  EXPECT_EQ(Copy(d->m_Fov[0].usMultiFrameNum), 1);
+  std::vector<uint8_t> raw(640 * 480);
+  EXPECT_EQ(d->Capture().CaptureRawData(raw.data()), 1);
+}
+
 TEST_F(FieldsOfView, SwitchReprogramsOnlyADifferentWindowAndDropsOneFrameInFreeRun) {
   const struct {
     const char* what;

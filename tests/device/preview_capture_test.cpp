@@ -1,7 +1,9 @@
 // A capture during a preview: the preview pauses between frames, the sensor
 // switches to the capture field of view for the capture and back, and the
 // preview reads on.
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -9,10 +11,47 @@
 
 namespace {
 
+// The sizes the preview callback reported last, written on the preview thread.
+struct ReportedSize {
+  std::mutex mutex;
+  int width = 0, height = 0, calls = 0;
+  void Set(int w, int h) {
+    std::lock_guard<std::mutex> lock(mutex);
+    width = w;
+    height = h;
+    ++calls;
+  }
+  bool Is(int w, int h) {
+    std::lock_guard<std::mutex> lock(mutex);
+    return width == w && height == h;
+  }
+  int Calls() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return calls;
+  }
+};
+
+void RecordSize(unsigned char*, int width, int height, int, void* context) {
+  static_cast<ReportedSize*>(context)->Set(width, height);
+}
+
+// A callback that asks once for another preview window, from the preview's
+// own thread.
+struct WindowFromCallback {
+  zvc::CDevice* device = nullptr;
+  std::atomic<int> answer{0};
+};
+
+void SetWindowFromCallback(unsigned char*, int, int, int, void* context) {
+  auto* asked = static_cast<WindowFromCallback*>(context);
+  if (asked->answer == 0) asked->answer = asked->device->PreviewSetFieldOfView(0, 0, 320, 240, 0, 0, 1);
+}
+
 class PreviewCapture : public DeviceTest {
  protected:
-  zvc::CDevice* BuildColourCamera() {
-    EXPECT_EQ(ZVCSim_PlugCamera(0, 86, 10, 0x1418, 0x1803), 1);
+  zvc::CDevice* BuildColourCamera() { return BuildCamera(86); }
+  zvc::CDevice* BuildCamera(int type) {
+    EXPECT_EQ(ZVCSim_PlugCamera(0, type, 10, 0x1418, 0x1803), 1);
     EXPECT_EQ(ZVCSim_SetEepromType(0, 1), 1);
     bool ok = false;
     m_manager = std::make_unique<zvc::CDeviceManager>(&ok);
@@ -61,6 +100,105 @@ TEST_F(PreviewCapture, CaptureSwitchesToItsFieldOfViewAndBack) {
   EXPECT_EQ(device->StopPreview(true), 1);
   EXPECT_EQ(device->m_nCurFov, zvc::kCaptureFov);
   EXPECT_EQ(SensorWidth(), 640);
+}
+
+// A preview window set while a capture has the camera (the preview paused,
+// the sensor on the capture window) waits for that capture; then the
+// preview runs at the new size, with its callbacks reporting it, a smaller
+// window and a larger one alike.
+TEST_F(PreviewCapture, APreviewWindowSetDuringACaptureTakesEffectWhenTheCaptureIsDone) {
+  const struct {
+    int width, height;
+  } windows[] = {{320, 240}, {1280, 960}};
+  for (bool parallel : {false, true}) {
+    for (const auto& w : windows) {
+      SCOPED_TRACE(testing::Message() << (parallel ? "parallel " : "serial ") << w.width << " x " << w.height);
+      TearDown();
+      SetUp();
+      zvc::CDevice* device = BuildColourCamera();
+      ASSERT_NE(device, nullptr);
+      ASSERT_EQ(device->CaptureSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
+      ASSERT_EQ(device->PreviewSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
+      ReportedSize reported;
+      ASSERT_EQ(device->Preview().PreviewSetCallback(RecordSize, &reported), 1);
+      ASSERT_EQ(device->StartPreview(parallel), 1);
+      ASSERT_TRUE(WaitUntil([&] { return reported.Calls() >= 1; }));
+      ASSERT_TRUE(reported.Is(640, 480));
+
+      // The capture empties the camera's frame buffer once it has switched to
+      // its own window; that request takes a while, so the setter comes in the
+      // middle of the capture.
+      ASSERT_EQ(ZVCSim_DelayRequest(0, 0xCE, 300, 1), 1);
+      std::vector<uint8_t> raw(640 * 480);
+      int captured = 0;
+      std::thread capture([&] { captured = device->Capture().CaptureRawDataAfterEmptyFrameBuffer(raw.data()); });
+      const bool captureHasTheSensor = WaitUntil([&] { return device->m_nCurFov == zvc::kCaptureFov; });
+      const int set = device->PreviewSetFieldOfView(0, 0, w.width, w.height, 0, 0, 1);
+      capture.join();
+      ASSERT_TRUE(captureHasTheSensor);
+      EXPECT_EQ(set, 1);
+      EXPECT_EQ(captured, 1);
+
+      // The preview reads frames of the new window and reports their size.
+      const int calls = reported.Calls();
+      const int captures = device->Preview().m_nCapturedTotal;
+      EXPECT_TRUE(WaitUntil([&] { return reported.Is(w.width, w.height) && reported.Calls() > calls + 1; }));
+      EXPECT_TRUE(WaitUntil([&] { return device->Preview().m_nCapturedTotal > captures + 1; }));
+      EXPECT_EQ(device->Preview().m_nPreviewStatus, 1);
+      EXPECT_EQ(device->m_nCurFov, zvc::kPreviewFov);
+      EXPECT_EQ(SensorWidth(), w.width);
+      int32_t width = 0, height = 0;
+      EXPECT_EQ(device->PreviewGetSize(&width, &height, nullptr), 1);
+      EXPECT_EQ(width, w.width);
+      EXPECT_EQ(height, w.height);
+      EXPECT_EQ(device->StopPreview(true), 1);
+    }
+  }
+}
+
+// A running preview reads frames of the size its buffers were made for, and
+// from one of its own callbacks it cannot be stopped and started again: a
+// window of another size is refused there, and nothing changes.
+TEST_F(PreviewCapture, APreviewWindowOfAnotherSizeIsRefusedFromThePreviewsOwnCallback) {
+  zvc::CDevice* device = BuildColourCamera();
+  ASSERT_NE(device, nullptr);
+  ASSERT_EQ(device->PreviewSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
+  WindowFromCallback asked;
+  asked.device = device;
+  ASSERT_EQ(device->Preview().PreviewSetCallback(SetWindowFromCallback, &asked), 1);
+  ASSERT_EQ(device->StartPreview(false), 1);
+  ASSERT_TRUE(WaitUntil([&] { return asked.answer != 0; }));
+  EXPECT_EQ(asked.answer, -6);
+  int32_t width = 0;
+  EXPECT_EQ(device->PreviewGetSize(&width, nullptr, nullptr), 1);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(SensorWidth(), 640);
+  EXPECT_EQ(device->StopPreview(true), 1);
+}
+
+// A CCD camera sends the one frame size of its type and programs no window:
+// a preview start that would need another window fails with the sensor's
+// answer and starts nothing, instead of answering 1 and never delivering.
+TEST_F(PreviewCapture, AStartThatCannotProgramThePreviewWindowFailsAndStartsNothing) {
+  zvc::CDevice* device = BuildCamera(46);
+  ASSERT_NE(device, nullptr);
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "serial");
+    ASSERT_EQ(device->PreviewSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
+    const int delivered = ZVCSim_FramesDelivered(0);
+    EXPECT_EQ(device->StartPreview(parallel), -3);
+    EXPECT_EQ(device->Preview().m_nPreviewStatus, 0);
+    EXPECT_EQ(device->m_nCurFov, zvc::kCaptureFov);
+    EXPECT_EQ(ZVCSim_FramesDelivered(0), delivered);  // no thread reads
+    std::vector<uint8_t> raw(1360 * 1024);
+    EXPECT_EQ(device->Capture().CaptureRawData(raw.data()), 1);
+
+    // The window the camera sends previews.
+    ASSERT_EQ(device->PreviewSetFieldOfView(0, 0, 1360, 1024, 0, 0, 1), 1);
+    ASSERT_EQ(device->StartPreview(parallel), 1);
+    EXPECT_TRUE(WaitUntil([&] { return device->Preview().m_nCapturedTotal >= 2; }));
+    EXPECT_EQ(device->StopPreview(true), 1);
+  }
 }
 
 TEST_F(PreviewCapture, DestroyingTheDeviceStopsARunningPreview) {
