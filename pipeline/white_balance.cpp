@@ -372,6 +372,16 @@ int WhiteBalance::RgbData8_MakeTable_AWB(const uint8_t* pixels, int width, int h
   return RET_SUCCESS;
 }
 
+void WhiteBalance::RgbData8_MeasureAndReportGains(const uint8_t* pixels, int width, int height, int bitCount) {
+  RgbData8_MakeTable_AWB(pixels, width, height, bitCount);
+  float gains[3];
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    std::copy(m_fWBMatrix, m_fWBMatrix + 3, gains);
+  }
+  ReportGains(gains);
+}
+
 void WhiteBalance::RgbData8_Do_WhiteBalance(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder) {
   ByteTable tables[3];
   float gains[3];

@@ -93,6 +93,10 @@ class WhiteBalance {
   // The measurement: 1 with new gains and tables, -1 when no pixel
   // qualified (gains unchanged), -3 for another bit count.
   int RgbData8_MakeTable_AWB(const uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder = false);
+  // The measurement a colour correction of mode 4 asks for: the gains it
+  // gives (or the gains as they stand, when no pixel qualified) are then
+  // reported through the gains callback.
+  void RgbData8_MeasureAndReportGains(const uint8_t* pixels, int width, int height, int bitCount);
 
  private:
   bool Mono() const { return m_Cap.Has(CapField::bmMono); }
