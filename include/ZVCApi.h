@@ -928,15 +928,18 @@ ZVC_EXPORT int ZVC_AGCGetCur(int nIndex, uint16_t* pwCurGain);
  * Monochrome cameras answer -3 (readers still write their value). */
 typedef void (*ZVC_WB_AUTO_CALLBACK)(float* pfRGBGains, void* lpContext);
 typedef void (*ZVC_WB_AUTO_CALLBACK_EX)(float fRed, float fGreen, float fBlue, void* lpContext);
-/* 1; -1 mode outside 0..8 (or a software preset index without a preset);
- * -3 without the capability; an FPGA code. */
+/* 1; -1 mode outside 0..8 (or a software preset index without a preset,
+ * or for mode 8 gains the FPGA cannot hold); -3 without the capability; an
+ * FPGA code. */
 ZVC_EXPORT int ZVC_WhiteBalanceSet(int nIndex, int nMode);
 ZVC_EXPORT int ZVC_WhiteBalanceGet(int nIndex, int* pWbMode);
 /* Threshold of the measurement: pixels whose luma minus |Cb| and |Cr| is
  * above it count as grey. */
 ZVC_EXPORT int ZVC_WhiteBalanceAutoSet(int nIndex, int nPhi);
 ZVC_EXPORT int ZVC_WhiteBalanceAutoGet(int nIndex, int* pnPhi);
-/* Gains in modes 4 and 8 (-6 otherwise); -1 for a null pointer. */
+/* Gains in modes 4 and 8 (-6 otherwise); -1 for a null pointer, and in
+ * mode 8 for a gain the FPGA cannot hold (below 0, 16 or above), with
+ * nothing kept or sent. */
 ZVC_EXPORT int ZVC_WhiteBalanceMatrixSet(int nIndex, const float* pfMatrix);
 ZVC_EXPORT int ZVC_WhiteBalanceMatrixGet(int nIndex, float* pfMatrix);
 /* Called with the gains whenever a mode reports them (the first when set). */
@@ -945,10 +948,13 @@ ZVC_EXPORT int ZVC_WhiteBalanceAutoSetCallBackEx(int nIndex, ZVC_WB_AUTO_CALLBAC
 /* Preset index 0..2 (software); stored in every mode. */
 ZVC_EXPORT int ZVC_WhiteBalancePresettingSet(int nIndex, int nPresetting);
 ZVC_EXPORT int ZVC_WhiteBalancePresettingGet(int nIndex, int* pWbPresetting);
-/* A mode outside 0..4 answers 1 and changes nothing. */
+/* A mode outside 0..4 answers 1 and changes nothing; mode 4 answers -1
+ * and sends nothing when the matrix holds a value the FPGA cannot hold. */
 ZVC_EXPORT int ZVC_ColorCorrectionSet(int nIndex, int nMode);
 ZVC_EXPORT int ZVC_ColorCorrectionGet(int nIndex, int* pCcmMode);
-/* Matrix in modes 2 and 4; -1 for a null pointer. */
+/* Matrix in modes 2 and 4; -1 for a null pointer, and in mode 4 for a
+ * value the FPGA cannot hold (below -8, 8 or above), with nothing kept or
+ * sent. */
 ZVC_EXPORT int ZVC_ColorCorrectionMatrixSet(int nIndex, const float* pfMatrix);
 ZVC_EXPORT int ZVC_ColorCorrectionMatrixGet(int nIndex, float* pfMatrix);
 /* Preset index 0..7 (software) in modes 1 and 3; -6 in other modes. */

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ZVCApi.h"
+#include "device/colour_fixed_point.h"
 #include "pipeline/colour_balance_kernels.h"
 #include "pipeline/colour_presets.h"
 
@@ -177,6 +178,8 @@ int WhiteBalance::WhiteBalanceMatrixSet(const float gains[3]) {
     return RET_SUCCESS;
   }
   if (m_nWBMode == kFpgaManual) {
+    // Gains the FPGA cannot hold are refused, and kept neither.
+    if (!colour_fixed_point::GainsFit(gains, 3)) return RET_PARAMERROR;
     std::copy(gains, gains + 3, m_fWBMatrix);
     return m_Host.Fpga_AwbMatrixSet(m_fWBMatrix);
   }

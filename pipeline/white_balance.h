@@ -55,7 +55,8 @@ class WhiteBalance {
   int WhiteBalanceGet(int* mode) const;
   int WhiteBalanceAutoSet(int phi);
   int WhiteBalanceAutoGet(int* phi) const;
-  // Modes 4 (next frame) and 8 (FPGA code); -6 in any other mode; -1 null.
+  // Modes 4 (next frame) and 8 (FPGA code); -6 in any other mode; -1 null,
+  // and in mode 8 for gains the FPGA cannot hold (nothing kept or sent).
   int WhiteBalanceMatrixSet(const float gains[3]);
   int WhiteBalanceMatrixGet(float gains[3]) const;
   int WhiteBalanceAutoSetCallBack(WhiteBalanceAutoCallback callback, void* context);
