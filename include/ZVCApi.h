@@ -329,7 +329,9 @@ ZVC_EXPORT int ZVC_GpioSetStatus(int nIndex, uint8_t status);
 ZVC_EXPORT int ZVC_GpioGetStatus(int nIndex, uint8_t* pbtGpioStatus);
 /* Bit 0 the input level, bit 1 the output level, read from the camera. */
 ZVC_EXPORT int ZVC_GpioInStatusGet(int nIndex, uint8_t* pbtValue);
-/* Pin modes 0..3 (-1 outside, -3 on a camera without FPGA GPIO). */
+/* Pin modes 0..3: the low two bits of the mode are written (4 sets 0, -1
+ * sets 3), nothing is refused for its value; -3 on a camera without FPGA
+ * GPIO. */
 ZVC_EXPORT int ZVC_GpioInModeSet(int nIndex, int mode);
 ZVC_EXPORT int ZVC_GpioInModeGet(int nIndex, int* pGpioInMode);
 ZVC_EXPORT int ZVC_GpioOutModeSet(int nIndex, int mode);
