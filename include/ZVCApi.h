@@ -725,10 +725,11 @@ ZVC_EXPORT_CPP int ZVC_LoadMapTableFile(int nIndex, bool bFlag, const char* pszF
  * stopped (a stop, a preview stop, ZVC_UnInit). */
 
 /* Start recording the running preview into pszFile (bStart true), or stop
- * (false: 1, also when not recording). 1; -6 recording already, or no
- * preview running unpaused; -8 fFps below 0.01, or the file cannot be
- * written (nothing is left of it); -1 null path. The compressor dialog's
- * choice is taken and stored. */
+ * (false: 1, also when not recording; -8 when the file could not be
+ * completed, as on a full disk: the part written stays). 1; -6 recording
+ * already, or no preview running unpaused; -8 fFps below 0.01, or the file
+ * cannot be written (nothing is left of it); -1 null path. The compressor
+ * dialog's choice is taken and stored. */
 ZVC_EXPORT int ZVC_RecordStart(int nIndex, bool bStart, float fFps, const char* pszFile);
 /* As ZVC_RecordStart; bShowDialog false takes the stored options without
  * storing them. */
@@ -736,7 +737,7 @@ ZVC_EXPORT int ZVC_RecordStartEx(int nIndex, bool bStart, float fFps, const char
 /* Start recording the application's frames of nWidth x nHeight at
  * nBitCount (8 grey, 24 BGR, 32 BGRX; rows bottom-up, not padded); no
  * preview needed. As ZVC_RecordStartEx, -6 only while recording, and -1
- * for a size or bit count outside those. */
+ * for a size or bit count outside those, or a frame of 2 GiB or more. */
 ZVC_EXPORT int ZVC_RecordStartExEx(int nIndex, bool bStart, float fFps, int nWidth, int nHeight, int nBitCount,
                                    const char* pszFile, bool bShowDialog);
 /* One frame (nWidth x nBitCount / 8 x nHeight bytes) as frame nFrameIndex

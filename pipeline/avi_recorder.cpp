@@ -52,8 +52,11 @@ int AviRecorder::RecordStartExEx(bool bStart, float fFps, int nWidth, int nHeigh
   if (rate == 0) return RET_FAIL;
   if (!platform::AviWritingAvailable()) return RET_NOTSUPPORT;
   if (pszFile == nullptr || nWidth <= 0 || nHeight <= 0 || !IsFrameBitCount(nBitCount)) return RET_PARAMERROR;
-  const int64_t imageBytes = int64_t{nWidth} * nBitCount / 8 * nHeight;
-  if (imageBytes > INT32_MAX) return RET_PARAMERROR;
+  // A frame of 2 GiB or more has no image size; tested by division, so no
+  // product can overflow.
+  const int64_t rowBytes = int64_t{nWidth} * (nBitCount / 8);
+  if (rowBytes > INT32_MAX / nHeight) return RET_PARAMERROR;
+  const int64_t imageBytes = rowBytes * nHeight;
   platform::BitmapInfo format;
   platform::InitGreyBitmapInfo(&format, nWidth, nHeight, nBitCount);
   format.bmiHeader.biSizeImage = static_cast<uint32_t>(imageBytes);
@@ -122,21 +125,25 @@ int AviRecorder::RecordStop() {
   if (!m_bRecording) return RET_SUCCESS;
   // Waits for a frame being written; none is written afterwards.
   std::lock_guard<std::mutex> lock(m_mtxFile);
-  if (m_bRecording) CloseFileLocked();
-  return RET_SUCCESS;
+  if (!m_bRecording) return RET_SUCCESS;
+  // A file that could not be completed (a full disk) is a failed stop; what
+  // was written stays on disk.
+  return CloseFileLocked() ? RET_SUCCESS : RET_FAIL;
 }
 
-void AviRecorder::CloseFileLocked() {
+bool AviRecorder::CloseFileLocked() {
   m_bRecording = false;
-  if (!m_pAviFile) return;
+  if (!m_pAviFile) return true;
   const long long samples = m_pAviFile->SamplesWritten();
-  if (m_pAviFile->Close()) {
+  const bool closed = m_pAviFile->Close();
+  if (closed) {
     m_Log.Print(kTraceLevel, "CDevice:: -- RecordStop() %lld frames", samples);
   } else {
     m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordStop file not completed: %s",
                 m_pAviFile->LastError().c_str());
   }
   m_pAviFile.reset();
+  return closed;
 }
 
 int AviRecorder::RecordAddOneFrame(const void* pData, int nFrameIndex, int nWidth, int nHeight, int nBitCount) {
