@@ -5,6 +5,7 @@
 
 #include "ZVCApi.h"
 #include "pipeline/compressor_registry.h"
+#include "platform/av_messages.h"
 #include "platform/drawing.h"
 
 namespace zvc {
@@ -16,7 +17,20 @@ constexpr int kNoteLevel = 7;
 constexpr int kTraceLevel = 3;
 
 bool IsFrameBitCount(int bits) { return bits == 8 || bits == 24 || bits == 32; }
+
+// libav's messages about our files, in the camera's log: errors and
+// warnings where a normal log shows them, its notes only at the trace level.
+void LogAvMessage(platform::AvMessageKind kind, const char* text, void* context) {
+  const int level = kind == platform::AvMessageKind::kError     ? kErrorLevel
+                    : kind == platform::AvMessageKind::kWarning ? kNoteLevel
+                                                                : kTraceLevel;
+  static_cast<const CameraLog*>(context)->Print(level, "CDevice:: ** AVI: %s", text);
+}
 }  // namespace
+
+platform::AvMessageScope AviRecorder::LibraryMessages() const {
+  return platform::AvMessageScope(&LogAvMessage, const_cast<CameraLog*>(&m_Log));
+}
 
 AviRecorder::~AviRecorder() { RecordStop(); }
 
@@ -65,6 +79,7 @@ int AviRecorder::RecordStartExEx(bool bStart, float fFps, int nWidth, int nHeigh
 
 int AviRecorder::Start(uint32_t rate, const char* pszFile, const platform::BitmapInfo& format, bool showDialog,
                        Frames frames) {
+  const platform::AvMessageScope messages = LibraryMessages();
   m_Log.Print(kTraceLevel, "CDevice:: ++ RecordStart(%s, rate %u / %u)", pszFile, rate, kTimeScale);
   std::string error;
   m_pAviFile = platform::AviFile::Create(pszFile, &error);
@@ -134,6 +149,7 @@ int AviRecorder::RecordStop() {
 bool AviRecorder::CloseFileLocked() {
   m_bRecording = false;
   if (!m_pAviFile) return true;
+  const platform::AvMessageScope messages = LibraryMessages();
   const long long samples = m_pAviFile->SamplesWritten();
   const bool closed = m_pAviFile->Close();
   if (closed) {
@@ -154,6 +170,7 @@ int AviRecorder::RecordAddOneFrame(const void* pData, int nFrameIndex, int nWidt
   const size_t bytes = rowBytes <= INT32_MAX ? static_cast<size_t>(rowBytes * nHeight) : SIZE_MAX;
   std::lock_guard<std::mutex> lock(m_mtxFile);
   if (!m_bRecording) return RET_NOTSUPPORT;
+  const platform::AvMessageScope messages = LibraryMessages();
   if (!m_pAviFile->Write(nFrameIndex, static_cast<const uint8_t*>(pData), bytes)) {
     m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordAddOneFrame(%d): %s", nFrameIndex,
                 m_pAviFile->LastError().c_str());
@@ -167,6 +184,7 @@ void AviRecorder::WritePreviewFrame(const uint8_t* frame, uint32_t imageSize) {
   std::lock_guard<std::mutex> lock(m_mtxFile);
   // A recording of the application's own frames takes none of the preview's.
   if (!m_bRecording || m_Frames != Frames::kPreview) return;
+  const platform::AvMessageScope messages = LibraryMessages();
   if (m_pAviFile->Write(m_nAviFrameCount, frame, imageSize)) {
     ++m_nAviFrameCount;
     return;

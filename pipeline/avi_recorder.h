@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/av_messages.h"
 #include "platform/avi_file.h"
 #include "platform/bitmap_info.h"
 #include "support/camera_log.h"
@@ -80,6 +81,8 @@ class AviRecorder {
   platform::AviCompressOptions ChooseOptions(bool showDialog, bool* save);
   // Drops a partly made file: -8.
   int RecordAbort();
+  // libav's messages on this thread go to the camera's log while it lives.
+  platform::AvMessageScope LibraryMessages() const;
   // False when the file could not be completed (logged).
   bool CloseFileLocked();
 

@@ -20,6 +20,7 @@
 #include "pipeline/image_file_test_support.h"
 #include "platform/drawing.h"
 #include "platform/user_registry.h"
+#include "standard_error_capture.h"
 #include "temporary_config_home.h"
 
 namespace {
@@ -362,6 +363,18 @@ TEST_F(AviRecorderTest, AStopThatCannotCompleteTheFileAnswersItsFailure) {
   ASSERT_TRUE(std::filesystem::exists(path));
   EXPECT_EQ(std::filesystem::file_size(path), written);
   EXPECT_NE(LogText().find("RecordStop file not completed"), std::string::npos) << LogText();
+}
+
+// libav's own messages about the file go to the camera's log, never to
+// the application's standard error.
+TEST_F(AviRecorderTest, LibavMessagesGoToTheCameraLog) {
+  RecordApplicationFrames("far.avi", 1);
+  const auto frame = Frame(8, 4, 24, 1);
+  StandardErrorCapture standardError;
+  EXPECT_EQ(Recorder().RecordAddOneFrame(frame.data(), 100000, 8, 4, 24), RET_FAIL);  // too far for the muxer
+  EXPECT_EQ(Recorder().RecordStop(), RET_SUCCESS);
+  EXPECT_EQ(standardError.Text(), "");
+  EXPECT_NE(LogText().find("CDevice:: ** AVI: [avi @ "), std::string::npos) << LogText();
 }
 
 TEST_F(AviRecorderTest, ARecorderEndingWhileRecordingCompletesItsFile) {
