@@ -877,7 +877,8 @@ typedef void (*ZVC_AWB_CALLBACK)(bool bSuccess, int nRed, int nGreen, int nBlue,
 ZVC_EXPORT int ZVC_AESetRegion(int nIndex, int nX, int nY, int nW, int nH);
 ZVC_EXPORT int ZVC_AEGetRegion(int nIndex, int* pnX, int* pnY, int* pnW, int* pnH, bool* pbShow);
 ZVC_EXPORT int ZVC_AEShowRegion(int nIndex, bool bShow);
-/* Extra weight of saturated pixels in the mean, clamped to 0..1. */
+/* Extra weight of saturated pixels in the mean, clamped to 0..1; -1 for
+ * NaN, with the weight kept. */
 ZVC_EXPORT int ZVC_AESetPeakAveRatio(int nIndex, float fRatio);
 ZVC_EXPORT int ZVC_AEGetPeakAveRatio(int nIndex, float* pfRatio);
 /* Exposure bounds of the AE, cut to the sensor's range. */
