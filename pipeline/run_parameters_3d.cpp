@@ -40,12 +40,13 @@ bool FitSensorWindowInside(const RunParameters3D& p, const SensorWindowFit3D& fi
   int64_t inset[4] = {};  // left, top, right, bottom
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const int64_t asked[4] = {left + inset[0], top + inset[1], right - inset[2], bottom - inset[3]};
-    if (asked[2] - asked[0] < 1 || asked[3] - asked[1] < 1 || asked[0] < INT32_MIN || asked[1] < INT32_MIN ||
-        asked[2] > INT32_MAX || asked[3] > INT32_MAX) {
+    const int64_t width = asked[2] - asked[0], height = asked[3] - asked[1];
+    if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX || asked[0] < INT32_MIN ||
+        asked[1] < INT32_MIN || asked[2] > INT32_MAX || asked[3] > INT32_MAX) {
       return false;
     }
-    Region3D got{static_cast<int>(asked[0]), static_cast<int>(asked[1]), static_cast<int>(asked[2] - asked[0]),
-                 static_cast<int>(asked[3] - asked[1])};
+    Region3D got{static_cast<int>(asked[0]), static_cast<int>(asked[1]), static_cast<int>(width),
+                 static_cast<int>(height)};
     if (!fit(&got)) return false;
     const int64_t overhang[4] = {left - got.x, top - got.y, int64_t{got.x} + got.width - right,
                                  int64_t{got.y} + got.height - bottom};
