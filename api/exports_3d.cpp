@@ -94,8 +94,10 @@ ZVC_EXPORT int ZVC3D_Is3DCamera(int nIndex, bool* pb3DCamera) {
     Put(pb3DCamera, a.m_b3DInited.load());
     return RET_SUCCESS;
   });
+  // The flag is read only when this call wrote it: a failed call may have
+  // left the caller's variable unwritten, or been handed an address it cannot read.
   FamilyExit(__func__, nIndex, ret, "ZVCAPI:: -- %s(%d,...) pb3DCamera=%d nRet=%d", nIndex,
-             pb3DCamera != nullptr ? static_cast<int>(*pb3DCamera) : -1, ret);
+             ret == RET_SUCCESS && pb3DCamera != nullptr ? RawValue(pb3DCamera) : -1, ret);
   return ret;
 }
 

@@ -43,6 +43,9 @@ class Acquisition3DHost {
   virtual const FieldOfView& FieldOfViewRecord(int index) const = 0;
   virtual int CaptureSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
                                     int32_t colMode, int32_t rowMode, uint16_t multiFrames) = 0;
+  // The window the sensor would program for the one asked for (1), without programming it.
+  virtual int Sensor_CheckFieldOfView(int32_t* colStart, int32_t* rowStart, int32_t* colSize, int32_t* rowSize,
+                                      int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames) = 0;
   virtual int FlipSet(bool on) = 0;
   // The strobe that drives the laser in mode 2.
   virtual int FlashEnableSet(bool on) = 0;

@@ -124,10 +124,24 @@ int Acquisition3D::Set3DCamera() {
   if (m_b3DAcquiring) return RET_ILLEGALOPERATION;
   const RunParameters3D& p = m_RunParams;
   if (!p.tagged) return RET_FATALERROR;
-  int ret = m_Host.CaptureSetFieldOfView(p.colStart, p.rowStart, p.width, p.height, 0, 0, 1);
+  // A sensor that cannot program the stored window exactly (its steps)
+  // gets the nearest one it can inside it; the library is then handed the
+  // region as programmed. Without such a window the stored one is asked for.
+  Region3D window{p.colStart, p.rowStart, p.width, p.height};
+  FitSensorWindowInside(
+      p,
+      [this](Region3D* w) {
+        int32_t colMode = 0, rowMode = 0;
+        uint16_t frames = 1;
+        return m_Host.Sensor_CheckFieldOfView(&w->x, &w->y, &w->width, &w->height, &colMode, &rowMode, &frames) ==
+                   RET_SUCCESS &&
+               colMode == 0 && rowMode == 0;
+      },
+      &window);
+  int ret = m_Host.CaptureSetFieldOfView(window.x, window.y, window.width, window.height, 0, 0, 1);
   if (ret != RET_SUCCESS) {
-    m_Log.Print(9, " ===== ERROR:  3d set camera fov to %d-%d-%d-%d error!", p.colStart, p.rowStart, p.width,
-                p.height);
+    m_Log.Print(9, " ===== ERROR:  3d set camera fov to %d-%d-%d-%d error!", window.x, window.y, window.width,
+                window.height);
     return ret;
   }
   ret = m_Host.FlipSet(p.flip);

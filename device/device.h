@@ -386,7 +386,7 @@ class CDevice : private EepromRequests,
   // the sensor's full window, which the sensor does not hold yet.
   bool Sensor_GetFieldOfView(FieldOfView* fov);
   int Sensor_CheckFieldOfView(int32_t* colStart, int32_t* rowStart, int32_t* colSize, int32_t* rowSize,
-                              int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames);
+                              int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames) override;
   int Sensor_SetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize, int32_t colMode,
                             int32_t rowMode, uint8_t* reprogrammed);
   bool Sensor_IsFieldOfViewChanged(const FieldOfView* next, const FieldOfView* current);

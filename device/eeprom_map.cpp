@@ -1,8 +1,7 @@
 // The small stored items: serial number, working modes, colour mode, serial
 // descriptor, LUT entry counts, white-balance gains and colour matrix.
-#include <cmath>
-
 #include "ZVCApi.h"
+#include "device/colour_fixed_point.h"
 #include "device/eeprom_map.h"
 #include "device/eeprom_access.h"
 #include "device/eeprom_layout.h"
@@ -14,21 +13,8 @@ using eeprom::Region;
 
 namespace {
 
-constexpr float kFixedPointOne = 4096.0f;
 constexpr int kGainCount = 3;
 constexpr int kMatrixCount = 9;
-
-// value x 4096 toward zero, when it fits the stored 16 bits.
-bool ToStoredGain(float value, uint16_t* stored) {
-  if (!(value >= 0.0f && value < 16.0f)) return false;  // also refuses NaN
-  *stored = static_cast<uint16_t>(std::trunc(value * kFixedPointOne));
-  return true;
-}
-bool ToStoredCoefficient(float value, uint16_t* stored) {
-  if (!(value >= -8.0f && value < 8.0f)) return false;
-  *stored = static_cast<uint16_t>(static_cast<int32_t>(std::trunc(value * kFixedPointOne)) & 0xFFFF);
-  return true;
-}
 
 }  // namespace
 
@@ -183,7 +169,7 @@ int EepromMap::HWBMatrixProgram(const float gains[3]) {
   if (gains == nullptr) return RET_PARAMERROR;
   uint16_t words[kGainCount];
   for (int i = 0; i < kGainCount; ++i) {
-    if (!ToStoredGain(gains[i], &words[i])) return RET_PARAMERROR;
+    if (!colour_fixed_point::GainToWord(gains[i], &words[i])) return RET_PARAMERROR;
   }
   return ProgramWords(where.first, words, kGainCount);
 }
@@ -196,7 +182,7 @@ int EepromMap::HWBMatrixReadout(float gains[3]) {
   const int ret = ReadoutWords(where.first, words, kGainCount);
   if (ret != RET_SUCCESS) return ret;
   // Gains are unsigned: 8.0 and above stay positive.
-  for (int i = 0; i < kGainCount; ++i) gains[i] = static_cast<float>(words[i]) / kFixedPointOne;
+  for (int i = 0; i < kGainCount; ++i) gains[i] = colour_fixed_point::GainFromWord(words[i]);
   return RET_SUCCESS;
 }
 
@@ -206,7 +192,7 @@ int EepromMap::HCCMMatrixProgram(const float matrix[9]) {
   if (matrix == nullptr) return RET_PARAMERROR;
   uint16_t words[kMatrixCount];
   for (int i = 0; i < kMatrixCount; ++i) {
-    if (!ToStoredCoefficient(matrix[i], &words[i])) return RET_PARAMERROR;
+    if (!colour_fixed_point::CoefficientToWord(matrix[i], &words[i])) return RET_PARAMERROR;
   }
   return ProgramWords(where.first, words, kMatrixCount);
 }
@@ -218,8 +204,7 @@ int EepromMap::HCCMMatrixReadout(float matrix[9]) {
   uint16_t words[kMatrixCount] = {};
   const int ret = ReadoutWords(where.first, words, kMatrixCount);
   if (ret != RET_SUCCESS) return ret;
-  for (int i = 0; i < kMatrixCount; ++i)
-    matrix[i] = static_cast<float>(static_cast<int16_t>(words[i])) / kFixedPointOne;
+  for (int i = 0; i < kMatrixCount; ++i) matrix[i] = colour_fixed_point::CoefficientFromWord(words[i]);
   return RET_SUCCESS;
 }
 

@@ -1,25 +1,10 @@
 // Register-level commands on the FPGA shadow: white balance and colour
 // matrix registers, watermark, emptying the frame buffer, trigger decoding.
-#include <algorithm>
-#include <climits>
-#include <cmath>
-
 #include "ZVCApi.h"
+#include "device/colour_fixed_point.h"
 #include "device/device.h"
 
 namespace zvc {
-
-namespace {
-constexpr float kFixedPointOne = 4096.0f;
-
-// The low 16 bits of the value in 1/4096 steps; values beyond the 32-bit
-// range are taken at its ends.
-uint16_t ToFixedPoint(float value) {
-  const double steps = std::trunc(static_cast<double>(value) * kFixedPointOne);
-  const double limited = std::min(std::max(steps, static_cast<double>(INT32_MIN)), static_cast<double>(INT32_MAX));
-  return static_cast<uint16_t>(static_cast<int32_t>(limited) & 0xFFFF);
-}
-}  // namespace
 
 int CDevice::TriggerModeFromShadow() const { return m_Trigger.WorkingModeToTriggerMode(m_FpgaReg.WorkingMode); }
 
@@ -48,9 +33,14 @@ int CDevice::Fpga_AwbPresettingSet(int preset) {
 int CDevice::Fpga_AwbMatrixSet(const float gains[3]) {
   if (!ColourRegistersAllowed({CapField::bmSetColorMode, CapField::bmSetAwbMatrix})) return RET_NOTSUPPORT;
   if (gains == nullptr) return RET_PARAMERROR;
+  // A gain the register cannot hold would wrap into another gain: refused before anything is sent.
+  uint16_t words[3];
+  for (int i = 0; i < 3; ++i) {
+    if (!colour_fixed_point::GainToWord(gains[i], &words[i])) return RET_PARAMERROR;
+  }
   ColorModeWrite(m_FpgaReg.ColorMode | 0x0007);
   for (int i = 0; i < 3; ++i) {
-    const int ret = Fpga_WriteRelateRegValue(static_cast<uint8_t>(fpga::kAwbR + i), ToFixedPoint(gains[i]), nullptr);
+    const int ret = Fpga_WriteRelateRegValue(static_cast<uint8_t>(fpga::kAwbR + i), words[i], nullptr);
     if (ret != RET_SUCCESS) return ret;
   }
   return RET_SUCCESS;
@@ -84,7 +74,7 @@ int CDevice::Fpga_AwbMatrixGet(float gains[3]) {
   if (gains == nullptr) return RET_PARAMERROR;
   const int ret = ReadBackColourRegisters(fpga::kAwbR, 3, CapField::bmGetAwbMatrix);
   const uint16_t values[3] = {m_FpgaReg.wAwbR, m_FpgaReg.wAwbG, m_FpgaReg.wAwbB};
-  for (int i = 0; i < 3; ++i) gains[i] = static_cast<float>(values[i]) / kFixedPointOne;
+  for (int i = 0; i < 3; ++i) gains[i] = colour_fixed_point::GainFromWord(values[i]);
   return ret;
 }
 
@@ -101,10 +91,13 @@ int CDevice::Fpga_CcmPresettingSet(int preset) {
 int CDevice::Fpga_CcmMatrixSet(const float matrix[9]) {
   if (!ColourRegistersAllowed({CapField::bmSetColorMode, CapField::bmSetCcmMatrix})) return RET_NOTSUPPORT;
   if (matrix == nullptr) return RET_PARAMERROR;
+  uint16_t words[9];
+  for (int i = 0; i < 9; ++i) {
+    if (!colour_fixed_point::CoefficientToWord(matrix[i], &words[i])) return RET_PARAMERROR;
+  }
   ColorModeWrite(m_FpgaReg.ColorMode | 0x0700);
   for (int i = 0; i < 9; ++i) {
-    const int ret =
-        Fpga_WriteRelateRegValue(static_cast<uint8_t>(fpga::kCcmFirst + i), ToFixedPoint(matrix[i]), nullptr);
+    const int ret = Fpga_WriteRelateRegValue(static_cast<uint8_t>(fpga::kCcmFirst + i), words[i], nullptr);
     if (ret != RET_SUCCESS) return ret;
   }
   return RET_SUCCESS;
@@ -114,7 +107,7 @@ int CDevice::Fpga_CcmMatrixGet(float matrix[9]) {
   if (!ColourRegistersAllowed({CapField::bmSetCcmMatrix})) return RET_NOTSUPPORT;
   if (matrix == nullptr) return RET_PARAMERROR;
   const int ret = ReadBackColourRegisters(fpga::kCcmFirst, 9, CapField::bmGetCcmMatrix);
-  for (int i = 0; i < 9; ++i) matrix[i] = static_cast<float>(static_cast<int16_t>(m_FpgaReg.wCcmGain[i])) / kFixedPointOne;
+  for (int i = 0; i < 9; ++i) matrix[i] = colour_fixed_point::CoefficientFromWord(m_FpgaReg.wCcmGain[i]);
   return ret;
 }
 

@@ -1,13 +1,13 @@
 // The white-balance gains and colour matrix the FPGA uses now, read from
 // its registers (the EEPROM's stored values are the map's readouts).
 #include "ZVCApi.h"
+#include "device/colour_fixed_point.h"
 #include "device/device.h"
 
 namespace zvc {
 
 namespace {
 
-constexpr float kFixedPointOne = 4096.0f;
 constexpr int kGains = 3;
 constexpr int kCoefficients = 9;
 
@@ -26,7 +26,7 @@ int CDevice::HWBMatrixUpload(float gains[3]) {
   uint16_t words[kGains];
   const int ret = ReadFpgaWords(fpga::kAwbR, kGains, words);
   if (ret != RET_SUCCESS) return ret;
-  for (int i = 0; i < kGains; ++i) gains[i] = static_cast<float>(words[i]) / kFixedPointOne;
+  for (int i = 0; i < kGains; ++i) gains[i] = colour_fixed_point::GainFromWord(words[i]);
   return RET_SUCCESS;
 }
 
@@ -35,9 +35,7 @@ int CDevice::HCCMMatrixUpload(float matrix[9]) {
   uint16_t words[kCoefficients];
   const int ret = ReadFpgaWords(fpga::kCcmFirst, kCoefficients, words);
   if (ret != RET_SUCCESS) return ret;
-  for (int i = 0; i < kCoefficients; ++i) {
-    matrix[i] = static_cast<float>(static_cast<int16_t>(words[i])) / kFixedPointOne;
-  }
+  for (int i = 0; i < kCoefficients; ++i) matrix[i] = colour_fixed_point::CoefficientFromWord(words[i]);
   return RET_SUCCESS;
 }
 

@@ -335,7 +335,9 @@ ZVC_EXPORT int ZVC_GpioSetStatus(int nIndex, uint8_t status);
 ZVC_EXPORT int ZVC_GpioGetStatus(int nIndex, uint8_t* pbtGpioStatus);
 /* Bit 0 the input level, bit 1 the output level, read from the camera. */
 ZVC_EXPORT int ZVC_GpioInStatusGet(int nIndex, uint8_t* pbtValue);
-/* Pin modes 0..3 (-1 outside, -3 on a camera without FPGA GPIO). */
+/* Pin modes 0..3: the low two bits of the mode are written (4 sets 0, -1
+ * sets 3), nothing is refused for its value; -3 on a camera without FPGA
+ * GPIO. */
 ZVC_EXPORT int ZVC_GpioInModeSet(int nIndex, int mode);
 ZVC_EXPORT int ZVC_GpioInModeGet(int nIndex, int* pGpioInMode);
 ZVC_EXPORT int ZVC_GpioOutModeSet(int nIndex, int mode);
@@ -733,10 +735,11 @@ ZVC_EXPORT_CPP int ZVC_LoadMapTableFile(int nIndex, bool bFlag, const char* pszF
  * stopped (a stop, a preview stop, ZVC_UnInit). */
 
 /* Start recording the running preview into pszFile (bStart true), or stop
- * (false: 1, also when not recording). 1; -6 recording already, or no
- * preview running unpaused; -8 fFps below 0.01, or the file cannot be
- * written (nothing is left of it); -1 null path. The compressor dialog's
- * choice is taken and stored. */
+ * (false: 1, also when not recording; -8 when the file could not be
+ * completed, as on a full disk: the part written stays). 1; -6 recording
+ * already, or no preview running unpaused; -8 fFps below 0.01, or the file
+ * cannot be written (nothing is left of it); -1 null path. The compressor
+ * dialog's choice is taken and stored. */
 ZVC_EXPORT int ZVC_RecordStart(int nIndex, bool bStart, float fFps, const char* pszFile);
 /* As ZVC_RecordStart; bShowDialog false takes the stored options without
  * storing them. */
@@ -744,7 +747,7 @@ ZVC_EXPORT int ZVC_RecordStartEx(int nIndex, bool bStart, float fFps, const char
 /* Start recording the application's frames of nWidth x nHeight at
  * nBitCount (8 grey, 24 BGR, 32 BGRX; rows bottom-up, not padded); no
  * preview needed. As ZVC_RecordStartEx, -6 only while recording, and -1
- * for a size or bit count outside those. */
+ * for a size or bit count outside those, or a frame of 2 GiB or more. */
 ZVC_EXPORT int ZVC_RecordStartExEx(int nIndex, bool bStart, float fFps, int nWidth, int nHeight, int nBitCount,
                                    const char* pszFile, bool bShowDialog);
 /* One frame (nWidth x nBitCount / 8 x nHeight bytes) as frame nFrameIndex
@@ -840,10 +843,13 @@ ZVC_EXPORT int ZVC_HueSaturationGetEnable(int nIndex, bool* pbEnable);
  * images, after the white balance and before the colour matrix. Mode 0 off;
  * 1 shifts measured from the channel means of the next raw frame; 2
  * histogram equalisation per colour, 3 of the grey level, on the next raw
- * frame; 4 the tables of the next white-balance measurement. Setting a mode
- * asks for that one measurement; the targets are kept and reported only.
- * The shifts are also the parameters ZVC_RED_SHIFT, ZVC_GREEN_SHIFT and
- * ZVC_BLUE_SHIFT. Monochrome cameras answer -3 to the mode and callback. */
+ * frame; 4 the tables of the next white-balance measurement (its gains are
+ * reported through the white-balance gains callback). Setting a mode asks
+ * for that one measurement, over the region of ZVC_AWBSetRegion (modes 1-3
+ * darken the measured pixels of that raw frame by 10); the targets are kept
+ * and reported only. The shifts are also the parameters ZVC_RED_SHIFT,
+ * ZVC_GREEN_SHIFT and ZVC_BLUE_SHIFT. Monochrome cameras answer -3 to the
+ * mode and callback. */
 typedef void (*ZVC_COLOR_CORRECT_CALLBACK)(bool bSuccess, int nRedShift, int nGreenShift, int nBlueShift,
                                            void* lpContext);
 /* Called after a mode-1 measurement, with its shifts. */
@@ -881,7 +887,8 @@ typedef void (*ZVC_AWB_CALLBACK)(bool bSuccess, int nRed, int nGreen, int nBlue,
 ZVC_EXPORT int ZVC_AESetRegion(int nIndex, int nX, int nY, int nW, int nH);
 ZVC_EXPORT int ZVC_AEGetRegion(int nIndex, int* pnX, int* pnY, int* pnW, int* pnH, bool* pbShow);
 ZVC_EXPORT int ZVC_AEShowRegion(int nIndex, bool bShow);
-/* Extra weight of saturated pixels in the mean, clamped to 0..1. */
+/* Extra weight of saturated pixels in the mean, clamped to 0..1; -1 for
+ * NaN, with the weight kept. */
 ZVC_EXPORT int ZVC_AESetPeakAveRatio(int nIndex, float fRatio);
 ZVC_EXPORT int ZVC_AEGetPeakAveRatio(int nIndex, float* pfRatio);
 /* Exposure bounds of the AE, cut to the sensor's range. */
@@ -935,15 +942,18 @@ ZVC_EXPORT int ZVC_AGCGetCur(int nIndex, uint16_t* pwCurGain);
  * Monochrome cameras answer -3 (readers still write their value). */
 typedef void (*ZVC_WB_AUTO_CALLBACK)(float* pfRGBGains, void* lpContext);
 typedef void (*ZVC_WB_AUTO_CALLBACK_EX)(float fRed, float fGreen, float fBlue, void* lpContext);
-/* 1; -1 mode outside 0..8 (or a software preset index without a preset);
- * -3 without the capability; an FPGA code. */
+/* 1; -1 mode outside 0..8 (or a software preset index without a preset,
+ * or for mode 8 gains the FPGA cannot hold); -3 without the capability; an
+ * FPGA code. */
 ZVC_EXPORT int ZVC_WhiteBalanceSet(int nIndex, int nMode);
 ZVC_EXPORT int ZVC_WhiteBalanceGet(int nIndex, int* pWbMode);
 /* Threshold of the measurement: pixels whose luma minus |Cb| and |Cr| is
  * above it count as grey. */
 ZVC_EXPORT int ZVC_WhiteBalanceAutoSet(int nIndex, int nPhi);
 ZVC_EXPORT int ZVC_WhiteBalanceAutoGet(int nIndex, int* pnPhi);
-/* Gains in modes 4 and 8 (-6 otherwise); -1 for a null pointer. */
+/* Gains in modes 4 and 8 (-6 otherwise); -1 for a null pointer, and in
+ * mode 8 for a gain the FPGA cannot hold (below 0, 16 or above), with
+ * nothing kept or sent. */
 ZVC_EXPORT int ZVC_WhiteBalanceMatrixSet(int nIndex, const float* pfMatrix);
 ZVC_EXPORT int ZVC_WhiteBalanceMatrixGet(int nIndex, float* pfMatrix);
 /* Called with the gains whenever a mode reports them (the first when set). */
@@ -952,10 +962,13 @@ ZVC_EXPORT int ZVC_WhiteBalanceAutoSetCallBackEx(int nIndex, ZVC_WB_AUTO_CALLBAC
 /* Preset index 0..2 (software); stored in every mode. */
 ZVC_EXPORT int ZVC_WhiteBalancePresettingSet(int nIndex, int nPresetting);
 ZVC_EXPORT int ZVC_WhiteBalancePresettingGet(int nIndex, int* pWbPresetting);
-/* A mode outside 0..4 answers 1 and changes nothing. */
+/* A mode outside 0..4 answers 1 and changes nothing; mode 4 answers -1
+ * and sends nothing when the matrix holds a value the FPGA cannot hold. */
 ZVC_EXPORT int ZVC_ColorCorrectionSet(int nIndex, int nMode);
 ZVC_EXPORT int ZVC_ColorCorrectionGet(int nIndex, int* pCcmMode);
-/* Matrix in modes 2 and 4; -1 for a null pointer. */
+/* Matrix in modes 2 and 4; -1 for a null pointer, and in mode 4 for a
+ * value the FPGA cannot hold (below -8, 8 or above), with nothing kept or
+ * sent. */
 ZVC_EXPORT int ZVC_ColorCorrectionMatrixSet(int nIndex, const float* pfMatrix);
 ZVC_EXPORT int ZVC_ColorCorrectionMatrixGet(int nIndex, float* pfMatrix);
 /* Preset index 0..7 (software) in modes 1 and 3; -6 in other modes. */

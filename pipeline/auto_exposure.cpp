@@ -161,6 +161,8 @@ int AutoExposure::AEShowRegion(bool show) {
 }
 
 int AutoExposure::AESetPeakAveRatio(float ratio) {
+  // A ratio that is no number would make every mean one and drive the AE to its longest exposure.
+  if (std::isnan(ratio)) return RET_PARAMERROR;
   std::lock_guard<std::mutex> lock(m_mtx);
   m_fPeakAveRatio = ratio < 0.0f ? 0.0f : ratio > 1.0f ? 1.0f : ratio;
   return RET_SUCCESS;

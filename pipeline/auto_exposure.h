@@ -61,7 +61,7 @@ class AutoExposure {
   int AESetRegion(int x, int y, int w, int h);
   int AEGetRegion(int* x, int* y, int* w, int* h, bool* show) const;
   int AEShowRegion(bool show);
-  int AESetPeakAveRatio(float ratio);  // clamped to 0..1
+  int AESetPeakAveRatio(float ratio);  // clamped to 0..1; -1 for NaN, nothing stored
   int AEGetPeakAveRatio(float* ratio) const;
   // Bounds cut to the sensor's range and converted to lines (also handed
   // to the sensor's own AE).

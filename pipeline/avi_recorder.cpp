@@ -5,6 +5,7 @@
 
 #include "ZVCApi.h"
 #include "pipeline/compressor_registry.h"
+#include "platform/av_messages.h"
 #include "platform/drawing.h"
 
 namespace zvc {
@@ -16,7 +17,20 @@ constexpr int kNoteLevel = 7;
 constexpr int kTraceLevel = 3;
 
 bool IsFrameBitCount(int bits) { return bits == 8 || bits == 24 || bits == 32; }
+
+// libav's messages about our files, in the camera's log: errors and
+// warnings where a normal log shows them, its notes only at the trace level.
+void LogAvMessage(platform::AvMessageKind kind, const char* text, void* context) {
+  const int level = kind == platform::AvMessageKind::kError     ? kErrorLevel
+                    : kind == platform::AvMessageKind::kWarning ? kNoteLevel
+                                                                : kTraceLevel;
+  static_cast<const CameraLog*>(context)->Print(level, "CDevice:: ** AVI: %s", text);
+}
 }  // namespace
+
+platform::AvMessageScope AviRecorder::LibraryMessages() const {
+  return platform::AvMessageScope(&LogAvMessage, const_cast<CameraLog*>(&m_Log));
+}
 
 AviRecorder::~AviRecorder() { RecordStop(); }
 
@@ -62,6 +76,7 @@ int AviRecorder::RecordStartExEx(bool bStart, float fFps, int nWidth, int nHeigh
 
 int AviRecorder::Start(uint32_t rate, const char* pszFile, const platform::BitmapInfo& format, bool showDialog,
                        Frames frames) {
+  const platform::AvMessageScope messages = LibraryMessages();
   m_Log.Print(kTraceLevel, "CDevice:: ++ RecordStart(%s, rate %u / %u)", pszFile, rate, kTimeScale);
   std::string error;
   m_pAviFile = platform::AviFile::Create(pszFile, &error);
@@ -122,21 +137,26 @@ int AviRecorder::RecordStop() {
   if (!m_bRecording) return RET_SUCCESS;
   // Waits for a frame being written; none is written afterwards.
   std::lock_guard<std::mutex> lock(m_mtxFile);
-  if (m_bRecording) CloseFileLocked();
-  return RET_SUCCESS;
+  if (!m_bRecording) return RET_SUCCESS;
+  // A file that could not be completed (a full disk) is a failed stop; what
+  // was written stays on disk.
+  return CloseFileLocked() ? RET_SUCCESS : RET_FAIL;
 }
 
-void AviRecorder::CloseFileLocked() {
+bool AviRecorder::CloseFileLocked() {
   m_bRecording = false;
-  if (!m_pAviFile) return;
+  if (!m_pAviFile) return true;
+  const platform::AvMessageScope messages = LibraryMessages();
   const long long samples = m_pAviFile->SamplesWritten();
-  if (m_pAviFile->Close()) {
+  const bool closed = m_pAviFile->Close();
+  if (closed) {
     m_Log.Print(kTraceLevel, "CDevice:: -- RecordStop() %lld frames", samples);
   } else {
     m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordStop file not completed: %s",
                 m_pAviFile->LastError().c_str());
   }
   m_pAviFile.reset();
+  return closed;
 }
 
 int AviRecorder::RecordAddOneFrame(const void* pData, int nFrameIndex, int nWidth, int nHeight, int nBitCount) {
@@ -145,6 +165,7 @@ int AviRecorder::RecordAddOneFrame(const void* pData, int nFrameIndex, int nWidt
   const uint64_t bytes = platform::AviFrameBytes(nWidth, nHeight, nBitCount);
   std::lock_guard<std::mutex> lock(m_mtxFile);
   if (!m_bRecording) return RET_NOTSUPPORT;
+  const platform::AvMessageScope messages = LibraryMessages();
   if (!m_pAviFile->Write(nFrameIndex, static_cast<const uint8_t*>(pData), bytes)) {
     m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordAddOneFrame(%d): %s", nFrameIndex,
                 m_pAviFile->LastError().c_str());
@@ -158,6 +179,7 @@ void AviRecorder::WritePreviewFrame(const uint8_t* frame, uint32_t imageSize) {
   std::lock_guard<std::mutex> lock(m_mtxFile);
   // A recording of the application's own frames takes none of the preview's.
   if (!m_bRecording || m_Frames != Frames::kPreview) return;
+  const platform::AvMessageScope messages = LibraryMessages();
   if (m_pAviFile->Write(m_nAviFrameCount, frame, imageSize)) {
     ++m_nAviFrameCount;
     return;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/av_messages.h"
 #include "platform/avi_file.h"
 #include "platform/bitmap_info.h"
 #include "support/camera_log.h"
@@ -52,7 +53,9 @@ class AviRecorder {
   // -6 only while recording; -1 for sizes or a bit count outside those.
   int RecordStartExEx(bool bStart, float fFps, int nWidth, int nHeight, int nBitCount, const char* pszFile,
                       bool bShowDialog);
-  // Ends the recording and completes its file. 1, at once when not recording.
+  // Ends the recording and completes its file. 1, at once when not
+  // recording; -8 when the file could not be completed (its index or the
+  // last frames not written, as on a full disk): the part written stays.
   int RecordStop();
   // One application frame as sample nFrameIndex (positions only grow; ones
   // skipped stay empty). 1; -3 not recording; -1 no data, a negative index
@@ -78,7 +81,10 @@ class AviRecorder {
   platform::AviCompressOptions ChooseOptions(bool showDialog, bool* save);
   // Drops a partly made file: -8.
   int RecordAbort();
-  void CloseFileLocked();
+  // libav's messages on this thread go to the camera's log while it lives.
+  platform::AvMessageScope LibraryMessages() const;
+  // False when the file could not be completed (logged).
+  bool CloseFileLocked();
 
   AviRecorderHost& m_Host;
   const CameraLog& m_Log;

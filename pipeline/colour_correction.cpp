@@ -73,7 +73,7 @@ FrameRegion ClampRegion(FrameRegion r, int width, int height) {
   const int x0 = std::clamp(r.x, 0, width), y0 = std::clamp(r.y, 0, height);
   const int x1 = std::clamp(r.x + std::max(r.width, 0), x0, width);
   const int y1 = std::clamp(r.y + std::max(r.height, 0), y0, height);
-  if (x1 == x0 || y1 == y0) return {0, 0, width, height};  // no region yet: the whole frame
+  if (x1 == x0 || y1 == y0) return {0, 0, width, height};  // an empty region: the whole frame
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -237,6 +237,11 @@ void ColourCorrection::ResetLocked() {
     m_nShift[c] = 0;
     IdentityTable(m_byColorCorrectTable[c]);
   }
+}
+
+bool ColourCorrection::RawMeasurementDue() const {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  return m_bColorCorrectOnce && m_nColorCorrectMode != kWhiteBalance;
 }
 
 void ColourCorrection::RawData8_Do_ColorCorrect(uint8_t* frame, int width, int height, int bayerPhase,

@@ -75,6 +75,9 @@ class ColourCorrection {
   // The same, from the file's bytes.
   int LoadTableBytes(const uint8_t* data, size_t size);
 
+  // True while the one-shot step waits for the next raw frame (every mode
+  // but 4, whose measurement is the white balance's, on the colour frame).
+  bool RawMeasurementDue() const;
   // The one-shot measurement on an 8-bit raw frame (row stride = width),
   // over `region` clamped to the frame, the Bayer colours by `bayerPhase`
   // (0 BGGR, 1 GRBG, 2 RGGB, 3 GBRG, from the frame's top-left pixel).

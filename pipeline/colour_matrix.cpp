@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ZVCApi.h"
+#include "device/colour_fixed_point.h"
 #include "pipeline/colour_balance_kernels.h"
 #include "pipeline/colour_presets.h"
 
@@ -71,6 +72,8 @@ int ColourMatrix::ColorCorrectionSet(int mode) {
       return ReadBackLocked();
     }
     case kFpgaManual: {
+      // A matrix the FPGA cannot hold is refused before anything is sent.
+      if (!colour_fixed_point::CoefficientsFit(m_fCCMMatrix, 9)) return RET_PARAMERROR;
       int ret = m_Host.Fpga_CcmDisable();
       if (ret != RET_SUCCESS) return ret;
       ret = m_Host.Fpga_CcmMatrixSet(m_fCCMMatrix);
@@ -112,6 +115,7 @@ int ColourMatrix::ColorCorrectionMatrixSet(const float matrix[9]) {
     return RET_SUCCESS;
   }
   if (m_nCCMMode == kFpgaManual) {
+    if (!colour_fixed_point::CoefficientsFit(matrix, 9)) return RET_PARAMERROR;
     std::copy(matrix, matrix + 9, m_fCCMMatrix);
     return m_Host.Fpga_CcmMatrixSet(m_fCCMMatrix);
   }

@@ -28,12 +28,13 @@ class ColourMatrix {
   void ColorCorrectionInit();
 
   // -3 on a monochrome camera. A mode outside 0..4 answers 1 and changes
-  // nothing; mode 1 with a stored index that has no preset answers -1.
+  // nothing; mode 1 with a stored index that has no preset answers -1, and
+  // so does mode 4 with a matrix the FPGA cannot hold (nothing sent).
   int ColorCorrectionSet(int mode);
   // Modes 1 (-1 for an index without a preset) and 3 (FPGA code); -6 otherwise.
   int ColorCorrectionPresettingSet(int preset);
   // Modes 2 and 4 (FPGA code); other modes answer 1 and keep the matrix.
-  // -1 for a null matrix.
+  // -1 for a null matrix, and in mode 4 for one the FPGA cannot hold.
   int ColorCorrectionMatrixSet(const float matrix[9]);
   // The readers write their value, then answer -3 on a monochrome camera.
   int ColorCorrectionGet(int* mode) const;

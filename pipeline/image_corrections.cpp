@@ -167,16 +167,6 @@ int ImageCorrections::HueSaturationGet(int range, int* hue, int* saturation, int
   return RET_SUCCESS;
 }
 
-void ImageCorrections::SetMeasuredRegion(const FrameRegion& region) {
-  std::lock_guard<std::mutex> lock(m_mtx);
-  m_MeasuredRegion = region;
-}
-
-FrameRegion ImageCorrections::MeasuredRegion() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
-  return m_MeasuredRegion;
-}
-
 void ImageCorrections::RawData8_BadPixel(uint8_t* frame, int width, int height) const {
   if (frame == nullptr || m_Traits.fpgaBadPixel) return;
   uint8_t low, high;

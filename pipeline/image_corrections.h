@@ -85,12 +85,6 @@ class ImageCorrections {
   void RgbData8_Do_Saturation(uint8_t* pixels, int width, int height, int bitCount);
   void RgbData8_Do_HueSaturation(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder = false);
 
-  // The region the white-balance measurement last measured, in frame
-  // coordinates; the one-shot colour measurement measures the same region
-  // (the whole frame until there is one).
-  void SetMeasuredRegion(const FrameRegion& region);
-  FrameRegion MeasuredRegion() const;
-
   ColourCorrection& ColourCorrect() { return m_ColourCorrection; }
   FlatField& FlatFieldCorrection() { return m_FlatField; }
   CalibrationMap& Calibration() { return m_CalibrationMap; }
@@ -121,8 +115,6 @@ class ImageCorrections {
   std::mutex m_mtxHueSaturationTable;
   RgbTable m_HueSaturationTable;
   unsigned m_nHueSaturationBuilt = ~0u;
-
-  FrameRegion m_MeasuredRegion;  // under m_mtx
 
   ColourCorrection m_ColourCorrection;
   FlatField m_FlatField;

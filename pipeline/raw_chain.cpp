@@ -94,8 +94,16 @@ int CaptureRoad::RawData8_Process(const FrameChoice& c, uint8_t* buffer, int wid
       c.previewMode == 0 || (c.previewMode == 1 && ((bayer >= 4 && bayer <= 7) || (bayer >= 12 && bayer <= 15)));
   m_Host.Auto().Exposure().RawData8_Do_3A_AE(buffer, width, height, rowsFromOtherEnd);
   m_Host.Auto().Exposure().RawData8_Do_3A_AF(buffer, width, height, rowsFromOtherEnd);
-  corrections.ColourCorrect().RawData8_Do_ColorCorrect(buffer, width, height, bayer & 3,
-                                                       corrections.MeasuredRegion());
+  ColourCorrection& colourCorrect = corrections.ColourCorrect();
+  if (colourCorrect.RawMeasurementDue()) {
+    // The one-shot measurement measures the white balance's region, as that
+    // step clamps it to a frame of this size (the whole frame when the frame
+    // is too small for a region).
+    FrameRegion region{0, 0, width, height};
+    RealRegion awb;
+    if (m_Host.Auto().Balance().UpdateAWBRealRegion(width, height, &awb)) region = {awb.x, awb.y, awb.w, awb.h};
+    colourCorrect.RawData8_Do_ColorCorrect(buffer, width, height, bayer & 3, region);
+  }
   corrections.RawData8_Lut(buffer, bytes);
   const int road = m_Host.CurrentFieldOfViewIndex();
   corrections.FlatFieldCorrection().RawData8_Do_FlatField(buffer, m_Host.FieldOfViewRecord(road), road);
@@ -181,7 +189,7 @@ int CaptureRoad::RgbData8_Process(const FrameChoice& c, uint8_t* buffer, int wid
       ApplyGainTables(buffer, width, height, bitCount, false, steps.gainRed, steps.gainGreen, steps.gainBlue);
       steps.gainRed = steps.gainGreen = steps.gainBlue = nullptr;
     }
-    autoControls.Balance().RgbData8_MakeTable_AWB(buffer, width, height, bitCount);
+    autoControls.Balance().RgbData8_MeasureAndReportGains(buffer, width, height, bitCount);
   }
   if (corrections.ColourCorrect().ActiveTables(settings.correct)) {
     for (int k = 0; k < 3; ++k) steps.correct[k] = settings.correct[k];

@@ -1,5 +1,8 @@
 #include "pipeline/run_parameters_3d.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace zvc {
 
 namespace {
@@ -27,6 +30,38 @@ bool FitRegion3D(const RunParameters3D& p, Region3D* r) {
   if (r->width > p.width - r->x) r->width = p.width - r->x;
   if (r->height > p.height - r->y) r->height = p.height - r->y;
   return r->width >= 1 && r->height >= 1;
+}
+
+bool FitSensorWindowInside(const RunParameters3D& p, const SensorWindowFit3D& fit, Region3D* window) {
+  // Enough for any step the sensors have: each move at least doubles.
+  constexpr int kAttempts = 64;
+  const int64_t left = p.colStart, top = p.rowStart;
+  const int64_t right = left + p.width, bottom = top + p.height;
+  int64_t inset[4] = {};  // left, top, right, bottom
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const int64_t asked[4] = {left + inset[0], top + inset[1], right - inset[2], bottom - inset[3]};
+    const int64_t width = asked[2] - asked[0], height = asked[3] - asked[1];
+    if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX || asked[0] < INT32_MIN ||
+        asked[1] < INT32_MIN || asked[2] > INT32_MAX || asked[3] > INT32_MAX) {
+      return false;
+    }
+    Region3D got{static_cast<int>(asked[0]), static_cast<int>(asked[1]), static_cast<int>(width),
+                 static_cast<int>(height)};
+    if (!fit(&got)) return false;
+    const int64_t overhang[4] = {left - got.x, top - got.y, int64_t{got.x} + got.width - right,
+                                 int64_t{got.y} + got.height - bottom};
+    bool inside = true;
+    for (int edge = 0; edge < 4; ++edge) {
+      if (overhang[edge] <= 0) continue;
+      inset[edge] = std::max(inset[edge] * 2, inset[edge] + overhang[edge]);
+      inside = false;
+    }
+    if (inside) {
+      *window = got;
+      return true;
+    }
+  }
+  return false;
 }
 
 int LibraryRowOffset3D(const RunParameters3D& p, int programmedRowStart, int rowSize, bool rowsFromBottomOnFlip) {

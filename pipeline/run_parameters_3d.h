@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace zvc {
 
@@ -29,6 +30,17 @@ struct Region3D {
 // window becomes 0, the size is cut to what is left of the window. False
 // when no column or row is left.
 bool FitRegion3D(const RunParameters3D& p, Region3D* region);
+
+// What the sensor makes of a window asked for, in sensor coordinates (it
+// may move and resize it to its steps); false when it refuses the window.
+using SensorWindowFit3D = std::function<bool(Region3D* window)>;
+
+// The window nearest to the block's window that the sensor takes as it is
+// and that stays inside the block's window (the 3D library converts only
+// inside it): the window asked for is moved in from each edge the sensor's
+// answer overhangs, by that overhang and then by twice the last move.
+// False when the sensor refuses a window or none is found.
+bool FitSensorWindowInside(const RunParameters3D& p, const SensorWindowFit3D& fit, Region3D* window);
 
 // The row offset the 3D library gets for a programmed region: from the
 // window's top, or from its bottom when the camera's rows count from the

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ZVCApi.h"
+#include "device/colour_fixed_point.h"
 #include "pipeline/colour_balance_kernels.h"
 #include "pipeline/colour_presets.h"
 
@@ -177,6 +178,8 @@ int WhiteBalance::WhiteBalanceMatrixSet(const float gains[3]) {
     return RET_SUCCESS;
   }
   if (m_nWBMode == kFpgaManual) {
+    // Gains the FPGA cannot hold are refused, and kept neither.
+    if (!colour_fixed_point::GainsFit(gains, 3)) return RET_PARAMERROR;
     std::copy(gains, gains + 3, m_fWBMatrix);
     return m_Host.Fpga_AwbMatrixSet(m_fWBMatrix);
   }
@@ -370,6 +373,16 @@ int WhiteBalance::RgbData8_MakeTable_AWB(const uint8_t* pixels, int width, int h
   MakeWhiteBalanceTableLocked();
   m_Log.Print(3, "CDevice:: --RgbData8_MakeTable_AWB. [%0.2f, %0.2f, %0.2f]", gains[0], gains[1], gains[2]);
   return RET_SUCCESS;
+}
+
+void WhiteBalance::RgbData8_MeasureAndReportGains(const uint8_t* pixels, int width, int height, int bitCount) {
+  RgbData8_MakeTable_AWB(pixels, width, height, bitCount);
+  float gains[3];
+  {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    std::copy(m_fWBMatrix, m_fWBMatrix + 3, gains);
+  }
+  ReportGains(gains);
 }
 
 void WhiteBalance::RgbData8_Do_WhiteBalance(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder) {

@@ -55,7 +55,8 @@ class WhiteBalance {
   int WhiteBalanceGet(int* mode) const;
   int WhiteBalanceAutoSet(int phi);
   int WhiteBalanceAutoGet(int* phi) const;
-  // Modes 4 (next frame) and 8 (FPGA code); -6 in any other mode; -1 null.
+  // Modes 4 (next frame) and 8 (FPGA code); -6 in any other mode; -1 null,
+  // and in mode 8 for gains the FPGA cannot hold (nothing kept or sent).
   int WhiteBalanceMatrixSet(const float gains[3]);
   int WhiteBalanceMatrixGet(float gains[3]) const;
   int WhiteBalanceAutoSetCallBack(WhiteBalanceAutoCallback callback, void* context);
@@ -93,6 +94,10 @@ class WhiteBalance {
   // The measurement: 1 with new gains and tables, -1 when no pixel
   // qualified (gains unchanged), -3 for another bit count.
   int RgbData8_MakeTable_AWB(const uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder = false);
+  // The measurement a colour correction of mode 4 asks for: the gains it
+  // gives (or the gains as they stand, when no pixel qualified) are then
+  // reported through the gains callback.
+  void RgbData8_MeasureAndReportGains(const uint8_t* pixels, int width, int height, int bitCount);
 
  private:
   bool Mono() const { return m_Cap.Has(CapField::bmMono); }

@@ -3,6 +3,8 @@
 // entry and exit lines, and a library that cannot load without the 3D
 // computation library.
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -100,6 +102,17 @@ TEST_F(Exports3D, FamilyRulesBeforeInitialisationAndWithoutSetUp) {
   EXPECT_EQ(ZVC3D_DeviceGetStatus(3, &open), -5);
   EXPECT_FALSE(open) << "a bad index reads as not open";
   EXPECT_EQ(ZVC3D_Is3DCamera(5, nullptr), -5);
+}
+
+// A failed query never reads the caller's flag: it may be unwritten, or
+// behind an address the caller cannot read (such a read faulted).
+TEST_F(Exports3D, AFailedIs3DCameraReadsNothingBehindItsPointer) {
+  const long page = sysconf(_SC_PAGESIZE);
+  void* noAccess = mmap(nullptr, static_cast<size_t>(page), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(noAccess, MAP_FAILED);
+  EXPECT_EXIT(std::_Exit(ZVC3D_Is3DCamera(5, static_cast<bool*>(noAccess)) == -5 ? 0 : 1),
+              ::testing::ExitedWithCode(0), "");
+  munmap(noAccess, static_cast<size_t>(page));
 }
 
 TEST_F(Exports3D, SettingsRefuseValuesOutsideTheirRange) {

@@ -18,6 +18,7 @@
 
 #include "api/library_fixture.h"
 #include "avi_probe.h"
+#include "standard_error_capture.h"
 #include "temporary_config_home.h"
 
 namespace {
@@ -217,6 +218,19 @@ TEST_F(Recording, ApplicationFramesGoInAtTheirPositions) {
   const auto decoded = avi_probe::DecodeFrames(path, "bgr24", frames[0].size());
   ASSERT_EQ(decoded.size(), 3u);
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(decoded[i], avi_probe::TopDown(frames[i], width, height, 3)) << i;
+}
+
+// What libav has to say about a file (here: a frame too far beyond the
+// last for its muxer) goes to the camera's log, not to the application's
+// standard error.
+TEST_F(Recording, LibavSaysNothingOnTheApplicationsStandardError) {
+  const std::vector<uint8_t> frame(size_t(kWidth) * kHeight * 3, 0x40);
+  ASSERT_EQ(ZVC_RecordStartExEx(0, true, 25.0f, kWidth, kHeight, 24, Path("far.avi").c_str(), false), 1);
+  StandardErrorCapture standardError;
+  EXPECT_EQ(ZVC_RecordAddOneFrame(0, frame.data(), 0, kWidth, kHeight, 24), 1);
+  EXPECT_EQ(ZVC_RecordAddOneFrame(0, frame.data(), 100000, kWidth, kHeight, 24), -8);
+  EXPECT_EQ(ZVC_RecordStart(0, false, 0.0f, nullptr), 1);
+  EXPECT_EQ(standardError.Text(), "");
 }
 
 TEST_F(Recording, StartsThatCannotRecordAnswerTheirCodesAndLeaveNoFile) {

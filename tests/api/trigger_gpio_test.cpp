@@ -181,6 +181,7 @@ TEST_F(TriggerGpio, RefusedValuesAnswerTheDeviceCode) {
       {"software start", [] { return ZVC_CaptureSoftwareStart(0); }, -3},
       {"gpio in mode 4 is mode 0", [] { return ZVC_GpioInModeSet(0, 4); }, 1},
       {"gpio out mode 4 is mode 0", [] { return ZVC_GpioOutModeSet(0, 4); }, 1},
+      {"gpio in mode -1 is mode 3", [] { int m = 0; return ZVC_GpioInModeSet(0, -1) == 1 && ZVC_GpioInModeGet(0, &m) == 1 ? m : 0; }, 3},
       {"gpio out level in mode 0", [] { EXPECT_EQ(ZVC_GpioOutModeSet(0, 0), 1); return ZVC_GpioOutStatusSet(0, 1); }, -6},
       {"gpio direction null", [] { return ZVC_GpioGetDirection(0, nullptr); }, -1},
       {"snap button null", [] { return ZVC_SnapButtonStatus(0, nullptr); }, -1},

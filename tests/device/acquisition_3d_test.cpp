@@ -102,11 +102,11 @@ class Acquisition3DTest : public DeviceTest {
     return a;
   }
   // The laser camera plugged and its device built, not yet set up.
-  CDevice* Plug3DCamera() {
+  CDevice* Plug3DCamera(int windowCol = kWindowCol, int width = kWidth) {
     ZVCSim3DCamera camera{};
-    camera.colStart = kWindowCol;
+    camera.colStart = windowCol;
     camera.rowStart = kWindowRow;
-    camera.width = kWidth;
+    camera.width = width;
     camera.height = kHeight;
     camera.rangeMax[0] = 160000;
     camera.rangeMax[1] = 32000;
@@ -190,6 +190,40 @@ TEST_F(Acquisition3DTest, SetUpProgramsTheCameraFromItsStoredRunParameters) {
   EXPECT_EQ(a.GetRoiMax(&cols, &rows), -22);
   EXPECT_EQ(a.Set3DRoi(0, 0, 8, 8), -22);
   EXPECT_EQ(a.StartAcquisition(), -22);
+}
+
+// A stored window the sensor cannot program exactly (its column steps): the
+// nearest window it can, inside the stored one, is programmed, and the
+// library converts the region as programmed.
+TEST_F(Acquisition3DTest, SetUpProgramsTheNearestWindowTheSensorTakes) {
+  struct Case {
+    int col, width;
+  };
+  for (const Case c : {Case{401, kWidth}, Case{kWindowCol, 250}}) {
+    SCOPED_TRACE(testing::Message() << c.col << " + " << c.width);
+    m_manager.reset();
+    ZVCSim_Reset();
+    m_device = Plug3DCamera(c.col, c.width);
+    Acquisition3D& a = m_device->Acq3D();
+    ASSERT_EQ(m_device->Init3D(), 1);
+    EXPECT_TRUE(a.m_b3DInited.load());
+    int32_t col = 0, row = 0, width = 0, height = 0;
+    m_device->GetFieldOfView(zvc::kCaptureFov, &col, &row, &width, &height, nullptr, nullptr, nullptr);
+    EXPECT_EQ(m_device->CheckFieldOfView(col, row, width, height, 0, 0), 1) << "programmed as asked";
+    EXPECT_GE(col, c.col);
+    EXPECT_LE(col + width, c.col + c.width);
+    EXPECT_GT(width, c.width - 16) << "the nearest window, not a small one";
+    EXPECT_EQ(row, kWindowRow);
+    EXPECT_EQ(height, kHeight);
+    int x = -1, y = -1, w = -1, h = -1;
+    EXPECT_EQ(a.Get3DRoi(&x, &y, &w, &h), 1);
+    EXPECT_EQ(x, col - c.col);
+    EXPECT_EQ(w, width);
+    float xMin = -1, xMax = -1;
+    EXPECT_EQ(a.GetMeasurementRange(&xMin, &xMax, nullptr, nullptr), 1);
+    EXPECT_EQ(xMin, kXScale * x) << "the library has the region as programmed";
+    EXPECT_EQ(xMax, kXScale * (x + w - 1));
+  }
 }
 
 TEST_F(Acquisition3DTest, SetUpFailsAndUndoesItselfWithoutUsableRunParameters) {

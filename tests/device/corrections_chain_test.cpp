@@ -220,6 +220,51 @@ TEST_F(CorrectionsChain, ColourStepsOnColourImagesAndImageFormats) {
   EXPECT_EQ(grey.size(), kPixels);
 }
 
+void CountReport(float, float, float, void* reports) { ++*static_cast<int*>(reports); }
+void CountShifts(bool, int, int, int, void* reports) { ++*static_cast<int*>(reports); }
+
+// The one-shot colour measurement measures, and darkens by 10, only the
+// white balance's region as clamped to the frame (rows counted from the
+// other end); in mode 4 the white-balance measurement it asks for reports
+// its gains, once.
+TEST_F(CorrectionsChain, ColourMeasurementTakesTheWhiteBalanceRegion) {
+  CDevice* d = BuildCamera();
+  Scene(0x80A060);
+  constexpr int kX = 10, kY = 8, kW = 40, kH = 20;
+  const int firstRow = kHeight - kY - kH;
+  ASSERT_EQ(d->Auto().Balance().AWBSetRegion(kX, kY, kW, kH), 1);
+  zvc::ColourCorrection& cc = d->Corrections().ColourCorrect();
+  int shiftReports = 0;
+  ASSERT_EQ(cc.ColorCorrectSetCallback(CountShifts, &shiftReports), 1);
+  const Bytes plain = Raw(d);
+  for (int mode : {1, 2, 3}) {
+    SCOPED_TRACE(mode);
+    ASSERT_EQ(cc.ColorCorrectSet(mode, 180, 180, 180), 1);
+    const Bytes measured = Raw(d);
+    size_t inside = 0, outside = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const size_t i = static_cast<size_t>(y) * kWidth + x;
+        if (measured[i] == plain[i]) continue;
+        const bool inRegion = x >= kX && x < kX + kW && y >= firstRow && y < firstRow + kH;
+        const bool darkened = measured[i] == static_cast<uint8_t>(plain[i] - 10);
+        ++(inRegion && darkened ? inside : outside);
+      }
+    }
+    EXPECT_EQ(inside, size_t(kW) * kH);
+    EXPECT_EQ(outside, 0u);
+    EXPECT_EQ(Raw(d), plain) << "one measurement only";
+  }
+  EXPECT_EQ(shiftReports, 1) << "mode 1 reports its shifts";
+
+  int gainReports = 0;
+  ASSERT_EQ(d->Auto().Balance().WhiteBalanceAutoSetCallBackEx(CountReport, &gainReports), 1);
+  ASSERT_EQ(cc.ColorCorrectSet(4, 180, 180, 180), 1);
+  Colour(d);
+  Colour(d);
+  EXPECT_EQ(gainReports, 1);
+}
+
 TEST_F(CorrectionsChain, TheFpgaCorrectsBadPixelsWhereItCan) {
   CDevice* d = BuildCamera(0x0803);  // FPGA 8.3 corrects bad pixels
   ASSERT_TRUE(d->m_Cap.Has(zvc::CapField::bmBadPixelCorrection));

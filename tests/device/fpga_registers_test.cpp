@@ -1,4 +1,8 @@
 // The FPGA register shadow: gates, cached writes, restore order, version.
+#include <cstring>
+#include <limits>
+#include <utility>
+
 #include "ZVCApi.h"
 #include "device/device_fixture.h"
 
@@ -175,16 +179,84 @@ TEST_F(FpgaRegisters, ColourMatrixIsSignedFixedPoint) {
   float back[9] = {};
   EXPECT_EQ(d->Fpga_CcmMatrixGet(back), 1);
   for (int i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(back[i], matrix[i]) << i;
-  // Beyond the 32-bit range of 1/4096 steps: taken at its ends (the
-  // sanitizer build checks that no conversion overflows).
+  // Far beyond what 16 bits hold: refused, with no conversion that could
+  // overflow (the sanitizer build checks).
   const float huge[9] = {1e30f, -1e30f, 0, 0, 1, 0, 0, 0, 1};
-  EXPECT_EQ(d->Fpga_CcmMatrixSet(huge), 1);
-  ZVCSim_GetFpgaRegister(0, 19, &raw);
-  EXPECT_EQ(raw, 0xFFFF);
+  EXPECT_EQ(d->Fpga_CcmMatrixSet(huge), -1);
   ZVCSim_GetFpgaRegister(0, 20, &raw);
-  EXPECT_EQ(raw, 0x0000);
+  EXPECT_EQ(raw, 0xF800);
   d->m_Cap.Set(CapField::bmMono, 1);
   EXPECT_EQ(d->Fpga_CcmMatrixSet(matrix), -3);
+}
+
+// Gains are held as value x 4096 in 16 unsigned bits, coefficients in 16
+// signed bits. A value the registers cannot hold would wrap into another
+// one (-1 into 15x, +8.0 into -8.0): it is refused, nothing is sent, and
+// the FPGA manual modes keep what they had. The ends that fit are written.
+TEST_F(FpgaRegisters, ColourValuesTheRegistersCannotHoldAreRefused) {
+  CDevice* d = BuildCapable();
+  zvc::WhiteBalance& wb = d->Auto().Balance();
+  zvc::ColourMatrix& ccm = d->Auto().Matrix();
+  ASSERT_EQ(wb.WhiteBalanceSet(8), 1);
+  ASSERT_EQ(ccm.ColorCorrectionSet(4), 1);
+  const float gains[3] = {1.25f, 1.0f, 1.5f};
+  const float matrix[9] = {1.5f, -0.5f, 0, 0, 1, 0, 0, -0.25f, 1.25f};
+  ASSERT_EQ(wb.WhiteBalanceMatrixSet(gains), 1);
+  ASSERT_EQ(ccm.ColorCorrectionMatrixSet(matrix), 1);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (float bad : {-1.0f, 16.0f, nan}) {
+    SCOPED_TRACE(bad);
+    const float g[3] = {1.0f, bad, 1.0f};
+    ZVCSim_JournalClear();
+    EXPECT_EQ(wb.WhiteBalanceMatrixSet(g), -1);
+    EXPECT_EQ(d->Fpga_AwbMatrixSet(g), -1);
+    EXPECT_TRUE(Writes(Requests()).empty());
+  }
+  for (float bad : {8.0f, -8.01f, nan}) {
+    SCOPED_TRACE(bad);
+    const float m[9] = {1, 0, 0, 0, bad, 0, 0, 0, 1};
+    ZVCSim_JournalClear();
+    EXPECT_EQ(ccm.ColorCorrectionMatrixSet(m), -1);
+    EXPECT_EQ(d->Fpga_CcmMatrixSet(m), -1);
+    EXPECT_TRUE(Writes(Requests()).empty());
+  }
+  float gainsAfter[3] = {}, matrixAfter[9] = {};
+  wb.WhiteBalanceMatrixGet(gainsAfter);
+  ccm.ColorCorrectionMatrixGet(matrixAfter);
+  EXPECT_EQ(std::memcmp(gainsAfter, gains, sizeof gains), 0);
+  EXPECT_EQ(std::memcmp(matrixAfter, matrix, sizeof matrix), 0);
+  uint16_t raw = 0;
+  ZVCSim_GetFpgaRegister(0, 17, &raw);
+  EXPECT_EQ(raw, 0x1000);
+  ZVCSim_GetFpgaRegister(0, 23, &raw);
+  EXPECT_EQ(raw, 0x1000);
+
+  // Software values too large for the FPGA do not switch to its manual modes.
+  const float strong[3] = {20.0f, 1.0f, 1.0f};
+  const float wide[9] = {9.0f, 0, 0, 0, 1, 0, 0, 0, 1};
+  ASSERT_EQ(wb.WhiteBalanceSet(4), 1);
+  ASSERT_EQ(wb.WhiteBalanceMatrixSet(strong), 1);
+  ASSERT_EQ(ccm.ColorCorrectionSet(2), 1);
+  ASSERT_EQ(ccm.ColorCorrectionMatrixSet(wide), 1);
+  ZVCSim_JournalClear();
+  EXPECT_EQ(wb.WhiteBalanceSet(8), -1);
+  EXPECT_EQ(ccm.ColorCorrectionSet(4), -1);
+  EXPECT_TRUE(Writes(Requests()).empty());
+  int mode = -1;
+  wb.WhiteBalanceGet(&mode);
+  EXPECT_EQ(mode, 4);
+  ccm.ColorCorrectionGet(&mode);
+  EXPECT_EQ(mode, 2);
+
+  const float gainEnds[3] = {0.0f, 15.999f, 1.0f};
+  const float coefficientEnds[9] = {-8.0f, 7.9998f, 0, 0, 1, 0, 0, 0, 1};
+  ASSERT_EQ(d->Fpga_AwbMatrixSet(gainEnds), 1);
+  ASSERT_EQ(d->Fpga_CcmMatrixSet(coefficientEnds), 1);
+  const std::pair<int, uint16_t> words[] = {{16, 0x0000}, {17, 0xFFFB}, {19, 0x8000}, {20, 0x7FFF}};
+  for (auto [reg, word] : words) {
+    ZVCSim_GetFpgaRegister(0, reg, &raw);
+    EXPECT_EQ(raw, word) << "register " << reg;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "pipeline/auto_control_fake_host.h"
@@ -239,6 +240,25 @@ TEST_F(AutoExposureTest, SettersStoreAsTheyAreDefined) {
   EXPECT_EQ(high, 100.0f);
   host.type = 28;  // a sensor whose own AE takes no target
   EXPECT_EQ(ae.AESetTarget(50), -3);
+}
+
+// A value that is no number is refused and changes nothing (a peak ratio
+// of NaN made every mean NaN, and the run went to an exposure bound).
+TEST_F(AutoExposureTest, ValuesThatAreNoNumberAreRefused) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  ASSERT_EQ(ae.AESetPeakAveRatio(0.25f), 1);
+  EXPECT_EQ(ae.AESetPeakAveRatio(nan), -1);
+  EXPECT_EQ(ae.AESetExposureTimeRange(nan, 50.0f), -1);
+  float ratio = -1, low = 0, high = 0;
+  ae.AEGetPeakAveRatio(&ratio);
+  EXPECT_EQ(ratio, 0.25f);
+  ae.AEGetExposureTimeRange(&low, &high);
+  EXPECT_EQ(high, 100.0f);
+  host.lines = 500;
+  ASSERT_EQ(ae.AEStart(true, 10, 128), 1);
+  Run([](int32_t) { return 128.0; }, 1);
+  EXPECT_EQ(calls.statuses, std::vector<int>{0}) << "in range at once";
+  EXPECT_EQ(host.lines, 500);
 }
 
 TEST_F(AutoExposureTest, ASmallFrameIsNotMeasured) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,8 +17,10 @@
 #include "ZVCApi.h"
 #include "avi_probe.h"
 #include "pipeline/compressor_registry.h"
+#include "pipeline/image_file_test_support.h"
 #include "platform/drawing.h"
 #include "platform/user_registry.h"
+#include "standard_error_capture.h"
 #include "temporary_config_home.h"
 
 namespace {
@@ -115,7 +118,10 @@ TEST_F(AviRecorderTest, StartsAnswerThePartsCodesInOrderAndMakeNoFileWhenRefused
   struct Case {
     int width, height, bits;
   };
-  for (const Case c : {Case{0, 4, 24}, Case{8, -4, 24}, Case{8, 4, 16}, Case{8, 4, 48}, Case{65536, 65536, 32}}) {
+  // Sizes below 1, bit counts it cannot store, frames of 2 GiB and more (also
+  // those whose byte count no 64-bit product holds).
+  for (const Case c : {Case{0, 4, 24}, Case{8, -4, 24}, Case{8, 4, 16}, Case{8, 4, 48}, Case{65536, 65536, 32},
+                       Case{INT_MAX, INT_MAX, 24}, Case{INT_MAX, INT_MAX, 32}, Case{INT_MAX, 2, 8}}) {
     EXPECT_EQ(Recorder().RecordStartExEx(true, 25.0f, c.width, c.height, c.bits, file.c_str(), false),
               RET_PARAMERROR)
         << c.width << "x" << c.height << "x" << c.bits;
@@ -332,6 +338,43 @@ TEST_F(AviRecorderTest, AStopWhileFramesAreAddedLeavesAWholeFile) {
   const avi_probe::Stream s = avi_probe::Probe(Path("race.avi"));
   EXPECT_EQ(s.warnings, "");
   EXPECT_EQ(s.Int("nb_read_frames"), added.load());
+}
+
+// A stop whose file cannot be completed (the disk filled up after the
+// frames were accepted) answers -8 and logs it; what was written stays.
+TEST_F(AviRecorderTest, AStopThatCannotCompleteTheFileAnswersItsFailure) {
+  constexpr int kW = 256, kH = 256;
+  const std::string path = Path("full.avi");
+  ASSERT_EQ(Recorder().RecordStartExEx(true, 25.0f, kW, kH, 24, path.c_str(), false), RET_SUCCESS);
+  for (int i = 0; i < 2; ++i) {
+    const auto frame = Frame(kW, kH, 24, i);
+    ASSERT_EQ(Recorder().RecordAddOneFrame(frame.data(), i, kW, kH, 24), RET_SUCCESS);
+  }
+  // The disk is full from here on: what is still buffered and the index
+  // cannot be written.
+  const uintmax_t written = std::filesystem::file_size(path);
+  ASSERT_GT(written, 0u);
+  {
+    const zvc_test::FileSizeLimit full(written);
+    EXPECT_EQ(Recorder().RecordStop(), RET_FAIL);
+  }
+  EXPECT_FALSE(Recorder().IsRecording());
+  EXPECT_EQ(Recorder().RecordStop(), RET_SUCCESS) << "nothing left to stop";
+  ASSERT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(std::filesystem::file_size(path), written);
+  EXPECT_NE(LogText().find("RecordStop file not completed"), std::string::npos) << LogText();
+}
+
+// libav's own messages about the file go to the camera's log, never to
+// the application's standard error.
+TEST_F(AviRecorderTest, LibavMessagesGoToTheCameraLog) {
+  RecordApplicationFrames("far.avi", 1);
+  const auto frame = Frame(8, 4, 24, 1);
+  StandardErrorCapture standardError;
+  EXPECT_EQ(Recorder().RecordAddOneFrame(frame.data(), 100000, 8, 4, 24), RET_FAIL);  // too far for the muxer
+  EXPECT_EQ(Recorder().RecordStop(), RET_SUCCESS);
+  EXPECT_EQ(standardError.Text(), "");
+  EXPECT_NE(LogText().find("CDevice:: ** AVI: [avi @ "), std::string::npos) << LogText();
 }
 
 TEST_F(AviRecorderTest, ARecorderEndingWhileRecordingCompletesItsFile) {

@@ -48,5 +48,45 @@ TEST(RunParameters3D, RowsCountFromTheBottomOnlyForFlippedCamerasThatCountSo) {
   }
 }
 
+// A sensor of 8-column steps (starts down, sizes up) and whole rows: the
+// window found is the one nearest the stored window inside it. One that
+// always answers outside gives none.
+TEST(RunParameters3D, TheSensorWindowIsFittedInsideTheStoredOne) {
+  const SensorWindowFit3D steps = [](Region3D* w) {
+    const int end = w->x + w->width;
+    w->x -= w->x % 8;
+    w->width = (end - w->x + 7) / 8 * 8;
+    return true;
+  };
+  struct Case {
+    int col, width;
+    Region3D expected;
+  };
+  const Case cases[] = {
+      {400, 320, {400, 400, 320, 128}},  // taken as it is
+      {401, 320, {408, 400, 312, 128}},  // start 400 and end 728 would leave it
+      {160, 250, {160, 400, 248, 128}},  // 256 columns would leave it
+      {401, 7, {0, 0, 0, 0}},            // nothing of 8 columns fits
+  };
+  for (const Case& c : cases) {
+    RunParameters3D p;
+    p.colStart = c.col;
+    p.rowStart = 400;
+    p.width = c.width;
+    p.height = 128;
+    Region3D got{0, 0, 0, 0};
+    EXPECT_EQ(FitSensorWindowInside(p, steps, &got), c.expected.width > 0) << c.col << "+" << c.width;
+    EXPECT_EQ(got.x, c.expected.x);
+    EXPECT_EQ(got.y, c.expected.y);
+    EXPECT_EQ(got.width, c.expected.width);
+    EXPECT_EQ(got.height, c.expected.height);
+  }
+  RunParameters3D p;
+  p.width = p.height = 64;
+  Region3D got{0, 0, 0, 0};
+  EXPECT_FALSE(FitSensorWindowInside(p, [](Region3D* w) { w->x = -1; return true; }, &got));
+  EXPECT_FALSE(FitSensorWindowInside(p, [](Region3D*) { return false; }, &got));
+}
+
 }  // namespace
 }  // namespace zvc
