@@ -1,5 +1,5 @@
 // The per-thread sink of libav's messages; the router itself is in
-// av_messages.cpp, in builds that have libav.
+// av_messages.cpp.
 #include <atomic>
 
 #include "platform/av_messages.h"

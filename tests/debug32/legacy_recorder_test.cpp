@@ -1,6 +1,6 @@
-// The small recorder record of the 32-bit library. This build has no AVI
-// writer yet, so there only the idle record is tested; the native test
-// programs, which have one, run this file too and record for real.
+// The small recorder record of the 32-bit library. The native test programs
+// run this file too; a build without an AVI writer would test only the idle
+// record.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
