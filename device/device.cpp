@@ -209,10 +209,7 @@ void CDevice::SetUpFieldsOfView() {
     if (!Sensor_GetFieldOfView(&m_Fov[index])) {
       // The camera held no usable window: it gets the one the record shows,
       // so that frames come as the record sizes them.
-      const FieldOfView& f = m_Fov[index];
-      if (m_bIsStreamStart) VendorCmd_StopStream();
-      Sensor_SetFieldOfView(f.nColStart, f.nRowStart, f.nColSize, f.nRowSize, f.AmCol, f.AmRow, nullptr);
-      if (m_bIsStreamStart) VendorCmd_StartStream();
+      ProgramSensorWindow(m_Fov[index], nullptr);
     }
     ZVCLOG_OUTPUT_FOV(index, m_Fov[index]);
   }

@@ -530,6 +530,9 @@ class CDevice : private EepromRequests,
   // The camera takes this multi-frame count: it is the one it has, or it
   // has the register to write it to.
   bool TakesMultiFrameCount(uint16_t count) const;
+  // The record's window into the sensor, with a running stream stopped
+  // around it; the sensor's answer.
+  int ProgramSensorWindow(const FieldOfView& f, uint8_t* reprogrammed);
   // Programs a window and its multi-frame count; when either is refused the
   // sensor gets back the window of the record in use, so it keeps what that
   // record describes. The sensor's or the register's answer.

@@ -37,18 +37,20 @@ bool CDevice::TakesMultiFrameCount(uint16_t count) const {
   return FpgaGateOpen(rule.writeGate, rule.writeCap);
 }
 
+int CDevice::ProgramSensorWindow(const FieldOfView& f, uint8_t* reprogrammed) {
+  if (m_bIsStreamStart) VendorCmd_StopStream();
+  const int ret =
+      Sensor_SetFieldOfView(f.nColStart, f.nRowStart, f.nColSize, f.nRowSize, f.AmCol, f.AmRow, reprogrammed);
+  if (m_bIsStreamStart) VendorCmd_StartStream();
+  return ret;
+}
+
 int CDevice::ProgramFieldOfView(const FieldOfView& next, const FieldOfView& inUse) {
-  const auto program = [this](const FieldOfView& f) {
-    if (m_bIsStreamStart) VendorCmd_StopStream();
-    const int ret = Sensor_SetFieldOfView(f.nColStart, f.nRowStart, f.nColSize, f.nRowSize, f.AmCol, f.AmRow, nullptr);
-    if (m_bIsStreamStart) VendorCmd_StartStream();
-    return ret;
-  };
-  int ret = program(next);
+  int ret = ProgramSensorWindow(next, nullptr);
   if (ret == RET_SUCCESS) ret = Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, next.usMultiFrameNum, nullptr);
   // A refused window leaves the camera as it was: the reads that follow
   // expect the frames of the record in use.
-  if (ret != RET_SUCCESS) program(inUse);
+  if (ret != RET_SUCCESS) ProgramSensorWindow(inUse, nullptr);
   return ret;
 }
 
@@ -129,10 +131,7 @@ int CDevice::SwitchFieldOfView(int target) {
   const FieldOfView& next = m_Fov[target];
   uint8_t reprogrammed = 0;
   if (!SameWindow(next, m_Fov[m_nCurFov])) {
-    if (m_bIsStreamStart) VendorCmd_StopStream();
-    const int ret = Sensor_SetFieldOfView(next.nColStart, next.nRowStart, next.nColSize, next.nRowSize, next.AmCol,
-                                          next.AmRow, &reprogrammed);
-    if (m_bIsStreamStart) VendorCmd_StartStream();
+    const int ret = ProgramSensorWindow(next, &reprogrammed);
     if (ret != RET_SUCCESS) return ret;
   }
   const int ret = Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, next.usMultiFrameNum, nullptr);

@@ -1,8 +1,7 @@
 // A copy of the 32-bit library in a folder of its own, loaded beside the
 // one the suite links: it reads its own settings file and writes its own
-// library log, which the tests read back message by message. And the
-// debugger channel of the library (standard error here), caught for a
-// while.
+// library log, which the tests read back message by message. The
+// library's debugger channel is standard error here (standard_error_capture.h).
 #pragma once
 
 #include <dlfcn.h>
@@ -16,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "standard_error_capture.h"
 
 class LibraryCopy32 {
  public:
@@ -72,43 +73,4 @@ class LibraryCopy32 {
   std::string m_dir;
   void* m_handle = nullptr;
   size_t m_read = 0;
-};
-
-// Standard error, where the library's debugger messages go, caught in a
-// file while the object lives.
-class StandardErrorCapture {
- public:
-  StandardErrorCapture() {
-    std::fflush(stderr);
-    char pattern[] = "/tmp/zvc-stderr32-XXXXXX";
-    m_file = mkstemp(pattern);
-    m_path = pattern;
-    m_saved = dup(STDERR_FILENO);
-    dup2(m_file, STDERR_FILENO);
-  }
-  ~StandardErrorCapture() {
-    Restore();
-    unlink(m_path.c_str());
-  }
-  // Ends the capture and answers what was written.
-  std::string Text() {
-    Restore();
-    std::ifstream in(m_path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  void Restore() {
-    if (m_saved < 0) return;
-    std::fflush(stderr);
-    dup2(m_saved, STDERR_FILENO);
-    close(m_saved);
-    close(m_file);
-    m_saved = -1;
-  }
-  std::string m_path;
-  int m_file = -1;
-  int m_saved = -1;
 };
