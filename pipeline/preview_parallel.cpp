@@ -4,7 +4,6 @@
 // holds up the camera. Both threads wait in 50 ms steps, so a stop always
 // reaches them.
 #include <new>
-#include <thread>
 
 #include "ZVCApi.h"
 #include "pipeline/preview_engine.h"
@@ -15,6 +14,9 @@ namespace {
 constexpr uint32_t kSlotWaitMs = 50;
 constexpr uint32_t kRetryAfterFailureMs = 10;
 constexpr uint32_t kShowThreadWaitMs = 1000;
+// Between two redraws of a paused preview: the display lock is not fair, and
+// a stop or a setting waiting for it gets it in this gap.
+constexpr uint32_t kPausedRedrawGapMs = 1;
 constexpr int kDisplayBytesPerRawByte = 4;
 }  // namespace
 
@@ -113,10 +115,11 @@ void PreviewEngine::PreviewEx_ShowThreadX() {
   int showSlot = 0;
   while (!m_hEventStopShow.IsSet()) {
     if (m_Handshake.Paused()) {
-      // While paused the last frame is drawn again and again, without waiting.
+      // While paused the last frame is drawn again and again, waiting for no
+      // frame.
       ShowData_For_Preview();
       CountShown();
-      std::this_thread::yield();
+      m_hEventStopShow.Wait(kPausedRedrawGapMs);
       continue;
     }
     if (!m_Slots.WaitFull(showSlot, kSlotWaitMs)) continue;
