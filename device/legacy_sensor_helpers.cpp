@@ -28,9 +28,6 @@ uint16_t Cached(const CDevice& device, const SensorRegisterMap& map, uint16_t ad
   return value;
 }
 
-// ---- line scan
-constexpr uint32_t kPeriodOverExposure = 90, kMinPeriod = 1058;
-
 // ---- MT9M001
 constexpr uint16_t kMt9m001ReadMode1 = 30;
 
@@ -60,8 +57,7 @@ int LineScan_WriteLinePeriod(CDevice& device) {
   const LineScanGroup* group = LineScanGroupOf(device.m_nDeviceType);
   if (group == nullptr) return RET_NOTSUPPORT;
   const uint32_t exposure = device.m_SensorReg.field[line_scan::kReg112Field];
-  return group->WriteRegister(device, line_scan::kReg113,
-                              static_cast<uint16_t>(std::max(exposure + kPeriodOverExposure, kMinPeriod)));
+  return group->WriteRegister(device, line_scan::kReg113, line_scan::LinePeriodFor(exposure));
 }
 
 int LineScan_SetFieldOfView(CDevice& device, int index, int32_t colStart, int32_t rowStart, int32_t colSize,

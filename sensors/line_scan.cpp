@@ -17,7 +17,6 @@ using namespace line_scan;
 namespace {
 
 constexpr uint32_t kMinLines = 171, kMaxLines = 65445;
-constexpr uint32_t kPeriodOverExposure = 90, kMinPeriod = 1058;
 constexpr int32_t kLevelMax = 255;
 constexpr int kMaxAddressMode = 4;
 
@@ -156,7 +155,7 @@ int LineScanGroup::ExposureLinesGet(const CDevice& d, int32_t* lines) const {
 int LineScanGroup::SetExposureLines(CDevice& d, uint32_t lines) const {
   lines = std::clamp(lines, kMinLines, kMaxLines);
   const uint16_t exposure = static_cast<uint16_t>(lines);
-  const uint16_t period = static_cast<uint16_t>(std::max(lines + kPeriodOverExposure, kMinPeriod));
+  const uint16_t period = LinePeriodFor(lines);
   platform::CriticalSectionLock sensor(d.m_csSensor);
   // A shorter exposure first, a longer one after its longer period.
   const bool shrinks = d.m_SensorReg.field[kReg112Field] >= lines;

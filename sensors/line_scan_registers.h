@@ -17,6 +17,11 @@ constexpr uint8_t kReg113 = 113;  // line period in lines
 constexpr uint8_t kReg114 = 114;  // control: bit 0 a trigger mode is on, bit 8 the search runs
 constexpr uint16_t kSearchBit = 0x100;
 
+// The line period an exposure of `lines` needs: 90 lines more, at least 1058.
+constexpr uint16_t LinePeriodFor(uint32_t lines) {
+  return static_cast<uint16_t>(lines + 90 > 1058 ? lines + 90 : 1058);
+}
+
 // Cache fields: the segment registers segment by segment, then 112..114.
 constexpr int kReg112Field = kSegments * kSegmentRegisters;
 constexpr int kReg113Field = kReg112Field + 1;
