@@ -237,8 +237,12 @@ TEST_F(Preview, StopCancelsAReadTheCameraNeverEnds) {
     ASSERT_EQ(ZVC_PreviewStartEx(0, true, parallel), 1);
     ASSERT_TRUE(WaitUntil([] { return Captured() >= 1; }));
     ASSERT_EQ(ZVCSim_FailRequest(0, 0xE2, -1), 1);
-    ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, -1, 0), 1);
+    // The journal is cleared first: a read the engine starts right after the
+    // fault is set must stay in it. A frame read begun before the fault
+    // still ends with its frame, so the wait looks after that one is done.
     ZVCSim_JournalClear();
+    ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, -1, 0), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(WaitForPendingRead());
     auto stop = std::async(std::launch::async, [] { return ZVC_PreviewStart(0, false); });
     const bool returned = stop.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
