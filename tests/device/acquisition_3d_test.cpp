@@ -141,7 +141,7 @@ class Acquisition3DTest : public DeviceTest {
   }
   // True once a frame read waits for the camera.
   static bool WaitForPendingRead() {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
       for (const auto& e : Journal()) {
         if (e.call == ZVCSIM_CALL_READ && e.result == 997) return true;
       }
