@@ -20,6 +20,7 @@
 #include "ZVCApi.h"
 #include "ZVCSim.h"
 #include "debug32/library_copy32.h"
+#include "debug32/process_lock_folder32.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ constexpr int kWidth = 128, kHeight = 96;
 class Behaviour32 : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const std::string locks = "/tmp/zvc-debug32-locks-" + std::to_string(getpid());
-    setenv("ZVCAPI_LOCK_DIR", locks.c_str(), 1);
+    UseThisProcesssLockFolder();
     ZVC_UnInit();
     ZVCSim_Reset();
   }

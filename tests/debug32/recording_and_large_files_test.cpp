@@ -18,6 +18,7 @@
 #include "ZVCSim.h"
 #include "avi_probe.h"
 #include "common/lut_file_bytes.h"
+#include "debug32/process_lock_folder32.h"
 #include "platform/avi_file.h"
 #include "temporary_config_home.h"
 
@@ -57,8 +58,7 @@ TEST(FrameBytes32, AreCountedPastThirtyTwoBits) {
 class Files32 : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const std::string locks = "/tmp/zvc-debug32-locks-" + std::to_string(getpid());
-    setenv("ZVCAPI_LOCK_DIR", locks.c_str(), 1);
+    UseThisProcesssLockFolder();
     ZVCSim_Reset();
     ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 17, 0x1418, 0x1803), 1);  // IMX174 colour
     ASSERT_EQ(ZVCSim_SetEepromType(0, 1), 1);

@@ -21,6 +21,7 @@
 #include "ZVCApi.h"
 #include "platform/driver/ZVCDriver.h"
 #include "ZVCSim.h"
+#include "debug32/process_lock_folder32.h"
 
 namespace {
 
@@ -125,8 +126,7 @@ TEST(Exports32, TheLibraryExportsOnlyTheManifest) {
 class Camera32 : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const std::string locks = "/tmp/zvc-debug32-locks-" + std::to_string(getpid());
-    setenv("ZVCAPI_LOCK_DIR", locks.c_str(), 1);
+    UseThisProcesssLockFolder();
     ZVCSim_Reset();
   }
   void TearDown() override {
