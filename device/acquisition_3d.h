@@ -40,7 +40,7 @@ class Acquisition3DHost {
  public:
   virtual int DeviceIndex() const = 0;  // passed first to every callback
   virtual bool IsRowStartFromBottomOnFlip() const = 0;
-  virtual const FieldOfView& FieldOfViewRecord(int index) const = 0;
+  virtual FieldOfView FieldOfViewRecord(int index) const = 0;
   virtual int CaptureSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
                                     int32_t colMode, int32_t rowMode, uint16_t multiFrames) = 0;
   // The window the sensor would program for the one asked for (1), without programming it.

@@ -86,10 +86,8 @@ CDevice::~CDevice() {
   m_3D.StopAcquisition();  // before anything the 3D threads use goes away
   CapabilityWriteBack();
   m_Preview.ClearCallbacks();
-  // Before anything the preview threads use goes away. A paused preview is
-  // resumed first, so its thread ends at once instead of after its wait for
-  // the resume.
-  if (m_Preview.m_nPreviewStatus == 2) m_Preview.PreviewResume();
+  // Before anything the preview threads use goes away (a paused preview's
+  // thread ends at once: the stop wakes its wait).
   StopPreview(false);
   SwitchOffOutputPinAtClose();
   Close(100);
@@ -206,18 +204,16 @@ void CDevice::SetUpSensorDefaults() {
 
 void CDevice::SetUpFieldsOfView() {
   for (int index : {kCaptureFov, kPreviewFov}) {
-    if (!Sensor_GetFieldOfView(&m_Fov[index])) {
+    FieldOfView fov;
+    if (!Sensor_GetFieldOfView(&fov)) {
       // The camera held no usable window: it gets the one the record shows,
       // so that frames come as the record sizes them.
-      ProgramSensorWindow(m_Fov[index], nullptr);
+      ProgramSensorWindow(fov, nullptr);
     }
-    ZVCLOG_OUTPUT_FOV(index, m_Fov[index]);
+    m_Fov.Set(index, fov);
+    ZVCLOG_OUTPUT_FOV(index, fov);
   }
   m_nCurFov = kCaptureFov;
 }
-
-bool CDevice::PreviewPauseForChange() { return m_Preview.PauseForChange(); }
-
-void CDevice::PreviewResumeAfterChange(bool wasRunning) { m_Preview.ResumeAfterChange(wasRunning); }
 
 }  // namespace zvc

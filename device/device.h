@@ -29,6 +29,7 @@
 #include "pipeline/avi_recorder.h"
 #include "pipeline/capture_road.h"
 #include "pipeline/field_of_view.h"
+#include "pipeline/field_of_view_records.h"
 #include "pipeline/image_corrections.h"
 #include "pipeline/preview_engine.h"
 #include "platform/driver_file.h"
@@ -284,11 +285,6 @@ class CDevice : private EepromRequests,
   Acquisition3D& Acq3D() { return m_3D; }
   const Acquisition3D& Acq3D() const { return m_3D; }
 
-  // Stops a running preview before a change that needs the camera idle and
-  // answers whether one ran; the resume starts it again when it ran and this
-  // process owns the camera. Empty until the preview engines exist.
-  bool PreviewPauseForChange() override;
-  void PreviewResumeAfterChange(bool wasRunning) override;
 
   // ---- stored items: the camera's EEPROM map and the tables kept from it
   EepromMap& Eeprom() { return m_Eeprom; }
@@ -475,7 +471,10 @@ class CDevice : private EepromRequests,
   int SetData16Bits(bool on) override;
 
   // ---- fields of view
-  FieldOfView m_Fov[2];  // capture and preview
+  // Capture and preview: copies to every reader; the capture record is
+  // written under the capture entry lock, the preview record by the
+  // preview's owner (PreviewEngine::SetWindow).
+  FieldOfViewRecords m_Fov;
   // The one programmed into the sensor. A parallel preview's show thread reads
   // it while a capture switches it.
   std::atomic<int> m_nCurFov{kCaptureFov};
@@ -634,7 +633,7 @@ class CDevice : private EepromRequests,
   uint16_t FpgaVersion() const override { return m_wFpgaVersion; }
   bool IsStreamStarted() const override { return m_bIsStreamStart; }
   platform::CriticalSection& FrameReadLock() override { return m_csBus; }
-  const FieldOfView& FieldOfViewRecord(int index) const override { return m_Fov[index]; }
+  FieldOfView FieldOfViewRecord(int index) const override { return m_Fov[index]; }
   int CurrentFieldOfViewIndex() const override { return m_nCurFov; }
   SensorOrientation Orientation() const override;
   const uint8_t* TwelveToEightTable() const override { return m_Luts.KeptLut(); }
@@ -644,10 +643,10 @@ class CDevice : private EepromRequests,
     m_Recorder.WritePreviewFrame(frame, bytes);
   }
   int RecordStop() override { return m_Recorder.RecordStop(); }
-  int PreviewPauseAndWait() override { return m_Preview.PreviewPauseAndWait(); }
-  void ResumePreviewAfterCapture(int statusBefore) override { m_Preview.ResumePreviewAfterCapture(statusBefore); }
-  bool PreviewChangePending() override { return m_Preview.ChangePending(); }
-  int WaitForPreviewChange() override { return m_Preview.WaitForChange(); }
+  PreviewControl& PreviewOwner() override { return m_Preview; }
+  bool PreviewWindowNeedsRestart(const FieldOfView& next) override;
+  int ProgramPreviewWindow(const FieldOfView& next) override;
+  void StorePreviewWindow(const FieldOfView& next) override;
   int CaptureTimeOutMs() const override { return m_nCaptureTimeOut; }
   int DeviceIndex() const override { return m_nDeviceIndex; }
   void SetCaptureTimeOutMs(int ms) override { m_nCaptureTimeOut = ms; }

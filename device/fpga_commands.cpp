@@ -3,6 +3,7 @@
 #include "ZVCApi.h"
 #include "device/colour_fixed_point.h"
 #include "device/device.h"
+#include "device/stream_stop_scope.h"
 
 namespace zvc {
 
@@ -145,14 +146,13 @@ int CDevice::Device_EmptyFrameBuffer() {
 int CDevice::FPGA_EmptyFrameBuffer() {
   if (!m_Cap.Has(CapField::bmEmptyFrameBuffer) || TriggerModeFromShadow() == 2) return RET_NOTSUPPORT;
   LogPrint(4, "CDevice:: ++ FPGA_EmptyFrameBuffer()  ");
-  // Only a camera that can empty its buffer loses its preview frames to it.
-  const bool previewRan = PreviewPauseForChange();
-  const bool streaming = m_bIsStreamStart;
-  if (streaming) VendorCmd_StopStream();
-  const int ret = Fpga_WriteRelateRegValue(fpga::kWorkingMode, m_FpgaReg.WorkingMode | fpga::kEmptyFrameBufferBit,
-                                           nullptr);
-  if (streaming) VendorCmd_StartStream();
-  PreviewResumeAfterChange(previewRan);
+  int ret;
+  {
+    // Only a camera that can empty its buffer loses its preview frames to it.
+    PreviewChangeScope change(m_Preview);
+    StreamStopScope<CDevice> stream(*this, m_bIsStreamStart);
+    ret = Fpga_WriteRelateRegValue(fpga::kWorkingMode, m_FpgaReg.WorkingMode | fpga::kEmptyFrameBufferBit, nullptr);
+  }
   LogPrint(4, "CDevice:: -- FPGA_EmptyFrameBuffer()  ");
   return ret;
 }

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "ZVCApi.h"
+#include "device/stream_stop_scope.h"
 #include "platform/driver/ZVCDriver.h"
 #include "device/device.h"
 #include "device/transport_rules.h"
@@ -162,11 +163,9 @@ int CDevice::AfterRead32(int ret) {
       m_bReadFailedOnce = true;
       return ret;
     case AfterFailedRead::kResetSequence: {
-      const bool streaming = m_bIsStreamStart;
-      if (streaming) VendorCmd_StopStream();
+      StreamStopScope<CDevice> stream(*this, m_bIsStreamStart);
       VendorCmd_ResetDevice(ret == RET_TIMEOUT ? kResetAfterTimeout : kResetAfterError);
       UsbdCmd_Reset();
-      if (streaming) VendorCmd_StartStream();
       return ret;
     }
     default:
@@ -221,9 +220,17 @@ int CDevice::CancelIo() {
     LogPrint(4, "ZVCAPI::++CancelIo Fail!");
     LogPrint(4, "%s", platform::ErrorText(platform::GetLastError()));
   }
-  // Only a read this thread started is its to see ended: a read another
-  // thread waits on is neither cancelled nor waited for.
-  if (m_Overlapped.issuer.load() == std::this_thread::get_id()) FinishPendingRead();
+  // Only a read this thread started and still has pending is its to see
+  // ended: a read another thread waits on is neither cancelled nor waited
+  // for. A pending read of this thread means it is inside its frame read,
+  // holding the frame read lock, so no other read can take the record
+  // between this test and the wait.
+  bool mine;
+  {
+    std::lock_guard<std::mutex> start(m_mtxReadStart);
+    mine = m_Overlapped.issuer.load() == std::this_thread::get_id() && !m_Overlapped.done;
+  }
+  if (mine) FinishPendingRead();
   return RET_SUCCESS;
 }
 

@@ -2,6 +2,7 @@
 // state.
 #include "ZVCApi.h"
 #include "device/device.h"
+#include "device/stream_stop_scope.h"
 #include "platform/clock.h"
 
 namespace zvc {
@@ -34,8 +35,7 @@ void CDevice::ApplyStoredWorkingMode() {
   }
   if ((m_FpgaReg.WorkingMode & kTriggerBits) == 0) return;
   // A trigger change takes effect between a stream stop and restart.
-  const bool streaming = m_bIsStreamStart;
-  if (streaming) VendorCmd_StopStream();
+  StreamStopScope<CDevice> stream(*this, m_bIsStreamStart);
   Fpga_WriteRelateRegValue(fpga::kWorkingMode, m_FpgaReg.WorkingMode & kClearTrigger, nullptr);
   if (RewritesRegistersAtSetUp(m_nDeviceType)) {
     Sensor_RestoreRelatedRegValue();
@@ -43,7 +43,6 @@ void CDevice::ApplyStoredWorkingMode() {
     UsbdCmd_Reset();
     platform::SleepMs(10);
   }
-  if (streaming) VendorCmd_StartStream();
 }
 
 }  // namespace zvc

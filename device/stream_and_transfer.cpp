@@ -14,18 +14,16 @@ int CDevice::SetData16Bits(bool on) {
   const auto noAcquisition = m_3D.SettingLock(&refusal);
   if (refusal != RET_SUCCESS) return refusal;
 
-  const bool previewRan = PreviewPauseForChange();
-  int ret;
-  {
-    // No frame read may run while the frame size changes under it.
-    platform::CriticalSectionLock bus(m_csBus);
-    const uint16_t mode = static_cast<uint16_t>(on ? (m_FpgaReg.WorkingMode | fpga::k16BitTransferBit)
-                                                   : (m_FpgaReg.WorkingMode & ~fpga::k16BitTransferBit));
-    ret = Fpga_WriteRelateRegValue(fpga::kWorkingMode, mode, nullptr);
-    const uint32_t bytesPerSample = (m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1;
-    for (FieldOfView& fov : m_Fov) fov.ulTotalBytes = fov.ulTotalPixels * bytesPerSample;
-  }
-  PreviewResumeAfterChange(previewRan);
+  PreviewChangeScope change(m_Preview);
+  // From a preview callback the preview cannot start again with frames of
+  // the new size.
+  if (change.UnderRunningPreview()) return RET_ILLEGALOPERATION;
+  // No frame read may run while the frame size changes under it.
+  platform::CriticalSectionLock bus(m_csBus);
+  const uint16_t mode = static_cast<uint16_t>(on ? (m_FpgaReg.WorkingMode | fpga::k16BitTransferBit)
+                                                 : (m_FpgaReg.WorkingMode & ~fpga::k16BitTransferBit));
+  const int ret = Fpga_WriteRelateRegValue(fpga::kWorkingMode, mode, nullptr);
+  m_Fov.SetBytesPerSample((m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1);
   return ret;
 }
 
@@ -33,14 +31,16 @@ int CDevice::StreamStart() {
   if ((m_Cap.m_FpgaCap & kFpgaCapStreamMode) == 0 || !m_bSupportStream) return RET_NOTSUPPORT;
   if (m_bIsStreamStart) return RET_SUCCESS;
   LogPrint(3, "CDevice:: ++ StreamStart  ");
-  // A running preview stops around the switch (keeping its field of view)
-  // and starts again with the same engine.
-  const bool previewRan = PreviewPauseForChange();
-  VendorCmd_ResetDevice(1);
-  UsbdCmd_Reset();
-  const int ret = VendorCmd_StartStream();
-  if (ret == RET_SUCCESS) m_bIsStreamStart = true;
-  PreviewResumeAfterChange(previewRan);
+  int ret;
+  {
+    // A running preview stops around the switch (keeping its field of view)
+    // and starts again with the same engine.
+    PreviewChangeScope change(m_Preview);
+    VendorCmd_ResetDevice(1);
+    UsbdCmd_Reset();
+    ret = VendorCmd_StartStream();
+    if (ret == RET_SUCCESS) m_bIsStreamStart = true;
+  }
   LogPrint(3, "CDevice:: -- StreamStart  nRet=%d ", ret);
   return ret;
 }
@@ -48,12 +48,14 @@ int CDevice::StreamStart() {
 int CDevice::StreamStop() {
   if ((m_Cap.m_FpgaCap & kFpgaCapStreamMode) == 0 || !m_bSupportStream) return RET_NOTSUPPORT;
   LogPrint(3, "CDevice:: ++ StreamStop  ");
-  const bool previewRan = PreviewPauseForChange();
-  m_bIsStreamStart = false;
-  const int ret = VendorCmd_StopStream();
-  VendorCmd_ResetDevice(1);
-  UsbdCmd_Reset();
-  PreviewResumeAfterChange(previewRan);
+  int ret;
+  {
+    PreviewChangeScope change(m_Preview);
+    m_bIsStreamStart = false;
+    ret = VendorCmd_StopStream();
+    VendorCmd_ResetDevice(1);
+    UsbdCmd_Reset();
+  }
   LogPrint(3, "CDevice:: -- StreamStop  nRet=%d ", ret);
   return ret;
 }

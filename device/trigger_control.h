@@ -10,6 +10,7 @@
 
 #include "device/capability.h"
 #include "device/fpga_shadow.h"
+#include "pipeline/preview_control.h"
 #include "platform/sync.h"
 #include "support/camera_log.h"
 
@@ -34,10 +35,9 @@ class TriggerHost {
   virtual int Sensor_RestoreRelatedRegValue() = 0;
   virtual int VendorCmd_ResetDevice(uint16_t mode) = 0;
   virtual int UsbdCmd_Reset() = 0;
-  // A running preview is stopped before a change and started again after
-  // it (when it ran and this process owns the camera).
-  virtual bool PreviewPauseForChange() = 0;
-  virtual void PreviewResumeAfterChange(bool wasRunning) = 0;
+  // The preview's owner: a running preview is stopped before a change and
+  // started again after it (PreviewChangeScope).
+  virtual PreviewControl& PreviewOwner() = 0;
   // Held while the frame length changes: no frame read runs meanwhile.
   virtual platform::CriticalSection& FrameReadLock() = 0;
 

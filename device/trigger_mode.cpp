@@ -1,6 +1,7 @@
 // Trigger mode and method: their working-mode bits, and the stream and
 // preview bracket a change needs.
 #include "ZVCApi.h"
+#include "device/stream_stop_scope.h"
 #include "device/trigger_control.h"
 #include "device/trigger_sensor_types.h"
 #include "platform/clock.h"
@@ -89,9 +90,8 @@ int TriggerControl::TriggerStatusGet(int* status) {
 }
 
 int TriggerControl::WriteWorkingModeIdle(uint16_t workingMode) {
-  const bool previewRan = m_Host.PreviewPauseForChange();
-  const bool streamRan = m_Host.IsStreamStarted();
-  if (streamRan) m_Host.VendorCmd_StopStream();
+  PreviewChangeScope change(m_Host.PreviewOwner());
+  StreamStopScope<TriggerHost> stream(m_Host, m_Host.IsStreamStarted());
   const int ret = m_Host.Fpga_WriteRelateRegValue(fpga::kWorkingMode, workingMode, nullptr);
   if (SensorFollowsTriggerTiming(m_Host.DeviceType())) {
     m_Host.Sensor_RestoreRelatedRegValue();
@@ -99,8 +99,6 @@ int TriggerControl::WriteWorkingModeIdle(uint16_t workingMode) {
     m_Host.UsbdCmd_Reset();
     platform::SleepMs(kSettleAfterResetMs);
   }
-  if (streamRan) m_Host.VendorCmd_StartStream();
-  m_Host.PreviewResumeAfterChange(previewRan);
   return ret;
 }
 

@@ -721,8 +721,8 @@ ZVC_EXPORT_CPP int ZVC_LoadMapTableFile(int nIndex, bool bFlag, const char* pszF
 #endif
 
 /* ---- AVI recording ---------------------------------------------------- */
-/* One AVI file per camera at a time: the live preview (every frame it
- * shows while running unpaused goes into the file) or frames the
+/* One AVI file per camera at a time: the live preview (every new frame it
+ * shows goes into the file, not the redraws of a paused one) or frames the
  * application adds. Stopping the camera's preview ends either. The frame
  * rate is stored as fFps x 100 (truncated) over 100. The compressor comes
  * from the current user's stored options (the file "zvcapi/user.reg" in

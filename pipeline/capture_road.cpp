@@ -17,31 +17,24 @@ bool IsMonoImageRawFormat(int format) { return format == 0 || format == 1 || for
 
 template <class Read>
 int CaptureRoad::CaptureFrame(bool emptyFrameBufferFirst, Read&& read) {
-  std::unique_lock<platform::CriticalSection> api(m_csCaptureApi);
-  // A setting that stops the preview and starts it again has the camera
-  // until the preview runs again: the capture waits for that outside the
-  // entry lock, which the restart takes, and then pauses the preview as
-  // usual.
-  while (m_Host.CurrentFieldOfViewIndex() == kPreviewFov && m_Host.PreviewChangePending()) {
-    api.unlock();
-    const int waited = m_Host.WaitForPreviewChange();
-    if (waited != RET_SUCCESS) return waited;
-    api.lock();
-  }
-  const int statusBefore = m_Host.PreviewStatus();
-  const bool switched = m_Host.CurrentFieldOfViewIndex() == kPreviewFov;
-  if (switched) {
-    int ret = m_Host.PreviewPauseAndWait();
-    if (ret != RET_SUCCESS) return ret;
+  int ret;
+  {
+    platform::CriticalSectionLock api(m_csCaptureApi);
+    // A running preview stops reading for the capture; when the scope ends
+    // the sensor is back on the preview window and the preview reads again.
+    PreviewCaptureScope preview(m_Host.PreviewOwner());
+    if (preview.Code() != RET_SUCCESS) return preview.Code();
+    // The sensor may be on the preview window with no preview running (a
+    // stop whose switch back the camera refused): the capture selects its
+    // own window whenever it is not the one programmed.
     ret = m_Host.SwitchFieldOfView(kCaptureFov);
-    if (ret != RET_SUCCESS) {
-      m_Host.ResumePreviewAfterCapture(statusBefore);
-      return ret;
+    if (ret == RET_SUCCESS) {
+      if (emptyFrameBufferFirst) m_Host.Device_EmptyFrameBuffer();
+      ret = read();
     }
   }
-  if (emptyFrameBufferFirst) m_Host.Device_EmptyFrameBuffer();
-  const int ret = read();
-  if (switched) m_Host.ResumePreviewAfterCapture(statusBefore);
+  // A preview that could not get its window back starts again on it.
+  m_Host.PreviewOwner().RepairAfterCapture();
   return ret;
 }
 
@@ -124,11 +117,10 @@ int CaptureRoad::StreamReadRawDataEx(uint8_t* buffer) {
   return CaptureInto(buffer, false, [&] { return m_Host.CatchOneFrame(buffer, CurrentFieldOfView().ulTotalBytes); });
 }
 
-int CaptureRoad::CatchRawData(const FrameChoice& c, uint8_t* buffer, bool preview) {
+int CaptureRoad::CatchRawData(const FrameChoice& c, uint8_t* buffer, const FieldOfView& fov, bool preview) {
   if (buffer == nullptr) return RET_PARAMERROR;
   m_Log.Print(3, "CDevice:: ++ CatchRawData.");
   platform::CriticalSectionLock raw(m_csCatchRawData);
-  const FieldOfView& fov = CurrentFieldOfView();
   const int read = m_Host.CatchOneFrame(buffer, fov.ulTotalBytes);
   if (read != RET_SUCCESS) return read;
   int ret = RET_SUCCESS;

@@ -8,7 +8,8 @@
 // Locks, when nested, are taken in this order: capture entry
 // (m_csCaptureApi), one raw capture with its post-processing
 // (m_csCatchRawData), then the device's frame read; and capture entry, then
-// conversion (m_csConvert).
+// conversion (m_csConvert). A capture pauses a running preview under the
+// entry lock (docs/architecture.md has the camera's whole order).
 #pragma once
 
 #include <atomic>
@@ -21,6 +22,7 @@
 #include "pipeline/colour_pass.h"
 #include "pipeline/field_of_view.h"
 #include "pipeline/image_corrections.h"
+#include "pipeline/preview_control.h"
 #include "platform/sync.h"
 #include "support/camera_log.h"
 
@@ -51,8 +53,8 @@ class CaptureHost {
   // One raw frame of exactly `size` bytes, with the recovery decisions after
   // a failed read.
   virtual int CatchOneFrame(uint8_t* buffer, uint32_t size) = 0;
-  // The two field-of-view records and which of them the sensor has now.
-  virtual const FieldOfView& FieldOfViewRecord(int index) const = 0;
+  // The two field-of-view records (copies) and which of them the sensor has now.
+  virtual FieldOfView FieldOfViewRecord(int index) const = 0;
   virtual int CurrentFieldOfViewIndex() const = 0;
   virtual int SwitchFieldOfView(int target) = 0;
   // The camera's frame buffer emptied, with the stream bracket.
@@ -60,21 +62,9 @@ class CaptureHost {
   virtual SensorOrientation Orientation() const = 0;
   // The kept 12-to-8 table (4096 entries) the camera's LUT holds too.
   virtual const uint8_t* TwelveToEightTable() const = 0;
-  // The preview handshake around a capture: pause (1, -6 when no preview
-  // runs, -8 without an answer), the preview status before it, and the
-  // resume that switches back to the preview field of view.
-  virtual int PreviewStatus() const = 0;
-  virtual int PreviewPauseAndWait() = 0;
-  virtual void ResumePreviewAfterCapture(int statusBefore) = 0;
-  // A setting may stop the preview and start it again around its change;
-  // while that change is under way a capture waits for it (1; -8 when it
-  // is not over within the read time-out; -6 on a preview thread).
-  virtual bool PreviewChangePending() = 0;
-  virtual int WaitForPreviewChange() = 0;
-  // A running preview stopped before a change of the output and restarted
-  // after it.
-  virtual bool PreviewPauseForChange() = 0;
-  virtual void PreviewResumeAfterChange(bool wasRunning) = 0;
+  // The preview's owner: a capture keeps a running preview from reading
+  // around its read, a change of the output stops and restarts it.
+  virtual PreviewControl& PreviewOwner() = 0;
   // 16-bit transfer on or off (the 16-bit image formats need it).
   virtual int SetData16Bits(bool on) = 0;
   // The camera's software corrections, which the chains apply.
@@ -138,7 +128,11 @@ class CaptureRoad {
   // entries read the settings once (Choice()) and hand them to the steps.
   // One read plus raw post-processing in place.
   int CatchRawData(uint8_t* buffer, bool preview) { return CatchRawData(Choice(), buffer, preview); }
-  int CatchRawData(const FrameChoice& choice, uint8_t* buffer, bool preview);
+  int CatchRawData(const FrameChoice& choice, uint8_t* buffer, bool preview) {
+    return CatchRawData(choice, buffer, CurrentFieldOfView(), preview);
+  }
+  // The same for a frame of `fov` (a preview run's window).
+  int CatchRawData(const FrameChoice& choice, uint8_t* buffer, const FieldOfView& fov, bool preview);
   // A read into the scratch buffer and its conversion into the output.
   int CatchRgbData(const FrameChoice& choice, uint8_t* scratch, uint8_t* output);
   int RawDataToRgbData(uint8_t* raw, int width, int height, int bitCount, uint8_t* output, bool preview) {
@@ -192,9 +186,7 @@ class CaptureRoad {
   int CaptureInto(uint8_t* buffer, bool emptyFrameBufferFirst, Read&& read);
   // Raw read or conversion, by the capture entry's rule.
   int ReadRawOrConverted(const FrameChoice& choice, uint8_t* buffer, bool rawWhenNoFormat);
-  const FieldOfView& CurrentFieldOfView() const {
-    return m_Host.FieldOfViewRecord(m_Host.CurrentFieldOfViewIndex());
-  }
+  FieldOfView CurrentFieldOfView() const { return m_Host.FieldOfViewRecord(m_Host.CurrentFieldOfViewIndex()); }
 
   CaptureHost& m_Host;
   const DeviceCapability& m_Cap;

@@ -1,6 +1,8 @@
-// Showing one preview frame: region overlays, the preview callbacks, the
-// drawing into the application's window; the preview bitmap header that
-// describes the display buffer, and the window and callback setters.
+// Showing one preview frame: region overlays, the preview callbacks and the
+// recording (under the callbacks' lock only, so a callback may call the
+// exports it is allowed to), then the drawing into the application's window
+// (under the display lock); the preview bitmap header that describes the
+// display buffer, and the window and callback setters.
 #include <cstring>
 
 #include "ZVCApi.h"
@@ -17,6 +19,16 @@ int ColourPreviewBits(int bayerMode) {
   if (bayerMode >= 8 && bayerMode <= 15) return 32;
   if (bayerMode >= 16 && bayerMode <= 23) return 8;
   return 0;
+}
+
+// A header's size fields for a frame of width x height pixels at `bits`
+// (positive height: the display buffer is bottom-up).
+void SetFrameSize(platform::BitmapInfoHeader* h, int width, int height, int bits) {
+  h->biWidth = width;
+  h->biHeight = height;
+  h->biBitCount = static_cast<uint16_t>(bits);
+  h->biSizeImage = static_cast<uint32_t>(bits / 8) * static_cast<uint32_t>(height) * static_cast<uint32_t>(width);
+  h->biClrUsed = bits > 0 && bits <= 8 ? (1u << bits) : 0;
 }
 
 // Copies unpadded rows into DIB rows padded to four bytes, or back.
@@ -46,13 +58,8 @@ int PreviewEngine::UpdatePreviewBitmapInfo() {
     bits = ColourPreviewBits(m_Host.Orientation().bayerModeEffective);
     if (bits == 0) return RET_NOTSUPPORT;
   }
-  const FieldOfView& preview = m_Host.FieldOfViewRecord(kPreviewFov);
-  h.biWidth = preview.nWidth;
-  h.biHeight = preview.nHeight;  // positive: the display buffer is bottom-up
-  h.biBitCount = static_cast<uint16_t>(bits);
-  h.biSizeImage = static_cast<uint32_t>(bits / 8) * static_cast<uint32_t>(preview.nHeight) *
-                  static_cast<uint32_t>(preview.nWidth);
-  h.biClrUsed = bits > 0 && bits <= 8 ? (1u << bits) : 0;
+  const FieldOfView preview = m_Host.FieldOfViewRecord(kPreviewFov);
+  SetFrameSize(&h, preview.nWidth, preview.nHeight, bits);
   PublishBitmapInfo();
   return RET_SUCCESS;
 }
@@ -72,9 +79,18 @@ platform::BitmapInfo PreviewEngine::PreviewBitmapInfo() {
   return m_BitmapInfoCopy;
 }
 
+platform::BitmapInfo PreviewEngine::FrameHeader(int bitCount) {
+  platform::BitmapInfo header;
+  {
+    platform::CriticalSectionLock display(m_csDisplay);
+    header = m_BitmapInfo;
+  }
+  SetFrameSize(&header.bmiHeader, m_RunWindow.nWidth, m_RunWindow.nHeight, bitCount);
+  return header;
+}
+
 int PreviewEngine::PreviewSetMode(int mode) {
   if (mode < 0 || mode > 1) return RET_PARAMERROR;
-  // The display lock first: a callback running under it may call in here.
   platform::CriticalSectionLock display(m_csDisplay);
   platform::CriticalSectionLock convert(m_Road.ConvertLock());
   if (mode == m_Road.m_nPreviewMode) return RET_SUCCESS;
@@ -100,82 +116,99 @@ void PreviewEngine::PreviewGetPos(int* x, int* y, int* width, int* height) {
 }
 
 int PreviewEngine::PreviewSetCallback(PreviewCallback callback, void* context) {
-  // Never while the callback runs: the drawing holds the same lock.
-  platform::CriticalSectionLock display(m_csDisplay);
+  // Never while the callback runs (from another thread): the application
+  // may free the old context once this answers.
+  platform::CriticalSectionLock callbacks(m_csCallbacks);
   m_pfPreviewCallback = m_pfPreviewCallbackSaved = callback;
   m_lpPreviewContext = context;
   return RET_SUCCESS;
 }
 
 int PreviewEngine::PreviewSetCallbackEx(PreviewCallbackEx callback, void* context) {
-  platform::CriticalSectionLock display(m_csDisplay);
+  platform::CriticalSectionLock callbacks(m_csCallbacks);
   m_pfPreviewCallbackEx = m_pfPreviewCallbackExSaved = callback;
   m_lpPreviewContextEx = context;
   return RET_SUCCESS;
 }
 
-void PreviewEngine::ShowData_DrawRegions() {
+void PreviewEngine::ShowData_DrawRegions(const platform::BitmapInfo& header) {
   // The overlay walks rows padded to four bytes, as the bitmap header
   // describes them; the buffer has room for that at every bit count.
-  const platform::BitmapInfoHeader& h = m_BitmapInfo.bmiHeader;
+  const platform::BitmapInfoHeader& h = header.bmiHeader;
   const size_t padded = (static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4 * static_cast<size_t>(h.biHeight);
   if (padded > m_nDisplayBufferBytes) return;
   m_Host.Auto().ShowData_DrawRegions(m_pDisplayBuffer.get(), h.biWidth, h.biHeight, h.biBitCount);
 }
 
-void PreviewEngine::ShowData_For_Preview() {
+bool PreviewEngine::ShowData_For_Preview(int bitCount, bool newFrame) {
   m_Log.Print(3, "CDevice:: ++ ShowData_For_Preview() ");
-  platform::CriticalSectionLock display(m_csDisplay);
   uint8_t* frame = m_pDisplayBuffer.get();
-  const platform::BitmapInfoHeader& h = m_BitmapInfo.bmiHeader;
-  const int w = h.biWidth, rows = h.biHeight, bits = h.biBitCount;
+  platform::BitmapInfo header = FrameHeader(bitCount);
+  const int w = header.bmiHeader.biWidth, rows = header.bmiHeader.biHeight, bits = bitCount;
   if (frame == nullptr || w <= 0 || rows <= 0 || bits <= 0) {
     m_Log.Print(3, "CDevice:: -- ShowData_For_Preview() ");
-    return;
+    return false;
   }
-  ShowData_DrawRegions();
-  platform::WindowDC dc(m_hPreviewWnd);
-  const int previousMode =
-      platform::SetStretchBltMode(dc.get(), m_pfPreviewCallbackEx != nullptr ? platform::kStretchHalftone
-                                                                             : platform::kStretchColorOnColor);
-  if (m_pfPreviewCallbackEx != nullptr) platform::SetBrushOrgEx(dc.get(), 0, 0);
-
-  if (m_pfPreviewCallback != nullptr) {
-    m_Log.Print(3, "CDevice:: >> ShowData_For_Preview() -> Preview Callback.(m_pfPreviewCallback = 0x%p)",
-             reinterpret_cast<void*>(m_pfPreviewCallback));
-    m_pfPreviewCallback(frame, w, rows, bits, m_lpPreviewContext);
-    m_Log.Print(3, "CDevice:: >> ShowData_For_Preview() -> Leave Preview Callback.");
+  void* window;
+  {
+    platform::CriticalSectionLock display(m_csDisplay);
+    window = m_hPreviewWnd;
   }
-
+  platform::WindowDC dc(window);
   const size_t rowBytes = static_cast<size_t>(w) * static_cast<size_t>(bits / 8);
   const size_t dibStride = platform::DibStride(w, bits);
-  if (m_pfPreviewCallbackEx != nullptr) {
-    // The callback draws on a copy of the frame; what it draws becomes
-    // part of the frame.
-    platform::MemoryDib memory(dc.get(), &m_BitmapInfo);
-    if (memory.ok()) {
-      CopyRows(frame, rowBytes, memory.bits(), dibStride, rowBytes, rows);
-      m_pfPreviewCallbackEx(memory.dc(), frame, w, rows, bits, m_lpPreviewContextEx);
-      CopyRows(memory.bits(), dibStride, frame, rowBytes, rowBytes, rows);
+  int previousMode;
+  {
+    // The frame, the overlays, the callbacks and the recording: a stop or a
+    // callback setter waits for a callback that runs, and a recording holds
+    // every new frame a callback saw.
+    platform::CriticalSectionLock callbacks(m_csCallbacks);
+    // A redraw shows a paused preview (the status changes under this lock).
+    if (!newFrame && m_nPreviewStatus != 2) {
+      m_Log.Print(3, "CDevice:: -- ShowData_For_Preview() ");
+      return false;
+    }
+    ShowData_DrawRegions(header);
+    previousMode = platform::SetStretchBltMode(
+        dc.get(), m_pfPreviewCallbackEx != nullptr ? platform::kStretchHalftone : platform::kStretchColorOnColor);
+    if (m_pfPreviewCallbackEx != nullptr) platform::SetBrushOrgEx(dc.get(), 0, 0);
+    if (m_pfPreviewCallback != nullptr) {
+      m_Log.Print(3, "CDevice:: >> ShowData_For_Preview() -> Preview Callback.(m_pfPreviewCallback = 0x%p)",
+                  reinterpret_cast<void*>(m_pfPreviewCallback));
+      m_pfPreviewCallback(frame, w, rows, bits, m_lpPreviewContext);
+      m_Log.Print(3, "CDevice:: >> ShowData_For_Preview() -> Leave Preview Callback.");
+    }
+    if (m_pfPreviewCallbackEx != nullptr) {
+      // The callback draws on a copy of the frame; what it draws becomes
+      // part of the frame.
+      platform::MemoryDib memory(dc.get(), &header);
+      if (memory.ok()) {
+        CopyRows(frame, rowBytes, memory.bits(), dibStride, rowBytes, rows);
+        m_pfPreviewCallbackEx(memory.dc(), frame, w, rows, bits, m_lpPreviewContextEx);
+        CopyRows(memory.bits(), dibStride, frame, rowBytes, rowBytes, rows);
+      }
+    }
+    // A paused preview redraws its last frame: only new frames are recorded.
+    if (newFrame) m_Host.WriteRecordingFrame(frame, header.bmiHeader.biSizeImage);
+  }
+  {
+    platform::CriticalSectionLock display(m_csDisplay);
+    if (m_nPreviewWidth > 0 && m_nPreviewHeight > 0) {
+      // The display buffer's rows are unpadded; a DIB's are padded to four
+      // bytes, so rows of another length are drawn from a padded copy.
+      const uint8_t* dib = frame;
+      if (rowBytes != dibStride) {
+        m_vecPaddedRows.resize(dibStride * static_cast<size_t>(rows));
+        CopyRows(frame, rowBytes, m_vecPaddedRows.data(), dibStride, rowBytes, rows);
+        dib = m_vecPaddedRows.data();
+      }
+      platform::StretchDIBits(dc.get(), m_nPreviewX, m_nPreviewY, m_nPreviewWidth, m_nPreviewHeight, 0, 0, w, rows,
+                              dib, &header);
     }
   }
-
-  if (m_nPreviewWidth > 0 && m_nPreviewHeight > 0) {
-    // The display buffer's rows are unpadded; a DIB's are padded to four
-    // bytes, so rows of another length are drawn from a padded copy.
-    const uint8_t* dib = frame;
-    if (rowBytes != dibStride) {
-      m_vecPaddedRows.resize(dibStride * static_cast<size_t>(rows));
-      CopyRows(frame, rowBytes, m_vecPaddedRows.data(), dibStride, rowBytes, rows);
-      dib = m_vecPaddedRows.data();
-    }
-    platform::StretchDIBits(dc.get(), m_nPreviewX, m_nPreviewY, m_nPreviewWidth, m_nPreviewHeight, 0, 0, w, rows, dib,
-                            &m_BitmapInfo);
-  }
-  // A paused preview redraws its last frame: only new frames are recorded.
-  if (m_nPreviewStatus == 1) m_Host.WriteRecordingFrame(frame, h.biSizeImage);
   platform::SetStretchBltMode(dc.get(), previousMode);
   m_Log.Print(3, "CDevice:: -- ShowData_For_Preview() ");
+  return true;
 }
 
 }  // namespace zvc

@@ -21,7 +21,8 @@ int CaptureRoad::SetImageFormat(int format) {
     m_bImageFormatSet = true;  // also when nothing changes or the choice fails
   }
   if (format == m_nImageFormat) return RET_SUCCESS;
-  const bool previewRan = m_Host.PreviewPauseForChange();
+  // A running preview stops around the change and starts again after it.
+  PreviewChangeScope change(m_Host.PreviewOwner());
   int ret = RET_SUCCESS;
   {
     platform::CriticalSectionLock api(m_csCaptureApi);
@@ -39,7 +40,6 @@ int CaptureRoad::SetImageFormat(int format) {
       }
     }
   }
-  m_Host.PreviewResumeAfterChange(previewRan);
   return ret;
 }
 

@@ -1,17 +1,31 @@
-// The live preview of one camera: its two engines, the serial one (one
-// thread reads, converts and shows each frame in turn) and the parallel one
-// (a capture thread fills a ring of frame slots, a show thread converts and
-// shows the newest), their starts and bounded stops, the pause handshake
-// with captures and the application, the frame counts and the 2 s
-// frame-rate timer, and the display: the preview bitmap header, the window
-// rectangle, the preview callbacks and the drawing into the window.
+// The live preview of one camera and its one owner. Two engines run it: the
+// serial one (one thread reads, converts and shows each frame in turn) and
+// the parallel one (a capture thread fills a ring of frame slots, a show
+// thread converts and shows the newest). This object owns the preview's
+// state (stopped, running, paused, stopping, restarting) and its window:
+// every start, stop, pause, resume, a setting's restart and a change of the
+// preview window is an operation on it, and operations run one at a time.
+// An application's stop always wins: once it answered, the preview is
+// stopped and no callback runs, whatever restart was pending.
 //
-// Start, stop and pause are serialised on a control lock; threads are never
-// killed (a stop asks them to end, then waits for them). Drawing, preview
-// callbacks and the header take the display lock (m_csDisplay). Locks, when
-// nested, are taken in this order: capture entry, control, display,
-// conversion; so a callback (which runs under the display lock) may not
-// start, stop or pause the preview.
+// A run (from a start to its stop) has its geometry fixed when it starts:
+// the window record, the buffers and the frame size the callbacks see. A
+// window of another size is a stop and a start of a new run, never a change
+// under a running one.
+//
+// Locks of the preview, outermost first (the camera's whole order is in
+// docs/architecture.md):
+// - an operation (one at a time, m_OperationThread): taken with no camera
+//   lock held, since it waits for the preview threads, which may be inside
+//   a callback.
+// - m_csCallbacks: held while a shown frame goes through the overlays and
+//   the application's callbacks, and by the callback setters, the stop's
+//   parking of the callbacks and the paused-frame copy. A callback thus
+//   runs under no lock a capture or a setter takes, and may call any export
+//   a callback is allowed to.
+// - m_mtxState: the owner's state; a leaf but for the read gate's lock.
+// - m_csDisplay: the window, the bitmap header, drawing and recording a
+//   frame; inside it only the recorder's and the logs' locks.
 #pragma once
 
 #include <atomic>
@@ -24,7 +38,8 @@
 
 #include "pipeline/capture_road.h"
 #include "pipeline/field_of_view.h"
-#include "pipeline/pause_handshake.h"
+#include "pipeline/preview_control.h"
+#include "pipeline/preview_read_gate.h"
 #include "pipeline/preview_slot_ring.h"
 #include "pipeline/preview_worker.h"
 #include "platform/bitmap_info.h"
@@ -39,12 +54,21 @@ class PreviewHost {
  public:
   // Only the process that owns the camera runs a preview.
   virtual bool OwnsCamera() const = 0;
-  virtual const FieldOfView& FieldOfViewRecord(int index) const = 0;
+  virtual FieldOfView FieldOfViewRecord(int index) const = 0;
   virtual int CurrentFieldOfViewIndex() const = 0;
+  // Programs the target record into the sensor (under the capture entry lock).
   virtual int SwitchFieldOfView(int target) = 0;
+  // The preview window: whether `next` needs the sensor re-programmed with
+  // the preview stopped, its programming into the sensor (under the capture
+  // entry lock; a refusal leaves the sensor on the window it had) and its
+  // store as the preview record.
+  virtual bool PreviewWindowNeedsRestart(const FieldOfView& next) = 0;
+  virtual int ProgramPreviewWindow(const FieldOfView& next) = 0;
+  virtual void StorePreviewWindow(const FieldOfView& next) = 0;
   virtual int Device_EmptyFrameBuffer() = 0;
   virtual SensorOrientation Orientation() const = 0;
-  // How long a capture waits for the pause acknowledgement (ms, -1 forever).
+  // How long a capture or the application waits for the preview to stop
+  // reading (ms, -1 forever).
   virtual int CaptureTimeOutMs() const = 0;
   // What a stop uses to end a frame read the thread still waits on: the
   // camera's packet end by the family's rule, and after the bounded waits
@@ -65,7 +89,7 @@ class PreviewHost {
   ~PreviewHost() = default;
 };
 
-class PreviewEngine {
+class PreviewEngine : public PreviewControl {
  public:
   using PreviewCallback = void (*)(unsigned char* image, int width, int height, int bitCount, void* context);
   using PreviewCallbackEx = void (*)(void* hdc, unsigned char* image, int width, int height, int bitCount,
@@ -76,62 +100,49 @@ class PreviewEngine {
   PreviewEngine(const PreviewEngine&) = delete;
   PreviewEngine& operator=(const PreviewEngine&) = delete;
 
-  // ---- state the exports and the device read
+  // ---- what the getters report (written by the owner, read by anyone)
   std::atomic<int> m_nPreviewStatus{0};         // 0 stopped, 1 running, 2 paused
   std::atomic<bool> m_bPreviewParallel{false};  // the running (or last started) engine is the parallel one
   std::atomic<int> m_nBufferCount{PreviewSlotRing::kDefaultSlots};  // ring size of the parallel engine
   // Frame counts since the start, and the rates of the last timer period.
   std::atomic<int> m_nCapturedTotal{0}, m_nShownTotal{0};
   std::atomic<float> m_fCaptureFrameRate{0.0f}, m_fShowFrameRate{0.0f};
-  // The parallel engine's newest filled slot (-1 none yet).
-  std::atomic<int> m_nLastFilledSlot{-1};
 
-  // ---- engines
-  // Start of the engine asked for (-17 without ownership) and stop of the
-  // engine that runs, whichever it is; a stop switches back to the capture
-  // field of view when asked to. Both answer -6 on a preview thread.
+  // ---- the application's requests
+  // Start of the engine asked for: 1; -17 without ownership; -8 when a
+  // preview exists or a thread cannot be made; -2 without memory; the
+  // switch's code when the preview window cannot be programmed. -6 on a
+  // preview thread.
   int StartPreview(bool parallel);
+  // Stop of the engine that runs, whichever it is, back to the capture
+  // window when asked: 1 once the preview threads have ended. -6 on a
+  // preview thread.
   int StopPreview(bool switchBack);
-  // 1; -8 when a preview exists or a thread cannot be made; -2 without memory.
-  int StartPreviewSerial();
-  int StartPreviewParallel();
-  // Stops a running preview before a change that needs the camera idle and
-  // answers whether one ran; the resume starts it again when it ran and this
-  // process owns the camera. The two make one change (below).
-  bool PauseForChange();
-  void ResumeAfterChange(bool wasRunning);
-  // A change of the camera that a preview must not meet half done. It
-  // begins once no capture holds the preview paused (a capture leaves the
-  // preview as it found it); until it ends, a capture that finds the
-  // preview's window programmed waits for it rather than meeting a preview
-  // stopped for the change. False, with nothing begun, when no preview
-  // exists, or on a preview thread (whose preview a change cannot stop).
-  bool BeginChange();
-  void EndChange();
-  // For a capture, under the capture entry lock: a change is under way.
-  bool ChangePending();
-  // For a capture, outside that lock (a restart takes it): waits until no
-  // change is under way. 1; -8 when one still is after the read time-out;
-  // -6 on a preview thread.
-  int WaitForChange();
+  // Pause (up to the read time-out until the preview stops reading: 1, -6
+  // no preview, -8 no answer) and resume (1, -6 unless paused).
+  int PreviewPause(bool pause);
+  // The last shown frame while paused: -8 unless paused, -1 null buffer.
+  int PreviewGetPausedData(uint8_t* buffer);
   // The ring size of the next parallel start (limited to 1..4096, 0 or
   // less the default). -6 while a preview exists.
   int SetBufferCount(int count);
+  // A new preview window, fitted by the caller. Stored when the preview
+  // window is not the one programmed; programmed into the sensor, with the
+  // preview paused around it, when the size stays; with the preview
+  // stopped and started again (a new run) when it needs that. -3 while the
+  // application has the preview paused; -6 from a preview callback when a
+  // restart would be needed; else the sensor's or the register's answer
+  // (the record is stored only on success).
+  int SetWindow(const FieldOfView& next);
   // Forgets both preview callbacks, also for later starts.
   void ClearCallbacks();
 
-  // ---- pause handshake
-  // Pauses a running preview and waits (up to the read time-out) until its
-  // thread acknowledges: 1, -6 when no preview runs, -8 without an answer.
-  int PreviewPauseAndWait();
-  // After a capture: back to the preview field of view, and the preview
-  // running again when it ran before.
-  void ResumePreviewAfterCapture(int statusBefore);
-  // Application pause (true) and resume (false); resume answers -6 unless paused.
-  int PreviewPause(bool pause);
-  int PreviewResume();
-  // The last shown frame while paused: -8 unless paused, -1 null buffer.
-  int PreviewGetPausedData(uint8_t* buffer);
+  // ---- PreviewControl: settings' changes and captures
+  PreviewChangeTicket BeginChange() override;
+  void EndChange(const PreviewChangeTicket& ticket) override;
+  PreviewCaptureTicket HoldForCapture() override;
+  void ReleaseAfterCapture(const PreviewCaptureTicket& ticket) override;
+  void RepairAfterCapture() override;
 
   // ---- display
   // The window rectangle, callbacks, the preview bitmap header.
@@ -146,8 +157,6 @@ class PreviewEngine {
   // A copy of the header with its palette. It takes no display lock, so
   // callers that hold other locks (a record start) may ask for it.
   platform::BitmapInfo PreviewBitmapInfo();
-  // Draws the display buffer: overlays, callbacks, the window.
-  void ShowData_For_Preview();
   // True on a thread of either engine (a callback runs on one).
   bool OnPreviewThread() const {
     return m_PreviewWorker.IsWorkerThread() || m_CaptureWorker.IsWorkerThread() || m_ShowWorker.IsWorkerThread();
@@ -155,93 +164,131 @@ class PreviewEngine {
   platform::CriticalSection& DisplayLock() { return m_csDisplay; }
 
  private:
-  // The engines' stops, once StopPreview has marked the preview as stopping.
-  int StopPreviewSerial(bool switchBack);
-  int StopPreviewParallel(bool switchBack);
-  // Serial engine.
+  // ---- operations: one at a time; nested on the thread that holds one
+  void AcquireOperation(std::unique_lock<std::mutex>& state);
+  void ReleaseOperation();
+  // Holds the preview for one operation's scope.
+  class Operation {
+   public:
+    explicit Operation(PreviewEngine& owner) : m_Owner(owner) {
+      std::unique_lock<std::mutex> state(owner.m_mtxState);
+      owner.AcquireOperation(state);
+    }
+    ~Operation() { m_Owner.ReleaseOperation(); }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+   private:
+    PreviewEngine& m_Owner;
+  };
+
+  // ---- a run: its start, its stop, and what both engines share
+  // With the operation held: buffers of the preview record's size, the
+  // preview window, the callbacks back, the threads. `paused` keeps the
+  // application's pause over a restart.
+  int StartRun(bool parallel, bool paused);
+  void StopRun(bool switchBack);
+  int AllocateRun(bool parallel);
+  void ReleaseRun();
+  // Waits for a thread that reads frames, by the camera family's rule: a
+  // read it still waits on is ended by the packet-end request (only a read
+  // it is inside: a stop never ends another thread's read). When it misses
+  // those bounded waits the error line is logged and its read is cancelled
+  // through the driver until the thread has ended.
+  void WaitForReadingThread(PreviewWorker& worker, const char* errorLine);
+  // The end of a change that stopped the running preview: it starts again
+  // with its engine (paused when the application had paused it), unless an
+  // application stop came meanwhile or the camera is no longer owned.
+  void RestartAfterChange();
+  // Saves and clears the live callbacks: none is called after this.
+  void ParkCallbacks();
+  void RestoreCallbacks();
+  // The status the getters report, from the owner's state (under m_mtxState).
+  void PublishStatusLocked();
+  // Pauses the reading of the running preview for a caller that keeps it
+  // running (a capture, a change from a callback): false when it did not
+  // stop reading within the read time-out.
+  bool PauseReading();
+  uint32_t ReadTimeOutMs() const;
+
+  // ---- the engines' threads
   void PreviewThreadBody();
-  // Parallel engine: the capture thread fills slots, the show thread shows
-  // the newest; PreviewEx_ShowOneFrame converts a slot and draws it.
   void PreviewEx_CaptureThreadX();
   void PreviewEx_ShowThreadX();
   int PreviewEx_ShowOneFrame(uint8_t* slot);
-  // What both starts do once their buffers exist (under the capture entry
-  // and control locks): the preview field of view, the callbacks back, the
-  // bitmap header, an empty frame buffer, counters and the frame-rate timer.
-  // 1, or the code of a switch to the preview field of view that failed
-  // (nothing else done then).
-  int PrepareStart(bool parallel);
-  // Saves and clears the live callbacks: none runs after this.
-  void ParkCallbacks();
-  // Waits for a thread that reads frames, by the camera family's rule: a
-  // read it still waits on is ended by the packet-end request. When it
-  // misses those bounded waits the error line is logged and its read is
-  // cancelled through the driver until the thread has ended.
-  void WaitForReadingThread(PreviewWorker& worker, const char* errorLine);
-  bool AnyWorkerExists() const { return m_PreviewWorker.Exists() || m_CaptureWorker.Exists() || m_ShowWorker.Exists(); }
-  // Frees what a start made; the Locked form runs under the capture entry
-  // lock and the control lock.
-  void ReleasePreviewResources(bool switchBack);
-  void ReleasePreviewResourcesLocked(bool switchBack);
-  // Counting and the 2 s timer that turns counts into rates.
+  // One raw frame of the run's window, with the reads the gate allows.
+  int ReadPreviewFrame(uint8_t* buffer);
+  // Converts a raw frame of the run into the display buffer; its bit count.
+  int ConvertToDisplay(uint8_t* raw);
+  // Shows the display buffer: overlays, callbacks and, for a new frame (not
+  // a paused redraw), the recording (under m_csCallbacks), then the window
+  // (under m_csDisplay). False for a redraw that finds the preview resumed.
+  bool ShowData_For_Preview(int bitCount, bool newFrame);
+  // The serial thread's show step (it counts the frame shown).
+  void ShowOnReadingThread(int bitCount, bool newFrame);
+  void ShowData_DrawRegions(const platform::BitmapInfo& header);
   void CountCaptured();
   void CountShown();
   void OnFrameRateTimer();
-  // Hook for the software AE, AF and AWB region overlays.
-  void ShowData_DrawRegions();
   // Copies the header for PreviewBitmapInfo (under the display lock).
   void PublishBitmapInfo();
+  // The header of a frame of the run: the preview header's palette with the
+  // run's width and height and the frame's bit count.
+  platform::BitmapInfo FrameHeader(int bitCount);
 
   PreviewHost& m_Host;
   CaptureRoad& m_Road;
   const CameraLog& m_Log;
 
-  PauseHandshake m_Handshake;
+  // ---- the owner's state, under m_mtxState
+  std::mutex m_mtxState;
+  std::condition_variable m_cvState;
+  std::thread::id m_OperationThread;  // the thread whose operation holds the preview; none when idle
+  int m_nOperationDepth = 0;
+  bool m_bRunning = false;         // a run's threads exist
+  bool m_bRunStopping = false;     // its stop has begun
+  bool m_bAppPaused = false;       // the application paused it
+  int m_nCapturePauses = 0;        // captures keeping it from reading
+  bool m_bRestartPending = false;  // a change stopped it, to start it again at its end
+  bool m_bStopWins = false;        // an application stop asked during that change
+  bool m_bWindowLost = false;      // a capture could not put the sensor back on its window
+  uint64_t m_nRun = 0;             // counts runs, so a capture resumes only the run it paused
+
+  // ---- the run: set up by StartRun before its threads start, released by
+  // StopRun after they ended; the threads read it without a lock.
+  FieldOfView m_RunWindow;
+  PreviewReadGate m_Gate;
   platform::Event m_hPreviewStop{true, false};  // serial thread
   platform::Event m_hEventStopCapture{true, false}, m_hEventStopShow{true, false};  // parallel threads
-  // Start, stop and pause are serialised here; waits happen outside it.
-  std::mutex m_mtxPreviewControl;
-  std::condition_variable m_cvPreviewStopped;
-  std::atomic<bool> m_bPreviewStopping{false};  // written under the control lock
-  int m_nChangesPending = 0;                    // under the control lock
-  std::condition_variable m_cvChangeEnded;
   std::unique_ptr<uint8_t[]> m_pRawBuffer, m_pDisplayBuffer;
   size_t m_nRawBufferBytes = 0, m_nDisplayBufferBytes = 0;
   PreviewSlotRing m_Slots;
-  std::vector<uint8_t> m_vecPaddedRows;  // the display buffer with DIB row padding, when it needs it
+  std::atomic<int> m_nLastFilledSlot{-1};  // the parallel engine's newest filled slot
+  std::atomic<int> m_nShownBitCount{8};    // of the frame in the display buffer
+  std::vector<uint8_t> m_vecPaddedRows;    // the display buffer with DIB row padding, when it needs it
   // Frame-rate state: counts since the last tick, the tick's start time.
   std::atomic<int> m_nCapturedCount{0}, m_nShownCount{0};
-  uint32_t m_dwRateStartTime = 0;
-  // Under m_csDisplay.
+  std::atomic<uint32_t> m_dwRateStartTime{0};
+
+  // ---- callbacks, under m_csCallbacks
+  platform::CriticalSection m_csCallbacks;
+  PreviewCallback m_pfPreviewCallback = nullptr, m_pfPreviewCallbackSaved = nullptr;
+  PreviewCallbackEx m_pfPreviewCallbackEx = nullptr, m_pfPreviewCallbackExSaved = nullptr;
+  void* m_lpPreviewContext = nullptr;
+  void* m_lpPreviewContextEx = nullptr;
+
+  // ---- display, under m_csDisplay
   platform::CriticalSection m_csDisplay;
   platform::BitmapInfo m_BitmapInfo{};
   std::mutex m_mtxBitmapInfoCopy;  // taken inside m_csDisplay, never around it
   platform::BitmapInfo m_BitmapInfoCopy{};
   void* m_hPreviewWnd = nullptr;
   int m_nPreviewX = 0, m_nPreviewY = 0, m_nPreviewWidth = 0, m_nPreviewHeight = 0;
-  PreviewCallback m_pfPreviewCallback = nullptr, m_pfPreviewCallbackSaved = nullptr;
-  PreviewCallbackEx m_pfPreviewCallbackEx = nullptr, m_pfPreviewCallbackExSaved = nullptr;
-  void* m_lpPreviewContext = nullptr;
-  void* m_lpPreviewContextEx = nullptr;
+
   // Last, so the threads have ended before anything above goes away.
   platform::PeriodicTimer m_FrameRateTimer;
   PreviewWorker m_PreviewWorker;
   PreviewWorker m_CaptureWorker, m_ShowWorker;
-};
-
-// One change of the camera for the span of a scope (PreviewEngine::BeginChange).
-class PreviewChangeScope {
- public:
-  explicit PreviewChangeScope(PreviewEngine& preview) : m_Preview(preview), m_bBegun(preview.BeginChange()) {}
-  ~PreviewChangeScope() {
-    if (m_bBegun) m_Preview.EndChange();
-  }
-  PreviewChangeScope(const PreviewChangeScope&) = delete;
-  PreviewChangeScope& operator=(const PreviewChangeScope&) = delete;
-
- private:
-  PreviewEngine& m_Preview;
-  const bool m_bBegun;
 };
 
 }  // namespace zvc

@@ -1,5 +1,7 @@
-// The pause handshake between a running preview and a capture or the
-// application, and the frame a paused preview keeps.
+// A running preview kept from reading for a while: by a capture (which puts
+// the sensor back on the preview window afterwards, or has the preview
+// start again on it), by a change made from a preview callback; and the
+// frame a paused preview keeps.
 #include <algorithm>
 #include <cstring>
 
@@ -8,66 +10,98 @@
 
 namespace zvc {
 
-int PreviewEngine::PreviewPauseAndWait() {
-  // A callback runs under the display lock, which the preview's control
-  // follows in the lock order (and the serial thread cannot answer itself).
-  if (OnPreviewThread()) return RET_ILLEGALOPERATION;
+bool PreviewEngine::PauseReading() {
   {
-    std::lock_guard<std::mutex> control(m_mtxPreviewControl);
-    if (m_bPreviewStopping || m_nPreviewStatus == 0) return RET_ILLEGALOPERATION;
-    if (m_nPreviewStatus == 2) return RET_SUCCESS;
-    m_Handshake.Request();
+    std::lock_guard<std::mutex> state(m_mtxState);
+    if (!m_bRunning) return false;
+    m_Gate.Pause();
   }
-  // The thread answers between frames; a stop may end it meanwhile, and its
-  // last act is the same answer.
-  const int timeout = m_Host.CaptureTimeOutMs();
-  const bool acknowledged = m_Handshake.WaitAnswered(timeout < 0 ? platform::kInfinite : static_cast<uint32_t>(timeout));
-  std::lock_guard<std::mutex> control(m_mtxPreviewControl);
-  if (m_bPreviewStopping || m_nPreviewStatus == 0) return acknowledged ? RET_SUCCESS : RET_ILLEGALOPERATION;
-  if (!acknowledged) {
-    // No answer: the preview runs on.
-    m_nPreviewStatus = 1;
-    m_Handshake.Resume();
-    return RET_FAIL;
-  }
-  m_nPreviewStatus = 2;
-  return RET_SUCCESS;
+  if (m_Gate.WaitStopped(ReadTimeOutMs())) return true;
+  m_Gate.Resume();
+  return false;
 }
 
-void PreviewEngine::ResumePreviewAfterCapture(int statusBefore) {
-  std::lock_guard<std::mutex> control(m_mtxPreviewControl);
-  // A preview stopped meanwhile keeps the capture field of view.
-  if (m_bPreviewStopping || m_nPreviewStatus == 0) return;
-  m_Host.SwitchFieldOfView(kPreviewFov);
-  if (statusBefore == 1 && m_nPreviewStatus == 2) {
-    m_nPreviewStatus = 1;
-    m_Handshake.Resume();
-  }
+PreviewCaptureTicket PreviewEngine::HoldForCapture() {
+  PreviewCaptureTicket ticket;
+  std::unique_lock<std::mutex> state(m_mtxState);
+  // A run that is stopping is paused too: its last read may still be under
+  // way. A run that lost its window reads nothing already.
+  if (!m_bRunning || m_bWindowLost) return ticket;
+  m_Gate.Pause();
+  ++m_nCapturePauses;
+  ticket.pausedRun = true;
+  ticket.run = m_nRun;
+  PublishStatusLocked();
+  state.unlock();
+  if (m_Gate.WaitStopped(ReadTimeOutMs())) return ticket;
+  // No answer within the read time-out: the preview runs on.
+  state.lock();
+  --m_nCapturePauses;
+  m_Gate.Resume();
+  PublishStatusLocked();
+  ticket.code = RET_FAIL;
+  return ticket;
 }
 
-int PreviewEngine::PreviewPause(bool pause) { return pause ? PreviewPauseAndWait() : PreviewResume(); }
+void PreviewEngine::ReleaseAfterCapture(const PreviewCaptureTicket& ticket) {
+  if (!ticket.pausedRun) return;
+  bool backToItsWindow;
+  {
+    std::lock_guard<std::mutex> state(m_mtxState);
+    backToItsWindow = m_bRunning && !m_bRunStopping && ticket.run == m_nRun && !m_bWindowLost;
+  }
+  if (backToItsWindow) {
+    if (const int ret = m_Host.SwitchFieldOfView(kPreviewFov); ret != RET_SUCCESS) {
+      // Frames of the capture window are no preview frames: the preview
+      // stays paused until it starts again on its window.
+      m_Log.Print(9, " ===== ERROR:  CDevice::ResumePreviewAfterCapture() -> preview field of view not set nRet=%d",
+                  ret);
+      std::lock_guard<std::mutex> state(m_mtxState);
+      m_bWindowLost = true;
+    }
+  }
+  std::lock_guard<std::mutex> state(m_mtxState);
+  if (ticket.run != m_nRun || !m_bRunning) return;
+  --m_nCapturePauses;
+  if (!m_bWindowLost) m_Gate.Resume();
+  PublishStatusLocked();
+}
 
-int PreviewEngine::PreviewResume() {
-  if (OnPreviewThread()) return RET_ILLEGALOPERATION;
-  std::lock_guard<std::mutex> control(m_mtxPreviewControl);
-  if (m_bPreviewStopping || m_nPreviewStatus != 2) return RET_ILLEGALOPERATION;
-  m_nPreviewStatus = 1;
-  m_Handshake.Resume();
-  return RET_SUCCESS;
+void PreviewEngine::RepairAfterCapture() {
+  {
+    std::lock_guard<std::mutex> state(m_mtxState);
+    if (!m_bWindowLost) return;
+  }
+  // A preview cannot stop itself: a capture from its own callback leaves
+  // the repair to the next capture of another thread, or to a stop.
+  if (OnPreviewThread()) return;
+  Operation operation(*this);
+  bool paused;
+  {
+    std::lock_guard<std::mutex> state(m_mtxState);
+    if (!m_bWindowLost || !m_bRunning) return;
+    paused = m_bAppPaused;
+  }
+  StopRun(false);
+  if (const int ret = StartRun(m_bPreviewParallel, paused); ret != RET_SUCCESS) {
+    m_Log.Print(9, " ===== ERROR:  CDevice::ResumePreviewAfterCapture() -> preview stopped nRet=%d", ret);
+    std::lock_guard<std::mutex> state(m_mtxState);
+    m_bAppPaused = false;
+    PublishStatusLocked();
+  }
 }
 
 int PreviewEngine::PreviewGetPausedData(uint8_t* buffer) {
-  // The display lock keeps a redraw (whose callbacks may change the frame)
-  // out of the copy; the conversion lock keeps a stop from freeing the
-  // display buffer under it.
-  platform::CriticalSectionLock display(m_csDisplay);
+  const int bits = PreviewBitCount();
+  // The callbacks' lock keeps a redraw (whose callbacks may change the
+  // frame) and a stop (which frees the buffer) out of the copy; the
+  // conversion lock keeps the conversion of a frame read before the pause.
+  platform::CriticalSectionLock callbacks(m_csCallbacks);
   platform::CriticalSectionLock convert(m_Road.ConvertLock());
-  if (m_bPreviewStopping || m_nPreviewStatus != 2 || !m_pDisplayBuffer) return RET_FAIL;
+  if (m_nPreviewStatus != 2 || !m_pDisplayBuffer) return RET_FAIL;
   if (buffer == nullptr) return RET_PARAMERROR;
-  const FieldOfView& preview = m_Host.FieldOfViewRecord(kPreviewFov);
-  const size_t bytes = std::min(static_cast<size_t>(m_BitmapInfo.bmiHeader.biBitCount / 8) *
-                                    static_cast<size_t>(preview.ulTotalPixels),
-                                m_nDisplayBufferBytes);
+  const size_t pixels = static_cast<size_t>(m_RunWindow.ulTotalPixels);
+  const size_t bytes = std::min(static_cast<size_t>(bits / 8) * pixels, m_nDisplayBufferBytes);
   std::memcpy(buffer, m_pDisplayBuffer.get(), bytes);
   return RET_SUCCESS;
 }

@@ -9,6 +9,7 @@
 #include "ZVCApi.h"
 #include "device/device.h"
 #include "device/fpga_shadow.h"
+#include "device/stream_stop_scope.h"
 #include "pipeline/field_of_view_rules.h"
 
 namespace zvc {
@@ -26,9 +27,10 @@ bool IsWindow(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSi
 void CDevice::StoreFieldOfView(int index, int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
                                int32_t colMode, int32_t rowMode, uint16_t multiFrames) {
   if (!ValidIndex(index)) return;
-  m_Fov[index] = DeriveFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames,
-                                   Has16BitSamples(m_FpgaReg));
-  ZVCLOG_OUTPUT_FOV(index, m_Fov[index]);
+  const FieldOfView fov = DeriveFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames,
+                                            Has16BitSamples(m_FpgaReg));
+  m_Fov.Set(index, fov);
+  ZVCLOG_OUTPUT_FOV(index, fov);
 }
 
 bool CDevice::TakesMultiFrameCount(uint16_t count) const {
@@ -38,11 +40,8 @@ bool CDevice::TakesMultiFrameCount(uint16_t count) const {
 }
 
 int CDevice::ProgramSensorWindow(const FieldOfView& f, uint8_t* reprogrammed) {
-  if (m_bIsStreamStart) VendorCmd_StopStream();
-  const int ret =
-      Sensor_SetFieldOfView(f.nColStart, f.nRowStart, f.nColSize, f.nRowSize, f.AmCol, f.AmRow, reprogrammed);
-  if (m_bIsStreamStart) VendorCmd_StartStream();
-  return ret;
+  StreamStopScope<CDevice> stream(*this, m_bIsStreamStart);
+  return Sensor_SetFieldOfView(f.nColStart, f.nRowStart, f.nColSize, f.nRowSize, f.AmCol, f.AmRow, reprogrammed);
 }
 
 int CDevice::ProgramFieldOfView(const FieldOfView& next, const FieldOfView& inUse) {
@@ -78,34 +77,32 @@ int CDevice::PreviewSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t c
   int ret = Sensor_CheckFieldOfView(&colStart, &rowStart, &colSize, &rowSize, &colMode, &rowMode, &multiFrames);
   if (ret != RET_SUCCESS) return ret;
   if (!TakesMultiFrameCount(multiFrames)) return RET_NOTSUPPORT;
-  // A capture in flight has the sensor on its own window and the preview
-  // paused: the change waits until the capture has put the preview back,
-  // and captures that come later wait for the change.
-  PreviewChangeScope change(m_Preview);
-  if (m_nCurFov != kPreviewFov) {
-    StoreFieldOfView(kPreviewFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
-    return RET_SUCCESS;
-  }
-  if (m_Preview.m_nPreviewStatus == 2) return RET_NOTSUPPORT;  // paused by the application
-  const FieldOfView next = DeriveFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames,
-                                             Has16BitSamples(m_FpgaReg));
-  const bool restart = Sensor_IsFieldOfViewChanged(&next, &m_Fov[kPreviewFov]);
-  // A running preview reads frames of the size its buffers and header were
-  // made for; from one of its own callbacks it cannot be restarted.
-  if (restart && m_Preview.OnPreviewThread()) return RET_ILLEGALOPERATION;
-  const bool previewRan = restart && PreviewPauseForChange();
-  ret = ProgramFieldOfView(next, m_Fov[kPreviewFov]);
-  if (ret == RET_SUCCESS) {
-    StoreFieldOfView(kPreviewFov, colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
-  }
-  if (restart) PreviewResumeAfterChange(previewRan);
-  return ret;
+  // The preview's owner decides: a store, a re-program under a paused
+  // preview, or a new run of the preview on the new window.
+  return m_Preview.SetWindow(DeriveFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames,
+                                               Has16BitSamples(m_FpgaReg)));
+}
+
+bool CDevice::PreviewWindowNeedsRestart(const FieldOfView& next) {
+  const FieldOfView current = m_Fov[kPreviewFov];
+  // A run's buffers and callbacks have its frames' size: any other size is
+  // a new run, whatever the sensor needs.
+  const bool otherSize = next.nWidth != current.nWidth || next.nHeight != current.nHeight ||
+                         next.ulTotalBytes != current.ulTotalBytes;
+  return otherSize || Sensor_IsFieldOfViewChanged(&next, &current);
+}
+
+int CDevice::ProgramPreviewWindow(const FieldOfView& next) { return ProgramFieldOfView(next, m_Fov[kPreviewFov]); }
+
+void CDevice::StorePreviewWindow(const FieldOfView& next) {
+  StoreFieldOfView(kPreviewFov, next.nColStart, next.nRowStart, next.nColSize, next.nRowSize, next.AmCol, next.AmRow,
+                   next.usMultiFrameNum);
 }
 
 int CDevice::GetFieldOfView(int index, int32_t* colStart, int32_t* rowStart, int32_t* colSize, int32_t* rowSize,
                             int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames) {
   if (!ValidIndex(index)) return RET_PARAMERROR;
-  const FieldOfView& f = m_Fov[index];
+  const FieldOfView f = m_Fov[index];
   if (colStart) *colStart = f.nColStart;
   if (rowStart) *rowStart = f.nRowStart;
   if (colSize) *colSize = f.nColSize;
@@ -118,7 +115,7 @@ int CDevice::GetFieldOfView(int index, int32_t* colStart, int32_t* rowStart, int
 
 int CDevice::FieldOfViewGetSize(int index, int32_t* width, int32_t* height, uint32_t* bytes) const {
   if (!ValidIndex(index)) return RET_PARAMERROR;
-  const FieldOfView& f = m_Fov[index];
+  const FieldOfView f = m_Fov[index];
   if (width) *width = f.nWidth;
   if (height) *height = f.nHeight;
   if (bytes) *bytes = f.ulTotalBytes;
@@ -128,7 +125,7 @@ int CDevice::FieldOfViewGetSize(int index, int32_t* width, int32_t* height, uint
 int CDevice::SwitchFieldOfView(int target) {
   if (!ValidIndex(target)) return RET_PARAMERROR;
   if (target == m_nCurFov) return RET_SUCCESS;
-  const FieldOfView& next = m_Fov[target];
+  const FieldOfView next = m_Fov[target];
   uint8_t reprogrammed = 0;
   if (!SameWindow(next, m_Fov[m_nCurFov])) {
     const int ret = ProgramSensorWindow(next, &reprogrammed);

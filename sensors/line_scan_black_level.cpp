@@ -4,9 +4,11 @@
 // pixels is 65 or less; the segment then keeps the level found plus 2.
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "ZVCApi.h"
 #include "device/device.h"
+#include "device/stream_stop_scope.h"
 #include "sensors/line_scan.h"
 #include "sensors/line_scan_registers.h"
 
@@ -78,10 +80,8 @@ int LineScanGroup::SearchBlackLevel(CDevice& d, int s, uint8_t* frame, uint32_t 
   // Free run while the search reads.
   const uint16_t mode = d.m_FpgaReg.WorkingMode;
   if (mode & kTriggerBits) {
-    const bool streaming = d.m_bIsStreamStart;
-    if (streaming) d.VendorCmd_StopStream();
+    StreamStopScope<CDevice> stream(d, d.m_bIsStreamStart);
     d.Fpga_WriteRelateRegValue(fpga::kWorkingMode, mode & ~kTriggerBits, nullptr);
-    if (streaming) d.VendorCmd_StartStream();
   }
   ReadFrame(d, frame, bytes);  // a stale frame, discarded; the measured reads decide
 
@@ -152,7 +152,8 @@ int LineScanGroup::SearchSegment(CDevice& d, int s, bool fromFrameRead, bool rew
   d.LogPrint(3, m_model.searchEntry, s);
   // From the frame read the caller may be the preview's own thread, and the
   // read in progress is the preview's: the preview keeps running.
-  const bool previewStopped = !fromFrameRead && d.PreviewPauseForChange();
+  std::optional<PreviewChangeScope> change;
+  if (!fromFrameRead) change.emplace(d.Preview());
   int ret;
   {
     platform::CriticalSectionLock bus(d.m_csBus);
@@ -191,7 +192,6 @@ int LineScanGroup::SearchSegment(CDevice& d, int s, bool fromFrameRead, bool rew
     if (ret == RET_SUCCESS && rewrite) ret = Rewrite(d);
   }
   d.LogPrint(3, "%s", m_model.searchExit);
-  if (previewStopped) d.PreviewResumeAfterChange(true);
   return ret;
 }
 

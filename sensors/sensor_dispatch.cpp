@@ -156,11 +156,9 @@ int CDevice::PreExposureTimeGet(float* ms) {
 
 int CDevice::GlobalResetShutterSet(bool on) {
   m_bGlobalResetShutter = on;
-  const bool previewRan = PreviewPauseForChange();
+  PreviewChangeScope change(m_Preview);
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);
-  const int ret = g ? g->GlobalResetShutterSet(*this) : RET_NOTSUPPORT;
-  PreviewResumeAfterChange(previewRan);
-  return ret;
+  return g ? g->GlobalResetShutterSet(*this) : RET_NOTSUPPORT;
 }
 
 int CDevice::GlobalResetShutterGet(bool* on) {

@@ -141,8 +141,13 @@ TEST_F(FieldsOfView, SetterOfTheRecordNotInUseOnlyStores) {
   EXPECT_TRUE(Requests().empty());
   EXPECT_EQ(Copy(d->m_Fov[0].nWidth), 320);
   EXPECT_EQ(Copy(d->m_Fov[1].nWidth), 640);
-  d->Preview().m_nPreviewStatus = 2;  // paused: the preview window cannot change now
+  // Paused by the application, a running preview's window cannot change now.
+  d->m_nCurFov = 0;
+  ASSERT_EQ(d->StartPreview(false), 1);
+  ASSERT_EQ(d->Preview().PreviewPause(true), 1);
   EXPECT_EQ(d->PreviewSetFieldOfView(0, 0, 320, 240, 0, 0, 1), -3);
+  EXPECT_EQ(Copy(d->m_Fov[1].nWidth), 640);
+  EXPECT_EQ(d->StopPreview(true), 1);
 }
 
 // Without the multi-frame register the camera keeps the count it has: a
@@ -273,7 +278,9 @@ TEST_F(FieldsOfView, SwitchBracketsTheSensorWithTheStreamAndKeepsTheRecordOnFail
 
   // Without the multi-frame register a differing count answers -3, switched.
   d->m_Cap.Set(CapField::bmSetMultiFramesNum, 0);
-  d->m_Fov[1].usMultiFrameNum = 2;
+  zvc::FieldOfView preview = d->m_Fov[1];
+  preview.usMultiFrameNum = 2;
+  d->m_Fov.Set(1, preview);
   EXPECT_EQ(d->SwitchFieldOfView(1), -3);
   EXPECT_EQ(d->m_nCurFov, 1);
 }

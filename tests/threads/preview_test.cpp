@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/preview_fixture.h"
+#include "threads/preview_fixture.h"
 
 namespace {
 
@@ -183,26 +183,31 @@ TEST_F(Preview, CaptureDuringThePreviewPausesAndResumesIt) {
 TEST_F(Preview, AHugeRectangleCostsOnlyTheWindowsPixels) {
   PlugAndInit();
   ASSERT_EQ(ZVC_PreviewSetPos(0, m_window, INT32_MIN / 2, 0, 2000000000, 2000000000), 1);
-  const auto start = Clock::now();
+  // A drawing that walked the rectangle's pixels would never end: the
+  // serial preview reads its next frame only once the last one is drawn.
   ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
   ASSERT_TRUE(WaitUntil([] { return Captured() >= 3; }));
   EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
-  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 5000);
-  EXPECT_GE(DrawCount(), 3u);
+  EXPECT_GE(DrawCount(), 2u);
 }
 
 TEST_F(Preview, BackToBackCapturesKeepTheirPaceAndThePreviewGoesOnBetweenThem) {
   PlugAndInit();
+  std::vector<uint8_t> rgb(static_cast<size_t>(m_width) * m_height * 3);
+  const auto twentyCaptures = [&] {
+    const auto start = Clock::now();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(ZVC_CaptureRgbData(0, rgb.data()), 1);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  };
+  const auto alone = twentyCaptures();  // the reference, in this build on this machine
   ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
   ASSERT_TRUE(WaitUntil([] { return Captured() >= 2; }));
-  std::vector<uint8_t> rgb(static_cast<size_t>(m_width) * m_height * 3);
   const int before = Captured();
-  const auto start = Clock::now();
-  for (int i = 0; i < 20; ++i) ASSERT_EQ(ZVC_CaptureRgbData(0, rgb.data()), 1);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  // A capture that missed the preview's wake-up used to wait out its 1 s
-  // resume time-out; the camera itself sends frames at once.
-  EXPECT_LT(ms, 5000);
+  const auto beside = twentyCaptures();
+  // Beside a preview each capture also waits for one preview frame. A
+  // capture that missed the preview's wake-up used to wait out its 1 s
+  // resume time-out, 20 s in all.
+  EXPECT_LT(beside, 3 * alone + 2000) << "alone " << alone << " ms";
   EXPECT_GE(Captured() - before, 15);  // a preview frame between captures
   EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
 }
@@ -270,27 +275,22 @@ TEST_F(Preview, EmptyFrameBufferWithoutTheCommandLeavesThePreviewRunning) {
   EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
 }
 
+// The preview stops reading for a pause between two reads (also while its
+// thread runs a callback); a thread inside a read that outlasts the read
+// time-out leaves the pause unanswered: -8, and the preview runs on.
 TEST_F(Preview, PauseWithoutAnAnswerResumesAndFails) {
   PlugAndInit();
   ASSERT_EQ(ZVC_CaptureSetTimeOut(0, 300), 1);
-  static std::atomic<bool> slow{false};
-  static std::atomic<int> calls{0};
-  slow = false;
-  calls = 0;
-  // A callback that keeps the thread from reaching the point between frames.
-  auto dawdle = [](unsigned char*, int, int, int, void*) {
-    ++calls;
-    if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-  };
-  ASSERT_EQ(ZVC_PreviewSetCallback(0, dawdle, nullptr), 1);
   ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
-  ASSERT_TRUE(WaitUntil([] { return calls >= 1; }));
-  slow = true;
-  const int entered = calls;
-  ASSERT_TRUE(WaitUntil([&] { return calls > entered; }));  // now inside a slow call
+  ASSERT_TRUE(WaitUntil([] { return Captured() >= 1; }));
+  // The next read hangs until its time-out, and the camera reset after it
+  // takes a second and a half: the thread stays inside that read.
+  ZVCSim_JournalClear();
+  ASSERT_EQ(ZVCSim_DelayRequest(0, 0xDB, 1500, 1), 1);
+  ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, 1, 0), 1);
+  ASSERT_TRUE(WaitForPendingRead());
   EXPECT_EQ(ZVC_PreviewPause(0, true), -8);
   EXPECT_EQ(Status(), 1);
-  slow = false;
   const int before = Captured();
   EXPECT_TRUE(WaitUntil([&] { return Captured() > before + 1; }));
   EXPECT_EQ(ZVC_PreviewStart(0, false), 1);

@@ -66,9 +66,10 @@ class Preview : public LibraryTest {
     m_window = ZVCDraw_CreateWindow(m_width, m_height);
     ASSERT_NE(m_window, nullptr);
   }
-  // Waits (generously) until pred holds.
+  // Waits until pred holds: a bound on liveness, generous enough for a
+  // sanitizer build on a busy machine (it ends as soon as pred holds).
   template <class Pred>
-  static bool WaitUntil(Pred&& pred, int ms = 10000) {
+  static bool WaitUntil(Pred&& pred, int ms = 60000) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (!pred()) {
       if (Clock::now() > end) return false;

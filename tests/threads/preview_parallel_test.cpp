@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/preview_fixture.h"
+#include "threads/preview_fixture.h"
 
 namespace {
 
@@ -129,9 +129,9 @@ TEST_F(PreviewParallel, PauseStopsReadingAndKeepsRedrawingAndAStopWhilePausedEnd
   EXPECT_EQ(Status(), 2);
   const int delivered = ZVCSim_FramesDelivered(0);
   const int calls = log.calls;
+  EXPECT_TRUE(WaitUntil([&] { return log.calls >= calls + 2; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(ZVCSim_FramesDelivered(0), delivered);
-  EXPECT_GE(log.calls - calls, 2);
   EXPECT_TRUE(PausedFrameIsTheRedrawnCameraFrame());
   float rate = -1;
   EXPECT_EQ(ZVC_PreviewGetFrameRate(0, &rate), -3);

@@ -1,0 +1,91 @@
+// What a setting and a capture ask of a camera's preview, which has one
+// owner (the preview engine), and the scope objects that make each request
+// and its end one pair that no early return can leave half done.
+//
+// A setting that needs the camera idle (a stream switch, 16-bit transfer,
+// a trigger change, ...) holds a PreviewChangeScope around its work: a
+// running preview stops first and starts again, with its engine, when the
+// scope ends, unless the application stopped it meanwhile (an application's
+// stop always wins). Changes are serialised with the preview's start, stop
+// and pause; a change nested in another on the same thread joins it. On a
+// preview thread (from a preview callback) the preview cannot stop itself:
+// the change runs between two of its frames, with its reading paused.
+//
+// A capture holds a PreviewCaptureScope under the capture entry lock: a
+// running preview stops reading for the capture and, when the scope ends
+// (still under that lock), the sensor is back on the preview window and the
+// preview reads again. A preview that cannot get its window back is started
+// again on it once the entry lock is free (RepairAfterCapture), or stops
+// with an error line when even that fails: it never reads frames of another
+// window as its own.
+#pragma once
+
+#include <cstdint>
+
+namespace zvc {
+
+struct PreviewChangeTicket {
+  bool held = false;                 // it holds the preview's operation (its own, or joined when nested)
+  bool owner = false;                // the outermost change of its thread
+  bool restart = false;              // it stopped a running preview, to start it again at its end
+  bool fromPreviewThread = false;    // made from a preview callback
+  bool underRunningPreview = false;  // ... of a preview that goes on running
+  bool pausedReading = false;        // it paused that preview's reading
+};
+
+struct PreviewCaptureTicket {
+  int code = 1;             // 1, or why the capture cannot go on (-8: the preview did not stop reading)
+  bool pausedRun = false;   // it paused a running preview
+  uint64_t run = 0;         // which run it paused
+};
+
+class PreviewControl {
+ public:
+  virtual PreviewChangeTicket BeginChange() = 0;
+  virtual void EndChange(const PreviewChangeTicket& ticket) = 0;
+  // Under the capture entry lock.
+  virtual PreviewCaptureTicket HoldForCapture() = 0;
+  virtual void ReleaseAfterCapture(const PreviewCaptureTicket& ticket) = 0;
+  // With no camera lock held, after a capture.
+  virtual void RepairAfterCapture() = 0;
+
+ protected:
+  ~PreviewControl() = default;
+};
+
+// One change of the camera with the preview stopped around it.
+class PreviewChangeScope {
+ public:
+  explicit PreviewChangeScope(PreviewControl& preview) : m_Preview(preview), m_Ticket(preview.BeginChange()) {}
+  ~PreviewChangeScope() { m_Preview.EndChange(m_Ticket); }
+  PreviewChangeScope(const PreviewChangeScope&) = delete;
+  PreviewChangeScope& operator=(const PreviewChangeScope&) = delete;
+
+  // The change runs under a preview that goes on (from one of its own
+  // callbacks): nothing that changes the frames' size may happen in it.
+  bool UnderRunningPreview() const { return m_Ticket.underRunningPreview; }
+
+ private:
+  PreviewControl& m_Preview;
+  const PreviewChangeTicket m_Ticket;
+};
+
+// The preview kept from reading for one capture (under the capture entry lock).
+class PreviewCaptureScope {
+ public:
+  explicit PreviewCaptureScope(PreviewControl& preview) : m_Preview(preview), m_Ticket(preview.HoldForCapture()) {}
+  ~PreviewCaptureScope() {
+    if (m_Ticket.code == 1) m_Preview.ReleaseAfterCapture(m_Ticket);
+  }
+  PreviewCaptureScope(const PreviewCaptureScope&) = delete;
+  PreviewCaptureScope& operator=(const PreviewCaptureScope&) = delete;
+
+  // 1 when the capture may read.
+  int Code() const { return m_Ticket.code; }
+
+ private:
+  PreviewControl& m_Preview;
+  const PreviewCaptureTicket m_Ticket;
+};
+
+}  // namespace zvc

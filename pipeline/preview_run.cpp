@@ -1,0 +1,232 @@
+// A run of the preview, from its start to its stop: the buffers of its
+// window, the sensor on that window, the engine's threads, the stop's
+// bounded waits, and the frame-rate timer both engines run.
+#include <new>
+
+#include "ZVCApi.h"
+#include "pipeline/preview_engine.h"
+#include "platform/clock.h"
+
+namespace zvc {
+
+namespace {
+constexpr uint32_t kFrameRatePeriodMs = 2000;
+constexpr int kExternalTrigger = 1;
+constexpr uint32_t kCancelRepeatMs = 1000;
+constexpr uint32_t kShowThreadWaitMs = 1000;
+// The display buffer holds a frame of up to 32 bits per pixel.
+constexpr size_t kDisplayBytesPerRawByte = 4;
+
+// The older camera families, whose stop waits by their own rule.
+bool IsOlderFamily(int type) {
+  return (type >= 0 && type <= 16) || (type >= 19 && type <= 24) || (type >= 33 && type <= 35) ||
+         (type >= 66 && type <= 73) || type == 76;
+}
+
+uint32_t NowMs() { return static_cast<uint32_t>(platform::TickCountMs()); }
+}  // namespace
+
+int PreviewEngine::AllocateRun(bool parallel) {
+  // The paused-frame copy reads the run under the callbacks' lock.
+  platform::CriticalSectionLock callbacks(m_csCallbacks);
+  // The run's window, fixed for its life.
+  m_RunWindow = m_Host.FieldOfViewRecord(kPreviewFov);
+  const uint32_t rawBytes = m_RunWindow.ulTotalBytes;
+  const size_t displayBytes = size_t{rawBytes > 0 ? rawBytes : 1u} * kDisplayBytesPerRawByte;
+  m_pDisplayBuffer.reset(new (std::nothrow) uint8_t[displayBytes]());
+  bool allocated = m_pDisplayBuffer != nullptr;
+  if (allocated && parallel) allocated = m_Slots.Allocate(m_nBufferCount, rawBytes);
+  if (allocated && !parallel) {
+    m_pRawBuffer.reset(new (std::nothrow) uint8_t[rawBytes > 0 ? rawBytes : 1u]);
+    allocated = m_pRawBuffer != nullptr;
+  }
+  if (!allocated) {
+    m_pRawBuffer.reset();
+    m_pDisplayBuffer.reset();
+    m_Slots.Release();
+    return RET_MALLOCFAIL;
+  }
+  m_nRawBufferBytes = rawBytes;
+  m_nDisplayBufferBytes = displayBytes;
+  return RET_SUCCESS;
+}
+
+void PreviewEngine::ReleaseRun() {
+  platform::CriticalSectionLock callbacks(m_csCallbacks);
+  m_pRawBuffer.reset();
+  m_pDisplayBuffer.reset();
+  m_nRawBufferBytes = m_nDisplayBufferBytes = 0;
+  // The next start makes slots of the preview window it finds.
+  m_Slots.Release();
+}
+
+int PreviewEngine::StartRun(bool parallel, bool paused) {
+  if (const int allocated = AllocateRun(parallel); allocated != RET_SUCCESS) return allocated;
+  {
+    // Between captures, which hold the entry lock while the sensor has
+    // their window. A window the sensor does not take would never deliver
+    // a frame: the start answers the switch's code instead.
+    platform::CriticalSectionLock api(m_Road.CaptureApiLock());
+    if (const int switched = m_Host.SwitchFieldOfView(kPreviewFov); switched != RET_SUCCESS) {
+      m_Log.Print(3, parallel ? "CDevice:: -- StartPreviewParallel Error. ( Field Of View Not Set ) nRet=%d"
+                              : "CDevice:: -- StartPreviewSerial() Error! ( Field Of View Not Set ) nRet=%d",
+                  switched);
+      ReleaseRun();
+      return switched;
+    }
+    m_Gate.Reset(paused ? 1 : 0);
+  }
+  m_nLastFilledSlot = -1;
+  m_hPreviewStop.Reset();
+  m_hEventStopCapture.Reset();
+  m_hEventStopShow.Reset();
+  RestoreCallbacks();
+  UpdatePreviewBitmapInfo();  // the header follows the preview field of view
+  m_Host.Device_EmptyFrameBuffer();
+  m_nCapturedTotal = m_nShownTotal = 0;
+  m_nCapturedCount = m_nShownCount = 0;
+  m_fCaptureFrameRate = m_fShowFrameRate = 0.0f;
+  m_dwRateStartTime = NowMs();
+  m_FrameRateTimer.Start(kFrameRatePeriodMs, [this] { OnFrameRateTimer(); });
+  {
+    std::lock_guard<std::mutex> state(m_mtxState);
+    m_bRunning = true;
+    m_bRunStopping = false;
+    m_bAppPaused = paused;
+    m_bWindowLost = false;
+    m_nCapturePauses = 0;
+    ++m_nRun;
+    m_bPreviewParallel = parallel;
+    PublishStatusLocked();
+  }
+  // Both threads or neither: a thread that started ends again at once.
+  const bool started = parallel ? m_CaptureWorker.Start([this] { PreviewEx_CaptureThreadX(); }) &&
+                                      m_ShowWorker.Start([this] { PreviewEx_ShowThreadX(); })
+                                : m_PreviewWorker.Start([this] { PreviewThreadBody(); });
+  if (!started) {
+    m_Log.Print(3, parallel ? "CDevice:: -- StartPreviewParallel Error. ( Thread Create Fail )"
+                            : "CDevice:: -- StartPreviewSerial() Error! ( Thread Create Fail )");
+    StopRun(true);
+    std::lock_guard<std::mutex> state(m_mtxState);
+    m_bAppPaused = false;
+    PublishStatusLocked();
+    return RET_FAIL;
+  }
+  return RET_SUCCESS;
+}
+
+void PreviewEngine::StopRun(bool switchBack) {
+  {
+    std::lock_guard<std::mutex> state(m_mtxState);
+    m_bRunStopping = true;
+    PublishStatusLocked();
+  }
+  ParkCallbacks();
+  m_hPreviewStop.Set();
+  m_hEventStopCapture.Set();
+  m_hEventStopShow.Set();
+  m_Gate.Stop();
+  if (m_bPreviewParallel) {
+    WaitForReadingThread(m_CaptureWorker,
+                         " ===== ERROR:  CDevice::StopPreviewParallel() Capture thread TerminateThread! ***** ");
+    m_CaptureWorker.Join();
+    if (!m_ShowWorker.WaitFor(kShowThreadWaitMs)) {
+      // Still inside a drawing or a callback; it ends when that does (no
+      // callback is called any more).
+      m_Log.Print(9, " ===== ERROR:  CDevice::StopPreviewParallel() Preview thread TerminateThread! ***** ");
+    }
+    m_ShowWorker.Join();
+  } else {
+    WaitForReadingThread(m_PreviewWorker, " ===== ERROR:  CDevice::StopPreviewSerial() -> TerminateThread!");
+    m_PreviewWorker.Join();
+  }
+  m_FrameRateTimer.Kill();
+  ReleaseRun();
+  if (switchBack) {
+    platform::CriticalSectionLock api(m_Road.CaptureApiLock());
+    if (const int ret = m_Host.SwitchFieldOfView(kCaptureFov); ret != RET_SUCCESS) {
+      // The next capture selects its window itself.
+      m_Log.Print(9, " ===== ERROR:  CDevice::StopPreview() -> capture field of view not set nRet=%d", ret);
+    }
+  }
+  std::lock_guard<std::mutex> state(m_mtxState);
+  m_bRunning = m_bRunStopping = false;
+  m_bWindowLost = false;
+  m_nCapturePauses = 0;
+  m_nCapturedTotal = m_nShownTotal = 0;
+  m_nCapturedCount = m_nShownCount = 0;
+  m_fCaptureFrameRate = m_fShowFrameRate = 0.0f;
+  PublishStatusLocked();
+}
+
+void PreviewEngine::WaitForReadingThread(PreviewWorker& worker, const char* errorLine) {
+  // The packet end ends the frame transfer under way: only when it is this
+  // thread's read (a paused thread reads nothing, and a capture may).
+  bool ended;
+  if (IsOlderFamily(m_Host.DeviceType())) {
+    if (m_Host.TriggerModeFromShadow() == kExternalTrigger && !worker.WaitFor(500) && m_Gate.Reading()) {
+      if (m_Host.VendorCmd_SendPktEnd() == RET_SUCCESS) m_Host.UsbdCmd_Reset();
+    }
+    ended = worker.WaitFor(5000);
+  } else {
+    if (!worker.WaitFor(100) && m_Gate.Reading()) m_Host.VendorCmd_SendPktEnd();
+    ended = worker.WaitFor(2000);
+  }
+  if (!ended) {
+    // The thread is never killed: everything it may hold or use stays as it
+    // is until it has ended. The camera did not end its read (no packet end,
+    // or an infinite read time-out), so the driver cancels it; again each
+    // second, for a read that began after the cancel.
+    m_Log.Print(9, "%s", errorLine);
+    do {
+      m_Host.CancelReadOf(worker.Id());
+    } while (!worker.WaitFor(kCancelRepeatMs));
+  }
+}
+
+void PreviewEngine::ParkCallbacks() {
+  // Taken while no callback runs; from here on none is called and no frame
+  // is recorded, so a recording holds every frame a callback saw.
+  platform::CriticalSectionLock callbacks(m_csCallbacks);
+  m_pfPreviewCallbackSaved = m_pfPreviewCallback;
+  m_pfPreviewCallbackExSaved = m_pfPreviewCallbackEx;
+  m_pfPreviewCallback = nullptr;
+  m_pfPreviewCallbackEx = nullptr;
+  m_Host.RecordStop();
+}
+
+void PreviewEngine::RestoreCallbacks() {
+  platform::CriticalSectionLock callbacks(m_csCallbacks);
+  m_pfPreviewCallback = m_pfPreviewCallbackSaved;
+  m_pfPreviewCallbackEx = m_pfPreviewCallbackExSaved;
+}
+
+void PreviewEngine::ClearCallbacks() {
+  platform::CriticalSectionLock callbacks(m_csCallbacks);
+  m_pfPreviewCallback = m_pfPreviewCallbackSaved = nullptr;
+  m_pfPreviewCallbackEx = m_pfPreviewCallbackExSaved = nullptr;
+  m_lpPreviewContext = m_lpPreviewContextEx = nullptr;
+}
+
+void PreviewEngine::CountCaptured() {
+  ++m_nCapturedTotal;
+  ++m_nCapturedCount;
+}
+
+void PreviewEngine::CountShown() {
+  ++m_nShownTotal;
+  ++m_nShownCount;
+}
+
+void PreviewEngine::OnFrameRateTimer() {
+  // Frames since the last tick over the time since it: while no frame
+  // comes the rates fall to 0, and they come back with the frames.
+  const uint32_t now = NowMs();
+  const uint32_t elapsed = now - m_dwRateStartTime;
+  if (elapsed == 0) return;
+  m_fCaptureFrameRate = static_cast<float>(m_nCapturedCount.exchange(0)) * 1000.0f / static_cast<float>(elapsed);
+  m_fShowFrameRate = static_cast<float>(m_nShownCount.exchange(0)) * 1000.0f / static_cast<float>(elapsed);
+  m_dwRateStartTime = now;
+}
+
+}  // namespace zvc

@@ -1,0 +1,58 @@
+// The serial preview engine: one thread that reads, converts and shows each
+// frame in turn; and the read and conversion of a frame that both engines
+// share.
+#include "ZVCApi.h"
+#include "pipeline/preview_engine.h"
+
+namespace zvc {
+
+namespace {
+constexpr uint32_t kPausedRedrawMs = 1000;  // a paused serial preview redraws this often
+constexpr uint32_t kRetryAfterFailureMs = 10;
+}  // namespace
+
+int PreviewEngine::ReadPreviewFrame(uint8_t* buffer) {
+  // Only the preview window's frames are the run's: the gate keeps the
+  // preview from reading while a capture has the sensor on another.
+  if (m_Host.CurrentFieldOfViewIndex() != kPreviewFov) return RET_ILLEGALOPERATION;
+  return m_Road.CatchRawData(m_Road.Choice(), buffer, m_RunWindow, true);
+}
+
+int PreviewEngine::ConvertToDisplay(uint8_t* raw) {
+  const int bits = PreviewBitCount();
+  m_Road.RawDataToRgbData(raw, m_RunWindow.nWidth, m_RunWindow.nHeight, bits, m_pDisplayBuffer.get(), true);
+  m_nShownBitCount = bits;
+  return bits;
+}
+
+void PreviewEngine::ShowOnReadingThread(int bitCount, bool newFrame) {
+  // The callbacks may wait for whoever pauses the preview meanwhile.
+  PreviewReadGate::HeldUp callbacks(m_Gate);
+  if (ShowData_For_Preview(bitCount, newFrame)) CountShown();
+}
+
+void PreviewEngine::PreviewThreadBody() {
+  while (!m_hPreviewStop.IsSet()) {
+    if (!m_Gate.BeginRead(kPausedRedrawMs)) {
+      // Paused: the last frame is shown again about once a second.
+      if (!m_hPreviewStop.IsSet()) ShowOnReadingThread(m_nShownBitCount, false);
+      continue;
+    }
+    const int read = ReadPreviewFrame(m_pRawBuffer.get());
+    if (read != RET_SUCCESS) {
+      m_Gate.EndRead();
+      m_hPreviewStop.Wait(kRetryAfterFailureMs);
+      continue;
+    }
+    // A frame read is shown before an application's pause answers.
+    PreviewReadGate::Showing showing(m_Gate);
+    m_Gate.EndRead();
+    const int bits = ConvertToDisplay(m_pRawBuffer.get());
+    CountCaptured();
+    ShowOnReadingThread(bits, true);
+  }
+  // No read follows: a capture still waiting for the preview may go on.
+  m_Gate.End();
+}
+
+}  // namespace zvc
