@@ -12,6 +12,11 @@
 
 namespace zvc_bench {
 
+// The IMX174's top frame rate in this library (79.6 frames per second):
+// device type 86 with its full 1936 x 1216 window reads a line in 992
+// clocks and a frame in 1216 + 38 lines of the 99 MHz pixel clock.
+constexpr double kImx174TopFps = 99e6 / (992.0 * 1254.0);
+
 inline double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
 // Milliseconds as the unit and the fastest repetition as a statistic.
@@ -21,7 +26,9 @@ inline void Configure(benchmark::internal::Benchmark* b) {
 
 // Keeps the best time per frame of every benchmark over its repetitions
 // besides the usual console report: on a shared machine the fastest run is
-// the one least disturbed by others.
+// the one least disturbed by others. Wall-clock times, and beside them the
+// CPU times of the benchmark's thread: what a frame costs without the waits
+// for a core that a busy machine adds.
 class BestTimes : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
@@ -29,32 +36,43 @@ class BestTimes : public benchmark::ConsoleReporter {
       const bool best = r.run_type == Run::RT_Aggregate && r.aggregate_name == "min";
       const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
       if (r.error_occurred || !(best || median || r.run_type == Run::RT_Iteration)) continue;
-      const double ms = r.GetAdjustedRealTime() * 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      const double toMs = 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
       const std::string name = r.run_name.function_name;
-      if (median) {
-        m_medianMsPerFrame[name] = ms;
-        continue;
-      }
-      const auto it = m_msPerFrame.find(name);
-      if (it == m_msPerFrame.end() || ms < it->second) m_msPerFrame[name] = ms;
+      Keep(median ? m_Median : m_Best, name, r.GetAdjustedRealTime() * toMs, r.GetAdjustedCPUTime() * toMs, median);
     }
     ConsoleReporter::ReportRuns(runs);
   }
   // Best milliseconds per frame of a benchmark, 0 when it did not run.
-  double Ms(const std::string& name) const {
-    const auto it = m_msPerFrame.find(name);
-    return it == m_msPerFrame.end() ? 0.0 : it->second;
-  }
+  double Ms(const std::string& name) const { return Find(m_Best, name).wall; }
+  double CpuMs(const std::string& name) const { return Find(m_Best, name).cpu; }
   // Median milliseconds per frame over the repetitions; with a single run,
   // that run's time.
-  double MedianMs(const std::string& name) const {
-    const auto it = m_medianMsPerFrame.find(name);
-    return it == m_medianMsPerFrame.end() ? Ms(name) : it->second;
-  }
+  double MedianMs(const std::string& name) const { return Find(m_Median, name, &m_Best).wall; }
+  double MedianCpuMs(const std::string& name) const { return Find(m_Median, name, &m_Best).cpu; }
 
  private:
-  std::map<std::string, double> m_msPerFrame;
-  std::map<std::string, double> m_medianMsPerFrame;
+  struct Times {
+    double wall = 0.0, cpu = 0.0;
+  };
+  using Table = std::map<std::string, Times>;
+  // A median replaces what is there; a best time only a slower one.
+  static void Keep(Table& table, const std::string& name, double wall, double cpu, bool replace) {
+    const auto it = table.find(name);
+    if (it == table.end() || replace) {
+      table[name] = {wall, cpu};
+      return;
+    }
+    it->second.wall = std::min(it->second.wall, wall);
+    it->second.cpu = std::min(it->second.cpu, cpu);
+  }
+  static Times Find(const Table& table, const std::string& name, const Table* otherwise = nullptr) {
+    const auto it = table.find(name);
+    if (it != table.end()) return it->second;
+    return otherwise != nullptr ? Find(*otherwise, name) : Times{};
+  }
+
+  Table m_Best;
+  Table m_Median;
 };
 
 // Unless told otherwise: five runs of each, interleaved at random so that a

@@ -46,10 +46,7 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1200;
 constexpr size_t kPixels = size_t(kWidth) * kHeight;
 constexpr double kMegapixels = kPixels / 1e6;
-// The IMX174's top frame rate in this library: device type 86 with its full
-// 1936 x 1216 window reads a line in 992 clocks and a frame in 1216 + 38
-// lines of the 99 MHz pixel clock.
-constexpr double kImx174TopFps = 99e6 / (992.0 * 1254.0);
+using zvc_bench::kImx174TopFps;
 
 // The settings of the chain: a gamma of 3, white-balance gains, a colour
 // matrix that sharpens colours a little, saturation +32.

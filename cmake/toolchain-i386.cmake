@@ -1,6 +1,6 @@
 # The 32-bit debug library (libZVCApid.so) on an x86-64 Debian host:
 #   cmake -S . -B build32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i386.cmake
-# needs g++-multilib, the i386 JPEG, TIFF and libavformat/libavcodec
+# needs g++-multilib, the i386 JPEG, TIFF, libavformat/libavcodec and libyuv
 # development packages (scripts/install-deps --i386) and qemu-user to run
 # its tests.
 set(CMAKE_SYSTEM_NAME Linux)

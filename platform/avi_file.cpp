@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dib_to_yuv420.h"
+#include <libyuv/convert.h>
+#include <libyuv/convert_from_argb.h>
+
 #include "platform/file_offsets.h"
 
 extern "C" {
@@ -64,6 +66,32 @@ int QscaleForQuality(uint32_t quality) {
   if (quality > kQualityMax) return kQscaleDefault;
   const uint32_t span = kQscaleWorst - kQscaleBest;
   return kQscaleWorst - static_cast<int>((quality * span + kQualityMax / 2) / kQualityMax);
+}
+
+// A frame as the picture the Motion JPEG encoder takes: full-range (JPEG)
+// Y'CbCr 4:2:0 with the BT.601 weights, each chroma sample the average of
+// its 2 x 2 block of pixels, or of the part of it that an odd width or
+// height leaves. libyuv (SIMD, within a level of the exact values) does it
+// all, reading the bottom-up rows top-down when given a negative height.
+// An 8-bit frame holds grey levels (the grey palette): its luma is the
+// level, its chroma neutral. 0 on success.
+int ConvertForEncoder(const uint8_t* dib, const BitmapInfoHeader& header, AVFrame* picture) {
+  const int width = header.biWidth;
+  const int bottomUp = -header.biHeight;
+  uint8_t* const* plane = picture->data;
+  const int* stride = picture->linesize;
+  switch (header.biBitCount) {
+    case 8:
+      return libyuv::I400ToI420(dib, width, plane[0], stride[0], plane[1], stride[1], plane[2], stride[2], width,
+                                bottomUp);
+    case 24:
+      return libyuv::RGB24ToJ420(dib, width * 3, plane[0], stride[0], plane[1], stride[1], plane[2], stride[2], width,
+                                 bottomUp);
+    case 32:  // libyuv's ARGB is a little-endian word: the DIB's B, G, R, X bytes
+      return libyuv::ARGBToJ420(dib, width * 4, plane[0], stride[0], plane[1], stride[1], plane[2], stride[2], width,
+                                bottomUp);
+    default: return -1;
+  }
 }
 
 // ffmpeg's decoder, when it only looks a stream over (as players and
@@ -332,9 +360,7 @@ bool AviFile::WriteCompressed(int64_t position, const uint8_t* data) {
   Impl& d = *m_pImpl;
   int ret = av_frame_make_writable(d.picture);
   if (ret < 0) return Fail("out of memory", ret);
-  const Yuv420Planes planes{d.picture->data[0],     d.picture->data[1],     d.picture->data[2],
-                            d.picture->linesize[0], d.picture->linesize[1], d.picture->linesize[2]};
-  DibToYuv420(data, d.header.biWidth, d.header.biHeight, d.header.biBitCount, planes);
+  if (ConvertForEncoder(data, d.header, d.picture) != 0) return Fail("picture conversion");
   d.picture->pts = position;
   d.picture->pict_type = AV_PICTURE_TYPE_I;
   d.picture->quality = d.encoder->global_quality;  // a fixed quantiser takes its scale from each picture

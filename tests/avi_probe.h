@@ -109,9 +109,11 @@ inline std::vector<int> PacketTimes(const std::string& path, std::string* warnin
 }
 
 // The decoded frames, each as top-down rows of frameBytes in pixFmt ("pal8":
-// the palette indices alone; "gray", "bgr24", "bgra"); empty when ffmpeg
-// fails. seekSeconds > 0 seeks through the index first; maxFrames > 0 stops
-// after that many.
+// the palette indices alone; "gray", "bgr24", "bgra", "yuvj420p"); empty
+// when ffmpeg fails. seekSeconds > 0 seeks through the index first;
+// maxFrames > 0 stops after that many. The conversion to pixFmt rounds
+// exactly and interpolates every chroma sample: ffmpeg's quicker default
+// conversion of Y'CbCr to RGB shifts green by about a level on its own.
 inline std::vector<std::vector<uint8_t>> DecodeFrames(const std::string& path, const char* pixFmt, size_t frameBytes,
                                                       double seekSeconds = 0.0, int maxFrames = 0) {
   std::ostringstream command;
@@ -119,7 +121,8 @@ inline std::vector<std::vector<uint8_t>> DecodeFrames(const std::string& path, c
   if (seekSeconds > 0.0) command << "-ss " << seekSeconds << " ";
   command << "-i " << Quote(path);
   if (maxFrames > 0) command << " -frames:v " << maxFrames;
-  command << " -fps_mode passthrough -f rawvideo -pix_fmt " << pixFmt << " pipe:1";
+  command << " -vf scale=flags=accurate_rnd+full_chroma_int -fps_mode passthrough -f rawvideo -pix_fmt " << pixFmt
+          << " pipe:1";
   const Output o = Run(command.str());
   std::vector<std::vector<uint8_t>> frames;
   if (o.exitCode != 0 || frameBytes == 0) return frames;
@@ -150,6 +153,21 @@ inline double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
   }
   if (sum == 0.0) return INFINITY;
   return 10.0 * std::log10(255.0 * 255.0 / (sum / static_cast<double>(a.size())));
+}
+
+// The largest difference between two images' mean levels, channel by
+// channel (`channels` interleaved a pixel): how far a lossy file strays from
+// the colours recorded, where single pixels may stray further.
+inline double MeanLevelDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, int channels) {
+  if (a.size() != b.size() || a.empty() || channels <= 0) return INFINITY;
+  double largest = 0.0;
+  for (int c = 0; c < channels; ++c) {
+    double difference = 0.0;
+    for (size_t i = static_cast<size_t>(c); i < a.size(); i += static_cast<size_t>(channels))
+      difference += static_cast<double>(a[i]) - static_cast<double>(b[i]);
+    largest = std::max(largest, std::fabs(difference / static_cast<double>(a.size() / channels)));
+  }
+  return largest;
 }
 
 }  // namespace avi_probe

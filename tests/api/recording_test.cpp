@@ -139,8 +139,9 @@ TEST_F(Recording, StoredMotionJpegOptionsRecordFramesCloseToTheShownOnes) {
   const auto decoded = avi_probe::DecodeFrames(m_recording.path, "bgr24", kWidth * kHeight * 3);
   ASSERT_EQ(decoded.size(), 3u);
   for (size_t i = 0; i < decoded.size(); ++i) {
-    EXPECT_GT(avi_probe::Psnr(decoded[i], avi_probe::TopDown(m_recording.frames[i], kWidth, kHeight, 3)), 40.0)
-        << "frame " << i;
+    const auto shown = avi_probe::TopDown(m_recording.frames[i], kWidth, kHeight, 3);
+    EXPECT_GT(avi_probe::Psnr(decoded[i], shown), 40.0) << "frame " << i;
+    EXPECT_LE(avi_probe::MeanLevelDifference(decoded[i], shown, 3), 1.0) << "frame " << i;
   }
 }
 

@@ -108,17 +108,32 @@ TEST_F(Files32, ApplicationFramesAreRecordedAtTheirPositions) {
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(decoded[i], avi_probe::TopDown(frames[i], width, height, 3)) << i;
 }
 
-// A bottom-up 24-bit frame of smooth colours, as most scenes have.
-std::vector<uint8_t> SmoothFrame(int width, int height, int seed) {
+// A bottom-up frame of smooth colours, as most scenes have: B, G, R (, X)
+// or, at 8 bits, grey levels.
+std::vector<uint8_t> SmoothFrame(int width, int height, int bits, int seed) {
   std::vector<uint8_t> frame;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
+      if (bits == 8) {
+        frame.push_back(static_cast<uint8_t>(x * 2 + y + seed * 8));
+        continue;
+      }
       frame.push_back(static_cast<uint8_t>(x * 3 + seed * 8));
       frame.push_back(static_cast<uint8_t>(y * 4 + 20));
       frame.push_back(static_cast<uint8_t>(220 - x - y));
+      if (bits == 32) frame.push_back(0x5A);
     }
   }
   return frame;
+}
+
+// The colours of a frame, top-down, as a decoder gives them: B, G, R (the
+// fourth byte is no colour) or grey.
+std::vector<uint8_t> ShownColours(const std::vector<uint8_t>& frame, int width, int height, int bits) {
+  if (bits != 32) return avi_probe::TopDown(frame, width, height, bits / 8);
+  std::vector<uint8_t> bgr;
+  for (size_t i = 0; i < frame.size(); i += 4) bgr.insert(bgr.end(), &frame[i], &frame[i] + 3);
+  return avi_probe::TopDown(bgr, width, height, 3);
 }
 
 TEST_F(Files32, StoredMotionJpegOptionsRecordFramesCloseToTheOriginals) {
@@ -127,22 +142,28 @@ TEST_F(Files32, StoredMotionJpegOptionsRecordFramesCloseToTheOriginals) {
   std::ofstream(Path("zvcapi/user.reg")) << "[SOFTWARE\\Quorvane\\ZVCAPI\\Compossor]\n"
                                          << "\"fccHandler\"=dword:47504a4d\n\"dwQuality\"=dword:00002710\n";
   const int width = 64, height = 48, frames = 2;
-  const std::string path = Path("mjpg.avi");
-  ASSERT_EQ(ZVC_RecordStartExEx(0, true, 25.0f, width, height, 24, path.c_str(), false), 1);
-  for (int i = 0; i < frames; ++i) {
-    EXPECT_EQ(ZVC_RecordAddOneFrame(0, SmoothFrame(width, height, i).data(), i, width, height, 24), 1);
-  }
-  ASSERT_EQ(ZVC_RecordStartExEx(0, false, 0.0f, 0, 0, 0, nullptr, false), 1);
+  for (int bits : {24, 32, 8}) {
+    SCOPED_TRACE(bits);
+    const std::string path = Path("mjpg" + std::to_string(bits) + ".avi");
+    ASSERT_EQ(ZVC_RecordStartExEx(0, true, 25.0f, width, height, bits, path.c_str(), false), 1);
+    for (int i = 0; i < frames; ++i) {
+      EXPECT_EQ(ZVC_RecordAddOneFrame(0, SmoothFrame(width, height, bits, i).data(), i, width, height, bits), 1);
+    }
+    ASSERT_EQ(ZVC_RecordStartExEx(0, false, 0.0f, 0, 0, 0, nullptr, false), 1);
 
-  const avi_probe::Stream s = avi_probe::Probe(path);
-  EXPECT_EQ(s.warnings, "");
-  EXPECT_EQ(s["codec_tag_string"], "MJPG");
-  EXPECT_EQ(s.Summary(), avi_probe::Summary("mjpeg", width, height, "25/1", frames));
-  const auto decoded = avi_probe::DecodeFrames(path, "bgr24", static_cast<size_t>(width) * height * 3);
-  ASSERT_EQ(decoded.size(), static_cast<size_t>(frames));
-  for (int i = 0; i < frames; ++i) {
-    EXPECT_GT(avi_probe::Psnr(decoded[i], avi_probe::TopDown(SmoothFrame(width, height, i), width, height, 3)), 40.0)
-        << "frame " << i;
+    const avi_probe::Stream s = avi_probe::Probe(path);
+    EXPECT_EQ(s.warnings, "");
+    EXPECT_EQ(s["codec_tag_string"], "MJPG");
+    EXPECT_EQ(s.Summary(), avi_probe::Summary("mjpeg", width, height, "25/1", frames));
+    const int channels = bits == 8 ? 1 : 3;
+    const auto decoded = avi_probe::DecodeFrames(path, bits == 8 ? "gray" : "bgr24",
+                                                 static_cast<size_t>(width) * height * channels);
+    ASSERT_EQ(decoded.size(), static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+      const auto shown = ShownColours(SmoothFrame(width, height, bits, i), width, height, bits);
+      EXPECT_GT(avi_probe::Psnr(decoded[i], shown), 40.0) << "frame " << i;
+      EXPECT_LE(avi_probe::MeanLevelDifference(decoded[i], shown, channels), 1.0) << "frame " << i;
+    }
   }
 }
 

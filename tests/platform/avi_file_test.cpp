@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +167,123 @@ TEST_F(AviFileTest, GreyFramesThroughMotionJpeg) {
   const auto decoded = avi_probe::DecodeFrames(Path("mjpg8.avi"), "gray", 32 * 16);
   ASSERT_EQ(decoded.size(), 1u);
   EXPECT_GT(avi_probe::Psnr(decoded[0], avi_probe::TopDown(picture, 32, 16, 1)), 30.0);
+}
+
+// Motion JPEG pictures as the encoder got them: read back as full-range
+// Y'CbCr 4:2:0 planes, without a conversion. A JPEG gives back every 8 x 8
+// block of one level as it was, so frames made of such blocks show the
+// conversion's result in the file. Its rounding may differ from the exact
+// values by one level.
+class MotionJpegPicture : public AviFileTest {
+ protected:
+  struct Planes {
+    std::vector<uint8_t> y, cb, cr;
+  };
+  // One frame at the best quality, written and read back.
+  Planes Record(const std::string& name, const std::vector<uint8_t>& dib, int width, int height, int bits) {
+    auto file = Open(name, width, height, bits, kHandlerMotionJpeg, 2500, 10000);
+    if (!file || !file->Write(0, dib.data(), dib.size()) || !file->Close()) {
+      ADD_FAILURE() << name << " not written";
+      return {};
+    }
+    EXPECT_EQ(avi_probe::Probe(Path(name)).warnings, "");
+    const size_t lumaBytes = static_cast<size_t>(width) * height;
+    const size_t chromaBytes = static_cast<size_t>((width + 1) / 2) * ((height + 1) / 2);
+    const auto decoded = avi_probe::DecodeFrames(Path(name), "yuvj420p", lumaBytes + 2 * chromaBytes);
+    if (decoded.size() != 1) {
+      ADD_FAILURE() << name << " decodes to " << decoded.size() << " frames";
+      return {};
+    }
+    const auto at = decoded[0].begin();
+    return {{at, at + static_cast<long>(lumaBytes)},
+            {at + static_cast<long>(lumaBytes), at + static_cast<long>(lumaBytes + chromaBytes)},
+            {at + static_cast<long>(lumaBytes + chromaBytes), decoded[0].end()}};
+  }
+};
+
+// How far the samples of a plane stray from the levels expected of them
+// (INT_MAX when the plane is missing).
+int FarthestFrom(const std::vector<uint8_t>& samples, const std::vector<int>& expected) {
+  if (samples.size() != expected.size() || samples.empty()) return INT_MAX;
+  int farthest = 0;
+  for (size_t i = 0; i < samples.size(); ++i) farthest = std::max(farthest, std::abs(samples[i] - expected[i]));
+  return farthest;
+}
+
+// Frames of one colour: luma and chroma with the weights of JPEG pictures
+// (worked out in double precision and rounded), chroma 128 for every grey.
+TEST_F(MotionJpegPicture, FramesOfOneColourHoldItsJpegLevelsAtEveryBitCount) {
+  const int width = 5, height = 3;  // odd, so the edges' blocks are part-filled
+  const int chroma = (width + 1) / 2 * ((height + 1) / 2);
+  const struct {
+    int bits;
+    std::vector<uint8_t> pixel;  // B, G, R (, X) or the grey level
+    int y, cb, cr;
+  } cases[] = {
+      {24, {255, 255, 255}, 255, 128, 128},
+      {24, {0, 0, 0}, 0, 128, 128},
+      {24, {0, 0, 255}, 76, 85, 255},  // red: Cr 255.5 stays 255
+      {24, {0, 255, 0}, 150, 44, 21},
+      {24, {255, 0, 0}, 29, 255, 107},
+      {32, {0xC0, 0x60, 0x30, 0xFF}, 93, 184, 96},  // the fourth byte is no colour
+      {8, {77}, 77, 128, 128},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.bits << " bits, first byte " << int{c.pixel[0]});
+    std::vector<uint8_t> dib;
+    for (int i = 0; i < width * height; ++i) dib.insert(dib.end(), c.pixel.begin(), c.pixel.end());
+    const Planes p = Record("uniform.avi", dib, width, height, c.bits);
+    EXPECT_LE(FarthestFrom(p.y, std::vector<int>(width * height, c.y)), 1);
+    EXPECT_LE(FarthestFrom(p.cb, std::vector<int>(chroma, c.cb)), 1);
+    EXPECT_LE(FarthestFrom(p.cr, std::vector<int>(chroma, c.cr)), 1);
+  }
+}
+
+// 33 x 33 pixels: rows turn top-down, each chroma sample averages its 2 x 2
+// block, and the blocks of the odd right column and bottom row hold only
+// their own pixels. Top-down, four areas of 16 x 16 (a one-pixel checker of
+// blue and dark green, which have the same luma; red; white; green), then a
+// column of olive and a row of blue that ends in a black corner.
+TEST_F(MotionJpegPicture, RowsTurnTopDownAndChromaAveragesEachBlock) {
+  const int side = 33, last = 32, chromaSide = 17;
+  struct Area {
+    uint8_t r, g, b;  // the checker: dark green, every other pixel blue
+    int y, cb, cr;
+  };
+  const Area checker{0, 50, 0, 29, 183, 107}, red{255, 0, 0, 76, 85, 255}, white{255, 255, 255, 255, 128, 128},
+      green{0, 255, 0, 150, 44, 21}, olive{200, 140, 20, 144, 58, 168}, blue{0, 0, 255, 29, 255, 107},
+      black{0, 0, 0, 0, 128, 128};
+  const auto areaAt = [&](int x, int y) -> const Area& {
+    if (x == last) return y == last ? black : olive;
+    if (y == last) return blue;
+    if (y < 16) return x < 16 ? checker : red;
+    return x < 16 ? white : green;
+  };
+  std::vector<int> expectedY, expectedCb, expectedCr;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) expectedY.push_back(areaAt(x, y).y);
+  for (int y = 0; y < chromaSide; ++y) {
+    for (int x = 0; x < chromaSide; ++x) {
+      expectedCb.push_back(areaAt(2 * x, 2 * y).cb);
+      expectedCr.push_back(areaAt(2 * x, 2 * y).cr);
+    }
+  }
+  for (int bits : {24, 32}) {
+    SCOPED_TRACE(bits);
+    std::vector<uint8_t> dib;
+    for (int y = side - 1; y >= 0; --y) {  // bottom-up
+      for (int x = 0; x < side; ++x) {
+        const Area& area = areaAt(x, y);
+        const Area& pixel = &area == &checker && (x + y) % 2 == 1 ? blue : area;
+        dib.insert(dib.end(), {pixel.b, pixel.g, pixel.r});
+        if (bits == 32) dib.push_back(0x5A);
+      }
+    }
+    const Planes p = Record("areas.avi", dib, side, side, bits);
+    EXPECT_LE(FarthestFrom(p.y, expectedY), 1);
+    EXPECT_LE(FarthestFrom(p.cb, expectedCb), 1);
+    EXPECT_LE(FarthestFrom(p.cr, expectedCr), 1);
+  }
 }
 
 TEST_F(AviFileTest, SkippedPositionsStayEmptyAndTimesAreKept) {
