@@ -117,12 +117,13 @@ class Acquisition3D {
   // read's failure code, -1 for a null buffer. Untouched without a 3D
   // set-up on a type-1 EEPROM.
   int GetCameraName(char* name);
-  // Reads the run-parameter block from the camera again, into the block of
-  // the set-up (which the run context was made from). 1; -22 without a
-  // set-up; -6 while an acquisition runs, starts or stops; the read's code.
-  // Only the 32-bit debug library has it (device/legacy_requests.cpp);
-  // nothing calls it.
-  int Read3DParamFromCamera();
+  // The run-parameter block of the set-up as read from the camera (which
+  // the run context was made from) and its length; null without a set-up.
+  // Used while holding SettingLock.
+  uint8_t* RunParameterBlock(int* length) {
+    *length = m_n3DParamLength;
+    return m_p3DParam.get();
+  }
 
   // ---- triggers, laser, profiles (-6 while acquiring)
   // Start trigger on register 65 (FPGA bit 49, else -3): mode 0 or 1.

@@ -1,10 +1,10 @@
 // The small stored items: serial number, working modes, colour mode, serial
 // descriptor, LUT entry counts, white-balance gains and colour matrix.
 #include "ZVCApi.h"
-#include "device/colour_fixed_point.h"
 #include "device/eeprom_map.h"
 #include "device/eeprom_access.h"
 #include "device/eeprom_layout.h"
+#include "pipeline/colour_fixed_point.h"
 
 namespace zvc {
 

@@ -1,9 +1,9 @@
 // Register-level commands on the FPGA shadow: white balance and colour
 // matrix registers, watermark, emptying the frame buffer, trigger decoding.
 #include "ZVCApi.h"
-#include "device/colour_fixed_point.h"
 #include "device/device.h"
 #include "device/stream_stop_scope.h"
+#include "pipeline/colour_fixed_point.h"
 
 namespace zvc {
 

@@ -1,8 +1,8 @@
 // The white-balance gains and colour matrix the FPGA uses now, read from
 // its registers (the EEPROM's stored values are the map's readouts).
 #include "ZVCApi.h"
-#include "device/colour_fixed_point.h"
 #include "device/device.h"
+#include "pipeline/colour_fixed_point.h"
 
 namespace zvc {
 

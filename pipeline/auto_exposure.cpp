@@ -82,12 +82,10 @@ void AutoExposure::AEInit() {
   m_nAEH = region[3];
   m_bAEShowRegion = false;
   m_fPeakAveRatio = 0.0f;
-  m_nAECounter = 0;
-  m_nAEMaxCount = enableAnswer == RET_SUCCESS ? -1 : kDefaultMaxCount;
-  m_nAETarget = targetFromSensor ? sensorTarget : kDefaultTarget;
-  if (rangeAnswer == RET_NOTSUPPORT) {
-    ResetExposureRangeLocked();
-  } else {
+  RestoreDefaultsLocked();
+  if (enableAnswer == RET_SUCCESS) m_nAEMaxCount = -1;
+  if (targetFromSensor) m_nAETarget = sensorTarget;
+  if (rangeAnswer != RET_NOTSUPPORT) {
     m_nAEMinLines = minLines;
     m_nAEMaxLines = maxLines;
     m_fAEMinExpMs = m_Host.ExposureLinesToTime(minLines);
@@ -97,6 +95,18 @@ void AutoExposure::AEInit() {
   m_lpAECallbackContext = nullptr;
   m_pfAECallbackEx = nullptr;
   m_lpAECallbackExContext = nullptr;
+}
+
+void AutoExposure::RestoreDefaults() {
+  std::lock_guard<std::mutex> lock(m_mtx);
+  RestoreDefaultsLocked();
+}
+
+void AutoExposure::RestoreDefaultsLocked() {
+  m_nAEMaxCount = kDefaultMaxCount;
+  m_nAETarget = kDefaultTarget;
+  ResetExposureRangeLocked();
+  m_nAECounter = 0;
   ClearShakeAndWaveLocked();
   m_nAESameDirectionNum = 0;
 }

@@ -44,14 +44,14 @@ class AutoExposure {
   AutoExposure(const AutoExposure&) = delete;
   AutoExposure& operator=(const AutoExposure&) = delete;
 
-  // Construction, once the sensor and the capture size are known.
+  // Construction, once the sensor and the capture size are known: the
+  // defaults below, then what the sensor's own AE control answers.
   void AEInit();
   void AFInit();
-  // The older reset of the 32-bit debug library (defined with its other
-  // helpers, device/legacy_image_helpers.cpp; nothing calls it): limit 10,
-  // target 128, the exposure range of a sensor without AE range (1 line to
-  // 1000 ms), counters cleared.
-  void AEReset();
+  // Limit 10, target 128, the exposure range of a sensor without AE range
+  // (1 line to 1000 ms), counters cleared; the region, the callbacks and a
+  // run keep as they are.
+  void RestoreDefaults();
   static constexpr int kDefaultMaxCount = 10;
   static constexpr int kDefaultTarget = 128;
 
@@ -101,6 +101,7 @@ class AutoExposure {
   int DoAEEx(const uint8_t* data, int width, int height, bool rowsFromOtherEnd);
 
  private:
+  void RestoreDefaultsLocked();
   void ClearShakeAndWaveLocked();
   // The AE range of a sensor that has none of its own: 1 line to 1000 ms.
   void ResetExposureRangeLocked();

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "ZVCApi.h"
-#include "device/colour_fixed_point.h"
 #include "pipeline/colour_balance_kernels.h"
+#include "pipeline/colour_fixed_point.h"
 #include "pipeline/colour_presets.h"
 
 namespace zvc {

@@ -37,17 +37,9 @@ class CZVCReg {
   // 0 when written, 1 when not (or the key is not open).
   int SetDword(const char* pszName, uint32_t value);
   int SetBinary(const char* pszName, const unsigned char* pData, int nSize);
-  // Text values, which only the 32-bit debug library reads and writes (they
-  // are defined with its other older helpers, device/legacy_settings.cpp).
-  // A read takes at most 260 bytes with the terminator, and no more than
-  // nSize: 0 when text was read; 1 for another type, a longer text or an
-  // error; a missing value is created empty, pszValue emptied, and 1
-  // answered. A write: 0, or 1 when not written (a text holding a line end
-  // cannot be kept).
-  int QueryString(const char* pszName, char* pszValue, int nSize);
-  int SetString(const char* pszName, const char* pszValue);
 
   const std::string& Path() const { return m_strPath; }
+  bool IsOpen() const { return m_bOpen; }
 
  private:
   std::string m_strPath;  // "key\sub-key"

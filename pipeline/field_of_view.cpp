@@ -2,8 +2,6 @@
 // what the record is, apart from the device that programs it.
 #include "pipeline/field_of_view_rules.h"
 
-#include "sensors/window_rules.h"
-
 namespace zvc {
 
 bool SameWindow(const FieldOfView& a, const FieldOfView& b) {

@@ -27,4 +27,16 @@ static_assert(sizeof(FieldOfView) == 42, "FieldOfView is 42 bytes");
 constexpr int kCaptureFov = 0;
 constexpr int kPreviewFov = 1;
 
+// The address modes of a window: each divides the delivered width (column
+// mode) or height (row mode) by its divisor.
+constexpr int kAddressModeCount = 6;  // 0 full, 1 skip 2, 2 skip 3, 3 skip 4, 4 skip 8, 5 (divides by 6)
+
+constexpr bool AddressModeInRange(int mode) { return mode >= 0 && mode < kAddressModeCount; }
+
+// The divisor of an address mode; 0 for a mode outside 0..5.
+constexpr int AddressModeDivisor(int mode) {
+  constexpr int kDivisors[kAddressModeCount] = {1, 2, 3, 4, 8, 6};
+  return AddressModeInRange(mode) ? kDivisors[mode] : 0;
+}
+
 }  // namespace zvc

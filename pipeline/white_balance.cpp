@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "ZVCApi.h"
-#include "device/colour_fixed_point.h"
 #include "pipeline/colour_balance_kernels.h"
+#include "pipeline/colour_fixed_point.h"
 #include "pipeline/colour_presets.h"
 
 namespace zvc {

@@ -22,7 +22,14 @@ constexpr size_t kLineBytes = 1024;
 
 // A context of our own: the unload asks with it whether our callback is
 // still the one in force. Its class is what another callback would print.
-const AVClass kProbeClass = {"ZVCApi", av_default_item_name, nullptr, LIBAVUTIL_VERSION_INT};
+AVClass ProbeClass() {
+  AVClass c{};
+  c.class_name = "ZVCApi";
+  c.item_name = av_default_item_name;
+  c.version = LIBAVUTIL_VERSION_INT;
+  return c;
+}
+const AVClass kProbeClass = ProbeClass();
 struct ProbeContext {
   const AVClass* avClass;
 } g_probe{&kProbeClass};

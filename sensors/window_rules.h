@@ -1,23 +1,15 @@
 // Rules the sensor groups share when they fit a requested window to the
-// sensor: address modes and their divisors, alignment, and the largest
-// multi-frame count one read may carry.
+// sensor: the address modes a camera allows (their divisors belong to the
+// field-of-view record), alignment, and the largest multi-frame count one
+// read may carry.
 #pragma once
 
 #include <cstdint>
 
 #include "device/capability.h"
+#include "pipeline/field_of_view.h"
 
 namespace zvc {
-
-constexpr int kAddressModeCount = 6;  // 0 full, 1 skip 2, 2 skip 3, 3 skip 4, 4 skip 8, 5 (divides by 6)
-
-constexpr bool AddressModeInRange(int mode) { return mode >= 0 && mode < kAddressModeCount; }
-
-// The divisor of an address mode; 0 for a mode outside 0..5.
-constexpr int AddressModeDivisor(int mode) {
-  constexpr int kDivisors[kAddressModeCount] = {1, 2, 3, 4, 8, 6};
-  return AddressModeInRange(mode) ? kDivisors[mode] : 0;
-}
 
 // Skip modes 1..4 need their capability bit; other modes need none.
 inline bool AddressModeAllowed(const DeviceCapability& cap, int mode) {

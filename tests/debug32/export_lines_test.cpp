@@ -97,7 +97,9 @@ void ExpectLines(const Export& e, int ret, const std::vector<std::string>& messa
   const std::string entry = "ZVCAPI::++" + name + (e.hasParameters ? "(" : ".");
   const std::string exit = "ZVCAPI::--" + name + (e.hasParameters ? ".Ret(" : ". Ret(");
   EXPECT_EQ(lines[0].compare(0, entry.size(), entry), 0) << lines[0];
-  if (!e.hasParameters) EXPECT_EQ(lines[0], entry);
+  if (!e.hasParameters) {
+    EXPECT_EQ(lines[0], entry);
+  }
   EXPECT_EQ(lines[1].compare(0, exit.size(), exit), 0) << lines[1];
   const std::string result = std::to_string(ret) + ")";
   EXPECT_TRUE(lines[1].size() >= result.size() &&

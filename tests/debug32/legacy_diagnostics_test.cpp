@@ -11,7 +11,7 @@
 
 #include "debug32/legacy_test_support.h"
 #include "device/device_fixture.h"
-#include "device/legacy_diagnostics.h"
+#include "legacy32/diagnostics.h"
 #include "pipeline/preview_worker.h"
 #include "platform/win_types.h"
 

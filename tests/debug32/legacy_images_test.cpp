@@ -6,8 +6,8 @@
 
 #include "ZVCApi.h"
 #include "device/device_fixture.h"
-#include "device/legacy_colour_mode.h"
-#include "device/legacy_image_helpers.h"
+#include "legacy32/colour_mode.h"
+#include "legacy32/image_helpers.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ TEST_F(LegacyDeviceHelpers32, AutoExposureResetToItsDefaults) {
   zvc::AutoExposure& ae = device->Auto().Exposure();
   ASSERT_EQ(ae.AEStart(false, 3, 40), 1);  // limit 15, target 40
   ae.AESetExposureTimeRange(2.0f, 3.0f);
-  ae.AEReset();
+  legacy::AEReset(ae);
   bool start = true;
   int maxCount = 0, target = 0;
   EXPECT_EQ(ae.AEGetStatusEx(&start, &maxCount, &target), 1);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ZVCApi.h"
-#include "device/legacy_recorder.h"
+#include "legacy32/recorder.h"
 #include "platform/avi_file.h"
 #include "platform/drawing.h"
 

@@ -7,7 +7,7 @@
 
 #include "ZVCApi.h"
 #include "device/device_fixture.h"
-#include "device/legacy_requests.h"
+#include "legacy32/requests.h"
 
 namespace {
 
@@ -184,13 +184,13 @@ TEST_F(Legacy3DParams32, TheBlockIsReadInPiecesWithinPages) {
   for (int length : {0, 513, -1}) EXPECT_EQ(legacy::Read3DParamBlock(device->Eeprom(), block.data(), length), -9);
   EXPECT_EQ(legacy::Read3DParamBlock(device->Eeprom(), nullptr, 64), RET_PARAMERROR);
   ZVCSim_JournalClear();
-  EXPECT_EQ(device->Acq3D().Read3DParamFromCamera(), RET_3DNOTINIT);
+  EXPECT_EQ(legacy::Read3DParamFromCamera(device->Acq3D(), device->Eeprom()), RET_3DNOTINIT);
   EXPECT_TRUE(Requests().empty());
 
   // Into the camera's own block once it is set up for 3D.
   ASSERT_EQ(device->Init3D(), 1);
   ZVCSim_JournalClear();
-  EXPECT_EQ(device->Acq3D().Read3DParamFromCamera(), 1);
+  EXPECT_EQ(legacy::Read3DParamFromCamera(device->Acq3D(), device->Eeprom()), 1);
   const auto reads = BlockReads();
   ASSERT_FALSE(reads.empty());
   EXPECT_EQ(reads.front().first, 0x3F900u);

@@ -1,8 +1,8 @@
 // The line-scan and sensor-group helpers of the 32-bit library, on simulated
 // cameras of each group: what reaches the sensor and the FPGA.
 #include "ZVCApi.h"
-#include "device/legacy_sensor_helpers.h"
 #include "device/sensor_test_support.h"
+#include "legacy32/sensor_helpers.h"
 #include "sensors/line_scan.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "debug32/legacy_test_support.h"
-#include "device/legacy_settings.h"
+#include "legacy32/settings.h"
 #include "pipeline/compressor_registry.h"
 #include "platform/files.h"
 #include "platform/user_registry.h"
@@ -129,31 +129,31 @@ TEST(LegacySettings32, RegistryStringsOfTheKey) {
   TemporaryConfigHome home;
   zvc::CZVCReg reg("SOFTWARE\\Quorvane\\ZVCAPI", "Legacy");
   char value[300];
-  EXPECT_EQ(reg.SetString("Folder", "x"), 1);  // the key is not open yet
-  EXPECT_EQ(reg.QueryString("Folder", value, sizeof value), 1);
+  EXPECT_EQ(legacy::SetString(reg, "Folder", "x"), 1);  // the key is not open yet
+  EXPECT_EQ(legacy::QueryString(reg, "Folder", value, sizeof value), 1);
   ASSERT_EQ(reg.OpenOrCreate(), 0);
 
-  EXPECT_EQ(reg.SetString("Folder", "C:\\Videos \"today\""), 0);
-  EXPECT_EQ(reg.QueryString("folder", value, sizeof value), 0);
+  EXPECT_EQ(legacy::SetString(reg, "Folder", "C:\\Videos \"today\""), 0);
+  EXPECT_EQ(legacy::QueryString(reg, "folder", value, sizeof value), 0);
   EXPECT_STREQ(value, "C:\\Videos \"today\"");
-  EXPECT_EQ(reg.QueryString("Folder", value, 5), 1);  // more than the caller's buffer
+  EXPECT_EQ(legacy::QueryString(reg, "Folder", value, 5), 1);  // more than the caller's buffer
 
   // A missing value is created empty.
   std::strcpy(value, "old");
-  EXPECT_EQ(reg.QueryString("Missing", value, sizeof value), 1);
+  EXPECT_EQ(legacy::QueryString(reg, "Missing", value, sizeof value), 1);
   EXPECT_STREQ(value, "");
-  EXPECT_EQ(reg.QueryString("Missing", value, sizeof value), 0);
+  EXPECT_EQ(legacy::QueryString(reg, "Missing", value, sizeof value), 0);
 
   // Text of 259 bytes fits the 260-byte read, 260 bytes do not.
-  EXPECT_EQ(reg.SetString("Long", std::string(259, 'a').c_str()), 0);
-  EXPECT_EQ(reg.QueryString("Long", value, sizeof value), 0);
+  EXPECT_EQ(legacy::SetString(reg, "Long", std::string(259, 'a').c_str()), 0);
+  EXPECT_EQ(legacy::QueryString(reg, "Long", value, sizeof value), 0);
   EXPECT_EQ(std::strlen(value), 259u);
-  EXPECT_EQ(reg.SetString("Long", std::string(260, 'a').c_str()), 0);
-  EXPECT_EQ(reg.QueryString("Long", value, sizeof value), 1);
+  EXPECT_EQ(legacy::SetString(reg, "Long", std::string(260, 'a').c_str()), 0);
+  EXPECT_EQ(legacy::QueryString(reg, "Long", value, sizeof value), 1);
 
   EXPECT_EQ(reg.SetDword("Number", 5), 0);
-  EXPECT_EQ(reg.QueryString("Number", value, sizeof value), 1);  // another type
-  EXPECT_EQ(reg.SetString("Two", "lines\nof text"), 1);
+  EXPECT_EQ(legacy::QueryString(reg, "Number", value, sizeof value), 1);  // another type
+  EXPECT_EQ(legacy::SetString(reg, "Two", "lines\nof text"), 1);
 }
 
 }  // namespace

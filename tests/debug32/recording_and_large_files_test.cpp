@@ -214,7 +214,9 @@ TEST_F(Files32, TableFilesPastThreeGibibytesAreRead) {
     SparseFile file(Path("table.lut"));
     ASSERT_TRUE(file.Put(0, zvc_test::LutFileBytes(spec, {})));
     ASSERT_TRUE(file.Put(32 + uint64_t{c.records} * 8, table));
-    if (c.length > 0) ASSERT_TRUE(file.Resize(c.length));
+    if (c.length > 0) {
+      ASSERT_TRUE(file.Resize(c.length));
+    }
     ASSERT_TRUE(file.Close());
     EXPECT_EQ(ZVC_LutFileDownload(0, Path("table.lut").c_str()), 1);
     std::vector<uint8_t> lut(4096);

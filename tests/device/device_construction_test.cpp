@@ -55,7 +55,9 @@ TEST_F(DeviceConstruction, StepsReachTheCameraInTheirOrder) {
   };
   for (size_t i = 0; i < std::size(steps); ++i) {
     EXPECT_GE(steps[i].at, 0) << steps[i].what << " was not sent";
-    if (i > 0) EXPECT_LT(steps[i - 1].at, steps[i].at) << steps[i - 1].what << " before " << steps[i].what;
+    if (i > 0) {
+      EXPECT_LT(steps[i - 1].at, steps[i].at) << steps[i - 1].what << " before " << steps[i].what;
+    }
   }
 }
 

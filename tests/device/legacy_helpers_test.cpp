@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "ZVCApi.h"
-#include "device/legacy_diagnostics.h"
-#include "device/legacy_image_helpers.h"
-#include "device/legacy_requests.h"
 #include "device_fixture.h"
+#include "legacy32/diagnostics.h"
+#include "legacy32/image_helpers.h"
+#include "legacy32/requests.h"
 #include "platform/debug_channel.h"
 
 namespace {

@@ -277,8 +277,12 @@ TEST_F(SensorGroupsSideBySide, ReportedExposureFollowsEveryChangeOfTheLineTime) 
     int32_t min = 0, max = 0, lines = 0;
     ASSERT_EQ(d->ExposureLinesGetRange(&min, &max), 1);
     const double before = ProgrammedExposure(d).ms;
-    if (c.blanking != 0) ASSERT_EQ(d->HorizontalBlankSet(c.blanking), 1);
-    if (c.width != 0) ASSERT_EQ(d->Sensor_SetFieldOfView(0, 0, c.width, c.height, c.mode, c.mode, nullptr), 1);
+    if (c.blanking != 0) {
+      ASSERT_EQ(d->HorizontalBlankSet(c.blanking), 1);
+    }
+    if (c.width != 0) {
+      ASSERT_EQ(d->Sensor_SetFieldOfView(0, 0, c.width, c.height, c.mode, c.mode, nullptr), 1);
+    }
     ASSERT_EQ(d->ExposureLinesGet(&lines), 1);
     EXPECT_EQ(lines, max);
     const CameraExposure camera = ProgrammedExposure(d);

@@ -252,7 +252,9 @@ TEST_F(Preview, StopCancelsAReadTheCameraNeverEnds) {
     auto stop = std::async(std::launch::async, [] { return ZVC_PreviewStart(0, false); });
     const bool returned = stop.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     EXPECT_TRUE(returned) << "the stop waited for the read";
-    if (!returned) ASSERT_EQ(ZVCSim_FailRequest(0, 0xE2, 0), 1);  // lets the packet end free it
+    if (!returned) {
+      ASSERT_EQ(ZVCSim_FailRequest(0, 0xE2, 0), 1);  // lets the packet end free it
+    }
     EXPECT_EQ(stop.get(), 1);
     EXPECT_EQ(Status(), 0);
     EXPECT_EQ(RequestsSent(0xDB), 0);

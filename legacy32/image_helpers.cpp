@@ -1,13 +1,13 @@
-#include "device/legacy_image_helpers.h"
+#include "legacy32/image_helpers.h"
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <vector>
 
 #include "ZVCApi.h"
 #include "device/device.h"
+#include "pipeline/auto_exposure.h"
 
 namespace zvc::legacy {
 
@@ -80,18 +80,6 @@ int Sensor_SetFieldOfViewWithFrames(CDevice& device, int32_t colStart, int32_t r
   return device.Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, multiFrames, nullptr);
 }
 
+void AEReset(AutoExposure& exposure) { exposure.RestoreDefaults(); }
+
 }  // namespace zvc::legacy
-
-namespace zvc {
-
-void AutoExposure::AEReset() {
-  std::lock_guard<std::mutex> lock(m_mtx);
-  m_nAEMaxCount = kDefaultMaxCount;
-  m_nAETarget = kDefaultTarget;
-  ResetExposureRangeLocked();
-  m_nAECounter = 0;
-  ClearShakeAndWaveLocked();
-  m_nAESameDirectionNum = 0;
-}
-
-}  // namespace zvc

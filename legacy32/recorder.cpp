@@ -1,4 +1,4 @@
-#include "device/legacy_recorder.h"
+#include "legacy32/recorder.h"
 
 #include <limits>
 

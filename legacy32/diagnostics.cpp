@@ -1,4 +1,4 @@
-#include "device/legacy_diagnostics.h"
+#include "legacy32/diagnostics.h"
 
 #include <cstdio>
 

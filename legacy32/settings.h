@@ -1,7 +1,6 @@
-// Logs, settings files and text helpers that only the 32-bit debug library
-// carries. Nothing in the library calls them. (The folder of a module is
-// platform::ModuleFolder; the registry strings are CZVCReg::QueryString and
-// CZVCReg::SetString, defined in legacy_settings.cpp.)
+// Logs, settings files, registry text and text helpers that only the
+// 32-bit debug library carries. Nothing in the library calls them. (The
+// folder of a module is platform::ModuleFolder.)
 #pragma once
 
 #include <memory>
@@ -9,6 +8,10 @@
 
 #include "support/ini.h"
 #include "support/log.h"
+
+namespace zvc {
+class CZVCReg;
+}
 
 namespace zvc::legacy {
 
@@ -24,6 +27,14 @@ int OpenLogFile(const char* folder, const void* module, const char* fileName, st
 // The settings object of the file `fileName` in this library's folder; the
 // full path goes to the debugger first. Null for a null or empty name.
 std::unique_ptr<CIni> OpenSettingsFile(const char* fileName);
+
+// Text values of an open registry key. A read takes at most 260 bytes with
+// the terminator, and no more than `size`: 0 when text was read; 1 for
+// another type, a longer text, a key that is not open or an error; a
+// missing value is created empty, `value` emptied, and 1 answered. A write:
+// 0, or 1 when not written (a text holding a line end cannot be kept).
+int QueryString(CZVCReg& reg, const char* name, char* value, int size);
+int SetString(CZVCReg& reg, const char* name, const char* value);
 
 // The system code page here is UTF-8, and so is the text of a console (the
 // OEM code page of other systems); wide text is wchar_t (UTF-32). Both

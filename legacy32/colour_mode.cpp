@@ -1,4 +1,4 @@
-#include "device/legacy_colour_mode.h"
+#include "legacy32/colour_mode.h"
 
 #include "ZVCApi.h"
 #include "device/device.h"

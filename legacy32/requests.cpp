@@ -1,8 +1,9 @@
-#include "device/legacy_requests.h"
+#include "legacy32/requests.h"
 
 #include <cstring>
 
 #include "ZVCApi.h"
+#include "device/acquisition_3d.h"
 #include "device/device.h"
 #include "device/eeprom_layout.h"
 #include "pipeline/run_parameters_3d.h"
@@ -132,18 +133,17 @@ int Read3DParamBlock(EepromMap& eeprom, uint8_t* block, int length) {
   return eeprom.ReadLargeData(eeprom::RegionOf(eeprom::kType256K, eeprom::Item::kParams3D).first, length, block);
 }
 
-}  // namespace zvc::legacy
-
-namespace zvc {
-
-int Acquisition3D::Read3DParamFromCamera() {
+int Read3DParamFromCamera(Acquisition3D& acquisition, EepromMap& eeprom) {
   // Never waits for the control lock: a 3D callback may call in while a
   // stop holds it and waits for that callback's thread.
   int ret = RET_SUCCESS;
-  auto lock = SettingLock(&ret);
-  if (!m_b3DInited || !m_p3DParam) return RET_3DNOTINIT;
+  auto lock = acquisition.SettingLock(&ret);
+  if (!acquisition.m_b3DInited) return RET_3DNOTINIT;
   if (ret != RET_SUCCESS) return ret;
-  return legacy::Read3DParamBlock(m_Eeprom, m_p3DParam.get(), m_n3DParamLength);
+  int length = 0;
+  uint8_t* block = acquisition.RunParameterBlock(&length);
+  if (block == nullptr) return RET_3DNOTINIT;
+  return Read3DParamBlock(eeprom, block, length);
 }
 
-}  // namespace zvc
+}  // namespace zvc::legacy

@@ -1,6 +1,5 @@
 // Image, exposure, preview and field-of-view helpers that only the 32-bit
-// debug library carries. Nothing in the library calls them. (The older
-// auto-exposure reset is AutoExposure::AEReset, defined here too.)
+// debug library carries. Nothing in the library calls them.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +8,9 @@
 #include "pipeline/field_of_view.h"
 
 namespace zvc {
+class AutoExposure;
 class CDevice;
-}
+}  // namespace zvc
 
 namespace zvc::legacy {
 
@@ -25,6 +25,10 @@ void SwapFirstAndThird(uint8_t* pixels, int count);
 bool FlipVertically(uint8_t* image, int rowBytes, int height);
 // Copies 32-bit pixels to 24-bit ones, dropping the fourth byte.
 void Copy32To24(const uint8_t* in, uint8_t* out, int count);
+
+// The older auto-exposure reset: limit 10, target 128, the exposure range
+// of a sensor without AE range (1 line to 1000 ms), counters cleared.
+void AEReset(AutoExposure& exposure);
 
 // The preview frame-count limit as its setter stores it: 1 for 0 or less,
 // at most 4096.

@@ -1,4 +1,4 @@
-#include "device/legacy_sensor_helpers.h"
+#include "legacy32/sensor_helpers.h"
 
 #include <algorithm>
 #include <cmath>

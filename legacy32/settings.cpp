@@ -1,11 +1,11 @@
-#include "device/legacy_settings.h"
+#include "legacy32/settings.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
 
-#include "device/legacy_diagnostics.h"
+#include "legacy32/diagnostics.h"
 #include "pipeline/compressor_registry.h"
 #include "platform/files.h"
 #include "platform/user_registry.h"
@@ -106,30 +106,30 @@ bool WideToOem(const wchar_t* wide, char* text, int textBytes) {
   return true;
 }
 
-}  // namespace legacy
+// ---- registry strings
 
-// ---- registry strings (declared with the class)
-
-int CZVCReg::QueryString(const char* pszName, char* pszValue, int nSize) {
-  if (!m_bOpen || pszName == nullptr || pszValue == nullptr || nSize <= 0) return 1;
-  pszValue[0] = '\0';
-  const std::optional<platform::RegistryValue> value = platform::UserRegistryQueryValue(m_strPath, pszName);
-  if (!value) {
-    SetString(pszName, "");
+int QueryString(CZVCReg& reg, const char* name, char* value, int size) {
+  if (!reg.IsOpen() || name == nullptr || value == nullptr || size <= 0) return 1;
+  value[0] = '\0';
+  const std::optional<platform::RegistryValue> stored = platform::UserRegistryQueryValue(reg.Path(), name);
+  if (!stored) {
+    SetString(reg, name, "");
     return 1;
   }
-  const size_t room = std::min(static_cast<size_t>(nSize), kMaxRegistryString);
-  if (value->type != platform::RegistryType::kString || value->text.size() + 1 > room) return 1;
-  std::memcpy(pszValue, value->text.c_str(), value->text.size() + 1);
+  const size_t room = std::min(static_cast<size_t>(size), kMaxRegistryString);
+  if (stored->type != platform::RegistryType::kString || stored->text.size() + 1 > room) return 1;
+  std::memcpy(value, stored->text.c_str(), stored->text.size() + 1);
   return 0;
 }
 
-int CZVCReg::SetString(const char* pszName, const char* pszValue) {
-  if (!m_bOpen || pszName == nullptr || pszValue == nullptr) return 1;
+int SetString(CZVCReg& reg, const char* name, const char* value) {
+  if (!reg.IsOpen() || name == nullptr || value == nullptr) return 1;
   platform::RegistryValue stored;
   stored.type = platform::RegistryType::kString;
-  stored.text = pszValue;
-  return platform::UserRegistrySetValue(m_strPath, pszName, stored) ? 0 : 1;
+  stored.text = value;
+  return platform::UserRegistrySetValue(reg.Path(), name, stored) ? 0 : 1;
 }
+
+}  // namespace legacy
 
 }  // namespace zvc

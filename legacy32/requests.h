@@ -7,6 +7,7 @@
 #include <cstdint>
 
 namespace zvc {
+class Acquisition3D;
 class CDevice;
 class EepromMap;
 }  // namespace zvc
@@ -31,8 +32,11 @@ int ReadEepromU32(CDevice& device, int eepromType, uint32_t address, uint32_t* v
 // The 3D run-parameter block (1 to 512 bytes, else -9) from its place in
 // the EEPROM (0x3F900), read by block requests in pieces of at most 64
 // bytes within 256-byte pages; -3 unless the EEPROM is of type 1, -1 for a
-// null block. (Read into the camera's own block: Acquisition3D::
-// Read3DParamFromCamera.)
+// null block.
 int Read3DParamBlock(EepromMap& eeprom, uint8_t* block, int length);
+// The same read into the block of the camera's 3D set-up (which the run
+// context was made from). 1; -22 without a set-up; -6 while an acquisition
+// runs, starts or stops; the read's code.
+int Read3DParamFromCamera(Acquisition3D& acquisition, EepromMap& eeprom);
 
 }  // namespace zvc::legacy
