@@ -1060,9 +1060,11 @@ ZVC_EXPORT int ZVC3D_RegisterPointCloudImageCB(int nIndex, ZVC3D_POINT_CLOUD_IMA
                                                void* lpContext);
 
 /* The 3D region, in columns and rows of the largest one (ZVC3D_GetRoiMax):
- * an origin outside it becomes 0 and the size is cut to fit; -8 when
- * nothing is left. ZVC3D_GetRoi answers -9 while the capture field of view
- * skips or bins. */
+ * an origin outside it becomes 0 and the size is cut to fit; where the
+ * sensor cannot take the region exactly (its steps), the nearest region it
+ * takes inside the largest one is programmed (ZVC3D_GetRoi tells it); -8
+ * when nothing is left or no such region exists. ZVC3D_GetRoi answers -9
+ * while the capture field of view skips or bins. */
 ZVC_EXPORT int ZVC3D_GetRoiMax(int nIndex, int* pnColMax, int* pnRowMax);
 ZVC_EXPORT int ZVC3D_SetRoi(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize);
 ZVC_EXPORT int ZVC3D_GetRoi(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize, int* pnRowSize);
