@@ -311,13 +311,13 @@ bool WhiteBalance::AWBOverlay(int* x, int* y, int* w, int* h) const {
   return m_bAWBShowRegion && !Mono();
 }
 
-bool WhiteBalance::UpdateAWBRealRegion(int width, int height, RealRegion* real) const {
+bool WhiteBalance::UpdateAWBRealRegion(int width, int height, bool rowsFromOtherEnd, RealRegion* real) const {
   int x, y, w, h;
   {
     std::lock_guard<std::mutex> lock(m_mtx);
     x = m_nAWBX, y = m_nAWBY, w = m_nAWBW, h = m_nAWBH;
   }
-  if (!ClampRegion(x, y, w, h, width, height, kAWBRegionMin, true, real)) return false;
+  if (!ClampRegion(x, y, w, h, width, height, kAWBRegionMin, rowsFromOtherEnd, real)) return false;
   m_Log.Print(3, "CDevice:: >> UpdateAWBRealRegion(%d, %d, %d, %d).", real->x, real->y, real->w, real->h);
   return true;
 }
@@ -359,7 +359,7 @@ int WhiteBalance::RgbData8_MakeTable_AWB(const uint8_t* pixels, int width, int h
   if (bitCount != 24 && bitCount != 32) return RET_NOTSUPPORT;
   if (pixels == nullptr) return RET_PARAMERROR;
   RealRegion region;
-  if (!UpdateAWBRealRegion(width, height, &region)) return RET_PARAMERROR;
+  if (!UpdateAWBRealRegion(width, height, true, &region)) return RET_PARAMERROR;
   int phi;
   {
     std::lock_guard<std::mutex> lock(m_mtx);
@@ -477,7 +477,7 @@ void WhiteBalance::RgbData8_Do_AWB(uint8_t* pixels, int width, int height, int b
     float means[3];
     // A region without a pixel free of 255 gives no mean: the frame counts
     // and no gain moves.
-    const bool measured = UpdateAWBRealRegion(width, height, &region) &&
+    const bool measured = UpdateAWBRealRegion(width, height, true, &region) &&
                           MeanUnsaturatedColour(pixels, width, bitCount, rgbOrder, region, means);
     int step[3] = {0, 0, 0};
     if (measured) {

@@ -77,9 +77,11 @@ class WhiteBalance {
   bool AWBRunning() const;
   // The region as set and its show flag, for the preview overlay.
   bool AWBOverlay(int* x, int* y, int* w, int* h) const;
-  // The region clamped to a frame (rows counted from the bottom), as the
-  // one-shot colour measurement also uses it. False for a frame too small.
-  bool UpdateAWBRealRegion(int width, int height, RealRegion* real) const;
+  // The region clamped to a frame, in rows of its buffer: counted from the
+  // buffer's other end when it holds the image bottom-up (`rowsFromOtherEnd`:
+  // every colour image; a raw frame whose image shows it upside down), so
+  // the region covers the image's rows as set. False for a frame too small.
+  bool UpdateAWBRealRegion(int width, int height, bool rowsFromOtherEnd, RealRegion* real) const;
 
   // ---- frame steps over 24- or 32-bit pixels (B, G, R; R, G, B with rgbOrder)
   void RgbData8_Do_AWB(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder = false);
