@@ -190,13 +190,14 @@ int CaptureRoad::RgbData8_Process(const FrameChoice& c, uint8_t* buffer, int wid
   ColourStepSettings settings;
   ColourSteps steps = PrepareWhiteBalance(buffer, width, height, bitCount, false, settings);
   // A colour correction of mode 4 takes its tables from one white-balance
-  // measurement, of the white-balanced frame.
+  // measurement of the white-balanced frame; the white balance's own gains
+  // stay and act once.
   if (corrections.ColourCorrect().TakeWhiteBalanceMeasurement()) {
     if (steps.gainRed != nullptr) {
       ApplyGainTables(buffer, width, height, bitCount, false, steps.gainRed, steps.gainGreen, steps.gainBlue);
       steps.gainRed = steps.gainGreen = steps.gainBlue = nullptr;
     }
-    autoControls.Balance().RgbData8_MeasureAndReportGains(buffer, width, height, bitCount);
+    autoControls.Balance().RgbData8_MeasureForColourCorrection(buffer, width, height, bitCount);
   }
   if (corrections.ColourCorrect().ActiveTables(settings.correct)) {
     for (int k = 0; k < 3; ++k) steps.correct[k] = settings.correct[k];

@@ -61,16 +61,13 @@ void WhiteBalance::WhiteBalanceInit() {
     m_nWBPresetting = 0;
     GetWhiteBalancePreset(m_Host.DeviceType(), 0, m_fWBMatrix);
   }
-  // The colour correction starts with its identity tables: only gains
-  // measured or set later become its tables too.
-  MakeWhiteBalanceTableLocked(false);
+  MakeWhiteBalanceTableLocked();
 }
 
-void WhiteBalance::MakeWhiteBalanceTableLocked(bool alsoColourCorrection) {
+void WhiteBalance::MakeWhiteBalanceTableLocked() {
   BuildGainTable(m_fWBMatrix[0], m_byWBTableR);
   BuildGainTable(m_fWBMatrix[1], m_byWBTableG);
   BuildGainTable(m_fWBMatrix[2], m_byWBTableB);
-  if (alsoColourCorrection) m_ColourCorrection.SetTables(m_byWBTableR, m_byWBTableG, m_byWBTableB);
 }
 
 int WhiteBalance::LoadPresetLocked(int preset) {
@@ -354,7 +351,8 @@ int WhiteBalance::ReadBackFpgaGains() {
   return ret;
 }
 
-int WhiteBalance::RgbData8_MakeTable_AWB(const uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder) {
+int WhiteBalance::MeasureGains(const uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder,
+                               float gains[3]) const {
   m_Log.Print(3, "CDevice:: ++ RgbData8_MakeTable_AWB.");
   if (bitCount != 24 && bitCount != 32) return RET_NOTSUPPORT;
   if (pixels == nullptr) return RET_PARAMERROR;
@@ -365,23 +363,29 @@ int WhiteBalance::RgbData8_MakeTable_AWB(const uint8_t* pixels, int width, int h
     std::lock_guard<std::mutex> lock(m_mtx);
     phi = m_nWBAutoPhi;
   }
-  float gains[3];
   const int ret = MeasureGreyWorldGains(pixels, width, bitCount, rgbOrder, region, phi, gains);
+  if (ret == RET_SUCCESS) {
+    m_Log.Print(3, "CDevice:: --RgbData8_MakeTable_AWB. [%0.2f, %0.2f, %0.2f]", gains[0], gains[1], gains[2]);
+  }
+  return ret;
+}
+
+int WhiteBalance::RgbData8_MakeTable_AWB(const uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder) {
+  float gains[3];
+  const int ret = MeasureGains(pixels, width, height, bitCount, rgbOrder, gains);
   if (ret != RET_SUCCESS) return ret;
   std::lock_guard<std::mutex> lock(m_mtx);
   std::copy(gains, gains + 3, m_fWBMatrix);
   MakeWhiteBalanceTableLocked();
-  m_Log.Print(3, "CDevice:: --RgbData8_MakeTable_AWB. [%0.2f, %0.2f, %0.2f]", gains[0], gains[1], gains[2]);
   return RET_SUCCESS;
 }
 
-void WhiteBalance::RgbData8_MeasureAndReportGains(const uint8_t* pixels, int width, int height, int bitCount) {
-  RgbData8_MakeTable_AWB(pixels, width, height, bitCount);
+void WhiteBalance::RgbData8_MeasureForColourCorrection(const uint8_t* pixels, int width, int height, int bitCount) {
   float gains[3];
-  {
-    std::lock_guard<std::mutex> lock(m_mtx);
-    std::copy(m_fWBMatrix, m_fWBMatrix + 3, gains);
-  }
+  if (MeasureGains(pixels, width, height, bitCount, false, gains) != RET_SUCCESS) return;
+  ByteTable tables[3];  // red, green, blue
+  for (int k = 0; k < 3; ++k) BuildGainTable(gains[k], tables[k]);
+  m_ColourCorrection.SetTables(tables[0], tables[1], tables[2]);
   ReportGains(gains);
 }
 

@@ -321,6 +321,58 @@ TEST_F(CorrectionsChain, ColourMeasurementDarkensTheRegionOfTheDeliveredImage) {
   }
 }
 
+// The white balance's gains stay through a colour correction of mode 4 and
+// act once: before it, while it is on (also when the white balance is set
+// again meanwhile), and after it. Mode 4 measures the white-balanced image,
+// so its tables turn that image neutral and nothing more.
+TEST_F(CorrectionsChain, ColourCorrectionOfMode4KeepsTheWhiteBalanceGains) {
+  CDevice* d = BuildCamera();
+  Scene(0x405030);  // red 64, green 80, blue 48
+  d->Capture().m_nFilterMode = 0;
+  zvc::WhiteBalance& wb = d->Auto().Balance();
+  zvc::ColourCorrection& cc = d->Corrections().ColourCorrect();
+  const float manual[3] = {1.25f, 1.0f, 80.0f / 48.0f};
+  const auto expectNeutral = [](const Bytes& image, const char* when) {
+    for (size_t i = 0; i < image.size(); i += 3) {
+      ASSERT_LE(std::abs(image[i] - image[i + 1]), 2) << when << ", pixel " << i / 3;
+      ASSERT_LE(std::abs(image[i + 2] - image[i + 1]), 2) << when << ", pixel " << i / 3;
+    }
+  };
+  const auto expectGains = [&wb](const float (&expected)[3], const char* when) {
+    float gains[3] = {};
+    ASSERT_EQ(wb.WhiteBalanceMatrixGet(gains), 1);
+    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(gains[k], expected[k]) << when << ", gain " << k;
+  };
+  struct Case {
+    const char* what;
+    int mode;
+  };
+  for (const Case c : {Case{"manual", 4}, Case{"auto once", 2}, Case{"preset", 1}, Case{"continuous", 3}}) {
+    SCOPED_TRACE(c.what);
+    const auto setWhiteBalance = [&] {
+      ASSERT_EQ(wb.WhiteBalanceSet(c.mode), 1);
+      if (c.mode == 4) ASSERT_EQ(wb.WhiteBalanceMatrixSet(manual), 1);
+    };
+    ASSERT_EQ(cc.ColorCorrectSet(0, 180, 180, 180), 1);
+    setWhiteBalance();
+    const Bytes balanced = Colour(d);
+    float gains[3];
+    ASSERT_EQ(wb.WhiteBalanceMatrixGet(gains), 1);
+    if (c.mode != 1) expectNeutral(balanced, "before");
+
+    ASSERT_EQ(cc.ColorCorrectSet(4, 180, 180, 180), 1);
+    for (int frame = 0; frame < 3; ++frame) expectNeutral(Colour(d), "during");
+    expectGains(gains, "during");
+    setWhiteBalance();
+    for (int frame = 0; frame < 2; ++frame) expectNeutral(Colour(d), "during, set again");
+    expectGains(gains, "during, set again");
+
+    ASSERT_EQ(cc.ColorCorrectSet(0, 180, 180, 180), 1);
+    EXPECT_EQ(Colour(d), balanced) << "after";
+    expectGains(gains, "after");
+  }
+}
+
 TEST_F(CorrectionsChain, TheFpgaCorrectsBadPixelsWhereItCan) {
   CDevice* d = BuildCamera(0x0803);  // FPGA 8.3 corrects bad pixels
   ASSERT_TRUE(d->m_Cap.Has(zvc::CapField::bmBadPixelCorrection));
