@@ -102,7 +102,8 @@ class Acquisition3D {
   int UnInit3D();
   // The capture window and flip from the run parameters.
   int Set3DCamera();
-  // The 3D region, relative to the run parameters' window (fitted into it).
+  // The 3D region, relative to the run parameters' window (cut to it, then
+  // programmed as the nearest region the sensor takes inside the window).
   // 1; -22; -6; -8 empty or refused by the sensor.
   int Set3DRoi(int x, int y, int width, int height);
   // 1; -22; -9 while the capture field of view skips or bins.
@@ -178,6 +179,11 @@ class Acquisition3D {
   // Hands the library the region the camera has now, as programmed; the
   // library's answer (it refuses a region outside its window).
   int SyncLibraryRegion();
+  // Programs the capture window nearest to `window` (sensor coordinates)
+  // that the sensor takes as it is inside the stored window, for the set-up
+  // and the region setter alike; `window` becomes the window asked of the
+  // sensor. The field-of-view setter's code.
+  int ProgramWindowInsideStored(Region3D* window);
   int ReadRunParameters();
   void TakeLaserState();
   int SetLaserMode(int mode);

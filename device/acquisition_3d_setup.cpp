@@ -124,21 +124,8 @@ int Acquisition3D::Set3DCamera() {
   if (m_b3DAcquiring) return RET_ILLEGALOPERATION;
   const RunParameters3D& p = m_RunParams;
   if (!p.tagged) return RET_FATALERROR;
-  // A sensor that cannot program the stored window exactly (its steps)
-  // gets the nearest one it can inside it; the library is then handed the
-  // region as programmed. Without such a window the stored one is asked for.
   Region3D window{p.colStart, p.rowStart, p.width, p.height};
-  FitSensorWindowInside(
-      p,
-      [this](Region3D* w) {
-        int32_t colMode = 0, rowMode = 0;
-        uint16_t frames = 1;
-        return m_Host.Sensor_CheckFieldOfView(&w->x, &w->y, &w->width, &w->height, &colMode, &rowMode, &frames) ==
-                   RET_SUCCESS &&
-               colMode == 0 && rowMode == 0;
-      },
-      &window);
-  int ret = m_Host.CaptureSetFieldOfView(window.x, window.y, window.width, window.height, 0, 0, 1);
+  int ret = ProgramWindowInsideStored(&window);
   if (ret != RET_SUCCESS) {
     m_Log.Print(9, " ===== ERROR:  3d set camera fov to %d-%d-%d-%d error!", window.x, window.y, window.width,
                 window.height);
@@ -150,6 +137,24 @@ int Acquisition3D::Set3DCamera() {
     return ret;
   }
   return RET_SUCCESS;
+}
+
+int Acquisition3D::ProgramWindowInsideStored(Region3D* window) {
+  // A sensor that cannot program the window exactly (its steps) gets the
+  // nearest one it can inside the stored window; the library is then handed
+  // the region as programmed. Without such a window the one asked for is
+  // programmed as the sensor takes it.
+  FitSensorWindowInside(
+      m_RunParams,
+      [this](Region3D* w) {
+        int32_t colMode = 0, rowMode = 0;
+        uint16_t frames = 1;
+        return m_Host.Sensor_CheckFieldOfView(&w->x, &w->y, &w->width, &w->height, &colMode, &rowMode, &frames) ==
+                   RET_SUCCESS &&
+               colMode == 0 && rowMode == 0;
+      },
+      window);
+  return m_Host.CaptureSetFieldOfView(window->x, window->y, window->width, window->height, 0, 0, 1);
 }
 
 void Acquisition3D::TakeLaserState() {
@@ -180,8 +185,8 @@ int Acquisition3D::Set3DRoi(int x, int y, int width, int height) {
   Region3D r{x, y, width, height};
   if (!FitRegion3D(p, &r)) return RET_FAIL;
   const FieldOfView before = m_Host.FieldOfViewRecord(kCaptureFov);
-  if (m_Host.CaptureSetFieldOfView(p.colStart + r.x, p.rowStart + r.y, r.width, r.height, 0, 0, 1) != RET_SUCCESS)
-    return RET_FAIL;
+  Region3D window{p.colStart + r.x, p.rowStart + r.y, r.width, r.height};
+  if (ProgramWindowInsideStored(&window) != RET_SUCCESS) return RET_FAIL;
   if (SyncLibraryRegion() != RET_SUCCESS) {
     // The sensor grew the region out of the window: the library could not
     // read such frames, so the region before stays.

@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -577,6 +578,10 @@ class CDevice : private EepromRequests,
   int OpenOwnedPath();
   int OpenLostDeviceOwned();
   bool OpensExclusively() const;
+  // True when another device object of this process has the driver path
+  // open: every opening skips such a path (two objects on one camera would
+  // share its frames, and the other camera would be out of reach).
+  bool PathHeldByAnotherDevice(const std::string& path) const;
   bool IsOwnIdentity(const CameraIdentity& seen) const;
   // Waits for a cancelled or failed read to end, so the driver writes
   // nothing more into its buffer.

@@ -38,6 +38,10 @@ bool CDevice::SettleOwnership() {
   return true;
 }
 
+bool CDevice::PathHeldByAnotherDevice(const std::string& path) const {
+  return m_pDeviceManager != nullptr && m_pDeviceManager->IsDevicePathUsed(path.c_str());
+}
+
 int CDevice::Open() {
   ZVCLOG_Print(UserCallLog(), 8, "+++ CDevice::Open() +++");
   if (IsOpen()) {
@@ -47,7 +51,7 @@ int CDevice::Open() {
   if (OpensExclusively()) return OpenOwnedPath();
   for (int i = 0; i < kMaxDevices; ++i) {
     const std::string path = DriverPath(i);
-    if (m_pDeviceManager != nullptr && m_pDeviceManager->IsDevicePathUsed(path.c_str())) continue;
+    if (PathHeldByAnotherDevice(path)) continue;
     const platform::DriverHandle handle = OpenPath(path);
     if (handle == platform::kInvalidDriverHandle) continue;
     m_hDevice = handle;
@@ -92,7 +96,7 @@ int CDevice::OpenLostDevice() {
   CLog* log = UserCallLog();
   for (int i = 0; i < kMaxDevices; ++i) {
     const std::string path = DriverPath(i);
-    if (m_pDeviceManager != nullptr && m_pDeviceManager->IsDevicePathUsed(path.c_str())) continue;
+    if (PathHeldByAnotherDevice(path)) continue;
     const platform::DriverHandle handle = OpenPath(path);
     if (handle == platform::kInvalidDriverHandle) continue;
 

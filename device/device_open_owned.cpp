@@ -24,6 +24,9 @@ bool CDevice::OpensExclusively() const {
 
 int CDevice::OpenOwnedPath() {
   for (int i = 0; i < kMaxDevices; ++i) {
+    // An open without sharing fails on a path this process holds, where the
+    // driver enforces sharing; ours need not, so the test is made here.
+    if (PathHeldByAnotherDevice(DriverPath(i))) continue;
     const platform::DriverHandle handle = OpenUnshared(DriverPath(i));
     if (handle == platform::kInvalidDriverHandle) continue;
     m_nCamDeviceIndex = i;
@@ -45,6 +48,7 @@ int CDevice::OpenOwnedPath() {
 int CDevice::OpenLostDeviceOwned() {
   CLog* log = UserCallLog();
   for (int i = 0; i < kMaxDevices; ++i) {
+    if (PathHeldByAnotherDevice(DriverPath(i))) continue;
     const platform::DriverHandle handle = OpenUnshared(DriverPath(i));
     if (handle == platform::kInvalidDriverHandle) continue;
     m_nCamDeviceIndex = i;

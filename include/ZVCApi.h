@@ -843,13 +843,16 @@ ZVC_EXPORT int ZVC_HueSaturationGetEnable(int nIndex, bool* pbEnable);
  * images, after the white balance and before the colour matrix. Mode 0 off;
  * 1 shifts measured from the channel means of the next raw frame; 2
  * histogram equalisation per colour, 3 of the grey level, on the next raw
- * frame; 4 the tables of the next white-balance measurement (its gains are
- * reported through the white-balance gains callback). Setting a mode asks
- * for that one measurement, over the region of ZVC_AWBSetRegion (modes 1-3
- * darken the measured pixels of that raw frame by 10); the targets are kept
- * and reported only. The shifts are also the parameters ZVC_RED_SHIFT,
- * ZVC_GREEN_SHIFT and ZVC_BLUE_SHIFT. Monochrome cameras answer -3 to the
- * mode and callback. */
+ * frame; 4 the tables of the gains a white-balance measurement finds in the
+ * next colour image as the white balance leaves it (the white balance keeps
+ * its own gains, applied once; the gains found are reported through the
+ * white-balance gains callback). Setting a mode asks for that one
+ * measurement, over the region of ZVC_AWBSetRegion as it lies in the colour
+ * image, in every Bayer mode, flip and mirror (modes 1-3 darken the
+ * measured pixels of that frame by 10); the targets are kept and reported
+ * only. The shifts are also the parameters ZVC_RED_SHIFT, ZVC_GREEN_SHIFT
+ * and ZVC_BLUE_SHIFT. Monochrome cameras answer -3 to the mode and
+ * callback. */
 typedef void (*ZVC_COLOR_CORRECT_CALLBACK)(bool bSuccess, int nRedShift, int nGreenShift, int nBlueShift,
                                            void* lpContext);
 /* Called after a mode-1 measurement, with its shifts. */
@@ -1060,9 +1063,11 @@ ZVC_EXPORT int ZVC3D_RegisterPointCloudImageCB(int nIndex, ZVC3D_POINT_CLOUD_IMA
                                                void* lpContext);
 
 /* The 3D region, in columns and rows of the largest one (ZVC3D_GetRoiMax):
- * an origin outside it becomes 0 and the size is cut to fit; -8 when
- * nothing is left. ZVC3D_GetRoi answers -9 while the capture field of view
- * skips or bins. */
+ * an origin outside it becomes 0 and the size is cut to fit; where the
+ * sensor cannot take the region exactly (its steps), the nearest region it
+ * takes inside the largest one is programmed (ZVC3D_GetRoi tells it); -8
+ * when nothing is left or no such region exists. ZVC3D_GetRoi answers -9
+ * while the capture field of view skips or bins. */
 ZVC_EXPORT int ZVC3D_GetRoiMax(int nIndex, int* pnColMax, int* pnRowMax);
 ZVC_EXPORT int ZVC3D_SetRoi(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize);
 ZVC_EXPORT int ZVC3D_GetRoi(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize, int* pnRowSize);

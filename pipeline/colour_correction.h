@@ -62,7 +62,7 @@ class ColourCorrection {
   int GetShift(Channel channel) const;
   bool IsColorCorrectTableLoad() const;
 
-  // The white-balance measurement writes its gain tables here too.
+  // Mode 4's white-balance measurement writes the tables of its gains here.
   void SetTables(const ByteTable red, const ByteTable green, const ByteTable blue);
   void GetTables(ByteTable red, ByteTable green, ByteTable blue) const;
 

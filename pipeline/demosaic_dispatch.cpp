@@ -75,13 +75,13 @@ bool ValidPattern(int pattern) { return pattern >= 0 && pattern <= 3; }
 Demosaic8 ChooseByBayerMode(int mode, int filterMode) {
   Demosaic8 choice;
   if (mode >= 16 && mode <= 23) {
-    choice.grey = mode < 20 ? kGrey[kFlip] : kGrey[kPlain];
+    choice.grey = BayerModeKeepsRowOrder(mode) ? kGrey[kFlip] : kGrey[kPlain];
     choice.bitCount = 8;
     return choice;
   }
   if (mode < 0 || mode > 15) return choice;
   const int pattern = mode & 3;
-  const int direction = (mode & 4) ? kPlain : kFlip;  // modes 0-3 and 8-11 are bottom-up
+  const int direction = BayerModeKeepsRowOrder(mode) ? kFlip : kPlain;
   choice.bitCount = mode < 8 ? 24 : 32;
   if (filterMode == 0) {
     choice.colour = kNearest[pattern][direction];

@@ -34,6 +34,12 @@ struct Demosaic16 {
   bool Found() const { return colour != nullptr || grey != nullptr; }
 };
 
+// Whether the 8-bit member of a Bayer mode (0..23) keeps the mosaic's row
+// order in the bottom-up image it writes (the mosaic's first row becomes
+// the image's top row): modes 0-3, 8-11 and 16-19; the others deliver the
+// mosaic upside down.
+constexpr bool BayerModeKeepsRowOrder(int effectiveBayerMode) { return (effectiveBayerMode & 4) == 0; }
+
 Demosaic8 ChooseByBayerMode(int effectiveBayerMode, int filterMode);
 Demosaic8 ChooseByImageFormat(int imageFormat, int pattern, int filterMode, bool flipSoft, bool mirrorSoft);
 Demosaic16 Choose16ByBayerMode(int effectiveBayerMode);

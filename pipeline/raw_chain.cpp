@@ -96,12 +96,19 @@ int CaptureRoad::RawData8_Process(const FrameChoice& c, uint8_t* buffer, int wid
   m_Host.Auto().Exposure().RawData8_Do_3A_AF(buffer, width, height, rowsFromOtherEnd);
   ColourCorrection& colourCorrect = corrections.ColourCorrect();
   if (colourCorrect.RawMeasurementDue()) {
-    // The one-shot measurement measures the white balance's region, as that
-    // step clamps it to a frame of this size (the whole frame when the frame
-    // is too small for a region).
+    // The one-shot measurement measures the white balance's region, clamped
+    // to a frame of this size (the whole frame when the frame is too small
+    // for a region), on the rows it covers in the image that colour
+    // correction acts on (the Bayer mode's): counted from the raw frame's
+    // other end when that image shows the frame upside down (raw preview
+    // mode, or a Bayer mode whose member keeps no row order). Its columns
+    // are the frame's: the frame is flipped and mirrored by now.
+    const bool imageUpsideDown = c.previewMode == 0 || !BayerModeKeepsRowOrder(bayer);
     FrameRegion region{0, 0, width, height};
     RealRegion awb;
-    if (m_Host.Auto().Balance().UpdateAWBRealRegion(width, height, &awb)) region = {awb.x, awb.y, awb.w, awb.h};
+    if (m_Host.Auto().Balance().UpdateAWBRealRegion(width, height, imageUpsideDown, &awb)) {
+      region = {awb.x, awb.y, awb.w, awb.h};
+    }
     colourCorrect.RawData8_Do_ColorCorrect(buffer, width, height, bayer & 3, region);
   }
   corrections.RawData8_Lut(buffer, bytes);
@@ -183,13 +190,14 @@ int CaptureRoad::RgbData8_Process(const FrameChoice& c, uint8_t* buffer, int wid
   ColourStepSettings settings;
   ColourSteps steps = PrepareWhiteBalance(buffer, width, height, bitCount, false, settings);
   // A colour correction of mode 4 takes its tables from one white-balance
-  // measurement, of the white-balanced frame.
+  // measurement of the white-balanced frame; the white balance's own gains
+  // stay and act once.
   if (corrections.ColourCorrect().TakeWhiteBalanceMeasurement()) {
     if (steps.gainRed != nullptr) {
       ApplyGainTables(buffer, width, height, bitCount, false, steps.gainRed, steps.gainGreen, steps.gainBlue);
       steps.gainRed = steps.gainGreen = steps.gainBlue = nullptr;
     }
-    autoControls.Balance().RgbData8_MeasureAndReportGains(buffer, width, height, bitCount);
+    autoControls.Balance().RgbData8_MeasureForColourCorrection(buffer, width, height, bitCount);
   }
   if (corrections.ColourCorrect().ActiveTables(settings.correct)) {
     for (int k = 0; k < 3; ++k) steps.correct[k] = settings.correct[k];

@@ -37,9 +37,11 @@ bool FitSensorWindowInside(const RunParameters3D& p, const SensorWindowFit3D& fi
   constexpr int kAttempts = 64;
   const int64_t left = p.colStart, top = p.rowStart;
   const int64_t right = left + p.width, bottom = top + p.height;
+  const int64_t wanted[4] = {window->x, window->y, int64_t{window->x} + window->width,
+                             int64_t{window->y} + window->height};
   int64_t inset[4] = {};  // left, top, right, bottom
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const int64_t asked[4] = {left + inset[0], top + inset[1], right - inset[2], bottom - inset[3]};
+    const int64_t asked[4] = {wanted[0] + inset[0], wanted[1] + inset[1], wanted[2] - inset[2], wanted[3] - inset[3]};
     const int64_t width = asked[2] - asked[0], height = asked[3] - asked[1];
     if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX || asked[0] < INT32_MIN ||
         asked[1] < INT32_MIN || asked[2] > INT32_MAX || asked[3] > INT32_MAX) {

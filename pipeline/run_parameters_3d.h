@@ -35,11 +35,13 @@ bool FitRegion3D(const RunParameters3D& p, Region3D* region);
 // may move and resize it to its steps); false when it refuses the window.
 using SensorWindowFit3D = std::function<bool(Region3D* window)>;
 
-// The window nearest to the block's window that the sensor takes as it is
-// and that stays inside the block's window (the 3D library converts only
-// inside it): the window asked for is moved in from each edge the sensor's
-// answer overhangs, by that overhang and then by twice the last move.
-// False when the sensor refuses a window or none is found.
+// The window nearest to the one asked for (`window`, in sensor coordinates
+// inside the block's window: the whole window at the set-up, a region
+// later) that the sensor takes as it is and that stays inside the block's
+// window (the 3D library converts only inside it): the window asked for is
+// moved in from each edge where the sensor's answer overhangs the block's
+// window, by that overhang and then by twice the last move. False, with
+// `window` unchanged, when the sensor refuses a window or none is found.
 bool FitSensorWindowInside(const RunParameters3D& p, const SensorWindowFit3D& fit, Region3D* window);
 
 // The row offset the 3D library gets for a programmed region: from the

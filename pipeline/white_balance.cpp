@@ -61,16 +61,13 @@ void WhiteBalance::WhiteBalanceInit() {
     m_nWBPresetting = 0;
     GetWhiteBalancePreset(m_Host.DeviceType(), 0, m_fWBMatrix);
   }
-  // The colour correction starts with its identity tables: only gains
-  // measured or set later become its tables too.
-  MakeWhiteBalanceTableLocked(false);
+  MakeWhiteBalanceTableLocked();
 }
 
-void WhiteBalance::MakeWhiteBalanceTableLocked(bool alsoColourCorrection) {
+void WhiteBalance::MakeWhiteBalanceTableLocked() {
   BuildGainTable(m_fWBMatrix[0], m_byWBTableR);
   BuildGainTable(m_fWBMatrix[1], m_byWBTableG);
   BuildGainTable(m_fWBMatrix[2], m_byWBTableB);
-  if (alsoColourCorrection) m_ColourCorrection.SetTables(m_byWBTableR, m_byWBTableG, m_byWBTableB);
 }
 
 int WhiteBalance::LoadPresetLocked(int preset) {
@@ -311,13 +308,13 @@ bool WhiteBalance::AWBOverlay(int* x, int* y, int* w, int* h) const {
   return m_bAWBShowRegion && !Mono();
 }
 
-bool WhiteBalance::UpdateAWBRealRegion(int width, int height, RealRegion* real) const {
+bool WhiteBalance::UpdateAWBRealRegion(int width, int height, bool rowsFromOtherEnd, RealRegion* real) const {
   int x, y, w, h;
   {
     std::lock_guard<std::mutex> lock(m_mtx);
     x = m_nAWBX, y = m_nAWBY, w = m_nAWBW, h = m_nAWBH;
   }
-  if (!ClampRegion(x, y, w, h, width, height, kAWBRegionMin, true, real)) return false;
+  if (!ClampRegion(x, y, w, h, width, height, kAWBRegionMin, rowsFromOtherEnd, real)) return false;
   m_Log.Print(3, "CDevice:: >> UpdateAWBRealRegion(%d, %d, %d, %d).", real->x, real->y, real->w, real->h);
   return true;
 }
@@ -354,34 +351,41 @@ int WhiteBalance::ReadBackFpgaGains() {
   return ret;
 }
 
-int WhiteBalance::RgbData8_MakeTable_AWB(const uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder) {
+int WhiteBalance::MeasureGains(const uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder,
+                               float gains[3]) const {
   m_Log.Print(3, "CDevice:: ++ RgbData8_MakeTable_AWB.");
   if (bitCount != 24 && bitCount != 32) return RET_NOTSUPPORT;
   if (pixels == nullptr) return RET_PARAMERROR;
   RealRegion region;
-  if (!UpdateAWBRealRegion(width, height, &region)) return RET_PARAMERROR;
+  if (!UpdateAWBRealRegion(width, height, true, &region)) return RET_PARAMERROR;
   int phi;
   {
     std::lock_guard<std::mutex> lock(m_mtx);
     phi = m_nWBAutoPhi;
   }
-  float gains[3];
   const int ret = MeasureGreyWorldGains(pixels, width, bitCount, rgbOrder, region, phi, gains);
+  if (ret == RET_SUCCESS) {
+    m_Log.Print(3, "CDevice:: --RgbData8_MakeTable_AWB. [%0.2f, %0.2f, %0.2f]", gains[0], gains[1], gains[2]);
+  }
+  return ret;
+}
+
+int WhiteBalance::RgbData8_MakeTable_AWB(const uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder) {
+  float gains[3];
+  const int ret = MeasureGains(pixels, width, height, bitCount, rgbOrder, gains);
   if (ret != RET_SUCCESS) return ret;
   std::lock_guard<std::mutex> lock(m_mtx);
   std::copy(gains, gains + 3, m_fWBMatrix);
   MakeWhiteBalanceTableLocked();
-  m_Log.Print(3, "CDevice:: --RgbData8_MakeTable_AWB. [%0.2f, %0.2f, %0.2f]", gains[0], gains[1], gains[2]);
   return RET_SUCCESS;
 }
 
-void WhiteBalance::RgbData8_MeasureAndReportGains(const uint8_t* pixels, int width, int height, int bitCount) {
-  RgbData8_MakeTable_AWB(pixels, width, height, bitCount);
+void WhiteBalance::RgbData8_MeasureForColourCorrection(const uint8_t* pixels, int width, int height, int bitCount) {
   float gains[3];
-  {
-    std::lock_guard<std::mutex> lock(m_mtx);
-    std::copy(m_fWBMatrix, m_fWBMatrix + 3, gains);
-  }
+  if (MeasureGains(pixels, width, height, bitCount, false, gains) != RET_SUCCESS) return;
+  ByteTable tables[3];  // red, green, blue
+  for (int k = 0; k < 3; ++k) BuildGainTable(gains[k], tables[k]);
+  m_ColourCorrection.SetTables(tables[0], tables[1], tables[2]);
   ReportGains(gains);
 }
 
@@ -477,7 +481,7 @@ void WhiteBalance::RgbData8_Do_AWB(uint8_t* pixels, int width, int height, int b
     float means[3];
     // A region without a pixel free of 255 gives no mean: the frame counts
     // and no gain moves.
-    const bool measured = UpdateAWBRealRegion(width, height, &region) &&
+    const bool measured = UpdateAWBRealRegion(width, height, true, &region) &&
                           MeanUnsaturatedColour(pixels, width, bitCount, rgbOrder, region, means);
     int step[3] = {0, 0, 0};
     if (measured) {

@@ -77,9 +77,11 @@ class WhiteBalance {
   bool AWBRunning() const;
   // The region as set and its show flag, for the preview overlay.
   bool AWBOverlay(int* x, int* y, int* w, int* h) const;
-  // The region clamped to a frame (rows counted from the bottom), as the
-  // one-shot colour measurement also uses it. False for a frame too small.
-  bool UpdateAWBRealRegion(int width, int height, RealRegion* real) const;
+  // The region clamped to a frame, in rows of its buffer: counted from the
+  // buffer's other end when it holds the image bottom-up (`rowsFromOtherEnd`:
+  // every colour image; a raw frame whose image shows it upside down), so
+  // the region covers the image's rows as set. False for a frame too small.
+  bool UpdateAWBRealRegion(int width, int height, bool rowsFromOtherEnd, RealRegion* real) const;
 
   // ---- frame steps over 24- or 32-bit pixels (B, G, R; R, G, B with rgbOrder)
   void RgbData8_Do_AWB(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder = false);
@@ -94,18 +96,22 @@ class WhiteBalance {
   // The measurement: 1 with new gains and tables, -1 when no pixel
   // qualified (gains unchanged), -3 for another bit count.
   int RgbData8_MakeTable_AWB(const uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder = false);
-  // The measurement a colour correction of mode 4 asks for: the gains it
-  // gives (or the gains as they stand, when no pixel qualified) are then
-  // reported through the gains callback.
-  void RgbData8_MeasureAndReportGains(const uint8_t* pixels, int width, int height, int bitCount);
+  // The measurement a colour correction of mode 4 asks for, of the image as
+  // the white balance left it: the gains it gives become the colour
+  // correction's tables (the white balance's gains and tables stay as they
+  // are, so they act once) and are reported through the gains callback. A
+  // region without a pixel that qualifies changes and reports nothing.
+  void RgbData8_MeasureForColourCorrection(const uint8_t* pixels, int width, int height, int bitCount);
 
  private:
   bool Mono() const { return m_Cap.Has(CapField::bmMono); }
   // The region becomes the whole capture frame (with its log line). Under m_mtx.
   void RegionToFrameLocked();
-  // Tables from m_fWBMatrix, also written as the colour-correct tables
-  // unless asked not to. Under m_mtx.
-  void MakeWhiteBalanceTableLocked(bool alsoColourCorrection = true);
+  // Tables from m_fWBMatrix. Under m_mtx.
+  void MakeWhiteBalanceTableLocked();
+  // The grey-world gains of a frame's region: 1, -1 when no pixel
+  // qualified, -3 for a bit count other than 24 or 32.
+  int MeasureGains(const uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder, float gains[3]) const;
   int LoadPresetLocked(int preset);
   // Calls the gains callback that is set (the pointer form first).
   void ReportGains(const float gains[3]);

@@ -1,8 +1,9 @@
 // What the 32-bit library does differently, on the real library: the LUT
 // read's answers, the parameter block's version, when the software AE gives
 // up, the device-information forwarders' trace of a slot that cannot be
-// built, the version in the camera log, the capture core's recovery-failure
-// line, and the lines its debugger channel lets through.
+// built, the camera an index first used after a device close takes, the
+// version in the camera log, the capture core's recovery-failure line, and
+// the lines its debugger channel lets through.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -195,6 +196,29 @@ TEST_F(Behaviour32, AClosedCameraThatCannotBeFoundAgainEndsTheCaptureWithItsLine
   ASSERT_EQ(ZVCSim_UnplugCamera(0), 1);
   EXPECT_EQ(ZVC_CaptureRawData(0, raw.data()), RET_RECOVERY_FAIL);
   EXPECT_NE(CameraLogs().find("ZVCAPI::--CatchOneFrame Error! (RET_RECOVERY_FAIL)"), std::string::npos);
+}
+
+// ZVC_DeviceClose gives up the ownership mark but keeps the camera open:
+// an index first used afterwards takes the other camera, not the one index
+// 0 still holds.
+TEST_F(Behaviour32, AnIndexFirstUsedAfterADeviceCloseTakesAnotherCamera) {
+  ASSERT_EQ(ZVCSim_PlugCamera(0, kImx174Colour, 17, 0x1418, 0x1803), 1);
+  ASSERT_EQ(ZVCSim_PlugCamera(1, kImx174Colour, 18, 0x1418, 0x1803), 1);
+  ASSERT_EQ(ZVC_Init(), 1);
+  int type = 0, serial = 0;
+  uint16_t firmware = 0;
+  ASSERT_EQ(ZVC_DeviceGetInformation(0, &type, &serial, &firmware), 1);
+  ASSERT_EQ(serial, 17);
+  ASSERT_EQ(ZVC_DeviceClose(0), 1);
+  ASSERT_EQ(ZVC_DeviceGetInformation(1, &type, &serial, &firmware), 1);
+  EXPECT_EQ(serial, 18);
+  int width = 0, height = 0;
+  ASSERT_EQ(ZVC_CaptureGetSize(1, &width, &height), 1);
+  std::vector<uint8_t> raw(static_cast<size_t>(width) * height);
+  const int delivered[2] = {ZVCSim_FramesDelivered(0), ZVCSim_FramesDelivered(1)};
+  EXPECT_EQ(ZVC_CaptureRawData(1, raw.data()), 1);
+  EXPECT_EQ(ZVCSim_FramesDelivered(0), delivered[0]);
+  EXPECT_GT(ZVCSim_FramesDelivered(1), delivered[1]) << "the frame comes from camera 1";
 }
 
 // An identity calibration map of the capture window ("CM", 10 fraction bits).

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -473,6 +474,39 @@ TEST_F(Acquisition3DTest, RegionsAreFittedIntoTheWindow) {
     float xMin = 0;
     a.GetMeasurementRange(&xMin, nullptr, nullptr, nullptr);
     EXPECT_EQ(xMin, kXScale * c.gotX) << "the library has the region as programmed";
+  }
+}
+
+// On a camera whose stored window starts off the sensor's column steps,
+// the full region GetRoiMax reports and regions inside it are programmed as
+// the nearest region the sensor takes inside the stored window, as the
+// set-up programs the window itself.
+TEST_F(Acquisition3DTest, RegionsOfAnOffGridWindowAreProgrammedInsideIt) {
+  constexpr int kOffGridCol = 401;
+  m_device = Plug3DCamera(kOffGridCol, kWidth);
+  Acquisition3D& a = m_device->Acq3D();
+  ASSERT_EQ(m_device->Init3D(), 1);
+  int columns = 0, rows = 0;
+  ASSERT_EQ(a.GetRoiMax(&columns, &rows), 1);
+  ASSERT_EQ(columns, kWidth);
+  struct Case {
+    int x, y, w, h;
+  };
+  for (const Case c : {Case{0, 0, columns, rows}, Case{3, 10, 150, 40}, Case{100, 0, 219, kHeight},
+                       Case{0, 64, 160, 64}, Case{200, 1, 120, 100}}) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
+    ASSERT_EQ(a.Set3DRoi(c.x, c.y, c.w, c.h), 1);
+    int x = -1, y = -1, w = -1, h = -1;
+    ASSERT_EQ(a.Get3DRoi(&x, &y, &w, &h), 1);
+    EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= kWidth && y + h <= kHeight) << "inside the stored window";
+    const auto near = [](int got, int asked) { return std::abs(got - asked) < 16; };
+    EXPECT_TRUE(near(x, c.x) && near(x + w, c.x + c.w) && near(y, c.y) && near(y + h, c.y + c.h))
+        << "the nearest region: " << x << "," << y << " " << w << "x" << h;
+    EXPECT_EQ(m_device->CheckFieldOfView(kOffGridCol + x, kWindowRow + y, w, h, 0, 0), 1) << "programmed as asked";
+    float xMin = -1, xMax = -1;
+    EXPECT_EQ(a.GetMeasurementRange(&xMin, &xMax, nullptr, nullptr), 1);
+    EXPECT_EQ(xMin, kXScale * x) << "the library has the region as programmed";
+    EXPECT_EQ(xMax, kXScale * (x + w - 1));
   }
 }
 

@@ -15,6 +15,7 @@
 #include "ZVCApi.h"
 #include "device/device_fixture.h"
 #include "pipeline/correction_kernels.h"
+#include "pipeline/demosaic_dispatch.h"
 
 namespace {
 
@@ -224,14 +225,15 @@ void CountReport(float, float, float, void* reports) { ++*static_cast<int*>(repo
 void CountShifts(bool, int, int, int, void* reports) { ++*static_cast<int*>(reports); }
 
 // The one-shot colour measurement measures, and darkens by 10, only the
-// white balance's region as clamped to the frame (rows counted from the
-// other end); in mode 4 the white-balance measurement it asks for reports
-// its gains, once.
+// white balance's region as clamped to the frame, on the rows as set (the
+// colour image of the camera's Bayer mode keeps the raw frame's row order);
+// in mode 4 the white-balance measurement it asks for reports its gains,
+// once.
 TEST_F(CorrectionsChain, ColourMeasurementTakesTheWhiteBalanceRegion) {
   CDevice* d = BuildCamera();
+  ASSERT_TRUE(zvc::BayerModeKeepsRowOrder(d->m_nBayerModeEffective));
   Scene(0x80A060);
   constexpr int kX = 10, kY = 8, kW = 40, kH = 20;
-  const int firstRow = kHeight - kY - kH;
   ASSERT_EQ(d->Auto().Balance().AWBSetRegion(kX, kY, kW, kH), 1);
   zvc::ColourCorrection& cc = d->Corrections().ColourCorrect();
   int shiftReports = 0;
@@ -246,7 +248,7 @@ TEST_F(CorrectionsChain, ColourMeasurementTakesTheWhiteBalanceRegion) {
       for (int x = 0; x < kWidth; ++x) {
         const size_t i = static_cast<size_t>(y) * kWidth + x;
         if (measured[i] == plain[i]) continue;
-        const bool inRegion = x >= kX && x < kX + kW && y >= firstRow && y < firstRow + kH;
+        const bool inRegion = x >= kX && x < kX + kW && y >= kY && y < kY + kH;
         const bool darkened = measured[i] == static_cast<uint8_t>(plain[i] - 10);
         ++(inRegion && darkened ? inside : outside);
       }
@@ -263,6 +265,112 @@ TEST_F(CorrectionsChain, ColourMeasurementTakesTheWhiteBalanceRegion) {
   Colour(d);
   Colour(d);
   EXPECT_EQ(gainReports, 1);
+}
+
+// Whether the pixels of `after` that differ from `before` are those of the
+// region (x, y, w, h) of the picture, rows counted from its top (image rows
+// run bottom-up in the buffers): every pixel two steps inside the region
+// differs and none two steps outside it (demosaicing spreads a raw pixel
+// over its neighbours).
+testing::AssertionResult ChangedInRegionOnly(const Bytes& before, const Bytes& after, int bytes, int x, int y, int w,
+                                             int h) {
+  constexpr int kSpread = 2;
+  for (int row = 0; row < kHeight; ++row) {
+    for (int column = 0; column < kWidth; ++column) {
+      const size_t i = (static_cast<size_t>(kHeight - 1 - row) * kWidth + column) * bytes;
+      const bool changed = std::memcmp(&before[i], &after[i], bytes) != 0;
+      const bool core = column >= x + kSpread && column < x + w - kSpread && row >= y + kSpread && row < y + h - kSpread;
+      const bool near = column >= x - kSpread && column < x + w + kSpread && row >= y - kSpread && row < y + h + kSpread;
+      if (core && !changed) return testing::AssertionFailure() << "unchanged at " << column << "," << row;
+      if (!near && changed) return testing::AssertionFailure() << "changed at " << column << "," << row;
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+// The measured and darkened pixels are the region's as set, in the image
+// the capture delivers: in every Bayer mode (those whose member turns the
+// raw frame upside down too), flipped and mirrored, and in raw preview mode.
+TEST_F(CorrectionsChain, ColourMeasurementDarkensTheRegionOfTheDeliveredImage) {
+  CDevice* d = BuildCamera();
+  Scene(0x646464);  // grey: the shifts measured are 0, the tables identities
+  zvc::ColourCorrection& cc = d->Corrections().ColourCorrect();
+  struct Region {
+    int x, y, w, h;
+  };
+  const Region regions[] = {{10, 8, 40, 20}, {70, 30, 36, 26}};
+  for (int previewMode : {1, 0}) {
+    d->Capture().m_nPreviewMode = previewMode;
+    for (int bayer = 0; bayer <= (previewMode == 1 ? 23 : 0); ++bayer) {
+      ASSERT_EQ(m_manager->MBayerSetMode(0, bayer), 1);
+      for (int orientation = 0; orientation < 4; ++orientation) {
+        ASSERT_EQ(d->FlipSet(orientation & 1), 1);
+        ASSERT_EQ(d->MirrorSet(orientation & 2), 1);
+        for (const Region& r : regions) {
+          SCOPED_TRACE(testing::Message() << "preview mode " << previewMode << ", Bayer mode " << bayer << ", flip "
+                                          << (orientation & 1) << ", mirror " << (orientation >> 1) << ", region "
+                                          << r.x << "," << r.y);
+          ASSERT_EQ(d->Auto().Balance().AWBSetRegion(r.x, r.y, r.w, r.h), 1);
+          const Bytes plain = Colour(d);
+          ASSERT_EQ(cc.ColorCorrectSet(1, 180, 180, 180), 1);
+          const Bytes measured = Colour(d);
+          EXPECT_TRUE(ChangedInRegionOnly(plain, measured, d->Capture().GetBitCount() / 8, r.x, r.y, r.w, r.h));
+        }
+      }
+    }
+  }
+}
+
+// The white balance's gains stay through a colour correction of mode 4 and
+// act once: before it, while it is on (also when the white balance is set
+// again meanwhile), and after it. Mode 4 measures the white-balanced image,
+// so its tables turn that image neutral and nothing more.
+TEST_F(CorrectionsChain, ColourCorrectionOfMode4KeepsTheWhiteBalanceGains) {
+  CDevice* d = BuildCamera();
+  Scene(0x405030);  // red 64, green 80, blue 48
+  d->Capture().m_nFilterMode = 0;
+  zvc::WhiteBalance& wb = d->Auto().Balance();
+  zvc::ColourCorrection& cc = d->Corrections().ColourCorrect();
+  const float manual[3] = {1.25f, 1.0f, 80.0f / 48.0f};
+  const auto expectNeutral = [](const Bytes& image, const char* when) {
+    for (size_t i = 0; i < image.size(); i += 3) {
+      ASSERT_LE(std::abs(image[i] - image[i + 1]), 2) << when << ", pixel " << i / 3;
+      ASSERT_LE(std::abs(image[i + 2] - image[i + 1]), 2) << when << ", pixel " << i / 3;
+    }
+  };
+  const auto expectGains = [&wb](const float (&expected)[3], const char* when) {
+    float gains[3] = {};
+    ASSERT_EQ(wb.WhiteBalanceMatrixGet(gains), 1);
+    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(gains[k], expected[k]) << when << ", gain " << k;
+  };
+  struct Case {
+    const char* what;
+    int mode;
+  };
+  for (const Case c : {Case{"manual", 4}, Case{"auto once", 2}, Case{"preset", 1}, Case{"continuous", 3}}) {
+    SCOPED_TRACE(c.what);
+    const auto setWhiteBalance = [&] {
+      ASSERT_EQ(wb.WhiteBalanceSet(c.mode), 1);
+      if (c.mode == 4) ASSERT_EQ(wb.WhiteBalanceMatrixSet(manual), 1);
+    };
+    ASSERT_EQ(cc.ColorCorrectSet(0, 180, 180, 180), 1);
+    setWhiteBalance();
+    const Bytes balanced = Colour(d);
+    float gains[3];
+    ASSERT_EQ(wb.WhiteBalanceMatrixGet(gains), 1);
+    if (c.mode != 1) expectNeutral(balanced, "before");
+
+    ASSERT_EQ(cc.ColorCorrectSet(4, 180, 180, 180), 1);
+    for (int frame = 0; frame < 3; ++frame) expectNeutral(Colour(d), "during");
+    expectGains(gains, "during");
+    setWhiteBalance();
+    for (int frame = 0; frame < 2; ++frame) expectNeutral(Colour(d), "during, set again");
+    expectGains(gains, "during, set again");
+
+    ASSERT_EQ(cc.ColorCorrectSet(0, 180, 180, 180), 1);
+    EXPECT_EQ(Colour(d), balanced) << "after";
+    expectGains(gains, "after");
+  }
 }
 
 TEST_F(CorrectionsChain, TheFpgaCorrectsBadPixelsWhereItCan) {

@@ -1,5 +1,6 @@
-// The 32-bit debug library's device manager: no USB device-tree check, and
-// device objects built by the first call that needs them.
+// The 32-bit debug library's device manager: no USB device-tree check,
+// device objects built by the first call that needs them, and (as in the
+// 64-bit library) none that takes a camera another one holds.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +12,16 @@
 #include "usb_tree_fixture.h"
 
 namespace {
+
+// This process's lock folder, and two IMX174 colour cameras (serials 17
+// and 18) on paths 0 and 1.
+void PlugTwoCameras() {
+  const std::string locks = "/tmp/zvc-manager-profile-locks-" + std::to_string(getpid());
+  setenv("ZVCAPI_LOCK_DIR", locks.c_str(), 1);
+  ZVCSim_Reset();
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 17, 0x1418, 0x1803), 1);
+  ASSERT_EQ(ZVCSim_PlugCamera(1, 86, 18, 0x1418, 0x1803), 1);
+}
 
 TEST(ManagerProfile, The32BitManagerBuildsSlotsOnFirstUseAndChecksNoUsbTree) {
   const std::string locks = "/tmp/zvc-manager-profile-locks-" + std::to_string(getpid());
@@ -45,11 +56,7 @@ TEST(ManagerProfile, The32BitManagerBuildsSlotsOnFirstUseAndChecksNoUsbTree) {
 }
 
 TEST(ManagerProfile, The32BitDeviceObjectsOpenOnlyCamerasNoProcessOwns) {
-  const std::string locks = "/tmp/zvc-manager-profile-locks-" + std::to_string(getpid());
-  setenv("ZVCAPI_LOCK_DIR", locks.c_str(), 1);
-  ZVCSim_Reset();
-  ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 17, 0x1418, 0x1803), 1);
-  ASSERT_EQ(ZVCSim_PlugCamera(1, 86, 18, 0x1418, 0x1803), 1);
+  ASSERT_NO_FATAL_FAILURE(PlugTwoCameras());
   bool ownedElsewhere = false;
   auto other = zvc::platform::OwnershipLock::Acquire("ZVCAPI::qvCamera0", &ownedElsewhere,
                                                     zvc::platform::DriverOwnershipScope());
@@ -71,6 +78,28 @@ TEST(ManagerProfile, The32BitDeviceObjectsOpenOnlyCamerasNoProcessOwns) {
     ASSERT_NE(manager.PeekDevice(0), nullptr);
     EXPECT_EQ(manager.PeekDevice(0)->m_nCamDeviceIndex, 0);
     EXPECT_FALSE(manager.PeekDevice(0)->OwnsCamera());
+  }
+  ZVCSim_Reset();
+}
+
+TEST(ManagerProfile, DeviceObjectsOfEitherLibrarySkipACameraAnotherOneHolds) {
+  ASSERT_NO_FATAL_FAILURE(PlugTwoCameras());
+  for (const zvc::BuildProfile* profile : {&zvc::kProfile32, &zvc::kProfile64}) {
+    SCOPED_TRACE(profile->debug32 ? "32-bit" : "64-bit");
+    bool ok = false;
+    zvc::CDeviceManager manager(&ok, *profile);
+    ASSERT_EQ(manager.DeviceNum(), 2);
+    zvc::CDevice* first = manager.GetDevice(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->m_nCamDeviceIndex, 0);
+    // The mark goes, the handle stays: path 0 is still this process's.
+    ASSERT_EQ(manager.MDeviceClose(0), 1);
+    ASSERT_FALSE(first->OwnsCamera());
+    zvc::CDevice* second = manager.GetDevice(1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->m_nCamDeviceIndex, 1);
+    EXPECT_EQ(second->m_nSerial, 18u);
+    EXPECT_TRUE(second->OwnsCamera());
   }
   ZVCSim_Reset();
 }

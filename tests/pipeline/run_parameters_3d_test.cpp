@@ -49,8 +49,9 @@ TEST(RunParameters3D, RowsCountFromTheBottomOnlyForFlippedCamerasThatCountSo) {
 }
 
 // A sensor of 8-column steps (starts down, sizes up) and whole rows: the
-// window found is the one nearest the stored window inside it. One that
-// always answers outside gives none.
+// window found for the stored window, or for a region of it, is the one
+// nearest it inside the stored window. One that always answers outside
+// gives none, and the window asked for stays.
 TEST(RunParameters3D, TheSensorWindowIsFittedInsideTheStoredOne) {
   const SensorWindowFit3D steps = [](Region3D* w) {
     const int end = w->x + w->width;
@@ -59,14 +60,20 @@ TEST(RunParameters3D, TheSensorWindowIsFittedInsideTheStoredOne) {
     return true;
   };
   struct Case {
-    int col, width;
-    Region3D expected;
+    int col, width;     // the stored window's columns
+    Region3D asked;     // zero width: the whole stored window
+    Region3D expected;  // zero width: none found
   };
   const Case cases[] = {
-      {400, 320, {400, 400, 320, 128}},  // taken as it is
-      {401, 320, {408, 400, 312, 128}},  // start 400 and end 728 would leave it
-      {160, 250, {160, 400, 248, 128}},  // 256 columns would leave it
-      {401, 7, {0, 0, 0, 0}},            // nothing of 8 columns fits
+      {400, 320, {}, {400, 400, 320, 128}},  // taken as it is
+      {401, 320, {}, {408, 400, 312, 128}},  // start 400 and end 728 would leave it
+      {160, 250, {}, {160, 400, 248, 128}},  // 256 columns would leave it
+      {401, 7, {}, {0, 0, 0, 0}},            // nothing of 8 columns fits
+      // Regions: rounded where that stays inside, moved in where not.
+      {401, 320, {403, 410, 100, 20}, {408, 410, 96, 20}},
+      {401, 320, {417, 400, 100, 128}, {416, 400, 104, 128}},
+      {401, 320, {700, 400, 21, 128}, {696, 400, 24, 128}},
+      {401, 320, {405, 400, 3, 128}, {0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     RunParameters3D p;
@@ -74,16 +81,19 @@ TEST(RunParameters3D, TheSensorWindowIsFittedInsideTheStoredOne) {
     p.rowStart = 400;
     p.width = c.width;
     p.height = 128;
-    Region3D got{0, 0, 0, 0};
-    EXPECT_EQ(FitSensorWindowInside(p, steps, &got), c.expected.width > 0) << c.col << "+" << c.width;
-    EXPECT_EQ(got.x, c.expected.x);
-    EXPECT_EQ(got.y, c.expected.y);
-    EXPECT_EQ(got.width, c.expected.width);
-    EXPECT_EQ(got.height, c.expected.height);
+    Region3D got = c.asked.width > 0 ? c.asked : Region3D{p.colStart, p.rowStart, p.width, p.height};
+    const Region3D asked = got;
+    const bool found = c.expected.width > 0;
+    EXPECT_EQ(FitSensorWindowInside(p, steps, &got), found) << c.col << "+" << c.width << " asked " << asked.x;
+    const Region3D expected = found ? c.expected : asked;
+    EXPECT_EQ(got.x, expected.x) << asked.x;
+    EXPECT_EQ(got.y, expected.y) << asked.x;
+    EXPECT_EQ(got.width, expected.width) << asked.x;
+    EXPECT_EQ(got.height, expected.height) << asked.x;
   }
   RunParameters3D p;
   p.width = p.height = 64;
-  Region3D got{0, 0, 0, 0};
+  Region3D got{0, 0, 64, 64};
   EXPECT_FALSE(FitSensorWindowInside(p, [](Region3D* w) { w->x = -1; return true; }, &got));
   EXPECT_FALSE(FitSensorWindowInside(p, [](Region3D*) { return false; }, &got));
 }

@@ -97,11 +97,12 @@ TEST_F(WhiteBalanceTest, ManualGainsTakeEffectOnTheNextFrame) {
   ASSERT_EQ(wb.WhiteBalanceMatrixSet(gains), 1);
   EXPECT_EQ(Frame(Bgr(kPixels, 100, 100, 100)), Bgr(kPixels, 50, 100, 200));
   EXPECT_EQ(reports.count, 0);  // manual gains are not reported
-  // The colour correction's tables are the same tables.
+  // The colour correction keeps its own tables: were they the gains', a
+  // colour correction on would apply the gains a second time.
   zvc::ByteTable r, g, b;
   colourCorrection.GetTables(r, g, b);
-  EXPECT_EQ(r[100], 200);
-  EXPECT_EQ(b[100], 50);
+  EXPECT_EQ(r[100], 100);
+  EXPECT_EQ(b[100], 100);
 }
 
 TEST_F(WhiteBalanceTest, AutoOnceMeasuresOnceAfterEachSetAndContinuousEveryFrame) {
