@@ -351,7 +351,9 @@ TEST_F(CorrectionsChain, ColourCorrectionOfMode4KeepsTheWhiteBalanceGains) {
     SCOPED_TRACE(c.what);
     const auto setWhiteBalance = [&] {
       ASSERT_EQ(wb.WhiteBalanceSet(c.mode), 1);
-      if (c.mode == 4) ASSERT_EQ(wb.WhiteBalanceMatrixSet(manual), 1);
+      if (c.mode == 4) {
+        ASSERT_EQ(wb.WhiteBalanceMatrixSet(manual), 1);
+      }
     };
     ASSERT_EQ(cc.ColorCorrectSet(0, 180, 180, 180), 1);
     setWhiteBalance();
