@@ -19,9 +19,7 @@ int CDevice::SetData16Bits(bool on) {
   {
     // No frame read may run while the frame size changes under it.
     platform::CriticalSectionLock bus(m_csBus);
-    const uint16_t mode = static_cast<uint16_t>(on ? (m_FpgaReg.WorkingMode | fpga::k16BitTransferBit)
-                                                   : (m_FpgaReg.WorkingMode & ~fpga::k16BitTransferBit));
-    ret = Fpga_WriteRelateRegValue(fpga::kWorkingMode, mode, nullptr);
+    ret = Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::k16BitTransferBit, on ? fpga::k16BitTransferBit : 0);
     const uint32_t bytesPerSample = (m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1;
     for (FieldOfView& fov : m_Fov) fov.ulTotalBytes = fov.ulTotalPixels * bytesPerSample;
   }
