@@ -53,6 +53,8 @@ class Acquisition3DHost {
   virtual int FlashEnableGet(bool* on) = 0;
   virtual int FlashInvertGet(bool* on) = 0;
   virtual int Fpga_WriteRelateRegValue(uint8_t reg, uint16_t value, uint8_t* pResult) = 0;
+  // The read-modify-write of bits of a shadowed register (the others kept).
+  virtual int Fpga_UpdateRelateRegBits(uint8_t reg, uint16_t mask, uint16_t bits) = 0;
   virtual int TriggerModeFromShadow() const = 0;
   virtual int StreamStart() = 0;
   virtual int StreamStop() = 0;

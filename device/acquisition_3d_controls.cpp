@@ -136,17 +136,16 @@ int Acquisition3D::LaserModeSet(int mode) {
 }
 
 int Acquisition3D::SetLaserMode(int mode) {
-  const uint16_t others = m_FpgaReg.IoMode & ~kOutputModeBits;
   if (mode == 2) {
     // The strobe drives the laser: output lines off, strobe on and inverted.
-    if (m_Host.Fpga_WriteRelateRegValue(fpga::kIoMode, others, nullptr) != RET_SUCCESS ||
+    if (m_Host.Fpga_UpdateRelateRegBits(fpga::kIoMode, kOutputModeBits, 0) != RET_SUCCESS ||
         m_Host.FlashEnableSet(true) != RET_SUCCESS || m_Host.FlashInvertSet(true) != RET_SUCCESS) {
       return RET_FAIL;
     }
   } else {
     // Output line 1 switches the laser.
     uint8_t direction = 0;
-    if (m_Host.Fpga_WriteRelateRegValue(fpga::kIoMode, others | kOutputModeLines, nullptr) != RET_SUCCESS ||
+    if (m_Host.Fpga_UpdateRelateRegBits(fpga::kIoMode, kOutputModeBits, kOutputModeLines) != RET_SUCCESS ||
         m_Trigger.GpioGetDirection(&direction) != RET_SUCCESS ||
         m_Trigger.GpioSetDirection(direction | kLaserLine) != RET_SUCCESS ||
         m_Trigger.GpioOutStatusSet(mode != 0 ? 1 : 0) != RET_SUCCESS) {

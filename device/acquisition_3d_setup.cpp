@@ -80,8 +80,8 @@ int Acquisition3D::Init3D() {
   m_b3DInited = true;
   TakeLaserState();
   // Every frame carries its id and time stamp from now on: plain watermark mode.
-  m_Host.Fpga_WriteRelateRegValue(fpga::kWaterMark, m_FpgaReg.WaterMark & ~kWaterMarkModeBits, nullptr);
-  m_Host.Fpga_WriteRelateRegValue(fpga::kWaterMark, m_FpgaReg.WaterMark | kWaterMarkOn, nullptr);
+  m_Host.Fpga_UpdateRelateRegBits(fpga::kWaterMark, kWaterMarkModeBits, 0);
+  m_Host.Fpga_UpdateRelateRegBits(fpga::kWaterMark, kWaterMarkOn, kWaterMarkOn);
   // A 3D camera sends a frame when its object passes: reads wait for it.
   m_Host.SetCaptureTimeOutMs(kInfiniteTimeOut);
   return RET_SUCCESS;

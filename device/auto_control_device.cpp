@@ -53,8 +53,8 @@ int DeviceAutoControlHost::SensorAESetRegion(int32_t x, int32_t y, int32_t w, in
 int DeviceAutoControlHost::SensorAEGetRegion(int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
   return m_Device.SensorAEGetRegion(x, y, w, h);
 }
-int DeviceAutoControlHost::ColorModeWrite(uint16_t value) {
-  return m_Device.Fpga_WriteRelateRegValue(fpga::kColorMode, value, nullptr);
+int DeviceAutoControlHost::ColorModeUpdate(uint16_t mask, uint16_t bits) {
+  return m_Device.Fpga_UpdateRelateRegBits(fpga::kColorMode, mask, bits);
 }
 int DeviceAutoControlHost::Fpga_AwbDisable() { return m_Device.Fpga_AwbDisable(); }
 int DeviceAutoControlHost::Fpga_AwbPresettingSet(int preset) { return m_Device.Fpga_AwbPresettingSet(preset); }

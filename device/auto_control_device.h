@@ -31,7 +31,7 @@ class DeviceAutoControlHost final : public AutoControlHost {
   int AECGetTarget(int32_t* target) override;
   int SensorAESetRegion(int32_t x, int32_t y, int32_t w, int32_t h) override;
   int SensorAEGetRegion(int32_t* x, int32_t* y, int32_t* w, int32_t* h) override;
-  int ColorModeWrite(uint16_t value) override;
+  int ColorModeUpdate(uint16_t mask, uint16_t bits) override;
   int Fpga_AwbDisable() override;
   int Fpga_AwbPresettingSet(int preset) override;
   int Fpga_AwbMatrixSet(const float gains[3]) override;

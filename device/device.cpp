@@ -98,7 +98,7 @@ void CDevice::SwitchOffOutputPinAtClose() {
   const int type = m_nDeviceType;
   if (type != 96 && type != 97 && type != 102 && type != 103 && type != 122 && type != 123) return;
   constexpr uint16_t kOutputPinOff = 0x0300;  // output-pin mode 3
-  Fpga_WriteRelateRegValue(fpga::kIoMode, static_cast<uint16_t>(m_FpgaReg.IoMode | kOutputPinOff), nullptr);
+  Fpga_UpdateRelateRegBits(fpga::kIoMode, kOutputPinOff, kOutputPinOff);
 }
 
 void CDevice::BecomeMissingDevice(const char* reason) {

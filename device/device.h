@@ -210,7 +210,13 @@ class CDevice : private EepromRequests,
   int Fpga_ReadRelateRegValue();
   // Sends a value only when it differs from the shadow; a failed write
   // leaves the shadow as it was. *pResult becomes 1 when something was sent.
+  // Compare, write and store run under the register lock.
   int Fpga_WriteRelateRegValue(uint8_t reg, uint16_t value, uint8_t* pResult) override;
+  // The read-modify-write of a shadowed register under the register lock:
+  // the bits of `mask` become those of `bits`, every other bit stays as the
+  // shadow holds it, so a setter of other bits of the register on another
+  // thread is never undone. The cached write's answer.
+  int Fpga_UpdateRelateRegBits(uint8_t reg, uint16_t mask, uint16_t bits) override;
   // Writes the shadow back after the camera lost its registers.
   int Fpga_RestoreRelateRegValue();
   void Fpga_OutputRelateRegValue();
@@ -330,10 +336,18 @@ class CDevice : private EepromRequests,
   // type without a built group answers -3 (conversions 0). Output pointers
   // the operation needs give -1 when null.
   SensorGeometry m_SensorGeometry;
-  SensorRegisterCache m_SensorReg;       // the group's register cache
-  platform::CriticalSection m_csSensor;  // one multi-register sensor operation at a time
-  float m_fInitExposureMs = 50.0f;       // the exposure the sensor registers give
-  float m_fExposureMs = 50.0f;           // the exposure last asked for
+  SensorRegisterCache m_SensorReg;  // the group's register cache
+  // The register lock of the camera. Every read-modify-write of a camera
+  // register (computed from the FPGA shadow or the register cache, sent,
+  // stored back) runs under it, and so does every sensor operation with
+  // what it reads: the cache and the members below (the exposures, the
+  // flip and mirror flags, the Bayer modes). Settings from several threads
+  // so act one after the other. Inside it a thread takes only the I/O gate
+  // and log locks and never waits for another thread (the camera's lock
+  // order is in docs/architecture.md).
+  platform::CriticalSection m_csRegisters;
+  float m_fInitExposureMs = 50.0f;  // the exposure the sensor registers give
+  float m_fExposureMs = 50.0f;      // the exposure last asked for
   uint16_t m_wPreExposureLines = 0;
   bool m_bGlobalResetShutter = false;
   bool m_bAEHardware = false;  // the sensor's own auto exposure took the last switch asked of it
@@ -343,8 +357,9 @@ class CDevice : private EepromRequests,
   int m_nBayerMode = 0;           // the pattern in force (ZVC_BAYER_MODE 0..23)
   int m_nBayerModeEffective = 0;  // after flip and mirror
   // The three above as the frame threads read them (Orientation()): one
-  // word, published whole after each change, so a frame never sees a flip
-  // without the pattern it gives.
+  // word, made and published under the register lock after each change, so
+  // a frame never sees a flip without the pattern it gives, nor a stale
+  // flag beside the one just set.
   std::atomic<uint32_t> m_OrientationWord{0};
   void PublishOrientation();
 
@@ -376,8 +391,12 @@ class CDevice : private EepromRequests,
   int MirrorSet(bool on);
   int FlipGet(int32_t* on);
   int MirrorGet(int32_t* on);
-  // The effective Bayer mode from the mode in force and the flip and mirror flags.
+  // The effective Bayer mode from the mode in force and the flip and mirror
+  // flags, published (under the register lock).
   void UpdateBayerMode();
+  // A new pattern in force (0..23, unchecked here) with the effective mode
+  // after it; false when it already was the one in force.
+  bool BayerModeSet(int mode);
   // The window the sensor holds as a record; false when the camera's
   // registers give no window that can be on the sensor: the record is then
   // the sensor's full window, which the sensor does not hold yet.
@@ -540,7 +559,6 @@ class CDevice : private EepromRequests,
   void LogFpgaRefusal(const char* operation, uint8_t reg);
   // One snapshot read into the shadow; tolerated refusals update *last.
   int Fpga_ReadInto(uint8_t reg, int* last);
-  int ColorModeWrite(uint16_t value);
   // `count` registers from `first` through the gated read; the first
   // failure answers.
   int ReadFpgaWords(uint8_t first, int count, uint16_t* words);
@@ -638,6 +656,7 @@ class CDevice : private EepromRequests,
   uint16_t FpgaVersion() const override { return m_wFpgaVersion; }
   bool IsStreamStarted() const override { return m_bIsStreamStart; }
   platform::CriticalSection& FrameReadLock() override { return m_csBus; }
+  platform::CriticalSection& RegisterLock() override { return m_csRegisters; }
   FieldOfView FieldOfViewRecord(int index) const override { return m_Fov[index]; }
   int CurrentFieldOfViewIndex() const override { return m_nCurFov; }
   SensorOrientation Orientation() const override;

@@ -9,10 +9,6 @@ namespace zvc {
 
 int CDevice::TriggerModeFromShadow() const { return m_Trigger.WorkingModeToTriggerMode(m_FpgaReg.WorkingMode); }
 
-int CDevice::ColorModeWrite(uint16_t value) {
-  return Fpga_WriteRelateRegValue(fpga::kColorMode, value, nullptr);
-}
-
 bool CDevice::ColourRegistersAllowed(std::initializer_list<CapField> needs) const {
   if (m_Cap.Has(CapField::bmMono)) return false;
   for (CapField need : needs) {
@@ -23,12 +19,12 @@ bool CDevice::ColourRegistersAllowed(std::initializer_list<CapField> needs) cons
 
 int CDevice::Fpga_AwbDisable() {
   if (!ColourRegistersAllowed({CapField::bmSetColorMode})) return RET_NOTSUPPORT;
-  return ColorModeWrite(m_FpgaReg.ColorMode & static_cast<uint16_t>(~0x0001));
+  return Fpga_UpdateRelateRegBits(fpga::kColorMode, 0x0001, 0);
 }
 
 int CDevice::Fpga_AwbPresettingSet(int preset) {
   if (!ColourRegistersAllowed({CapField::bmSetColorMode, CapField::bmAwbPresettings})) return RET_NOTSUPPORT;
-  return ColorModeWrite(static_cast<uint16_t>((m_FpgaReg.ColorMode & 0xFF00) | ((preset & 31) << 3) | 1));
+  return Fpga_UpdateRelateRegBits(fpga::kColorMode, 0x00FF, static_cast<uint16_t>(((preset & 31) << 3) | 1));
 }
 
 int CDevice::Fpga_AwbMatrixSet(const float gains[3]) {
@@ -39,7 +35,9 @@ int CDevice::Fpga_AwbMatrixSet(const float gains[3]) {
   for (int i = 0; i < 3; ++i) {
     if (!colour_fixed_point::GainToWord(gains[i], &words[i])) return RET_PARAMERROR;
   }
-  ColorModeWrite(m_FpgaReg.ColorMode | 0x0007);
+  // The mode and the three gains as one operation.
+  platform::CriticalSectionLock registers(m_csRegisters);
+  Fpga_UpdateRelateRegBits(fpga::kColorMode, 0x0007, 0x0007);
   for (int i = 0; i < 3; ++i) {
     const int ret = Fpga_WriteRelateRegValue(static_cast<uint8_t>(fpga::kAwbR + i), words[i], nullptr);
     if (ret != RET_SUCCESS) return ret;
@@ -48,6 +46,7 @@ int CDevice::Fpga_AwbMatrixSet(const float gains[3]) {
 }
 
 int CDevice::ReadBackColourRegisters(uint8_t first, int count, CapField readCap) {
+  platform::CriticalSectionLock registers(m_csRegisters);
   int ret = RET_SUCCESS;
   for (int i = 0; i < count; ++i) {
     const uint8_t reg = static_cast<uint8_t>(first + i);
@@ -81,12 +80,12 @@ int CDevice::Fpga_AwbMatrixGet(float gains[3]) {
 
 int CDevice::Fpga_CcmDisable() {
   if (!ColourRegistersAllowed({CapField::bmSetColorMode})) return RET_NOTSUPPORT;
-  return ColorModeWrite(m_FpgaReg.ColorMode & static_cast<uint16_t>(~0x0100));
+  return Fpga_UpdateRelateRegBits(fpga::kColorMode, 0x0100, 0);
 }
 
 int CDevice::Fpga_CcmPresettingSet(int preset) {
   if (!ColourRegistersAllowed({CapField::bmSetColorMode, CapField::bmCcmPresettings})) return RET_NOTSUPPORT;
-  return ColorModeWrite(static_cast<uint16_t>((m_FpgaReg.ColorMode & 0x00FF) | (((preset << 3) | 1) & 0xFF) << 8));
+  return Fpga_UpdateRelateRegBits(fpga::kColorMode, 0xFF00, static_cast<uint16_t>((((preset << 3) | 1) & 0xFF) << 8));
 }
 
 int CDevice::Fpga_CcmMatrixSet(const float matrix[9]) {
@@ -96,7 +95,8 @@ int CDevice::Fpga_CcmMatrixSet(const float matrix[9]) {
   for (int i = 0; i < 9; ++i) {
     if (!colour_fixed_point::CoefficientToWord(matrix[i], &words[i])) return RET_PARAMERROR;
   }
-  ColorModeWrite(m_FpgaReg.ColorMode | 0x0700);
+  platform::CriticalSectionLock registers(m_csRegisters);
+  Fpga_UpdateRelateRegBits(fpga::kColorMode, 0x0700, 0x0700);
   for (int i = 0; i < 9; ++i) {
     const int ret = Fpga_WriteRelateRegValue(static_cast<uint8_t>(fpga::kCcmFirst + i), words[i], nullptr);
     if (ret != RET_SUCCESS) return ret;
@@ -114,8 +114,7 @@ int CDevice::Fpga_CcmMatrixGet(float matrix[9]) {
 
 int CDevice::WaterMarkSetMode(int mode) {
   if (!m_Cap.Has(CapField::bmWaterMarkMode)) return RET_NOTSUPPORT;
-  const uint16_t value = static_cast<uint16_t>((m_FpgaReg.WaterMark & ~0x0006) | ((mode & 3) << 1));
-  return Fpga_WriteRelateRegValue(fpga::kWaterMark, value, nullptr);
+  return Fpga_UpdateRelateRegBits(fpga::kWaterMark, 0x0006, static_cast<uint16_t>((mode & 3) << 1));
 }
 
 int CDevice::WaterMarkGetMode(int* mode) const {
@@ -129,16 +128,14 @@ int CDevice::WaterMarkGetEnable(bool* enable) const {
 }
 
 int CDevice::WaterMarkSetEnable(bool enable) {
-  const uint16_t value = static_cast<uint16_t>((m_FpgaReg.WaterMark & ~0x0001) | (enable ? 1 : 0));
-  return Fpga_WriteRelateRegValue(fpga::kWaterMark, value, nullptr);
+  return Fpga_UpdateRelateRegBits(fpga::kWaterMark, 0x0001, enable ? 1 : 0);
 }
 
 int CDevice::Device_EmptyFrameBuffer() {
   if (!m_Cap.Has(CapField::bmEmptyFrameBuffer) || TriggerModeFromShadow() == 2) return RET_NOTSUPPORT;
   LogPrint(4, "CDevice:: ++ Device_EmptyFrameBuffer()  ");
   // Always sent: the shadow never holds the command bit.
-  const int ret = Fpga_WriteRelateRegValue(fpga::kWorkingMode, m_FpgaReg.WorkingMode | fpga::kEmptyFrameBufferBit,
-                                           nullptr);
+  const int ret = Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kEmptyFrameBufferBit, fpga::kEmptyFrameBufferBit);
   LogPrint(4, "CDevice:: -- Device_EmptyFrameBuffer()  ");
   return ret;
 }
@@ -151,7 +148,7 @@ int CDevice::FPGA_EmptyFrameBuffer() {
     // Only a camera that can empty its buffer loses its preview frames to it.
     PreviewChangeScope change(m_Preview);
     StreamStopScope<CDevice> stream(*this, m_bIsStreamStart);
-    ret = Fpga_WriteRelateRegValue(fpga::kWorkingMode, m_FpgaReg.WorkingMode | fpga::kEmptyFrameBufferBit, nullptr);
+    ret = Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kEmptyFrameBufferBit, fpga::kEmptyFrameBufferBit);
   }
   LogPrint(4, "CDevice:: -- FPGA_EmptyFrameBuffer()  ");
   return ret;

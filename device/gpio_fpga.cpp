@@ -21,14 +21,11 @@ int InputMode(const FpgaRelateReg& shadow) { return shadow.IoMode & kInputModeBi
 int OutputMode(const FpgaRelateReg& shadow) { return (shadow.IoMode & kOutputModeBits) >> kOutputModeShift; }
 
 int WriteIoMode(TriggerControl& device, uint16_t mask, uint16_t bits) {
-  const uint16_t value = static_cast<uint16_t>((device.Shadow().IoMode & ~mask) | bits);
-  return device.Host().Fpga_WriteRelateRegValue(fpga::kIoMode, value, nullptr);
+  return device.Host().Fpga_UpdateRelateRegBits(fpga::kIoMode, mask, bits);
 }
 
 int WriteOutputLevel(TriggerControl& device, bool high) {
-  const uint16_t value =
-      static_cast<uint16_t>((device.Shadow().IoStatus & ~kOutputLevelBit) | (high ? kOutputLevelBit : 0));
-  return device.Host().Fpga_WriteRelateRegValue(fpga::kIoStatus, value, nullptr);
+  return device.Host().Fpga_UpdateRelateRegBits(fpga::kIoStatus, kOutputLevelBit, high ? kOutputLevelBit : 0);
 }
 }  // namespace
 

@@ -35,10 +35,8 @@ void CDevice::SetUpFlatFieldFieldOfView() { m_Corrections.FlatFieldCorrection().
 int CDevice::BadPixelCorrectionSet(bool enable, int level) {
   m_Corrections.BadPixelCorrectionStore(enable, level);
   if (!m_Cap.Has(CapField::bmBadPixelCorrection)) return RET_SUCCESS;
-  uint16_t mode = static_cast<uint16_t>(m_FpgaReg.WorkingMode & ~(kBadPixelEnableBit | kBadPixelLevelBit));
-  if (enable) mode |= kBadPixelEnableBit;
-  if (level & 1) mode |= kBadPixelLevelBit;
-  const int ret = Fpga_WriteRelateRegValue(fpga::kWorkingMode, mode, nullptr);
+  const uint16_t bits = static_cast<uint16_t>((enable ? kBadPixelEnableBit : 0) | ((level & 1) ? kBadPixelLevelBit : 0));
+  const int ret = Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kBadPixelEnableBit | kBadPixelLevelBit, bits);
   return ret == RET_NOTSUPPORT ? RET_SUCCESS : ret;
 }
 

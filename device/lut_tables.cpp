@@ -22,10 +22,6 @@ constexpr uint16_t kSensitivityBits = 0x00E0;       // working mode, bits 5-7
 constexpr int kSensitivityShift = 5;
 constexpr int kSensitivityWithoutCapability = 4;
 
-uint16_t WithBits(uint16_t word, uint16_t bits, bool on) {
-  return static_cast<uint16_t>(on ? (word | bits) : (word & ~bits));
-}
-
 std::vector<uint8_t> Bytes(const std::vector<uint16_t>& values) {
   return std::vector<uint8_t>(values.begin(), values.end());
 }
@@ -52,6 +48,7 @@ void LutTables::LoadStoredTables() {
 }
 
 void LutTables::DownloadKeptTablesAgain() {
+  platform::CriticalSectionLock download(m_csDownload);
   const int entries = SensorTableEntries(m_Cap);
   if (m_FpgaReg.bLoadLut) LutDataDownload(m_byLut, entries);
   if (m_FpgaReg.bLoadGammaLut) GammaLutDataDownload(m_wGammaLut, entries);
@@ -61,6 +58,7 @@ int LutTables::LutDataDownload(const uint8_t* data, int entries) {
   if (data == nullptr) return RET_PARAMERROR;
   if (!m_Cap.Has(CapField::bmLutDownload)) return RET_NOTSUPPORT;
   if (entries <= 0 || entries != SensorTableEntries(m_Cap)) return RET_PARAMERROR;
+  platform::CriticalSectionLock download(m_csDownload);
   uint8_t piece[kLutPieceBytes];
   for (int offset = 0; offset < entries; offset += kLutPieceBytes) {
     const int length = entries - offset < kLutPieceBytes ? entries - offset : kLutPieceBytes;
@@ -78,6 +76,7 @@ int LutTables::GammaLutDataDownload(const uint16_t* entries, int count) {
   if (!m_Cap.Has(CapField::bmGammaLutDownload)) return RET_NOTSUPPORT;
   if (entries == nullptr) return RET_PARAMERROR;
   if (count <= 0 || count != SensorTableEntries(m_Cap)) return RET_PARAMERROR;
+  platform::CriticalSectionLock download(m_csDownload);
   uint8_t piece[2 * kGammaPieceEntries];
   for (int first = 0; first < count; first += kGammaPieceEntries) {
     const int n = count - first < kGammaPieceEntries ? count - first : kGammaPieceEntries;
@@ -110,6 +109,7 @@ int LutTables::GammaLutFileDownload(const char* path) {
 }
 
 int LutTables::LutDataProgram(const uint8_t* data, int entries) {
+  platform::CriticalSectionLock download(m_csDownload);
   const int ret = m_Eeprom.LutDataWrite(data, entries);
   if (ret != RET_SUCCESS) return ret;
   int last = RET_SUCCESS;
@@ -119,6 +119,7 @@ int LutTables::LutDataProgram(const uint8_t* data, int entries) {
 }
 
 int LutTables::GammaLutDataProgram(const uint16_t* entries, int count) {
+  platform::CriticalSectionLock download(m_csDownload);
   const int ret = m_Eeprom.GammaLutDataWrite(entries, count);
   if (ret != RET_SUCCESS) return ret;
   int last = RET_SUCCESS;
@@ -135,6 +136,7 @@ int LutTables::LutFileProgram(const char* path) {
   int ret = LoadLutFile(path, {LutKind::kLut, RET_ILLEGALOPERATION, depth}, &table);
   if (ret != RET_SUCCESS) return ret;
   const std::vector<uint8_t> bytes = Bytes(table.values);
+  platform::CriticalSectionLock download(m_csDownload);
   ret = LutDataProgram(bytes.data(), static_cast<int>(bytes.size()));
   if (ret != RET_SUCCESS) return ret;
   return m_Eeprom.LutInfoProgram(static_cast<uint16_t>(bytes.size()));
@@ -148,6 +150,7 @@ int LutTables::GammaLutFileProgram(const char* path) {
   int ret = LoadLutFile(path, {LutKind::kGamma, RET_PARAMERROR, depth}, &table);
   if (ret != RET_SUCCESS) return ret;
   const int count = static_cast<int>(table.values.size());
+  platform::CriticalSectionLock download(m_csDownload);
   ret = GammaLutDataProgram(table.values.data(), count);
   if (ret != RET_SUCCESS) return ret;
   return m_Eeprom.GammaLutInfoProgram(static_cast<uint16_t>(count));
@@ -155,8 +158,7 @@ int LutTables::GammaLutFileProgram(const char* path) {
 
 int LutTables::LutSetEnable(bool enable) {
   if (!m_Cap.Has(CapField::bmLutEnable)) return RET_NOTSUPPORT;
-  return m_Host.Fpga_WriteRelateRegValue(fpga::kWorkingMode, WithBits(m_FpgaReg.WorkingMode, kLutEnableBit, enable),
-                                         nullptr);
+  return m_Host.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kLutEnableBit, enable ? kLutEnableBit : 0);
 }
 
 int LutTables::LutGetEnable(bool* enable) const {
@@ -167,8 +169,7 @@ int LutTables::LutGetEnable(bool* enable) const {
 
 int LutTables::GammaLutSetEnable(bool enable) {
   if (!m_Cap.Has(CapField::bmGammaLutEnable)) return RET_NOTSUPPORT;
-  return m_Host.Fpga_WriteRelateRegValue(fpga::kWorkingModeEx,
-                                         WithBits(m_FpgaReg.WorkingModeEx, kGammaLutEnableBit, enable), nullptr);
+  return m_Host.Fpga_UpdateRelateRegBits(fpga::kWorkingModeEx, kGammaLutEnableBit, enable ? kGammaLutEnableBit : 0);
 }
 
 int LutTables::GammaLutGetEnable(bool* enable) const {
@@ -178,9 +179,8 @@ int LutTables::GammaLutGetEnable(bool* enable) const {
 
 int LutTables::SensitivitySetMode(int mode) {
   if (!m_Cap.Has(CapField::bmSensitivityMode)) return RET_NOTSUPPORT;
-  const uint16_t bits = static_cast<uint16_t>((mode & 7) << kSensitivityShift);
-  return m_Host.Fpga_WriteRelateRegValue(
-      fpga::kWorkingMode, static_cast<uint16_t>((m_FpgaReg.WorkingMode & ~kSensitivityBits) | bits), nullptr);
+  return m_Host.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kSensitivityBits,
+                                         static_cast<uint16_t>((mode & 7) << kSensitivityShift));
 }
 
 int LutTables::SensitivityGetMode(int* mode) const {

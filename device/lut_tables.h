@@ -16,6 +16,7 @@
 #include "device/capability.h"
 #include "device/eeprom_map.h"
 #include "device/fpga_shadow.h"
+#include "platform/sync.h"
 
 namespace zvc {
 
@@ -25,8 +26,8 @@ class LutHost {
   // One control request (the table pieces go out as 0x40/0xDD and 0x40/0xE9).
   virtual int VendorCmd(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index, uint16_t length,
                         uint8_t* data) = 0;
-  // The cached write of a shadowed FPGA register.
-  virtual int Fpga_WriteRelateRegValue(uint8_t reg, uint16_t value, uint8_t* pResult) = 0;
+  // The read-modify-write of bits of a shadowed FPGA register.
+  virtual int Fpga_UpdateRelateRegBits(uint8_t reg, uint16_t mask, uint16_t bits) = 0;
 
  protected:
   ~LutHost() = default;
@@ -48,6 +49,11 @@ class LutTables {
   // After the camera's registers were restored: the kept tables go to the
   // FPGA again, each only when one was downloaded before.
   void DownloadKeptTablesAgain();
+  // One table download (or program) at a time: the pieces of two tables
+  // never mix in the camera, and the kept table and load flag are those of
+  // the table the camera holds. The register restore takes it before the
+  // register lock, since it downloads the kept tables again.
+  platform::CriticalSection& DownloadLock() { return m_csDownload; }
 
   // The kept tables (4096 entries each; a smaller table fills the start).
   const uint8_t* KeptLut() const { return m_byLut; }
@@ -100,6 +106,7 @@ class LutTables {
   EepromMap& m_Eeprom;
   const DeviceCapability& m_Cap;
   FpgaRelateReg& m_FpgaReg;
+  platform::CriticalSection m_csDownload;
   uint8_t m_byLut[kEntries] = {};
   uint16_t m_wGammaLut[kEntries] = {};
 };

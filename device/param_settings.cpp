@@ -112,7 +112,9 @@ int CDevice::CollectParam(ParamBlock* block) {
   bool aeStarted = false;
   int aeMaxCount = 0, aeTarget = 0;
   m_AutoControls.Exposure().AEGetStatusEx(&aeStarted, &aeMaxCount, &aeTarget);
-  b.byFlags = static_cast<uint8_t>((m_bFlipSoft ? kParamFlagFlip : 0) | (m_bMirrorSoft ? kParamFlagMirror : 0) |
+  const SensorOrientation orientation = Orientation();  // both flags of one moment
+  b.byFlags = static_cast<uint8_t>((orientation.flipSoft ? kParamFlagFlip : 0) |
+                                   (orientation.mirrorSoft ? kParamFlagMirror : 0) |
                                    (map.Preview() ? kParamFlagCalibrationPreview : 0) |
                                    (map.Capture() ? kParamFlagCalibrationCapture : 0) |
                                    (aeStarted ? kParamFlagAutoExposure : 0));
@@ -225,11 +227,7 @@ int CDevice::ApplyParam(const ParamBlock& b) {
   m_bCaptureRecover = b.byCaptureRecover != 0;
   if (stage < ParamStage::kProcessing) return RET_SUCCESS;
 
-  if (b.byBayerMode <= kMaxBayerMode && b.byBayerMode != m_nBayerMode) {
-    m_nBayerMode = b.byBayerMode;
-    UpdateBayerMode();
-    m_Preview.UpdatePreviewBitmapInfo();
-  }
+  if (b.byBayerMode <= kMaxBayerMode && BayerModeSet(b.byBayerMode)) m_Preview.UpdatePreviewBitmapInfo();
   if (b.byFilterMode <= kMaxFilterMode) m_Capture.m_nFilterMode = b.byFilterMode;
   m_Corrections.ProcessContrastSet(b.nContrast);
   m_Corrections.ProcessBrightnessSet(b.nBrightness);

@@ -12,10 +12,8 @@ namespace {
 // Stored working-mode bit 8: start without 16-bit transfer, sensitivity and
 // trigger mode, whatever the FPGA kept.
 constexpr uint16_t kStartPlainBit = 0x0100;
-constexpr uint16_t kClear16BitTransfer = 0xFFEF;  // bit 4
-constexpr uint16_t kClearSensitivity = 0xFF1F;    // bits 5-7
-constexpr uint16_t kTriggerBits = 0x1003;         // bits 0, 1 and 12
-constexpr uint16_t kClearTrigger = 0xEFFC;
+constexpr uint16_t kSensitivityBits = 0x00E0;  // bits 5-7
+constexpr uint16_t kTriggerBits = 0x1003;      // bits 0, 1 and 12
 
 }  // namespace
 
@@ -28,15 +26,15 @@ void CDevice::ApplyStoredWorkingMode() {
   uint16_t stored = 0;
   if (m_Eeprom.WorkingModeReadout(&stored) != RET_SUCCESS || (stored & kStartPlainBit) == 0) return;
   if (m_Cap.Has(CapField::bm16BitsTransfer)) {
-    Fpga_WriteRelateRegValue(fpga::kWorkingMode, m_FpgaReg.WorkingMode & kClear16BitTransfer, nullptr);
+    Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::k16BitTransferBit, 0);
   }
   if (m_Cap.Has(CapField::bmSensitivityMode)) {
-    Fpga_WriteRelateRegValue(fpga::kWorkingMode, m_FpgaReg.WorkingMode & kClearSensitivity, nullptr);
+    Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kSensitivityBits, 0);
   }
   if ((m_FpgaReg.WorkingMode & kTriggerBits) == 0) return;
   // A trigger change takes effect between a stream stop and restart.
   StreamStopScope<CDevice> stream(*this, m_bIsStreamStart);
-  Fpga_WriteRelateRegValue(fpga::kWorkingMode, m_FpgaReg.WorkingMode & kClearTrigger, nullptr);
+  Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kTriggerBits, 0);
   if (RewritesRegistersAtSetUp(m_nDeviceType)) {
     Sensor_RestoreRelatedRegValue();
     VendorCmd_ResetDevice(1);

@@ -20,9 +20,8 @@ int CDevice::SetData16Bits(bool on) {
   if (change.UnderRunningPreview()) return RET_ILLEGALOPERATION;
   // No frame read may run while the frame size changes under it.
   platform::CriticalSectionLock bus(m_csBus);
-  const uint16_t mode = static_cast<uint16_t>(on ? (m_FpgaReg.WorkingMode | fpga::k16BitTransferBit)
-                                                 : (m_FpgaReg.WorkingMode & ~fpga::k16BitTransferBit));
-  const int ret = Fpga_WriteRelateRegValue(fpga::kWorkingMode, mode, nullptr);
+  const int ret =
+      Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::k16BitTransferBit, on ? fpga::k16BitTransferBit : 0);
   m_Fov.SetBytesPerSample((m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1);
   return ret;
 }

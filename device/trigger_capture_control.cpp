@@ -30,8 +30,7 @@ bool HasCaptureControl(const DeviceCapability& cap) { return (cap.m_FpgaCap & kF
 int TriggerControl::StartEndModeSet(int mode) {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
   const uint8_t low = (mode >= 0 && mode <= 5) ? kStartEndModeBytes[mode] : kStartEndModeBytes[0];
-  const uint16_t value = static_cast<uint16_t>((m_FpgaReg.wStartEndMode & kKeptModeBits) | low);
-  return m_Host.Fpga_WriteRelateRegValue(fpga::kStartEndMode, value, nullptr);
+  return m_Host.Fpga_UpdateRelateRegBits(fpga::kStartEndMode, static_cast<uint16_t>(~kKeptModeBits), low);
 }
 
 int TriggerControl::StartEndModeGet(int* mode) {
@@ -42,10 +41,9 @@ int TriggerControl::StartEndModeGet(int* mode) {
 
 int TriggerControl::CaptureSoftwareStart() {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
-  // The shadow never holds the command bit, so every start is sent.
-  const int ret = m_Host.Fpga_WriteRelateRegValue(fpga::kStartEndMode, m_FpgaReg.wStartEndMode | kSoftwareStartBit, nullptr);
-  m_FpgaReg.wStartEndMode &= static_cast<uint16_t>(~kSoftwareStartBit);
-  return ret;
+  // The shadow never holds the command bit (the cached write stores the
+  // register without it), so every start is sent.
+  return m_Host.Fpga_UpdateRelateRegBits(fpga::kStartEndMode, kSoftwareStartBit, kSoftwareStartBit);
 }
 
 int TriggerControl::CaptureStartDelaySet(uint16_t delay) {

@@ -24,6 +24,8 @@ class TriggerHost {
   // Gated FPGA access and the cached write of a shadowed register.
   virtual int Fpga_RdReg(uint8_t reg, uint16_t* value) = 0;
   virtual int Fpga_WriteRelateRegValue(uint8_t reg, uint16_t value, uint8_t* pResult) = 0;
+  // The read-modify-write of bits of a shadowed register (the others kept).
+  virtual int Fpga_UpdateRelateRegBits(uint8_t reg, uint16_t mask, uint16_t bits) = 0;
   // The USB controller's special function registers (its port pins).
   virtual int VendorCmd_RdFx2Sfr(uint8_t reg, uint8_t* value) = 0;
   virtual int VendorCmd_WrFx2Sfr(uint8_t reg, uint8_t value) = 0;
@@ -40,6 +42,8 @@ class TriggerHost {
   virtual PreviewControl& PreviewOwner() = 0;
   // Held while the frame length changes: no frame read runs meanwhile.
   virtual platform::CriticalSection& FrameReadLock() = 0;
+  // The camera's register lock: held around a value kept in two registers.
+  virtual platform::CriticalSection& RegisterLock() = 0;
 
  protected:
   ~TriggerHost() = default;
@@ -110,9 +114,10 @@ class TriggerControl {
   const FpgaRelateReg& Shadow() const { return m_FpgaReg; }
 
  private:
-  // Writes a new working mode with the camera idle: preview and stream stop
-  // first and run again afterwards even when the write failed.
-  int WriteWorkingModeIdle(uint16_t workingMode);
+  // Sets the working-mode bits of `mask` to `bits` with the camera idle:
+  // preview and stream stop first and run again afterwards even when the
+  // write failed. The other bits stay as they are when the write is made.
+  int WriteWorkingModeIdle(uint16_t mask, uint16_t bits);
 
   TriggerHost& m_Host;
   const DeviceCapability& m_Cap;

@@ -52,10 +52,9 @@ int TriggerControl::WorkingModeToTriggerMode(uint16_t workingMode) const {
 
 int TriggerControl::TriggerModeSet(int mode) {
   if (mode >= 1 && mode <= 4 && !m_Cap.Has(kModeCapability[mode - 1])) return RET_NOTSUPPORT;
-  const uint16_t workingMode =
-      static_cast<uint16_t>((m_FpgaReg.WorkingMode & ~kTriggerBits) | TriggerBitsOf(mode));
-  if (workingMode == m_FpgaReg.WorkingMode) return RET_SUCCESS;
-  return WriteWorkingModeIdle(workingMode);
+  const uint16_t bits = TriggerBitsOf(mode);
+  if ((m_FpgaReg.WorkingMode & kTriggerBits) == bits) return RET_SUCCESS;
+  return WriteWorkingModeIdle(kTriggerBits, bits);
 }
 
 int TriggerControl::TriggerModeGet(int* mode) {
@@ -68,10 +67,9 @@ int TriggerControl::TriggerMethodSet(int method) {
   // Only the four methods exist; any other value would alias one of them
   // past its capability test.
   if (method < 0 || method > 3 || !m_Cap.Has(kMethodCapability[method])) return RET_NOTSUPPORT;
-  const uint16_t workingMode =
-      static_cast<uint16_t>((m_FpgaReg.WorkingMode & ~kMethodBits) | (method << kMethodShift));
-  if (workingMode == m_FpgaReg.WorkingMode) return RET_SUCCESS;
-  return WriteWorkingModeIdle(workingMode);
+  const uint16_t bits = static_cast<uint16_t>(method << kMethodShift);
+  if ((m_FpgaReg.WorkingMode & kMethodBits) == bits) return RET_SUCCESS;
+  return WriteWorkingModeIdle(kMethodBits, bits);
 }
 
 int TriggerControl::TriggerMethodGet(int* method) {
@@ -89,10 +87,12 @@ int TriggerControl::TriggerStatusGet(int* status) {
   return RET_SUCCESS;
 }
 
-int TriggerControl::WriteWorkingModeIdle(uint16_t workingMode) {
+int TriggerControl::WriteWorkingModeIdle(uint16_t mask, uint16_t bits) {
   PreviewChangeScope change(m_Host.PreviewOwner());
   StreamStopScope<TriggerHost> stream(m_Host, m_Host.IsStreamStarted());
-  const int ret = m_Host.Fpga_WriteRelateRegValue(fpga::kWorkingMode, workingMode, nullptr);
+  // The working mode is read again here, under the register lock: the
+  // preview stop above waited, and another setter may have changed it.
+  const int ret = m_Host.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, mask, bits);
   if (SensorFollowsTriggerTiming(m_Host.DeviceType())) {
     m_Host.Sensor_RestoreRelatedRegValue();
     m_Host.VendorCmd_ResetDevice(1);

@@ -11,7 +11,6 @@ namespace zvc {
 namespace {
 constexpr int kLastBayerMode = 23;
 constexpr int kLastFilterMode = 5;
-constexpr uint16_t kLutEnableBit = 0x0800;  // working-mode bit 11
 constexpr uint8_t kFrameRestartRegister = 11;
 constexpr uint16_t kControllerCpuControl = 0xE600;  // the controller's CPU reset register
 
@@ -41,10 +40,7 @@ int CDeviceManager::MBayerSetMode(int index, int mode) {
   // Never in the middle of a conversion or a drawing.
   platform::CriticalSectionLock display(device->Preview().DisplayLock());
   platform::CriticalSectionLock convert(device->Capture().ConvertLock());
-  if (mode == device->m_nBayerMode) return RET_SUCCESS;
-  device->m_nBayerMode = mode;
-  device->UpdateBayerMode();
-  device->Preview().UpdatePreviewBitmapInfo();
+  if (device->BayerModeSet(mode)) device->Preview().UpdatePreviewBitmapInfo();
   return RET_SUCCESS;
 }
 
@@ -60,18 +56,13 @@ int CDeviceManager::MFilterSetMode(int index, int mode) {
 int CDeviceManager::MLutSetEnable(int index, bool enable) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return RET_DEVICENOTINIT;
-  if (!device->m_Cap.Has(CapField::bmLutEnable)) return RET_NOTSUPPORT;
-  const uint16_t mode = device->m_FpgaReg.WorkingMode;
-  return device->Fpga_WriteRelateRegValue(
-      fpga::kWorkingMode, static_cast<uint16_t>(enable ? (mode | kLutEnableBit) : (mode & ~kLutEnableBit)), nullptr);
+  return device->Luts().LutSetEnable(enable);
 }
 
 int CDeviceManager::MLutGetEnable(int index, bool* enabled) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return RET_DEVICENOTINIT;
-  const bool supported = device->m_Cap.Has(CapField::bmLutEnable);
-  if (enabled != nullptr) *enabled = supported && (device->m_FpgaReg.WorkingMode & kLutEnableBit) != 0;
-  return supported ? RET_SUCCESS : RET_NOTSUPPORT;
+  return device->Luts().LutGetEnable(enabled);
 }
 
 int CDeviceManager::MColorCorrectSetCallback(int index, ColourCorrectCallback callback, void* context) {

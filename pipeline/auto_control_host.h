@@ -41,8 +41,9 @@ class AutoControlHost {
   virtual int SensorAEGetRegion(int32_t* x, int32_t* y, int32_t* w, int32_t* h) = 0;
 
   // ---- FPGA colour registers (register 9 and the gain and matrix registers)
-  // A shadowed write of the colour-mode register (register 9).
-  virtual int ColorModeWrite(uint16_t value) = 0;
+  // The read-modify-write of the colour-mode register (register 9): the
+  // bits of `mask` become those of `bits`, the others stay.
+  virtual int ColorModeUpdate(uint16_t mask, uint16_t bits) = 0;
   virtual int Fpga_AwbDisable() = 0;
   virtual int Fpga_AwbPresettingSet(int preset) = 0;
   virtual int Fpga_AwbMatrixSet(const float gains[3]) = 0;

@@ -23,6 +23,7 @@
 #include "pipeline/field_of_view.h"
 #include "pipeline/image_corrections.h"
 #include "pipeline/preview_control.h"
+#include "pipeline/watermark_header.h"
 #include "platform/sync.h"
 #include "support/camera_log.h"
 
@@ -95,7 +96,7 @@ class CaptureRoad {
   // Line-scan segments the raw chain puts back in image order.
   bool m_bAwaibaSplitSegment = false;
   int m_nAwaibaSegmentNum = 1;
-  uint8_t m_LastFrameHeader[24] = {};  // watermark header of the last 8-bit frame
+  WatermarkHeaderStore m_LastFrameHeader;  // watermark header of the last 8-bit frame
 
   bool ImageFormatChosen() const { return m_bImageFormatSet; }
   // The output choices and orientation as they are now.
@@ -177,6 +178,10 @@ class CaptureRoad {
   ColourSteps PrepareWhiteBalance(const uint8_t* buffer, int width, int height, int bitCount, bool rgbOrder,
                                   ColourStepSettings& settings);
   void PrepareMatrixAndSaturation(ColourStepSettings& settings, ColourSteps& steps);
+  // One copy of the last frame's watermark header into `header`, with its
+  // id and time stamp (null outputs skipped): -3 with watermarks off, -8
+  // when the frame had none.
+  int LastWatermark(uint8_t* header, uint16_t* id, uint32_t* timeLow, uint32_t* timeHigh) const;
 
   // The capture entry frame: pause a preview and switch to the capture field
   // of view around `read` (CaptureInto for a caller's buffer, -1 when null).

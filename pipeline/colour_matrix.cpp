@@ -50,7 +50,7 @@ int ColourMatrix::ColorCorrectionSet(int mode) {
         return RET_PARAMERROR;
       }
       if (m_Cap.Has(CapField::bmSetColorMode)) {
-        const int ret = m_Host.ColorModeWrite(m_FpgaReg.ColorMode & static_cast<uint16_t>(~kFpgaMatrixOn));
+        const int ret = m_Host.ColorModeUpdate(kFpgaMatrixOn, 0);
         if (!accepted(ret)) return ret;
       }
       if (mode == kSoftPreset) std::copy(preset, preset + 9, m_fCCMMatrix);

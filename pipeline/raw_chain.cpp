@@ -15,7 +15,7 @@
 namespace zvc {
 
 namespace {
-constexpr size_t kWatermarkBytes = 24;
+constexpr size_t kWatermarkBytes = WatermarkHeaderStore::kBytes;
 constexpr char kWatermarkMagic[] = "*MARK*";
 
 template <class T>
@@ -60,7 +60,7 @@ int CaptureRoad::BitCount(const FrameChoice& c) {
 
 int CaptureRoad::RawData8_Process(const FrameChoice& c, uint8_t* buffer, int width, int height, uint32_t bytes) {
   if (buffer == nullptr || width <= 0 || height <= 0) return RET_SUCCESS;
-  if ((m_FpgaReg.WaterMark & 1) && bytes >= kWatermarkBytes) std::memcpy(m_LastFrameHeader, buffer, kWatermarkBytes);
+  if ((m_FpgaReg.WaterMark & 1) && bytes >= kWatermarkBytes) m_LastFrameHeader.Store(buffer);
   if (width >= 3 && m_Cap.Has(CapField::bmFixLast1Col)) {
     for (int y = 0; y < height; ++y) {
       uint8_t* row = buffer + static_cast<size_t>(y) * width;
@@ -248,27 +248,35 @@ void CaptureRoad::RgbData8_Mirror(uint8_t* buffer, int width, int height, int bi
   }
 }
 
-int CaptureRoad::WaterMarkGetInfo(uint16_t* id, uint32_t* timeLow, uint32_t* timeHigh) {
+int CaptureRoad::LastWatermark(uint8_t* header, uint16_t* id, uint32_t* timeLow, uint32_t* timeHigh) const {
   if ((m_FpgaReg.WaterMark & 1) == 0) return RET_NOTSUPPORT;
-  if (std::memcmp(m_LastFrameHeader, kWatermarkMagic, 6) != 0) return RET_FAIL;
-  if (id != nullptr) std::memcpy(id, m_LastFrameHeader + 6, sizeof *id);
-  if (timeLow != nullptr) std::memcpy(timeLow, m_LastFrameHeader + 8, sizeof *timeLow);
-  if (timeHigh != nullptr) std::memcpy(timeHigh, m_LastFrameHeader + 12, sizeof *timeHigh);
+  // One copy of the header: every field a getter answers is of one frame.
+  m_LastFrameHeader.Load(header);
+  if (std::memcmp(header, kWatermarkMagic, 6) != 0) return RET_FAIL;
+  if (id != nullptr) std::memcpy(id, header + 6, sizeof *id);
+  if (timeLow != nullptr) std::memcpy(timeLow, header + 8, sizeof *timeLow);
+  if (timeHigh != nullptr) std::memcpy(timeHigh, header + 12, sizeof *timeHigh);
   return RET_SUCCESS;
+}
+
+int CaptureRoad::WaterMarkGetInfo(uint16_t* id, uint32_t* timeLow, uint32_t* timeHigh) {
+  uint8_t header[kWatermarkBytes];
+  return LastWatermark(header, id, timeLow, timeHigh);
 }
 
 int CaptureRoad::WaterMarkGetInfoEx(uint32_t* id, uint32_t* timeLow, uint32_t* timeHigh, uint32_t* counter,
                                     uint16_t* value) {
+  uint8_t header[kWatermarkBytes];
   uint16_t idLow = 0;
-  const int ret = WaterMarkGetInfo(&idLow, timeLow, timeHigh);
+  const int ret = LastWatermark(header, &idLow, timeLow, timeHigh);
   if (ret != RET_SUCCESS) return ret;
   const bool extended = (m_Cap.m_FpgaCap & kFpgaCapExtendedWaterMark) != 0;
   uint16_t idHigh = 0, further = 0;
   uint32_t triggers = 0;
   if (extended) {
-    std::memcpy(&idHigh, m_LastFrameHeader + 16, sizeof idHigh);
-    std::memcpy(&triggers, m_LastFrameHeader + 18, sizeof triggers);
-    std::memcpy(&further, m_LastFrameHeader + 22, sizeof further);
+    std::memcpy(&idHigh, header + 16, sizeof idHigh);
+    std::memcpy(&triggers, header + 18, sizeof triggers);
+    std::memcpy(&further, header + 22, sizeof further);
   }
   if (id != nullptr) *id = static_cast<uint32_t>(idHigh) << 16 | idLow;
   if (counter != nullptr) *counter = triggers;

@@ -91,7 +91,7 @@ int WhiteBalance::WhiteBalanceSet(int mode) {
         return RET_PARAMERROR;
       }
       if (m_Cap.Has(CapField::bmSetColorMode)) {
-        const int ret = m_Host.ColorModeWrite(m_FpgaReg.ColorMode & static_cast<uint16_t>(~kFpgaWhiteBalanceOn));
+        const int ret = m_Host.ColorModeUpdate(kFpgaWhiteBalanceOn, 0);
         if (!accepted(ret)) return ret;
       }
       if (mode == kSoftPreset) {
@@ -122,10 +122,8 @@ int WhiteBalance::WhiteBalanceSet(int mode) {
       }
       const CapField automatic = mode == kFpgaAutoOnce ? CapField::bmAwbAutoOnce : CapField::bmAwbAutoContinuous;
       if (!m_Cap.Has(CapField::bmSetColorMode) || !m_Cap.Has(automatic)) return RET_NOTSUPPORT;
-      const uint16_t value = mode == kFpgaAutoOnce
-                                 ? static_cast<uint16_t>((m_FpgaReg.ColorMode & ~0x0004) | 0x0003)
-                                 : static_cast<uint16_t>((m_FpgaReg.ColorMode & ~0x0002) | 0x0005);
-      const int ret = m_Host.ColorModeWrite(value);
+      // Bits 0-2: on, and automatic once (bit 1) or continuous (bit 2).
+      const int ret = m_Host.ColorModeUpdate(0x0007, mode == kFpgaAutoOnce ? 0x0003 : 0x0005);
       if (ret != RET_SUCCESS) return ret;
       m_bWBUpdate = true;
       break;

@@ -176,9 +176,8 @@ class Cmos1280 final : public LineExposureGroup {
     if (w.rowMode == 0 || w.rowMode == 1) {
       if (const int ret = kMap.WriteBits(d, kControl, kBinBits, w.rowMode == 1); ret != RET_SUCCESS) return ret;
     }
-    uint16_t workingMode = d.m_FpgaReg.WorkingMode & static_cast<uint16_t>(~kFpgaBinBits);
-    if (w.rowMode != 0) workingMode |= d.m_Cap.Has(CapField::bmMono) ? kFpgaMonoBin : kFpgaColourBin;
-    return d.Fpga_WriteRelateRegValue(fpga::kWorkingMode, workingMode, nullptr);
+    const uint16_t bin = w.rowMode == 0 ? 0 : (d.m_Cap.Has(CapField::bmMono) ? kFpgaMonoBin : kFpgaColourBin);
+    return d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kFpgaBinBits, bin);
   }
   bool MoveNeedsPreviewRestart() const override { return true; }
 

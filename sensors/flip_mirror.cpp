@@ -14,6 +14,7 @@ constexpr int kFlipChange = 1, kMirrorChange = 3;
 }  // namespace
 
 void CDevice::UpdateBayerMode() {
+  platform::CriticalSectionLock registers(m_csRegisters);
   // A sensor that flips (mirrors) itself may keep its pattern; a flip
   // (mirror) the host does on the raw frame always moves it.
   const bool flip = m_bFlipSoft && (!m_Cap.Has(CapField::bmFlip) ||
@@ -27,7 +28,18 @@ void CDevice::UpdateBayerMode() {
   PublishOrientation();
 }
 
+bool CDevice::BayerModeSet(int mode) {
+  platform::CriticalSectionLock registers(m_csRegisters);
+  if (mode == m_nBayerMode) return false;
+  m_nBayerMode = mode;
+  UpdateBayerMode();
+  return true;
+}
+
 void CDevice::PublishOrientation() {
+  // Under the register lock: the word is made of both flags as they are
+  // now, so the last change of either is the one frames see.
+  platform::CriticalSectionLock registers(m_csRegisters);
   const uint32_t word = static_cast<uint32_t>(m_nBayerModeEffective) << 2 | (m_bMirrorSoft ? 2u : 0u) |
                         (m_bFlipSoft ? 1u : 0u);
   m_OrientationWord.store(word, std::memory_order_relaxed);
@@ -38,7 +50,11 @@ SensorOrientation CDevice::Orientation() const {
   return {(word & 1u) != 0, (word & 2u) != 0, static_cast<int>(word >> 2)};
 }
 
+// The flags, the sensor's register and the published word change together
+// under the register lock: a flip and a mirror on two threads (they share a
+// sensor register on most sensors) both reach the camera and the frames.
 int CDevice::FlipSet(bool on) {
+  platform::CriticalSectionLock registers(m_csRegisters);
   const bool hostOnly = m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono);
   if (hostOnly || !m_Cap.Has(CapField::bmFlip)) {
     m_bFlipSoft = on;
@@ -59,6 +75,7 @@ int CDevice::FlipSet(bool on) {
 }
 
 int CDevice::MirrorSet(bool on) {
+  platform::CriticalSectionLock registers(m_csRegisters);
   if (m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) {
     m_bMirrorSoft = on;
     PublishOrientation();
@@ -79,6 +96,7 @@ int CDevice::MirrorSet(bool on) {
 
 int CDevice::FlipGet(int32_t* on) {
   if (on == nullptr) return RET_PARAMERROR;
+  platform::CriticalSectionLock registers(m_csRegisters);
   if ((m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) || !m_Cap.Has(CapField::bmFlip)) {
     *on = m_bFlipSoft;
     return RET_SUCCESS;
@@ -89,6 +107,7 @@ int CDevice::FlipGet(int32_t* on) {
 
 int CDevice::MirrorGet(int32_t* on) {
   if (on == nullptr) return RET_PARAMERROR;
+  platform::CriticalSectionLock registers(m_csRegisters);
   if ((m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) || !m_Cap.Has(CapField::bmMirror)) {
     *on = m_bMirrorSoft;
     return RET_SUCCESS;

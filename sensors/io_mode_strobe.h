@@ -14,18 +14,12 @@ constexpr uint16_t kStrobeInvertBit = 0x4000;
 }  // namespace io_mode
 
 inline int IoModeStrobeEnableSet(CDevice& d, bool on) {
-  const uint16_t mode = d.m_FpgaReg.IoMode;
-  return d.Fpga_WriteRelateRegValue(
-      fpga::kIoMode, static_cast<uint16_t>(on ? mode & ~io_mode::kStrobeSelectBits : mode | io_mode::kStrobeSelectBits),
-      nullptr);
+  return d.Fpga_UpdateRelateRegBits(fpga::kIoMode, io_mode::kStrobeSelectBits, on ? 0 : io_mode::kStrobeSelectBits);
 }
 inline bool IoModeStrobeEnabled(const CDevice& d) { return (d.m_FpgaReg.IoMode & io_mode::kStrobeSelectBits) == 0; }
 
 inline int IoModeStrobeInvertSet(CDevice& d, bool on) {
-  const uint16_t mode = d.m_FpgaReg.IoMode;
-  return d.Fpga_WriteRelateRegValue(
-      fpga::kIoMode, static_cast<uint16_t>(on ? mode | io_mode::kStrobeInvertBit : mode & ~io_mode::kStrobeInvertBit),
-      nullptr);
+  return d.Fpga_UpdateRelateRegBits(fpga::kIoMode, io_mode::kStrobeInvertBit, on ? io_mode::kStrobeInvertBit : 0);
 }
 inline bool IoModeStrobeInverted(const CDevice& d) { return (d.m_FpgaReg.IoMode & io_mode::kStrobeInvertBit) != 0; }
 

@@ -198,7 +198,7 @@ class Isg final : public SensorGroup {
   // ---- strobe (FPGA I/O mode), flip
   int FlashEnableSet(CDevice& d, bool on) const override {
     if (!m.strobeInIoMode) return RET_NOTSUPPORT;
-    return WriteIoMode(d, kStrobeOffBits, on ? 0 : kStrobeOffBits);
+    return d.Fpga_UpdateRelateRegBits(fpga::kIoMode, kStrobeOffBits, on ? 0 : kStrobeOffBits);
   }
   int FlashEnableGet(const CDevice& d, bool* on) const override {
     if (!m.strobeInIoMode) return RET_NOTSUPPORT;
@@ -206,7 +206,7 @@ class Isg final : public SensorGroup {
   }
   int FlashInvertSet(CDevice& d, bool on) const override {
     if (!m.strobeInIoMode) return RET_NOTSUPPORT;
-    return WriteIoMode(d, kStrobeInvertBit, on ? kStrobeInvertBit : 0);
+    return d.Fpga_UpdateRelateRegBits(fpga::kIoMode, kStrobeInvertBit, on ? kStrobeInvertBit : 0);
   }
   int FlashInvertGet(const CDevice& d, bool* on) const override {
     if (!m.strobeInIoMode) return RET_NOTSUPPORT;
@@ -297,11 +297,6 @@ class Isg final : public SensorGroup {
     const uint32_t pair = (cached & ~mask) | (static_cast<uint32_t>(value) & mask);
     if (int ret = m.map.WriteField(d, lsb, pair & 0xFF); ret != RET_SUCCESS) return ret;
     return m.map.WriteField(d, lsb + 1, pair >> 8);
-  }
-
-  static int WriteIoMode(CDevice& d, uint16_t bits, uint16_t value) {
-    return d.Fpga_WriteRelateRegValue(fpga::kIoMode, static_cast<uint16_t>((d.m_FpgaReg.IoMode & ~bits) | value),
-                                      nullptr);
   }
 
   const IsgModel& m;

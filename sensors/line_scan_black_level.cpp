@@ -30,6 +30,7 @@ constexpr uint16_t kTriggerBits = 0x1003;       // working-mode bits 0, 1 and 12
 constexpr uint16_t kLutEnableBit = 0x0800;
 constexpr uint16_t kSensitivityBits = 0x0060;   // cleared ...
 constexpr uint16_t kSensitivityLowest = 0x0080;  // ... and this one set
+constexpr uint16_t kSearchChangedBits = kTriggerBits | kLutEnableBit | kSensitivityBits | kSensitivityLowest;
 
 constexpr uint8_t kPresetControl = 249;  // written to register 1 (segment 0's control register)
 constexpr uint16_t kPresetBlackLevel = 200;
@@ -78,10 +79,9 @@ int LineScanGroup::Measure(CDevice& d, int segment, uint8_t* frame, uint32_t byt
 
 int LineScanGroup::SearchBlackLevel(CDevice& d, int s, uint8_t* frame, uint32_t bytes) const {
   // Free run while the search reads.
-  const uint16_t mode = d.m_FpgaReg.WorkingMode;
-  if (mode & kTriggerBits) {
+  if (d.m_FpgaReg.WorkingMode & kTriggerBits) {
     StreamStopScope<CDevice> stream(d, d.m_bIsStreamStart);
-    d.Fpga_WriteRelateRegValue(fpga::kWorkingMode, mode & ~kTriggerBits, nullptr);
+    d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kTriggerBits, 0);
   }
   ReadFrame(d, frame, bytes);  // a stale frame, discarded; the measured reads decide
 
@@ -91,7 +91,10 @@ int LineScanGroup::SearchBlackLevel(CDevice& d, int s, uint8_t* frame, uint32_t 
   if (int ret = CalibrationPreset(d, s); ret != RET_SUCCESS) return ret;
   // The preset set the black level behind the cache's back: the cache now
   // says so, so the first level of the search is really sent.
-  d.m_SensorReg.field[static_cast<size_t>(FieldOf(s, 4))] = kPresetBlackLevel;
+  {
+    platform::CriticalSectionLock registers(d.m_csRegisters);
+    d.m_SensorReg.field[static_cast<size_t>(FieldOf(s, 4))] = kPresetBlackLevel;
+  }
   const struct {
     uint8_t address;
     uint16_t value;
@@ -158,12 +161,9 @@ int LineScanGroup::SearchSegment(CDevice& d, int s, bool fromFrameRead, bool rew
   {
     platform::CriticalSectionLock bus(d.m_csBus);
     const uint16_t mode = d.m_FpgaReg.WorkingMode;
-    if (d.m_Cap.Has(CapField::bmLutEnable)) {
-      d.Fpga_WriteRelateRegValue(fpga::kWorkingMode, mode & ~kLutEnableBit, nullptr);
-    }
+    if (d.m_Cap.Has(CapField::bmLutEnable)) d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kLutEnableBit, 0);
     if (d.m_Cap.Has(CapField::bmSensitivityMode)) {
-      const uint16_t lowest = static_cast<uint16_t>((d.m_FpgaReg.WorkingMode & ~kSensitivityBits) | kSensitivityLowest);
-      d.Fpga_WriteRelateRegValue(fpga::kWorkingMode, lowest, nullptr);
+      d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kSensitivityBits | kSensitivityLowest, kSensitivityLowest);
     }
     const uint16_t frames = d.m_FpgaReg.wMultiFrameNum;
     d.Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, kFramesPerRead, nullptr);
@@ -175,17 +175,24 @@ int LineScanGroup::SearchSegment(CDevice& d, int s, bool fromFrameRead, bool rew
     const uint32_t bytes = static_cast<uint32_t>(d.m_SensorGeometry.maxHeight) * perRead *
                            static_cast<uint32_t>(m_model.width) * sample;
     std::unique_ptr<uint8_t[]> frame(new (std::nothrow) uint8_t[bytes]);
-    const auto working = d.m_SensorReg.field;
+    // The register lock is never held across the search: it reads frames.
+    const auto working = [&d] {
+      platform::CriticalSectionLock registers(d.m_csRegisters);
+      return d.m_SensorReg.field;
+    }();
     const int searched = frame ? SearchBlackLevel(d, s, frame.get(), bytes) : RET_MALLOCFAIL;
     if (searched != RET_SUCCESS) {
       // A search cut short leaves the segment in its calibration state (no
       // light reaches the frames): the sensor gets its working registers back.
+      platform::CriticalSectionLock registers(d.m_csRegisters);
       d.m_SensorReg.field = working;
       Rewrite(d);
     }
 
     d.Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, frames, nullptr);
-    const int restored = d.Fpga_WriteRelateRegValue(fpga::kWorkingMode, mode, nullptr);
+    // Only the bits the search changed go back: a setter of other bits
+    // meanwhile keeps its change.
+    const int restored = d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kSearchChangedBits, mode);
     ret = searched != RET_SUCCESS ? searched : restored;
     // The calibration preset reached the camera past the cache (the gain
     // among others): the camera gets the cache back before frames go on.

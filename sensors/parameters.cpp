@@ -4,6 +4,7 @@
 // registers). Ids outside 0..32 answer -3 before anything is touched.
 #include "ZVCApi.h"
 #include "device/device.h"
+#include "sensors/locked_sensor_group.h"
 #include "sensors/sensor_group.h"
 
 namespace zvc {
@@ -122,13 +123,13 @@ int CDevice::SetParam(int param, int value) {
     case ZVC_TRIGGER_METHOD: return m_Trigger.TriggerMethodSet(value);
     case ZVC_BLACKLEVEL: return BlackLevelSet(value);
     case ZVC_COMPANDING: {
-      const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+      const LockedSensorGroup g(*this);
       return g ? g->CompandingSet(*this, value != 0) : RET_NOTSUPPORT;
     }
     case ZVC_BLACKLEVEL_THRESHOLD_AUTO:
     case ZVC_BLACKLEVEL_THRESHOLD_LO:
     case ZVC_BLACKLEVEL_THRESHOLD_HI: {
-      const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+      const LockedSensorGroup g(*this);
       return g ? g->CalibrationThresholdSet(*this, ThresholdOf(param), value) : RET_NOTSUPPORT;
     }
     // The CCD front end's gains are also its colour gains.
@@ -185,11 +186,11 @@ int CDevice::GetParam(int param, int32_t* value) {
     case ZVC_BLACKLEVEL_THRESHOLD_AUTO: return BlackLevelThresholdAutoGet(value);
     case ZVC_BLACKLEVEL_THRESHOLD_LO:
     case ZVC_BLACKLEVEL_THRESHOLD_HI: {
-      const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+      const LockedSensorGroup g(*this);
       return g ? g->CalibrationThresholdGet(*this, ThresholdOf(param), value) : RET_NOTSUPPORT;
     }
     case ZVC_COMPANDING: {
-      const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+      const LockedSensorGroup g(*this);
       return g ? g->CompandingGet(*this, value) : RET_NOTSUPPORT;
     }
     case ZVC_GAMMA: *value = m_Corrections.Gamma(); return RET_SUCCESS;

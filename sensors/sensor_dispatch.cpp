@@ -2,6 +2,7 @@
 // camera's device type and hands the call over. What the operations do
 // around the group (outputs zeroed first, the asked exposure kept, the
 // pre-exposure clamp, the preview stopped for the shutter mode) is here.
+// Each runs its group under the register lock (LockedSensorGroup).
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +10,7 @@
 #include "device/device.h"
 #include "pipeline/field_of_view_rules.h"
 #include "sensors/exposure_lines.h"
+#include "sensors/locked_sensor_group.h"
 #include "sensors/sensor_group.h"
 #include "sensors/window_fit.h"
 #include "sensors/window_rules.h"
@@ -47,37 +49,37 @@ void FillSensorFieldOfView(const CDevice& d, const SensorWindow& w, FieldOfView*
 }
 
 int CDevice::Sensor_Init() {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->Init(*this) : RET_NOTSUPPORT;
 }
 
 // ---- exposure
 
 float CDevice::ExposureLinesToTime(uint32_t lines) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->ExposureLinesToTimeLive(*this, lines) : 0.0f;
 }
 
 uint32_t CDevice::ExposureTimeToLines(float ms) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->ExposureTimeToLines(*this, ms) : 0;
 }
 
 int CDevice::ExposureLinesGetRange(int32_t* min, int32_t* max) {
   Zero(min, max);
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->ExposureLinesGetRange(*this, min, max) : RET_NOTSUPPORT;
 }
 
 int CDevice::ExposureLinesGet(int32_t* lines) {
   if (lines == nullptr) return RET_PARAMERROR;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->ExposureLinesGetLive(*this, lines) : RET_NOTSUPPORT;
 }
 
 int CDevice::ExposureLinesSet(uint32_t lines) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
-  if (g == nullptr) return RET_NOTSUPPORT;
+  const LockedSensorGroup g(*this);
+  if (!g) return RET_NOTSUPPORT;
   const int ret = g->SetExposureLines(*this, lines);
   if (ret != RET_NOTSUPPORT) m_fExposureMs = m_fInitExposureMs;
   return ret;
@@ -87,20 +89,20 @@ int CDevice::AEExposureLinesSet(uint32_t lines) { return ExposureLinesSet(lines)
 
 int CDevice::ExposureTimeGetRange(float* min, float* max) {
   Zero(min, max);
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->ExposureTimeGetRangeLive(*this, min, max) : RET_NOTSUPPORT;
 }
 
 int CDevice::ExposureTimeGet(float* ms) {
   if (ms == nullptr) return RET_PARAMERROR;
   *ms = 0.0f;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->ExposureTimeGetLive(*this, ms) : RET_NOTSUPPORT;
 }
 
 int CDevice::ExposureTimeSet(float ms) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
-  if (g == nullptr) return RET_NOTSUPPORT;
+  const LockedSensorGroup g(*this);
+  if (!g) return RET_NOTSUPPORT;
   // Not a time at all. How an infinite or huge time is taken (the longest
   // exposure, or refused) is the group's rule.
   if (std::isnan(ms)) return RET_PARAMERROR;
@@ -116,13 +118,13 @@ int CDevice::ExposureTimeSet(float ms) {
 
 int CDevice::PreExposureRangeGet(int32_t* min, int32_t* max) {
   Zero(min, max);
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->PreExposureRangeGet(*this, min, max) : RET_NOTSUPPORT;
 }
 
 int CDevice::PreExposureLinesSet(int32_t lines) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
-  if (g == nullptr || g->PreExposureLineMs(*this) <= 0.0f) return RET_NOTSUPPORT;
+  const LockedSensorGroup g(*this);
+  if (!g || g->PreExposureLineMs(*this) <= 0.0f) return RET_NOTSUPPORT;
   m_wPreExposureLines = static_cast<uint16_t>(lines < 0 ? 0 : (lines > 0xFFFF ? kPreExposureMax : lines));
   g->PreExposureApply(*this);
   return RET_SUCCESS;
@@ -130,15 +132,15 @@ int CDevice::PreExposureLinesSet(int32_t lines) {
 
 int CDevice::PreExposureLinesGet(int32_t* lines) {
   if (lines == nullptr) return RET_PARAMERROR;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
-  if (g == nullptr || g->PreExposureLineMs(*this) <= 0.0f) return RET_NOTSUPPORT;
+  const LockedSensorGroup g(*this);
+  if (!g || g->PreExposureLineMs(*this) <= 0.0f) return RET_NOTSUPPORT;
   *lines = m_wPreExposureLines;
   return RET_SUCCESS;
 }
 
 int CDevice::PreExposureTimeSet(float ms) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
-  if (g == nullptr || g->PreExposureLineMs(*this) <= 0.0f) return RET_NOTSUPPORT;
+  const LockedSensorGroup g(*this);
+  if (!g || g->PreExposureLineMs(*this) <= 0.0f) return RET_NOTSUPPORT;
   // A negative time, or one that is no number or beyond any line count, is refused.
   if (!(ms >= 0) || !LinesOfTime(ms, g->PreExposureLineMs(*this), 0)) return RET_PARAMERROR;
   const uint32_t lines = g->ExposureTimeToLines(*this, ms);
@@ -147,7 +149,7 @@ int CDevice::PreExposureTimeSet(float ms) {
 
 int CDevice::PreExposureTimeGet(float* ms) {
   if (ms == nullptr) return RET_PARAMERROR;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   const float line = g ? g->PreExposureLineMs(*this) : 0.0f;
   if (line <= 0.0f) return RET_NOTSUPPORT;
   *ms = m_wPreExposureLines * line;
@@ -155,52 +157,52 @@ int CDevice::PreExposureTimeGet(float* ms) {
 }
 
 int CDevice::GlobalResetShutterSet(bool on) {
-  m_bGlobalResetShutter = on;
   PreviewChangeScope change(m_Preview);
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);  // released before the preview starts again
+  m_bGlobalResetShutter = on;        // kept whatever the group answers
   return g ? g->GlobalResetShutterSet(*this) : RET_NOTSUPPORT;
 }
 
 int CDevice::GlobalResetShutterGet(bool* on) {
   if (on == nullptr) return RET_PARAMERROR;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->GlobalResetShutterGet(*this, on) : RET_NOTSUPPORT;
 }
 
 // ---- strobe
 
 int CDevice::FlashEnableSet(bool on) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->FlashEnableSet(*this, on) : RET_NOTSUPPORT;
 }
 
 int CDevice::FlashInvertSet(bool on) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->FlashInvertSet(*this, on) : RET_NOTSUPPORT;
 }
 
 int CDevice::FlashEnableGet(bool* on) {
   if (on == nullptr) return RET_PARAMERROR;
   *on = false;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->FlashEnableGet(*this, on) : RET_NOTSUPPORT;
 }
 
 int CDevice::FlashInvertGet(bool* on) {
   if (on == nullptr) return RET_PARAMERROR;
   *on = false;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->FlashInvertGet(*this, on) : RET_NOTSUPPORT;
 }
 
 int CDevice::FlashSetMode(int32_t mode) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->FlashSetMode(*this, mode) : RET_NOTSUPPORT;
 }
 
 int CDevice::FlashGetMode(int32_t* mode) {
   if (mode == nullptr) return RET_PARAMERROR;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->FlashGetMode(*this, mode) : RET_NOTSUPPORT;
 }
 
@@ -219,8 +221,8 @@ int CDevice::FlashControlGet(bool* enable, bool* invert, int32_t* mode) {
 
 bool CDevice::Sensor_GetFieldOfView(FieldOfView* fov) {
   if (fov == nullptr) return true;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
-  if (g == nullptr || g->GetFieldOfView(*this, fov) != RET_SUCCESS) {
+  const LockedSensorGroup g(*this);
+  if (!g || g->GetFieldOfView(*this, fov) != RET_SUCCESS) {
     // Without a sensor window the record shows the geometry's largest one.
     FillSensorFieldOfView(*this, m_SensorGeometry.colOffset, m_SensorGeometry.rowOffset, m_SensorGeometry.maxWidth,
                           m_SensorGeometry.maxHeight, fov);
@@ -243,8 +245,8 @@ bool CDevice::Sensor_GetFieldOfView(FieldOfView* fov) {
 
 int CDevice::Sensor_CheckFieldOfView(int32_t* colStart, int32_t* rowStart, int32_t* colSize, int32_t* rowSize,
                                      int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
-  if (g == nullptr) return RET_NOTSUPPORT;
+  const LockedSensorGroup g(*this);
+  if (!g) return RET_NOTSUPPORT;
   if (!colStart || !rowStart || !colSize || !rowSize || !colMode || !rowMode) return RET_PARAMERROR;
   // The modes index the divisor table later: one outside it is refused here
   // unless the group maps it into the table itself.
@@ -265,14 +267,14 @@ int CDevice::Sensor_CheckFieldOfView(int32_t* colStart, int32_t* rowStart, int32
 
 int CDevice::Sensor_SetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
                                    int32_t colMode, int32_t rowMode, uint8_t* reprogrammed) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
-  if (g == nullptr) return RET_NOTSUPPORT;
+  const LockedSensorGroup g(*this);
+  if (!g) return RET_NOTSUPPORT;
   return g->SetFieldOfView(*this, SensorWindow{colStart, rowStart, colSize, rowSize, colMode, rowMode}, reprogrammed);
 }
 
 bool CDevice::Sensor_IsFieldOfViewChanged(const FieldOfView* next, const FieldOfView* current) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
-  if (g == nullptr || next == nullptr || current == nullptr) return false;
+  const LockedSensorGroup g(*this);
+  if (!g || next == nullptr || current == nullptr) return false;
   const bool resized = next->nColSize != current->nColSize || next->nRowSize != current->nRowSize ||
                        next->AmCol != current->AmCol || next->AmRow != current->AmRow ||
                        next->usMultiFrameNum != current->usMultiFrameNum;
@@ -284,18 +286,18 @@ bool CDevice::Sensor_IsFieldOfViewChanged(const FieldOfView* next, const FieldOf
 
 int CDevice::GainGetRange(int32_t* min, int32_t* max) {
   Zero(min, max);
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->GainGetRange(*this, min, max) : RET_NOTSUPPORT;
 }
 
 #define ZVC_GAIN_DISPATCH(Colour, Tag)                                          \
   int CDevice::GainSet##Colour(int32_t gain) {                                 \
-    const SensorGroup* g = SensorGroupOf(m_nDeviceType);                       \
+    const LockedSensorGroup g(*this);                                             \
     return g ? g->GainSet(*this, GainColour::Tag, gain) : RET_NOTSUPPORT;      \
   }                                                                            \
   int CDevice::GainGet##Colour(int32_t* gain) {                                \
     if (gain == nullptr) return RET_PARAMERROR;                                \
-    const SensorGroup* g = SensorGroupOf(m_nDeviceType);                       \
+    const LockedSensorGroup g(*this);                                             \
     return g ? g->GainGet(*this, GainColour::Tag, gain) : RET_NOTSUPPORT;      \
   }
 ZVC_GAIN_DISPATCH(Red, kRed)
@@ -307,99 +309,99 @@ ZVC_GAIN_DISPATCH(Blue, kBlue)
 
 int CDevice::HorizontalBlankGetRange(int32_t* min, int32_t* max) {
   Zero(min, max);
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->BlankGetRange(*this, true, min, max) : RET_NOTSUPPORT;
 }
 
 int CDevice::VerticalBlankGetRange(int32_t* min, int32_t* max) {
   Zero(min, max);
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->BlankGetRange(*this, false, min, max) : RET_NOTSUPPORT;
 }
 
 int CDevice::HorizontalBlankGet(int32_t* value) {
   if (value == nullptr) return RET_PARAMERROR;
   *value = 0;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->BlankGet(*this, true, value) : RET_NOTSUPPORT;
 }
 
 int CDevice::VerticalBlankGet(int32_t* value) {
   if (value == nullptr) return RET_PARAMERROR;
   *value = 0;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->BlankGet(*this, false, value) : RET_NOTSUPPORT;
 }
 
 int CDevice::HorizontalBlankSet(uint16_t value) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->BlankSet(*this, true, value) : RET_NOTSUPPORT;
 }
 
 int CDevice::VerticalBlankSet(uint16_t value) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->BlankSet(*this, false, value) : RET_NOTSUPPORT;
 }
 
 // ---- sensor mode, binning, black level
 
 int CDevice::SensorModeSet(int32_t mode) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->SensorModeSet(*this, mode) : RET_NOTSUPPORT;
 }
 
 int CDevice::SensorModeGet(int32_t* mode) {
   if (mode == nullptr) return RET_PARAMERROR;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->SensorModeGet(*this, mode) : RET_NOTSUPPORT;
 }
 
 int CDevice::BinGetRange(int32_t* min, int32_t* max) {
   Zero(min, max);
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->BinGetRange(*this, min, max) : RET_NOTSUPPORT;
 }
 
 int CDevice::BinGet(int32_t* on) {
   if (on == nullptr) return RET_PARAMERROR;
   *on = 0;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->BinGet(*this, on) : RET_NOTSUPPORT;
 }
 
 int CDevice::BinSet(bool on) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->BinSet(*this, on) : RET_NOTSUPPORT;
 }
 
 int CDevice::BlackLevelGetRange(int32_t* min, int32_t* max) {
   Zero(min, max);
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->BlackLevelGetRange(*this, min, max) : RET_NOTSUPPORT;
 }
 
 int CDevice::BlackLevelGet(int32_t* level) {
   if (level == nullptr) return RET_PARAMERROR;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->BlackLevelGet(*this, level) : RET_NOTSUPPORT;
 }
 
 int CDevice::BlackLevelSet(int32_t level) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->BlackLevelSet(*this, level) : RET_NOTSUPPORT;
 }
 
 int CDevice::BlackLevelThresholdAutoGet(int32_t* threshold) {
   if (threshold == nullptr) return RET_PARAMERROR;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->BlackLevelThresholdAutoGet(*this, threshold) : RET_NOTSUPPORT;
 }
 
 // ---- the sensor's own auto exposure
 
 int CDevice::AECSetEnable(bool on) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
-  if (g == nullptr) return RET_NOTSUPPORT;
+  const LockedSensorGroup g(*this);
+  if (!g) return RET_NOTSUPPORT;
   const int ret = g->AECSetEnable(*this, on);
   // Whichever way the switch went, only a switch the sensor took counts.
   if (ret != RET_NOTSUPPORT) m_bAEHardware = ret == RET_SUCCESS;
@@ -409,74 +411,74 @@ int CDevice::AECSetEnable(bool on) {
 int CDevice::AECGetEnable(bool* on) {
   if (on == nullptr) return RET_PARAMERROR;
   *on = false;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->AECGetEnable(*this, on) : RET_NOTSUPPORT;
 }
 
 int CDevice::AECSetRange(uint16_t min, uint16_t max) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->AECSetRange(*this, min, max) : RET_NOTSUPPORT;
 }
 
 int CDevice::AECGetRange(uint16_t* min, uint16_t* max) {
   if (min == nullptr || max == nullptr) return RET_PARAMERROR;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->AECGetRange(*this, min, max) : RET_NOTSUPPORT;
 }
 
 int CDevice::AECGetCur(uint16_t* value) {
   if (value == nullptr) return RET_PARAMERROR;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->AECGetCur(*this, value) : RET_NOTSUPPORT;
 }
 
 int CDevice::AECSetTarget(int32_t target) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->AECSetTarget(*this, target) : RET_NOTSUPPORT;
 }
 
 int CDevice::AECGetTarget(int32_t* target) {
   if (target == nullptr) return RET_PARAMERROR;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->AECGetTarget(*this, target) : RET_NOTSUPPORT;
 }
 
 int CDevice::SensorAESetRegion(int32_t x, int32_t y, int32_t w, int32_t h) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->AESetRegion(*this, x, y, w, h) : RET_NOTSUPPORT;
 }
 
 int CDevice::SensorAEGetRegion(int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->AEGetRegion(*this, x, y, w, h) : RET_NOTSUPPORT;
 }
 
 int CDevice::AGCSetEnable(bool on) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->AGCSetEnable(*this, on) : RET_NOTSUPPORT;
 }
 
 int CDevice::AGCGetEnable(bool* on) {
   if (on == nullptr) return RET_PARAMERROR;
   *on = false;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->AGCGetEnable(*this, on) : RET_NOTSUPPORT;
 }
 
 int CDevice::AGCSetMax(uint16_t max) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->AGCSetMax(*this, max) : RET_NOTSUPPORT;
 }
 
 int CDevice::AGCGetMax(uint16_t* max) {
   if (max == nullptr) return RET_PARAMERROR;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->AGCGetMax(*this, max) : RET_NOTSUPPORT;
 }
 
 int CDevice::AGCGetCur(uint16_t* gain) {
   if (gain == nullptr) return RET_PARAMERROR;
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->AGCGetCur(*this, gain) : RET_NOTSUPPORT;
 }
 
@@ -485,13 +487,13 @@ int CDevice::AGCGetCur(uint16_t* gain) {
 #define ZVC_FRONT_END_DISPATCH(Name, Kind)                                                 \
   int CDevice::Name##GetRange(int32_t* min, int32_t* max) {                                \
     Zero(min, max);                                                                        \
-    const SensorGroup* g = SensorGroupOf(m_nDeviceType);                                   \
+    const LockedSensorGroup g(*this);                                                         \
     return g ? g->FrontEndGainGetRange(*this, SensorGroup::FrontEndGain::Kind, min, max)   \
              : RET_NOTSUPPORT;                                                             \
   }                                                                                        \
   int CDevice::Name##Get(int32_t* value) {                                                 \
     if (value == nullptr) return RET_PARAMERROR;                                           \
-    const SensorGroup* g = SensorGroupOf(m_nDeviceType);                                   \
+    const LockedSensorGroup g(*this);                                                         \
     return g ? g->FrontEndGainGet(*this, SensorGroup::FrontEndGain::Kind, value) : RET_NOTSUPPORT; \
   }
 ZVC_FRONT_END_DISPATCH(VgaGain, kVga)
@@ -500,7 +502,7 @@ ZVC_FRONT_END_DISPATCH(CdsGain, kCds)
 #undef ZVC_FRONT_END_DISPATCH
 
 int CDevice::AWAIBA_SetGain(int32_t segment, int32_t gain) {
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const LockedSensorGroup g(*this);
   return g ? g->SegmentGainSet(*this, segment, gain) : RET_NOTSUPPORT;
 }
 

@@ -23,6 +23,10 @@
 // Getters read the cache (Value, Raw, Bit); setters go through the write
 // rule (Write, WriteField, WriteFields, WriteBits), which sends only what
 // changed. ReadField re-reads one field the sensor changes by itself.
+// The write rule, the reads from the sensor and the restore run under the
+// device's register lock; a value computed from the cache is written under
+// the same lock held across the computation (the device's sensor
+// operations hold it for the group's whole operation).
 #pragma once
 
 #include <array>
@@ -162,8 +166,9 @@ class SensorRegisterMap {
 
 // One operation of several register writes: follow-ups raised inside run
 // once, when the outermost batch ends, so a window change re-derives the
-// dependent registers and the exposure once rather than per byte. It also
-// keeps another thread's sensor operation out until it ends.
+// dependent registers and the exposure once rather than per byte. It holds
+// the device's register lock, so another thread's register operation waits
+// until it ends.
 class SensorWriteBatch {
  public:
   SensorWriteBatch(CDevice& device, const SensorRegisterMap& map);

@@ -33,6 +33,7 @@ int SensorRegisterMap::ForEachField(const SensorFieldOrder SensorMapOptions::*or
 }
 
 int SensorRegisterMap::Write(CDevice& device, uint16_t address, uint16_t value, uint8_t* written) const {
+  platform::CriticalSectionLock registers(device.m_csRegisters);
   for (size_t f = 0; f < m_count; ++f) {
     const SensorRegisterField& field = m_fields[f];
     if (address < field.address || address >= field.address + field.registers) continue;
@@ -83,16 +84,21 @@ int SensorRegisterMap::WriteFields(CDevice& device, std::initializer_list<std::p
 }
 
 int SensorRegisterMap::WriteBits(CDevice& device, int field, uint32_t mask, bool on, uint8_t* written) const {
+  // Read, change and write back as one: another bit of the register set
+  // on another thread meanwhile is not undone.
+  platform::CriticalSectionLock registers(device.m_csRegisters);
   const uint32_t value = Value(device, field);
   return WriteField(device, field, on ? value | mask : value & ~mask, written);
 }
 
 int SensorRegisterMap::ReadAll(CDevice& device) const {
+  platform::CriticalSectionLock registers(device.m_csRegisters);
   device.m_SensorReg.field.fill(0);
   return ForEachField(&SensorMapOptions::read, [&](size_t f) { return ReadField(device, static_cast<int>(f)); });
 }
 
 int SensorRegisterMap::ReadField(CDevice& device, int field) const {
+  platform::CriticalSectionLock registers(device.m_csRegisters);
   const SensorRegisterField& f = m_fields[field];
   uint32_t cached = 0;
   for (int i = 0; i < f.registers; ++i) {
@@ -107,6 +113,7 @@ int SensorRegisterMap::ReadField(CDevice& device, int field) const {
 }
 
 int SensorRegisterMap::RestoreAll(CDevice& device) const {
+  platform::CriticalSectionLock registers(device.m_csRegisters);
   return ForEachField(&SensorMapOptions::restore, [&](size_t f) {
     const SensorRegisterField& field = m_fields[f];
     for (int i = 0; i < field.registers; ++i) {
@@ -172,13 +179,13 @@ void SensorRegisterMap::RunPendingFollowUps(CDevice& device) const {
 }
 
 SensorWriteBatch::SensorWriteBatch(CDevice& device, const SensorRegisterMap& map) : m_device(device), m_map(map) {
-  m_device.m_csSensor.Enter();
+  m_device.m_csRegisters.Enter();
   ++m_device.m_SensorReg.batchDepth;
 }
 
 SensorWriteBatch::~SensorWriteBatch() {
   if (--m_device.m_SensorReg.batchDepth == 0) m_map.RunPendingFollowUps(m_device);
-  m_device.m_csSensor.Leave();
+  m_device.m_csRegisters.Leave();
 }
 
 }  // namespace zvc

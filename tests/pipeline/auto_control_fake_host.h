@@ -73,8 +73,8 @@ class FakeAutoControlHost : public zvc::AutoControlHost {
     if (aecAnswer == RET_SUCCESS) *x = sensorRegion[0], *y = sensorRegion[1], *w = sensorRegion[2], *h = sensorRegion[3];
     return aecAnswer;
   }
-  int ColorModeWrite(uint16_t value) override {
-    colorModeWrites.push_back(value);
+  int ColorModeUpdate(uint16_t mask, uint16_t bits) override {
+    colorModeWrites.push_back(static_cast<uint16_t>(bits & mask));
     return colorModeAnswer;
   }
   int Fpga_AwbDisable() override { return awbDisable; }

@@ -1,0 +1,30 @@
+// The camera's sensor group with the register lock held for as long as the
+// handle lives: a setter's read-modify-write of the register cache, the
+// members the device keeps beside the cache, and a getter's reading of them
+// see no other thread's operation half done. The device's sensor operations
+// reach their group through it; it is never held across a preview stop.
+#pragma once
+
+#include "device/device.h"
+#include "platform/sync.h"
+#include "sensors/sensor_group.h"
+
+namespace zvc {
+
+class LockedSensorGroup {
+ public:
+  explicit LockedSensorGroup(CDevice& device)
+      : m_lock(device.m_csRegisters), m_group(SensorGroupOf(device.m_nDeviceType)) {}
+  LockedSensorGroup(const LockedSensorGroup&) = delete;
+  LockedSensorGroup& operator=(const LockedSensorGroup&) = delete;
+
+  // False for a device type of no group.
+  explicit operator bool() const { return m_group != nullptr; }
+  const SensorGroup* operator->() const { return m_group; }
+
+ private:
+  platform::CriticalSectionLock m_lock;
+  const SensorGroup* m_group;
+};
+
+}  // namespace zvc

@@ -1,0 +1,347 @@
+// Two application threads change settings of one camera at the same moment.
+// Each row is a pair of calls that share camera state: the pair runs many
+// rounds, both calls released together by a barrier, and after every round
+// the simulated camera (its registers, its LUT RAM), the library's getters
+// and, where the setting shapes frames, a captured frame agree with one of
+// the orders in which the two calls could have run. (Also run under
+// ThreadSanitizer in CI.)
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/library_fixture.h"
+
+namespace {
+
+constexpr int kImx174Colour = 86;  // flip and mirror share sensor register 0x216 (bits 0 and 1)
+constexpr int kCcdColour = 90;     // takes 16-bit transfer and every trigger method
+constexpr int kCaptureWidth = 128, kCaptureHeight = 96;
+
+// Two threads meet here; the spin keeps their release close together.
+class Barrier {
+ public:
+  void Wait() {
+    const int phase = m_phase.load();
+    if (m_arrived.fetch_add(1) == 1) {
+      m_arrived = 0;
+      ++m_phase;
+      return;
+    }
+    while (m_phase.load() == phase) std::this_thread::yield();
+  }
+
+ private:
+  std::atomic<int> m_arrived{0};
+  std::atomic<int> m_phase{0};
+};
+
+std::string Format(const char* format, long a, long b = 0, long c = 0) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, a, b, c);
+  return text;
+}
+
+uint16_t FpgaRegister(int reg) {
+  uint16_t value = 0;
+  ZVCSim_GetFpgaRegister(0, reg, &value);
+  return value;
+}
+
+// ---- what the rows share: the state of the row that runs
+
+struct RowState {
+  std::vector<uint8_t> frames[4];  // a capture for each flip (bit 0) and mirror (bit 1) state
+  std::vector<uint8_t> tables[2];  // the two LUTs
+  std::mutex watermarkMutex;
+  std::map<uint64_t, uint32_t> idOfTime;  // every watermark read: time stamp -> frame id
+  int tornReads = 0;
+
+  void Reset() {
+    for (auto& frame : frames) frame.clear();
+    for (auto& table : tables) table.clear();
+    idOfTime.clear();
+    tornReads = 0;
+  }
+} g_state;
+
+std::vector<uint8_t> Capture() {
+  std::vector<uint8_t> frame(static_cast<size_t>(kCaptureWidth) * kCaptureHeight * 4, 0);
+  EXPECT_EQ(ZVC_CaptureRgbData(0, frame.data()), 1);
+  return frame;
+}
+
+// ---- flip and mirror
+
+bool FlipOf(int round) { return round % 4 == 0 || round % 4 == 2; }   // 1 0 1 0 ...
+bool MirrorOf(int round) { return round % 4 == 0 || round % 4 == 3; }  // 1 0 0 1 ...
+
+void SetUpFlipMirror(bool imageFormat) {
+  ASSERT_EQ(ZVCSim_PlugCamera(0, kImx174Colour, 1, 0x1418, 0x1803), 1);
+  ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_GRADIENT, 0), 1);
+  ASSERT_EQ(ZVC_Init(), 1);
+  ASSERT_EQ(ZVC_CaptureSetFieldOfView(0, 0, 0, kCaptureWidth, kCaptureHeight, 0, 0), 1);
+  if (imageFormat) {
+    ASSERT_EQ(ZVC_SetImageFormat(0, 2), 1);  // the library flips and mirrors in the demosaic
+  } else {
+    ASSERT_EQ(ZVC_PreviewSetMode(0, 1), 1);  // the sensor flips; the library follows its Bayer phase
+  }
+  // The frame of each state, set one call after the other.
+  for (int state : {1, 2, 3, 0}) {
+    ASSERT_EQ(ZVC_SetParam(0, ZVC_FLIP, state & 1), 1);
+    ASSERT_EQ(ZVC_SetParam(0, ZVC_MIRROR, state >> 1), 1);
+    g_state.frames[state] = Capture();
+  }
+  ASSERT_NE(g_state.frames[0], g_state.frames[1]);
+  ASSERT_NE(g_state.frames[0], g_state.frames[2]);
+}
+
+std::string CheckFlipMirror(int round, bool sensorFlips) {
+  const int flip = FlipOf(round) ? 1 : 0, mirror = MirrorOf(round) ? 1 : 0;
+  int32_t flipGot = -1, mirrorGot = -1;
+  ZVC_GetParam(0, ZVC_FLIP, &flipGot);
+  ZVC_GetParam(0, ZVC_MIRROR, &mirrorGot);
+  if (flipGot != flip || mirrorGot != mirror) return Format("getters flip %ld mirror %ld", flipGot, mirrorGot);
+  uint16_t readout = 0;
+  ZVCSim_GetSensorRegister(0, 0x216, &readout);
+  const int expected = sensorFlips ? (flip | mirror << 1) : 0;
+  if ((readout & 3) != expected) return Format("sensor register 0x216 holds %ld", readout & 3);
+  if (Capture() != g_state.frames[flip | mirror << 1]) return "the frame is not of the state set";
+  return "";
+}
+
+// ---- LUT enable and sensitivity mode (both in working-mode register 0)
+
+void PlugImx174() {
+  ASSERT_EQ(ZVCSim_PlugCamera(0, kImx174Colour, 1, 0x1418, 0x1803), 1);
+  ASSERT_EQ(ZVC_Init(), 1);
+}
+
+bool LutOnOf(int round) { return round % 2 == 0; }
+int SensitivityOf(int round) { return round % 8; }
+
+std::string CheckLutAndSensitivity(int round) {
+  const uint16_t mode = FpgaRegister(0);
+  const int lut = (mode >> 11) & 1, sensitivity = (mode >> 5) & 7;
+  if (lut != (LutOnOf(round) ? 1 : 0) || sensitivity != SensitivityOf(round)) {
+    return Format("camera LUT bit %ld sensitivity %ld", lut, sensitivity);
+  }
+  bool lutGot = !LutOnOf(round);
+  int sensitivityGot = -1;
+  ZVC_LutGetEnable(0, &lutGot);
+  ZVC_SensitivityGetMode(0, &sensitivityGot);
+  if (lutGot != LutOnOf(round) || sensitivityGot != SensitivityOf(round)) {
+    return Format("getters LUT %ld sensitivity %ld", lutGot, sensitivityGot);
+  }
+  return "";
+}
+
+// ---- trigger method and 16-bit transfer (both in working-mode register 0)
+
+int MethodOf(int round) { return round % 4; }
+bool SixteenBitsOf(int round) { return round % 2 == 0; }
+
+std::string CheckMethodAndTransfer(int round) {
+  const uint16_t mode = FpgaRegister(0);
+  const int method = (mode >> 9) & 3, sixteen = (mode >> 4) & 1;
+  if (method != MethodOf(round) || sixteen != (SixteenBitsOf(round) ? 1 : 0)) {
+    return Format("camera method %ld 16-bit %ld", method, sixteen);
+  }
+  enum ZVC_TRIGGER_METHOD methodGot = ZVC_TRIGGER_FALLINGEDGE;
+  bool sixteenGot = !SixteenBitsOf(round);
+  int width = 0, height = 0, bits = 0, bitsPerSample = 0;
+  ZVC_TriggerMethodGet(0, &methodGot);
+  ZVC_GetData16Bits(0, &sixteenGot);
+  ZVC_CaptureGetSizeExEx(0, &width, &height, &bits, &bitsPerSample);
+  if (methodGot != MethodOf(round) || sixteenGot != SixteenBitsOf(round) ||
+      bitsPerSample != (SixteenBitsOf(round) ? 16 : 8)) {
+    return Format("getters method %ld 16-bit %ld bits per sample %ld", methodGot, sixteenGot, bitsPerSample);
+  }
+  return "";
+}
+
+// ---- two LUT downloads
+
+void SetUpTables() {
+  PlugImx174();
+  g_state.tables[0].resize(4096);
+  g_state.tables[1].resize(4096);
+  for (int i = 0; i < 4096; ++i) {
+    g_state.tables[0][i] = static_cast<uint8_t>(i >> 4);
+    g_state.tables[1][i] = static_cast<uint8_t>(255 - (i >> 4));
+  }
+}
+
+int DownloadTable(int index) { return ZVC_LutDataDownload(0, g_state.tables[index].data(), 4096); }
+
+std::string CheckLutRam(int) {
+  std::vector<uint8_t> ram(4096);
+  ZVCSim_ReadLut(0, 0, ram.data(), 4096);
+  if (ram != g_state.tables[0] && ram != g_state.tables[1]) return "the camera's LUT holds neither table whole";
+  return "";
+}
+
+// ---- exposure and a preview stop that switches back to the capture window
+
+float ExposureOf(int round) { return 4.0f + static_cast<float>(round % 9); }
+
+void SetUpExposureAndStop() {
+  PlugImx174();
+  ASSERT_EQ(ZVC_PreviewSetFieldOfView(0, 0, 0, 320, 240, 0, 0), 1);
+  ASSERT_EQ(ZVC_CaptureSetFieldOfView(0, 0, 0, 640, 480, 0, 0), 1);
+}
+
+std::string CheckExposure(int round) {
+  int status = -1;
+  ZVC_PreviewGetStatus(0, &status);
+  if (status != 0) return Format("preview status %ld after the stop", status);
+  float ms = 0;
+  int32_t lines = -1;
+  uint32_t sensorLines = 0, lineClocks = 0;
+  ZVC_ExposureTimeGet(0, &ms);
+  ZVC_GetParam(0, ZVC_EXPOSURE_LINES, &lines);
+  ZVCSim_GetSensorExposure(0, &sensorLines, &lineClocks);
+  // Within a line (about 10 us here) of the time asked for.
+  if (std::fabs(ms - ExposureOf(round)) > 0.02f) {
+    return Format("exposure %ld us for %ld us asked", std::lround(ms * 1000), std::lround(ExposureOf(round) * 1000));
+  }
+  if (lines < 0 || static_cast<uint32_t>(lines) != sensorLines) {
+    return Format("the library reports %ld lines, the sensor holds %ld", lines, sensorLines);
+  }
+  return "";
+}
+
+// ---- watermark reads while a serial preview runs
+
+void SetUpWatermarkPreview() {
+  PlugImx174();
+  ASSERT_EQ(ZVC_WaterMarkSetEnable(0, true), 1);
+  ASSERT_EQ(ZVC_PreviewSetFieldOfView(0, 0, 0, 96, 16, 0, 0), 1);
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  // Until the first frame with a watermark went through the preview.
+  uint32_t id = 0, low = 0, high = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ZVC_WaterMarkGetInfoEx(0, &id, &low, &high, nullptr, nullptr) != 1) {
+    ASSERT_LT(std::chrono::steady_clock::now(), end) << "no frame with a watermark";
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// Reads the watermark a number of times; a frame's time stamp is its own,
+// so a time stamp seen with two ids is a read that mixed two frames.
+int ReadWatermarks(int) {
+  int answer = 1;
+  for (int i = 0; i < 20; ++i) {
+    uint32_t id = 0, low = 0, high = 0;
+    const int ret = ZVC_WaterMarkGetInfoEx(0, &id, &low, &high, nullptr, nullptr);
+    if (ret != 1) answer = ret;
+    const uint64_t time = static_cast<uint64_t>(high) << 32 | low;
+    std::lock_guard<std::mutex> lock(g_state.watermarkMutex);
+    const auto [seen, added] = g_state.idOfTime.emplace(time, id);
+    if (!added && seen->second != id) ++g_state.tornReads;
+  }
+  return answer;
+}
+
+std::string CheckWatermarks(int) {
+  std::lock_guard<std::mutex> lock(g_state.watermarkMutex);
+  if (g_state.tornReads != 0) return Format("%ld reads paired one frame's id with another's time stamp", g_state.tornReads);
+  return "";
+}
+
+// ---- the table
+
+struct SetterPair {
+  const char* name;
+  int rounds;
+  std::function<void()> setUp;
+  std::function<void(int round)> beforeRound;  // on the first thread, before the barrier
+  std::function<int(int round)> first, second;  // one thread each, answers expected 1
+  std::function<std::string(int round)> check;  // empty when the camera and getters agree
+};
+
+void PrintTo(const SetterPair& pair, std::ostream* os) { *os << pair.name; }
+
+const SetterPair kPairs[] = {
+    {"FlipAndMirrorOnTheSensor", 500, [] { SetUpFlipMirror(false); }, nullptr,
+     [](int k) { return ZVC_SetParam(0, ZVC_FLIP, FlipOf(k)); },
+     [](int k) { return ZVC_SetParam(0, ZVC_MIRROR, MirrorOf(k)); },
+     [](int k) { return CheckFlipMirror(k, true); }},
+    {"FlipAndMirrorWithAnImageFormat", 500, [] { SetUpFlipMirror(true); }, nullptr,
+     [](int k) { return ZVC_SetParam(0, ZVC_FLIP, FlipOf(k)); },
+     [](int k) { return ZVC_SetParam(0, ZVC_MIRROR, MirrorOf(k)); },
+     [](int k) { return CheckFlipMirror(k, false); }},
+    {"LutEnableAndSensitivityMode", 1000, PlugImx174, nullptr,
+     [](int k) { return ZVC_LutSetEnable(0, LutOnOf(k)); },
+     [](int k) { return ZVC_SensitivitySetMode(0, SensitivityOf(k)); }, CheckLutAndSensitivity},
+    {"TriggerMethodAndSixteenBitTransfer", 1000,
+     [] {
+       ASSERT_EQ(ZVCSim_PlugCamera(0, kCcdColour, 1, 0x0200, 0x0700), 1);
+       ASSERT_EQ(ZVC_Init(), 1);
+     },
+     nullptr, [](int k) { return ZVC_TriggerMethodSet(0, static_cast<enum ZVC_TRIGGER_METHOD>(MethodOf(k))); },
+     [](int k) { return ZVC_SetData16Bits(0, SixteenBitsOf(k)); }, CheckMethodAndTransfer},
+    {"TwoLutDownloads", 200, SetUpTables, nullptr, [](int k) { return DownloadTable(k % 2); },
+     [](int k) { return DownloadTable(1 - k % 2); }, CheckLutRam},
+    {"ExposureAndPreviewStop", 50, SetUpExposureAndStop, [](int) { ASSERT_EQ(ZVC_PreviewStart(0, true), 1); },
+     [](int k) { return ZVC_ExposureTimeSet(0, ExposureOf(k)); }, [](int) { return ZVC_PreviewStart(0, false); },
+     CheckExposure},
+    {"WatermarkReadsWhileASerialPreviewRuns", 300, SetUpWatermarkPreview, nullptr, ReadWatermarks, ReadWatermarks,
+     CheckWatermarks},
+};
+
+class ConcurrentSettings : public LibraryTest, public ::testing::WithParamInterface<SetterPair> {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    g_state.Reset();
+  }
+};
+
+TEST_P(ConcurrentSettings, PairActsAsOneCallAfterTheOther) {
+  const SetterPair& pair = GetParam();
+  pair.setUp();
+  if (HasFatalFailure()) return;
+  Barrier barrier;
+  std::atomic<bool> failed{false};
+  std::atomic<int> secondAnswer{0};
+  // Both threads go through every barrier; once a round failed they only
+  // meet there, so neither waits for the other for good.
+  std::thread other([&] {
+    for (int k = 0; k < pair.rounds; ++k) {
+      barrier.Wait();
+      if (!failed) secondAnswer = pair.second(k);
+      barrier.Wait();
+    }
+  });
+  for (int k = 0; k < pair.rounds; ++k) {
+    if (!failed && pair.beforeRound) {
+      pair.beforeRound(k);
+      if (HasFatalFailure()) failed = true;
+    }
+    barrier.Wait();
+    const int firstAnswer = failed ? 1 : pair.first(k);
+    barrier.Wait();
+    if (failed) continue;
+    std::string problem = pair.check(k);
+    if (problem.empty() && (firstAnswer != 1 || secondAnswer != 1)) {
+      problem = Format("the calls answered %ld and %ld", firstAnswer, secondAnswer.load());
+    }
+    if (!problem.empty()) {
+      ADD_FAILURE() << "round " << k << " of " << pair.rounds << ": " << problem;
+      failed = true;
+    }
+  }
+  other.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(, ConcurrentSettings, ::testing::ValuesIn(kPairs),
+                         [](const ::testing::TestParamInfo<SetterPair>& info) { return std::string(info.param.name); });
+
+}  // namespace
