@@ -12,7 +12,7 @@ namespace zvc {
 // sample layout other than 8/16 bits by 1/3/4 samples, or an image larger
 // than one strip of a classic TIFF can record (4 GiB); RET_FAIL when the
 // file cannot be created, memory runs out or a write fails (then no file is
-// left).
+// left). libtiff's messages about the file go to the library's log.
 int SaveTiffFile(const uint8_t* pixels, int width, int height, int bitsPerSample, int samplesPerPixel,
                  const char* path);
 
