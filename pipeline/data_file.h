@@ -1,11 +1,10 @@
-// Whole-file reads and writes of the correction data files (colour-correct
-// tables, flat field, calibration map), over the platform's file helpers. A
-// read takes a regular file at once with a bound on its size, so a loader
-// checks everything before it changes anything; anything else (a FIFO, a
-// device) is refused without waiting on it. A write goes to a new file
-// beside the target that replaces it only when every byte is there: a
-// failed save leaves no partial file and an older file whole, and a save
-// never writes into anything but a regular file.
+// Whole-file reads and the saves of the correction data files
+// (colour-correct tables, flat field, calibration map), over the platform's
+// file helpers. A read takes a regular file at once with a bound on its
+// size, so a loader checks everything before it changes anything; anything
+// else (a FIFO, a device) is refused without waiting on it. A save follows
+// platform::FileSave's rules: an older file is only replaced by a complete
+// new one.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +12,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "platform/file_save.h"
 #include "platform/files.h"
 
 namespace zvc {
@@ -29,8 +29,8 @@ FileRead ReadWholeFile(const char* path, size_t maxBytes, std::vector<uint8_t>* 
 
 using FileChunk = platform::FileChunk;
 
-// Writes the chunks one after the other as the file's new content
-// (platform::ReplaceFileContent). True when all of them reached the file.
+// Saves the chunks one after the other as the file's new content
+// (platform::ReplaceFileContent). True when all of them got there.
 bool WriteWholeFile(const char* path, std::initializer_list<FileChunk> chunks);
 
 }  // namespace zvc

@@ -15,8 +15,8 @@
 #include <tiffio.h>
 
 #include "ZVCApi.h"
-#include "pipeline/image_file_output.h"
 #include "pipeline/image_file_size.h"
+#include "platform/file_save.h"
 #include "support/log.h"
 
 namespace zvc {
@@ -110,9 +110,9 @@ int SaveTiffFile(const uint8_t* pixels, int width, int height, int bitsPerSample
 
   try {
     std::vector<uint8_t> row(rowBytes);
-    // Declared before the TIFF handle so the handle is closed before a failed
-    // file is removed.
-    PendingFile file(path, "w+b");
+    // Declared before the TIFF handle, which is closed before the file is
+    // put in place; libtiff seeks back to write its directory.
+    platform::FileSave file(path, platform::FileSave::Access::kSeekable);
     if (!file.IsOpen()) return RET_FAIL;
     TiffHandle tiff = OpenForWriting(fileno(file.Stream()), path);
     if (!tiff) return RET_FAIL;

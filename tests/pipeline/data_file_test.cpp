@@ -41,8 +41,8 @@ TEST(DataFile, ReplacesThroughLinksAndKeepsModes) {
   EXPECT_EQ(zvc_test::ReadBytes(target), second);
   EXPECT_EQ(folder.Entries().size(), 2u);
 
-  // Only a regular file is written: a device is neither written nor replaced.
-  EXPECT_FALSE(zvc::WriteWholeFile("/dev/null", {{first.data(), first.size()}}));
+  // A device is written in place, never replaced; a folder is refused.
+  EXPECT_TRUE(zvc::WriteWholeFile("/dev/null", {{first.data(), first.size()}}));
   ASSERT_EQ(stat("/dev/null", &info), 0);
   EXPECT_TRUE(S_ISCHR(info.st_mode));
   EXPECT_FALSE(zvc::WriteWholeFile(folder.Path().c_str(), {{first.data(), first.size()}}));
@@ -126,10 +126,11 @@ Bytes StateOf(const zvc::CalibrationMap& m) {
   return state;
 }
 
-// Every loader and saver of a data file refuses a FIFO, a device and links
-// to them at once, with its file error, and changes nothing: neither its
-// state nor the file named.
-TEST(DataFileLoadersAndSavers, RefuseFifosAndDevicesWithoutWaitingAndChangeNothing) {
+// Every loader of a data file refuses a FIFO, a device and links to them at
+// once, with its file error; every saver refuses a FIFO without a reader at
+// once and writes into a device (here /dev/zero) in place. None changes its
+// state or replaces the file named.
+TEST(DataFileLoadersAndSavers, AnswerFifosAndDevicesWithoutWaitingAndChangeNothing) {
   // A saver woken by the watchdog must not end the test program.
   struct sigaction ignore {}, previous {};
   ignore.sa_handler = SIG_IGN;
@@ -156,21 +157,23 @@ TEST(DataFileLoadersAndSavers, RefuseFifosAndDevicesWithoutWaitingAndChangeNothi
 
   struct Operation {
     const char* what;
+    bool save;
     std::function<int(const char*)> run;
     std::function<Bytes()> state;
   };
   const Operation operations[] = {
-      {"colour-correct load", [&](const char* p) { return colour.ColorCorrectTableLoad(p); }, [&] { return StateOf(colour); }},
-      {"colour-correct save", [&](const char* p) { return colour.ColorCorrectTableSave(p, 86); }, [&] { return StateOf(colour); }},
-      {"flat-field load", [&](const char* p) { return flat.LoadFlatFieldCorrection(p); }, [&] { return StateOf(flat); }},
-      {"flat-field save", [&](const char* p) { return flat.SaveFlatFieldCorrection(p); }, [&] { return StateOf(flat); }},
-      {"calibration-map load", [&](const char* p) { return map.LoadCalibrationMapFile(p); }, [&] { return StateOf(map); }},
+      {"colour-correct load", false, [&](const char* p) { return colour.ColorCorrectTableLoad(p); }, [&] { return StateOf(colour); }},
+      {"colour-correct save", true, [&](const char* p) { return colour.ColorCorrectTableSave(p, 86); }, [&] { return StateOf(colour); }},
+      {"flat-field load", false, [&](const char* p) { return flat.LoadFlatFieldCorrection(p); }, [&] { return StateOf(flat); }},
+      {"flat-field save", true, [&](const char* p) { return flat.SaveFlatFieldCorrection(p); }, [&] { return StateOf(flat); }},
+      {"calibration-map load", false, [&](const char* p) { return map.LoadCalibrationMapFile(p); }, [&] { return StateOf(map); }},
   };
   for (const Operation& op : operations) {
     for (const std::string& path : paths) {
       SCOPED_TRACE(std::string(op.what) + " of " + path);
       const Bytes before = op.state();
-      EXPECT_EQ(ReturnsWithin([&] { return op.run(path.c_str()); }, fifo), RET_FAIL);
+      const bool device = path.find("zero") != std::string::npos;
+      EXPECT_EQ(ReturnsWithin([&] { return op.run(path.c_str()); }, fifo), op.save && device ? RET_SUCCESS : RET_FAIL);
       EXPECT_EQ(op.state(), before);
     }
   }
