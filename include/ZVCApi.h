@@ -788,14 +788,18 @@ ZVC_EXPORT int ZVC_CaptureSetFlatFieldCorrection(int nIndex, bool bEnable);
 ZVC_EXPORT int ZVC_CaptureGetFlatFieldCorrection(int nIndex, bool* pbEnable);
 /* The field of view, dark frame and gains as a file (42-byte field-of-view
  * record, the dark frame, the gains as floats). A save follows the rules
- * given with the image files; a load that fails changes nothing. 1 or -8. */
+ * given with the image files; a load reads the record first and the rest
+ * only when the file is as long as the record says; a load that fails
+ * changes nothing. 1 or -8. */
 ZVC_EXPORT int ZVC_SaveFlatFieldCorrection(int nIndex, const char* pszFile);
 ZVC_EXPORT int ZVC_LoadFlatFieldCorrection(int nIndex, const char* pszFile);
 
 /* Calibration map: remaps frames of the map's size to remove the lens
  * distortion; computed from the calibration the camera keeps, or loaded
  * from a map file ("CM"). A null file name frees the map. Load: 1; -8 the
- * file cannot be read or is short; -15 not a map file, or inconsistent. */
+ * file cannot be read or is short; -15 not a map file, or inconsistent (the
+ * header, and the length it announces against the file's, are checked
+ * before the maps are read). */
 ZVC_EXPORT int ZVC_PreviewSetCalibration(int nIndex, bool bEnable);
 ZVC_EXPORT int ZVC_PreviewGetCalibration(int nIndex, bool* pbEnable);
 ZVC_EXPORT int ZVC_CaptureSetCalibration(int nIndex, bool bEnable);

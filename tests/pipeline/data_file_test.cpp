@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -189,6 +192,60 @@ TEST(DataFileLoadersAndSavers, AnswerFifosAndDevicesWithoutWaitingAndChangeNothi
   }
   EXPECT_EQ(folder.Entries().size(), 3u);  // no file left beside them
   sigaction(SIGPIPE, &previous, nullptr);
+}
+
+// Peak resident memory (KiB) of a child process that runs `call`, with the
+// code it answers in *code.
+long ChildPeakKiB(const std::function<int()>& call, int* code) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(call() & 0xFF);
+  int status = 0;
+  struct rusage usage {};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) {
+    ADD_FAILURE() << "the child did not exit normally";
+    return LONG_MAX;
+  }
+  *code = static_cast<int8_t>(WEXITSTATUS(status));
+  return usage.ru_maxrss;
+}
+
+// A loader reads the header first and compares the length it announces
+// with the file's before it reads or allocates anything more: a sparse file
+// of 1.3 GB costs no more memory than its header.
+TEST(DataFileLoaders, CheckTheHeaderAndTheLengthItAnnouncesBeforeReadingTheRest) {
+  zvc_test::TempFolder folder;
+  const zvc::FieldOfView window = SmallWindow();
+  Bytes flatHeader(sizeof window);
+  std::memcpy(flatHeader.data(), &window, sizeof window);
+  Bytes mapHeader = OnePixelMap();
+  mapHeader.resize(sizeof(zvc::CalibrationMapHeader));
+  zvc::FlatField flat;
+  zvc::CalibrationMap map;
+  auto loadFlat = [&](const char* p) { return flat.LoadFlatFieldCorrection(p); };
+  auto loadMap = [&](const char* p) { return map.LoadCalibrationMapFile(p); };
+  struct Case {
+    const char* what;
+    Bytes header;
+    std::function<int(const char*)> load;
+    int code;
+  };
+  const Case cases[] = {
+      {"flat field of a 2 x 2 record", flatHeader, loadFlat, RET_FAIL},
+      {"flat field of zeros", {}, loadFlat, RET_FAIL},
+      {"calibration map of a 1 x 1 header", mapHeader, loadMap, RET_VERSIONERROR},
+      {"calibration map of zeros", {}, loadMap, RET_VERSIONERROR},
+  };
+  int code = 0;
+  const long baseline = ChildPeakKiB([] { return 0; }, &code);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = folder.File("sparse");
+    zvc_test::WriteBytes(path, c.header);
+    ASSERT_EQ(truncate(path.c_str(), 1300000000), 0);
+    const long peak = ChildPeakKiB([&] { return c.load(path.c_str()); }, &code);
+    EXPECT_EQ(code, c.code);
+    EXPECT_LT(peak - baseline, 64 * 1024) << "KiB beyond a child that loads nothing";
+  }
 }
 
 }  // namespace
