@@ -5,6 +5,7 @@
 
 #include "ZVCApi.h"
 #include "device/device.h"
+#include "platform/file_save.h"
 #include "platform/files.h"
 
 namespace zvc {

@@ -509,8 +509,9 @@ ZVC_EXPORT int ZVC_ParamProgram(int nIndex);
 ZVC_EXPORT int ZVC_LoadParamFromCamera(int nIndex);
 ZVC_EXPORT int ZVC_ParamErase(int nIndex);
 /* A parameter file holds exactly one block. -1 null path; -8 a file that
- * cannot be written or read, or that is not 202 bytes long. A failed save
- * leaves an older file as it was. */
+ * cannot be saved or read, or that is not 202 bytes long. A save follows
+ * the rules given with the image files: a failed or refused one leaves an
+ * older file as it was. */
 ZVC_EXPORT int ZVC_SaveParamToFile(int nIndex, const char* pszFileName);
 ZVC_EXPORT int ZVC_LoadParamFromFile(int nIndex, const char* pszFileName);
 /* EEPROM type 0..7: 0 8 KiB (requests 0xC4/0xC5), 1 256 KiB (0xD2/0xD3
@@ -786,15 +787,19 @@ ZVC_EXPORT int ZVC_PreviewGetFlatFieldCorrection(int nIndex, bool* pbEnable);
 ZVC_EXPORT int ZVC_CaptureSetFlatFieldCorrection(int nIndex, bool bEnable);
 ZVC_EXPORT int ZVC_CaptureGetFlatFieldCorrection(int nIndex, bool* pbEnable);
 /* The field of view, dark frame and gains as a file (42-byte field-of-view
- * record, the dark frame, the gains as floats). A save replaces an older
- * file only when complete; a load that fails changes nothing. 1 or -8. */
+ * record, the dark frame, the gains as floats). A save follows the rules
+ * given with the image files; a load reads the record first and the rest
+ * only when the file is as long as the record says; a load that fails
+ * changes nothing. 1 or -8. */
 ZVC_EXPORT int ZVC_SaveFlatFieldCorrection(int nIndex, const char* pszFile);
 ZVC_EXPORT int ZVC_LoadFlatFieldCorrection(int nIndex, const char* pszFile);
 
 /* Calibration map: remaps frames of the map's size to remove the lens
  * distortion; computed from the calibration the camera keeps, or loaded
  * from a map file ("CM"). A null file name frees the map. Load: 1; -8 the
- * file cannot be read or is short; -15 not a map file, or inconsistent. */
+ * file cannot be read or is short; -15 not a map file, or inconsistent (the
+ * header, and the length it announces against the file's, are checked
+ * before the maps are read). */
 ZVC_EXPORT int ZVC_PreviewSetCalibration(int nIndex, bool bEnable);
 ZVC_EXPORT int ZVC_PreviewGetCalibration(int nIndex, bool* pbEnable);
 ZVC_EXPORT int ZVC_CaptureSetCalibration(int nIndex, bool bEnable);
@@ -861,11 +866,11 @@ ZVC_EXPORT int ZVC_ColorCorrectSet(int nIndex, int nMode, int nRTarget, int nGTa
 ZVC_EXPORT int ZVC_ColorCorrectGet(int nIndex, int* pnMode);
 ZVC_EXPORT int ZVC_ColorCorrectGetEx(int nIndex, int* pnMode, int* pnRTarget, int* pnGTarget, int* pnBTarget);
 /* The mode, shifts, targets and tables as an 812-byte file ("ZVCC"). Save:
- * -8 in mode 0 (nothing to save) or when the file cannot be written whole
- * (an older file then stays whole); -1 for a null path. Load: a null path
- * switches the tables off (mode 0, identities); -8 a file that cannot be
- * read or is short, -15 a foreign or damaged file; a failed load changes
- * nothing. */
+ * -8 in mode 0 (nothing to save) or when the file cannot be saved (the
+ * rules given with the image files; an older file then stays whole); -1 for
+ * a null path. Load: a null path switches the tables off (mode 0,
+ * identities); -8 a file that cannot be read or is short, -15 a foreign or
+ * damaged file; a failed load changes nothing. */
 ZVC_EXPORT int ZVC_ColorCorrectTableSave(int nIndex, const char* pszFile);
 ZVC_EXPORT int ZVC_ColorCorrectTableLoad(int nIndex, const char* pszFile);
 /* Whether the tables in use came from a file. */
@@ -983,7 +988,16 @@ ZVC_EXPORT int ZVC_ColorCorrectionPresettingGet(int nIndex, int* pCcmPresettings
 /* Stateless; they work without ZVC_Init. Images are 8-bit grey, BGR or
  * BGRX pixels (bit count 8, 24 or 32), rows stored bottom-up. The BMP writer
  * and the scaled copy take rows padded to four bytes; JPEG and TIFF take
- * unpadded rows. A writer that fails leaves no file behind. */
+ * unpadded rows. Every file save of the library (these writers, the
+ * parameter, colour-correct and flat-field files) follows the same rules:
+ * an existing file is replaced only by a complete new one that keeps its
+ * owner, group and mode (a failure, a full disk too, leaves it as it was
+ * and no partial file); a symbolic link stays and the file it names gets
+ * the new content (a dangling link gets that file created); a FIFO or
+ * character device is opened without waiting and written (-8 at once
+ * for a FIFO without a reader); a file the caller cannot open for writing,
+ * a file with more than one name (hard links), a file whose owner or group
+ * the replacement could not keep, and a link loop are refused with -8. */
 
 /* BMP file; 8 bits get a grey palette. 1; -1 bad argument; -8 file not
  * created or not fully written. */

@@ -4,8 +4,8 @@
 
 #include "ZVCApi.h"
 #include "pipeline/bmp_header.h"
-#include "pipeline/image_file_output.h"
 #include "pipeline/image_file_size.h"
+#include "platform/file_save.h"
 
 namespace zvc {
 
@@ -39,7 +39,7 @@ int SaveBmpFile(const uint8_t* pixels, int width, int height, int bitCount, cons
   BuildBmpHeader(width, height, bitCount, imageBytes, header);
 
   try {
-    PendingFile file(path, "wb");
+    platform::FileSave file(path);
     if (!file.IsOpen()) return RET_FAIL;
     if (!file.Write(header, BmpHeaderBytes(bitCount)) || !file.Write(pixels, imageBytes)) return RET_FAIL;
     return file.Commit() ? RET_SUCCESS : RET_FAIL;

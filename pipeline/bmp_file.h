@@ -13,8 +13,8 @@ int CheckBmpFileArguments(const uint8_t* pixels, int width, int height, int bitC
 
 // Writes `pixels` (rows bottom-up, each padded to four bytes, height x stride
 // bytes) as an uncompressed BMP. RET_SUCCESS; RET_PARAMERROR as above;
-// RET_FAIL when the file cannot be created or not every byte was written
-// (then no file is left); RET_MALLOCFAIL when memory runs out.
+// RET_FAIL when the file cannot be saved (platform::FileSave's rules; an
+// older file then stays as it was); RET_MALLOCFAIL when memory runs out.
 int SaveBmpFile(const uint8_t* pixels, int width, int height, int bitCount, const char* path);
 
 }  // namespace zvc

@@ -26,6 +26,29 @@ bool UsableSize(uint64_t width, uint64_t height) {
   return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxMapPixels;
 }
 
+// Reads a map file's header from its first 24 bytes and checks it against
+// the file's size: RET_SUCCESS with the header and the size it announces;
+// RET_VERSIONERROR for another magic or version, tables that are not one
+// entry per pixel, or a longer file; RET_FAIL for a shorter one.
+int CheckFileHeader(const uint8_t* data, uint64_t fileBytes, CalibrationMapHeader* h, uint64_t* announced) {
+  h->wMagic = static_cast<uint16_t>(data[0] | (data[1] << 8));
+  h->wVersion = static_cast<uint16_t>(data[2] | (data[3] << 8));
+  h->nWidth = GetU32(data + 4);
+  h->nHeight = GetU32(data + 8);
+  h->nFractionBits = GetU32(data + 12);
+  h->nSizeX = GetU32(data + 16);
+  h->nSizeY = GetU32(data + 20);
+  if (h->wMagic != kCalibrationMapMagic || h->wVersion != kCalibrationMapVersion) return RET_VERSIONERROR;
+  // Every table holds one 16-bit entry per pixel; the remap reads no further.
+  if (!UsableSize(h->nWidth, h->nHeight) || h->nFractionBits > kMaxRemapFractionBits) return RET_VERSIONERROR;
+  const uint64_t pixels = static_cast<uint64_t>(h->nWidth) * h->nHeight;
+  if (h->nSizeX != pixels * 2 || h->nSizeY != pixels * 2) return RET_VERSIONERROR;
+  *announced = sizeof(CalibrationMapHeader) + 2 * uint64_t(h->nSizeX) + 2 * uint64_t(h->nSizeY);
+  if (fileBytes < *announced) return RET_FAIL;
+  if (fileBytes > *announced) return RET_VERSIONERROR;
+  return RET_SUCCESS;
+}
+
 // A source coordinate to its integer part and fraction; a position the
 // tables cannot hold points outside every frame.
 void StorePosition(double position, unsigned fractionBits, uint16_t* whole, uint16_t* fraction) {
@@ -117,35 +140,28 @@ int CalibrationMap::LoadCalibrationMapFile(const char* path) {
     FreeCalibrationMap();
     return RET_SUCCESS;
   }
-  std::vector<uint8_t> data;
-  const uint64_t largest = sizeof(CalibrationMapHeader) + 8 * kMaxMapPixels;
-  switch (ReadWholeFile(path, largest, &data)) {
-    case FileRead::kDone: return LoadBytes(data.data(), data.size());
-    case FileRead::kTooLong: return RET_VERSIONERROR;
-    case FileRead::kCannotRead: break;
-  }
-  return RET_FAIL;
+  DataFileReader file(path);
+  uint8_t header[sizeof(CalibrationMapHeader)];
+  if (!file.Read(header, sizeof header)) return RET_FAIL;
+  // The header says how long the file is; any other file is refused before
+  // anything more is read or allocated.
+  CalibrationMapHeader h;
+  uint64_t bytes = 0;
+  const int checked = CheckFileHeader(header, file.Size(), &h, &bytes);
+  if (checked != RET_SUCCESS) return checked;
+  std::vector<uint8_t> data(static_cast<size_t>(bytes));
+  std::memcpy(data.data(), header, sizeof header);
+  if (!file.Read(data.data() + sizeof header, data.size() - sizeof header)) return RET_FAIL;
+  return LoadBytes(data.data(), data.size());
 }
 
 int CalibrationMap::LoadBytes(const uint8_t* data, size_t size) {
   if (data == nullptr || size < sizeof(CalibrationMapHeader)) return RET_FAIL;
   CalibrationMapHeader h;
-  h.wMagic = static_cast<uint16_t>(data[0] | (data[1] << 8));
-  h.wVersion = static_cast<uint16_t>(data[2] | (data[3] << 8));
-  h.nWidth = GetU32(data + 4);
-  h.nHeight = GetU32(data + 8);
-  h.nFractionBits = GetU32(data + 12);
-  h.nSizeX = GetU32(data + 16);
-  h.nSizeY = GetU32(data + 20);
-  if (h.wMagic != kCalibrationMapMagic || h.wVersion != kCalibrationMapVersion) return RET_VERSIONERROR;
-  // Every table holds one 16-bit entry per pixel; the remap reads no further.
-  if (!UsableSize(h.nWidth, h.nHeight) || h.nFractionBits > kMaxRemapFractionBits) return RET_VERSIONERROR;
+  uint64_t bytes = 0;
+  const int checked = CheckFileHeader(data, size, &h, &bytes);
+  if (checked != RET_SUCCESS) return checked;
   const uint64_t pixels = static_cast<uint64_t>(h.nWidth) * h.nHeight;
-  if (h.nSizeX != pixels * 2 || h.nSizeY != pixels * 2) return RET_VERSIONERROR;
-  const uint64_t expected = sizeof(CalibrationMapHeader) + 2 * uint64_t(h.nSizeX) + 2 * uint64_t(h.nSizeY);
-  if (size < expected) return RET_FAIL;
-  if (size > expected) return RET_VERSIONERROR;
-
   auto map = std::make_shared<Tables>();
   map->header = h;
   const uint8_t* p = data + sizeof(CalibrationMapHeader);

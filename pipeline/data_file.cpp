@@ -1,5 +1,7 @@
 #include "pipeline/data_file.h"
 
+#include <sys/stat.h>
+
 namespace zvc {
 
 FileRead ReadWholeFile(const char* path, size_t maxBytes, std::vector<uint8_t>* data) {
@@ -8,6 +10,19 @@ FileRead ReadWholeFile(const char* path, size_t maxBytes, std::vector<uint8_t>* 
     case platform::RegularFileRead::kTooLong: return FileRead::kTooLong;
     default: return FileRead::kCannotRead;
   }
+}
+
+DataFileReader::DataFileReader(const char* path) : m_file(platform::OpenRegularFileForReading(path), &std::fclose) {
+  struct stat info {};
+  if (m_file && fstat(fileno(m_file.get()), &info) == 0) {
+    m_size = static_cast<uint64_t>(info.st_size);
+  } else {
+    m_file.reset();
+  }
+}
+
+bool DataFileReader::Read(void* data, size_t bytes) {
+  return m_file && std::fread(data, 1, bytes, m_file.get()) == bytes;
 }
 
 bool WriteWholeFile(const char* path, std::initializer_list<FileChunk> chunks) {

@@ -30,6 +30,12 @@ bool ConsistentRecord(const FieldOfView& fov) {
          fov.ulTotalBytes <= kMaxFlatFieldBytes;
 }
 
+// The length of a file that starts with this record: the record, the dark
+// frame and the gains. 0 when the record describes no frame.
+uint64_t FlatFieldFileBytes(const FieldOfView& fov) {
+  return ConsistentRecord(fov) ? kFlatFieldHeaderBytes + 5 * uint64_t{fov.ulTotalBytes} : 0;
+}
+
 }  // namespace
 
 void AverageFrames(const uint8_t* samples, int count, size_t bytes, uint8_t* out) {
@@ -151,8 +157,16 @@ int FlatField::SaveFlatFieldCorrection(const char* path) const {
 }
 
 int FlatField::LoadFlatFieldCorrection(const char* path) {
-  std::vector<uint8_t> data;
-  if (ReadWholeFile(path, kFlatFieldHeaderBytes + 5 * kMaxFlatFieldBytes, &data) != FileRead::kDone) return RET_FAIL;
+  DataFileReader file(path);
+  FieldOfView fov;
+  if (!file.Read(&fov, sizeof fov)) return RET_FAIL;
+  // The record says how long the file is; any other file is refused before
+  // anything more is read or allocated.
+  const uint64_t bytes = FlatFieldFileBytes(fov);
+  if (bytes == 0 || file.Size() != bytes) return RET_FAIL;
+  std::vector<uint8_t> data(static_cast<size_t>(bytes));
+  std::memcpy(data.data(), &fov, sizeof fov);
+  if (!file.Read(data.data() + sizeof fov, data.size() - sizeof fov)) return RET_FAIL;
   return LoadBytes(data.data(), data.size());
 }
 
@@ -160,9 +174,9 @@ int FlatField::LoadBytes(const uint8_t* data, size_t size) {
   if (data == nullptr || size < kFlatFieldHeaderBytes) return RET_FAIL;
   FieldOfView fov;
   std::memcpy(&fov, data, sizeof fov);
-  if (!ConsistentRecord(fov)) return RET_FAIL;
+  const uint64_t bytes = FlatFieldFileBytes(fov);
+  if (bytes == 0 || size != bytes) return RET_FAIL;
   const size_t n = fov.ulTotalBytes;
-  if (size != kFlatFieldHeaderBytes + 5 * n) return RET_FAIL;
   const uint8_t* darkBytes = data + kFlatFieldHeaderBytes;
   auto gain = std::make_shared<std::vector<float>>(n);
   std::memcpy(gain->data(), darkBytes + n, n * sizeof(float));

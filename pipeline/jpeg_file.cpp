@@ -9,8 +9,8 @@
 #include <jpeglib.h>
 
 #include "ZVCApi.h"
-#include "pipeline/image_file_output.h"
 #include "pipeline/image_file_size.h"
+#include "platform/file_save.h"
 
 namespace zvc {
 
@@ -94,7 +94,7 @@ int SaveJpegFile(const uint8_t* pixels, int width, int height, int bitCount, int
                           static_cast<size_t>(bitCount / 8)};
   try {
     std::vector<uint8_t> scanline(image.width * 3);
-    PendingFile file(path, "wb");
+    platform::FileSave file(path);
     if (!file.IsOpen()) return RET_FAIL;
     jpeg_compress_struct codec{};
     JpegErrorTrap trap{};

@@ -10,8 +10,8 @@ namespace zvc {
 // `quality` is libjpeg's 0..100 scale (libjpeg clamps it) with baseline
 // tables forced. RET_SUCCESS, or RET_FAIL for any failure: null pixels or
 // path, a size below 1 or beyond what JPEG can record, a bit count other
-// than 8, 24 or 32, a file that cannot be created, or an encoder error (then
-// no file is left).
+// than 8, 24 or 32, a file that cannot be saved (platform::FileSave's rules;
+// an older file then stays as it was), or an encoder error.
 int SaveJpegFile(const uint8_t* pixels, int width, int height, int bitCount, int quality, const char* path);
 
 }  // namespace zvc

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "ZVCApi.h"
-#include "pipeline/image_file_output.h"
+#include "platform/file_save.h"
 
 namespace zvc {
 
@@ -52,7 +52,7 @@ int SavePcdFile(int width, int height, const float* x, const float* y, const flo
   if (__builtin_mul_overflow(width, height, &points)) return RET_PARAMERROR;
 
   try {
-    PendingFile file(path, "wb");
+    platform::FileSave file(path);
     if (!file.IsOpen()) return RET_FAIL;
     if (created != nullptr) *created = true;
 

@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -13,8 +15,9 @@
 #include <tiffio.h>
 
 #include "ZVCApi.h"
-#include "pipeline/image_file_output.h"
 #include "pipeline/image_file_size.h"
+#include "platform/file_save.h"
+#include "support/log.h"
 
 namespace zvc {
 
@@ -45,6 +48,44 @@ bool SetTags(TIFF* tiff, uint32_t width, uint32_t height, int bitsPerSample, int
          TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == 1;
 }
 
+// libtiff's own handlers print to the application's standard error; its
+// messages about our files go to the library's log instead. They are set on
+// each file we open, so handlers the application gave libtiff stay as they
+// are. Answering 1 tells libtiff the message was handled.
+constexpr int kTiffErrorLevel = 9;
+constexpr int kTiffWarningLevel = 7;
+
+void LogTiffMessage(int level, const char* module, const char* format, va_list args) {
+  char text[1024];
+  std::vsnprintf(text, sizeof text, format, args);
+  ZVCLOG_Print(UserCallLog(), level, "ZVCAPI:: ** TIFF: %s: %s", module != nullptr ? module : "", text);
+}
+
+int LogTiffError(TIFF*, void*, const char* module, const char* format, va_list args) {
+  LogTiffMessage(kTiffErrorLevel, module, format, args);
+  return 1;
+}
+
+int LogTiffWarning(TIFF*, void*, const char* module, const char* format, va_list args) {
+  LogTiffMessage(kTiffWarningLevel, module, format, args);
+  return 1;
+}
+
+// A TIFF writer on its own copy of `descriptor` (libtiff closes the one it
+// is given), reporting to the library's log.
+TiffHandle OpenForWriting(int descriptor, const char* name) {
+  const std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
+                                                                             &TIFFOpenOptionsFree);
+  if (!options) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &LogTiffError, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &LogTiffWarning, nullptr);
+  const int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return nullptr;
+  TiffHandle tiff(TIFFFdOpenExt(copy, name, "w", options.get()));
+  if (!tiff) close(copy);
+  return tiff;
+}
+
 // BGR(A) to RGB(A): exchanges the first and third sample of every pixel.
 void SwapFirstAndThirdSample(uint8_t* row, size_t width, size_t sampleBytes, size_t pixelBytes) {
   for (size_t x = 0; x < width; ++x, row += pixelBytes)
@@ -69,18 +110,12 @@ int SaveTiffFile(const uint8_t* pixels, int width, int height, int bitsPerSample
 
   try {
     std::vector<uint8_t> row(rowBytes);
-    // Declared before the TIFF handle so the handle is closed before a failed
-    // file is removed.
-    PendingFile file(path, "w+b");
+    // Declared before the TIFF handle, which is closed before the file is
+    // put in place; libtiff seeks back to write its directory.
+    platform::FileSave file(path, platform::FileSave::Access::kSeekable);
     if (!file.IsOpen()) return RET_FAIL;
-    // libtiff closes the descriptor it is given; it gets its own copy.
-    const int descriptor = fcntl(fileno(file.Stream()), F_DUPFD_CLOEXEC, 0);
-    if (descriptor < 0) return RET_FAIL;
-    TiffHandle tiff(TIFFFdOpen(descriptor, path, "w"));
-    if (!tiff) {
-      close(descriptor);
-      return RET_FAIL;
-    }
+    TiffHandle tiff = OpenForWriting(fileno(file.Stream()), path);
+    if (!tiff) return RET_FAIL;
     if (!SetTags(tiff.get(), static_cast<uint32_t>(width), static_cast<uint32_t>(height), bitsPerSample,
                  samplesPerPixel))
       return RET_FAIL;

@@ -11,8 +11,9 @@ namespace zvc {
 // RET_SUCCESS; RET_PARAMERROR for null pixels or path, a size below 1, a
 // sample layout other than 8/16 bits by 1/3/4 samples, or an image larger
 // than one strip of a classic TIFF can record (4 GiB); RET_FAIL when the
-// file cannot be created, memory runs out or a write fails (then no file is
-// left).
+// file cannot be saved (platform::FileSave's rules; an older file then
+// stays as it was) or memory runs out. libtiff's messages about the file go
+// to the library's log.
 int SaveTiffFile(const uint8_t* pixels, int width, int height, int bitsPerSample, int samplesPerPixel,
                  const char* path);
 

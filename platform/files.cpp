@@ -10,11 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_save.h"
 #include "platform/win_types.h"
 
 namespace zvc::platform {
@@ -101,31 +101,6 @@ int OpenRegularFile(const char* path, struct stat* info, RegularFileRead* why) {
   return -1;
 }
 
-bool WriteAll(int fd, const void* data, size_t size) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  while (size > 0) {
-    const ssize_t n = write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// The file a save replaces: the one at `path`, or the file a symbolic link
-// there names (the link stays). *exists says whether there is one and *info
-// what it is.
-std::string ReplacedFile(const char* path, struct stat* info, bool* exists) {
-  *exists = lstat(path, info) == 0;
-  if (*exists && S_ISLNK(info->st_mode)) {
-    char resolved[PATH_MAX];
-    if (realpath(path, resolved) != nullptr && stat(resolved, info) == 0) return resolved;
-    *exists = false;  // a dangling link: the new file takes the link's place
-  }
-  return path;
-}
-
 }  // namespace
 
 RegularFileRead ReadRegularFile(const char* path, size_t maxBytes, std::vector<uint8_t>* data) {
@@ -188,33 +163,6 @@ std::FILE* OpenRegularFileForReading(const char* path) {
   std::FILE* file = fdopen(fd, "rb");
   if (file == nullptr) close(fd);
   return file;
-}
-
-bool ReplaceFileContent(const char* path, std::initializer_list<FileChunk> chunks) {
-  if (path == nullptr || *path == '\0') return false;
-  struct stat existing {};
-  bool exists = false;
-  const std::string target = ReplacedFile(path, &existing, &exists);
-  // Only a regular file is replaced: a folder, FIFO, device or socket at the
-  // name is left as it is, and never opened, so nothing waits on it.
-  if (exists && !S_ISREG(existing.st_mode)) return false;
-  // A name of its own per process and call, in the target's folder, so the
-  // rename never crosses a file system.
-  static std::atomic<unsigned> s_counter{0};
-  const std::string temp = target + ".tmp" + std::to_string(getpid()) + "." + std::to_string(s_counter.fetch_add(1));
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) return false;
-  bool ok = !exists || fchmod(fd, existing.st_mode & 07777) == 0;
-  for (const FileChunk& chunk : chunks) ok = ok && WriteAll(fd, chunk.data, chunk.size);
-  ok = ok && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
-}
-
-bool ReplaceFileContent(const char* path, const void* data, size_t size) {
-  return ReplaceFileContent(path, {{data, size}});
 }
 
 bool RewriteFileLocked(const std::string& path, size_t maxBytes,

@@ -1,12 +1,11 @@
-// The library's own folder, folder creation, and the reading, rewriting and
-// replacing of the small files the library loads and saves.
+// The library's own folder, folder creation, and the reading and rewriting
+// of the files the library loads (saving is platform/file_save.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,7 +45,7 @@ bool ReadSmallFile(const std::string& path, size_t maxBytes, std::string* text, 
 // Rewrites a small file that several threads or processes may change at
 // once: under an exclusive lock (a ".lock" file beside it, never removed)
 // `edit` turns the current contents (empty when the file is missing) into
-// the new ones, which reach the disk through ReplaceFileContent. False, and
+// the new ones, which are saved through ReplaceFileContent. False, and
 // the file left as it is, when it cannot be read whole (ReadSmallFile) or
 // the new contents cannot be written.
 bool RewriteFileLocked(const std::string& path, size_t maxBytes,
@@ -54,20 +53,5 @@ bool RewriteFileLocked(const std::string& path, size_t maxBytes,
 // Opens an existing regular file for reading ("rb"), as ReadRegularFile
 // opens it; null for a missing or unreadable file and for anything else.
 std::FILE* OpenRegularFileForReading(const char* path);
-
-struct FileChunk {
-  const void* data;
-  size_t size;
-};
-
-// Writes the chunks one after the other as the whole new content of a
-// regular file: first into a temporary file beside it, which is renamed over
-// it once every byte is there. A symbolic link keeps naming the file it
-// named (that file is replaced, keeping its permissions). A folder, FIFO,
-// device or socket at the path, or named by a link there, is refused and
-// left alone. On failure the temporary file is removed and an older file
-// stays as it was.
-bool ReplaceFileContent(const char* path, std::initializer_list<FileChunk> chunks);
-bool ReplaceFileContent(const char* path, const void* data, size_t size);
 
 }  // namespace zvc::platform

@@ -1,8 +1,8 @@
 // Private-profile settings files (section/key/value text files):
 // case-insensitive section and key names, first occurrence wins, a missing
 // file, section or key gives the default. Writes replace a key in place or
-// append it, keep every other line, and reach the disk through a temporary
-// file renamed over the original.
+// append it, keep every other line, and are saved through
+// platform::FileSave (file_save.h: a complete new file replaces the old).
 #pragma once
 
 #include <cstddef>

@@ -9,8 +9,8 @@
 //   "Bytes"=hex:01,02,ff
 //   "Text"="C:\\Videos \"new\""
 //
-// Key and value names compare without regard to case. Writes reach the disk
-// through a temporary file renamed over the original, one writer at a time;
+// Key and value names compare without regard to case. Writes are saved
+// through platform::FileSave (file_save.h), one writer at a time;
 // a store that cannot be read whole (not a regular file, or above 1 MiB)
 // acts as empty and is not rewritten.
 #pragma once

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -41,8 +44,8 @@ TEST(DataFile, ReplacesThroughLinksAndKeepsModes) {
   EXPECT_EQ(zvc_test::ReadBytes(target), second);
   EXPECT_EQ(folder.Entries().size(), 2u);
 
-  // Only a regular file is written: a device is neither written nor replaced.
-  EXPECT_FALSE(zvc::WriteWholeFile("/dev/null", {{first.data(), first.size()}}));
+  // A device is written in place, never replaced; a folder is refused.
+  EXPECT_TRUE(zvc::WriteWholeFile("/dev/null", {{first.data(), first.size()}}));
   ASSERT_EQ(stat("/dev/null", &info), 0);
   EXPECT_TRUE(S_ISCHR(info.st_mode));
   EXPECT_FALSE(zvc::WriteWholeFile(folder.Path().c_str(), {{first.data(), first.size()}}));
@@ -126,10 +129,11 @@ Bytes StateOf(const zvc::CalibrationMap& m) {
   return state;
 }
 
-// Every loader and saver of a data file refuses a FIFO, a device and links
-// to them at once, with its file error, and changes nothing: neither its
-// state nor the file named.
-TEST(DataFileLoadersAndSavers, RefuseFifosAndDevicesWithoutWaitingAndChangeNothing) {
+// Every loader of a data file refuses a FIFO, a device and links to them at
+// once, with its file error; every saver refuses a FIFO without a reader at
+// once and writes into a device (here /dev/zero) in place. None changes its
+// state or replaces the file named.
+TEST(DataFileLoadersAndSavers, AnswerFifosAndDevicesWithoutWaitingAndChangeNothing) {
   // A saver woken by the watchdog must not end the test program.
   struct sigaction ignore {}, previous {};
   ignore.sa_handler = SIG_IGN;
@@ -156,21 +160,23 @@ TEST(DataFileLoadersAndSavers, RefuseFifosAndDevicesWithoutWaitingAndChangeNothi
 
   struct Operation {
     const char* what;
+    bool save;
     std::function<int(const char*)> run;
     std::function<Bytes()> state;
   };
   const Operation operations[] = {
-      {"colour-correct load", [&](const char* p) { return colour.ColorCorrectTableLoad(p); }, [&] { return StateOf(colour); }},
-      {"colour-correct save", [&](const char* p) { return colour.ColorCorrectTableSave(p, 86); }, [&] { return StateOf(colour); }},
-      {"flat-field load", [&](const char* p) { return flat.LoadFlatFieldCorrection(p); }, [&] { return StateOf(flat); }},
-      {"flat-field save", [&](const char* p) { return flat.SaveFlatFieldCorrection(p); }, [&] { return StateOf(flat); }},
-      {"calibration-map load", [&](const char* p) { return map.LoadCalibrationMapFile(p); }, [&] { return StateOf(map); }},
+      {"colour-correct load", false, [&](const char* p) { return colour.ColorCorrectTableLoad(p); }, [&] { return StateOf(colour); }},
+      {"colour-correct save", true, [&](const char* p) { return colour.ColorCorrectTableSave(p, 86); }, [&] { return StateOf(colour); }},
+      {"flat-field load", false, [&](const char* p) { return flat.LoadFlatFieldCorrection(p); }, [&] { return StateOf(flat); }},
+      {"flat-field save", true, [&](const char* p) { return flat.SaveFlatFieldCorrection(p); }, [&] { return StateOf(flat); }},
+      {"calibration-map load", false, [&](const char* p) { return map.LoadCalibrationMapFile(p); }, [&] { return StateOf(map); }},
   };
   for (const Operation& op : operations) {
     for (const std::string& path : paths) {
       SCOPED_TRACE(std::string(op.what) + " of " + path);
       const Bytes before = op.state();
-      EXPECT_EQ(ReturnsWithin([&] { return op.run(path.c_str()); }, fifo), RET_FAIL);
+      const bool device = path.find("zero") != std::string::npos;
+      EXPECT_EQ(ReturnsWithin([&] { return op.run(path.c_str()); }, fifo), op.save && device ? RET_SUCCESS : RET_FAIL);
       EXPECT_EQ(op.state(), before);
     }
   }
@@ -186,6 +192,60 @@ TEST(DataFileLoadersAndSavers, RefuseFifosAndDevicesWithoutWaitingAndChangeNothi
   }
   EXPECT_EQ(folder.Entries().size(), 3u);  // no file left beside them
   sigaction(SIGPIPE, &previous, nullptr);
+}
+
+// Peak resident memory (KiB) of a child process that runs `call`, with the
+// code it answers in *code.
+long ChildPeakKiB(const std::function<int()>& call, int* code) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(call() & 0xFF);
+  int status = 0;
+  struct rusage usage {};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) {
+    ADD_FAILURE() << "the child did not exit normally";
+    return LONG_MAX;
+  }
+  *code = static_cast<int8_t>(WEXITSTATUS(status));
+  return usage.ru_maxrss;
+}
+
+// A loader reads the header first and compares the length it announces
+// with the file's before it reads or allocates anything more: a sparse file
+// of 1.3 GB costs no more memory than its header.
+TEST(DataFileLoaders, CheckTheHeaderAndTheLengthItAnnouncesBeforeReadingTheRest) {
+  zvc_test::TempFolder folder;
+  const zvc::FieldOfView window = SmallWindow();
+  Bytes flatHeader(sizeof window);
+  std::memcpy(flatHeader.data(), &window, sizeof window);
+  Bytes mapHeader = OnePixelMap();
+  mapHeader.resize(sizeof(zvc::CalibrationMapHeader));
+  zvc::FlatField flat;
+  zvc::CalibrationMap map;
+  auto loadFlat = [&](const char* p) { return flat.LoadFlatFieldCorrection(p); };
+  auto loadMap = [&](const char* p) { return map.LoadCalibrationMapFile(p); };
+  struct Case {
+    const char* what;
+    Bytes header;
+    std::function<int(const char*)> load;
+    int code;
+  };
+  const Case cases[] = {
+      {"flat field of a 2 x 2 record", flatHeader, loadFlat, RET_FAIL},
+      {"flat field of zeros", {}, loadFlat, RET_FAIL},
+      {"calibration map of a 1 x 1 header", mapHeader, loadMap, RET_VERSIONERROR},
+      {"calibration map of zeros", {}, loadMap, RET_VERSIONERROR},
+  };
+  int code = 0;
+  const long baseline = ChildPeakKiB([] { return 0; }, &code);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = folder.File("sparse");
+    zvc_test::WriteBytes(path, c.header);
+    ASSERT_EQ(truncate(path.c_str(), 1300000000), 0);
+    const long peak = ChildPeakKiB([&] { return c.load(path.c_str()); }, &code);
+    EXPECT_EQ(code, c.code);
+    EXPECT_LT(peak - baseline, 64 * 1024) << "KiB beyond a child that loads nothing";
+  }
 }
 
 }  // namespace

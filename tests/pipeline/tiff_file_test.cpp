@@ -8,6 +8,9 @@
 #include "ZVCApi.h"
 #include "pipeline/image_file_test_support.h"
 #include "pipeline/image_test_pattern.h"
+#include "standard_error_capture.h"
+#include "support/library_state.h"
+#include "support/log.h"
 
 namespace {
 
@@ -112,6 +115,26 @@ TEST(TiffFileReaderTest, ImageMagickReadsTheColourPictureUpright) {
   bool ok = false;
   EXPECT_EQ(zvc_test::DecodeToRgb(path, &ok), image.TopDownRgb());
   EXPECT_TRUE(ok);
+}
+
+// libtiff's complaints about a file it cannot write reach the library's log;
+// nothing reaches the application's standard error.
+TEST(TiffFileMessagesTest, GoToTheLibraryLogNotToStandardError) {
+  TempFolder folder;
+  zvc::CLog log(folder.File("library.log"));
+  log.SetThreshold(0);
+  zvc::Library().pUserCallLog = &log;
+  const zvc_test::TestImage image(64, 64, 24, false);
+  StandardErrorCapture standardError;
+  {
+    zvc_test::FileSizeLimit limit(2048);  // the image needs more: libtiff's write fails
+    EXPECT_EQ(zvc::SaveTiffFile(image.bytes.data(), 64, 64, 8, 3, folder.File("a.tif").c_str()), RET_FAIL);
+  }
+  zvc::Library().pUserCallLog = nullptr;
+  EXPECT_EQ(standardError.Text(), "");
+  const std::string lines = zvc_test::ReadText(folder.File("library.log"));
+  EXPECT_NE(lines.find("ZVCAPI:: ** TIFF: "), std::string::npos) << lines;
+  EXPECT_NE(lines.find("rror"), std::string::npos) << lines;
 }
 
 }  // namespace

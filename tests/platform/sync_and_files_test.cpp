@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/file_save.h"
 #include "platform/files.h"
 #include "platform/ownership_lock.h"
 #include "platform/sync.h"
@@ -119,10 +125,12 @@ TEST_F(Ownership, AFolderThatCannotBeMadeIsAFailureNotAnotherOwner) {
 
 using Files = TempDir;
 
-// The readers and the replacing writer of caller-named files (parameter,
-// LUT, settings and correction data files) take regular files only: a FIFO,
-// a device and links to them are refused at once and left as they are; a
-// link to a regular file is followed and stays a link.
+// The readers of caller-named files (parameter, LUT, settings and
+// correction data files) take regular files only: a FIFO, a device and links
+// to them are refused at once and left as they are. The writer opens a FIFO
+// and a device without waiting: a FIFO without a reader is refused, a
+// device written, and neither is replaced. A link to a regular file is
+// followed and stays a link.
 TEST_F(Files, OnlyRegularFilesAreReadOrReplaced) {
   const std::string fifo = m_dir + "/fifo", plain = m_dir + "/plain";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -140,7 +148,8 @@ TEST_F(Files, OnlyRegularFilesAreReadOrReplaced) {
     std::string text, problem;
     EXPECT_FALSE(ReadSmallFile(path, 100, &text, &problem));
     EXPECT_EQ(problem, "is not a regular file");
-    EXPECT_FALSE(ReplaceFileContent(path.c_str(), "x", 1));
+    const bool device = path.find("zero") != std::string::npos;
+    EXPECT_EQ(ReplaceFileContent(path.c_str(), "x", 1), device);
   }
   EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
   EXPECT_EQ(std::filesystem::status("/dev/zero").type(), std::filesystem::file_type::character);
@@ -156,6 +165,40 @@ TEST_F(Files, OnlyRegularFilesAreReadOrReplaced) {
   EXPECT_EQ(ReadRegularFile(plain.c_str(), 2, &data), RegularFileRead::kTooLong);
   EXPECT_EQ(ReadRegularFile((m_dir + "/none").c_str(), 2, &data), RegularFileRead::kMissing);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 5);  // no temporary file left
+}
+
+// A save never ends the process: with the signals' default actions in
+// place, a reader that goes away (SIGPIPE) and a file-size limit (SIGXFSZ)
+// fail the save, and neither signal is left pending afterwards.
+TEST_F(Files, AReaderThatLeavesOrAFileSizeLimitFailsTheSaveNotTheProcess) {
+  const std::string fifo = m_dir + "/fifo", plain = m_dir + "/plain";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    const std::vector<uint8_t> bytes(1 << 20, 7);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    bool failed = false;
+    {
+      FileSave save(fifo.c_str());
+      close(reader);
+      failed = save.IsOpen() && !(save.Write(bytes.data(), bytes.size()) && save.Commit());
+    }
+    const rlimit limit{16, 16};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    failed = failed && !ReplaceFileContent(plain.c_str(), bytes.data(), bytes.size());
+    sigset_t pending;
+    sigpending(&pending);
+    const bool leftPending = sigismember(&pending, SIGPIPE) || sigismember(&pending, SIGXFSZ);
+    _exit(failed && !leftPending ? 0 : 1);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 1);  // the FIFO alone
 }
 
 }  // namespace
