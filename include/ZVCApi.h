@@ -626,7 +626,10 @@ ZVC_EXPORT int ZVC_QueryFunction(int nIndex, int nFunction, int* pInfo);
  * (with a device context on a copy of the frame, see ZVCDraw.h), then into
  * the window rectangle set by ZVC_PreviewSetPos (nothing is drawn while the
  * rectangle's width or height is 0). Callbacks run on the preview thread;
- * they must not start, stop or pause the preview (-6). The image is the
+ * they must not start, stop or pause the preview (-6). Captures and
+ * settings asked from a callback run between two of the preview's reads;
+ * a setting that would change the preview's frame size there (16-bit
+ * transfer, a preview window of another size) answers -6. The image is the
  * preview field of view, rows bottom-up, with the bit count of the preview
  * mode (8 raw; 24, 32 or 8 in colour by the Bayer mode). */
 typedef void (*ZVC_PREVIEW_CALLBACK)(unsigned char* pImageData, int nWidth, int nHeight, int nBitCount,

@@ -3,6 +3,7 @@
 // preview reads on.
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -35,16 +36,15 @@ void RecordSize(unsigned char*, int width, int height, int, void* context) {
   static_cast<ReportedSize*>(context)->Set(width, height);
 }
 
-// A callback that asks once for another preview window, from the preview's
-// own thread.
-struct WindowFromCallback {
-  zvc::CDevice* device = nullptr;
+// A callback that makes one call, from the preview's own thread.
+struct CallFromCallback {
+  std::function<int()> call;
   std::atomic<int> answer{0};
 };
 
-void SetWindowFromCallback(unsigned char*, int, int, int, void* context) {
-  auto* asked = static_cast<WindowFromCallback*>(context);
-  if (asked->answer == 0) asked->answer = asked->device->PreviewSetFieldOfView(0, 0, 320, 240, 0, 0, 1);
+void CallOnceFromCallback(unsigned char*, int, int, int, void* context) {
+  auto* asked = static_cast<CallFromCallback*>(context);
+  if (asked->answer == 0) asked->answer = asked->call();
 }
 
 class PreviewCapture : public DeviceTest {
@@ -158,22 +158,38 @@ TEST_F(PreviewCapture, APreviewWindowSetDuringACaptureTakesEffectWhenTheCaptureI
 
 // A running preview reads frames of the size its buffers were made for, and
 // from one of its own callbacks it cannot be stopped and started again: a
-// window of another size is refused there, and nothing changes.
-TEST_F(PreviewCapture, APreviewWindowOfAnotherSizeIsRefusedFromThePreviewsOwnCallback) {
-  zvc::CDevice* device = BuildColourCamera();
-  ASSERT_NE(device, nullptr);
-  ASSERT_EQ(device->PreviewSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
-  WindowFromCallback asked;
-  asked.device = device;
-  ASSERT_EQ(device->Preview().PreviewSetCallback(SetWindowFromCallback, &asked), 1);
-  ASSERT_EQ(device->StartPreview(false), 1);
-  ASSERT_TRUE(WaitUntil([&] { return asked.answer != 0; }));
-  EXPECT_EQ(asked.answer, -6);
-  int32_t width = 0;
-  EXPECT_EQ(device->PreviewGetSize(&width, nullptr, nullptr), 1);
-  EXPECT_EQ(width, 640);
-  EXPECT_EQ(SensorWidth(), 640);
-  EXPECT_EQ(device->StopPreview(true), 1);
+// change of the frame size (another window, 16-bit samples) is refused
+// there, and nothing changes.
+TEST_F(PreviewCapture, AFrameSizeChangeIsRefusedFromThePreviewsOwnCallback) {
+  for (const bool sixteenBits : {false, true}) {
+    SCOPED_TRACE(sixteenBits ? "16-bit transfer" : "another window");
+    TearDown();
+    SetUp();
+    zvc::CDevice* device = BuildColourCamera();
+    ASSERT_NE(device, nullptr);
+    device->m_Cap.Set(zvc::CapField::bm16BitsTransfer, 1);
+    ASSERT_EQ(device->PreviewSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
+    CallFromCallback asked;
+    asked.call = [device, sixteenBits] {
+      return sixteenBits ? device->SetData16Bits(true) : device->PreviewSetFieldOfView(0, 0, 320, 240, 0, 0, 1);
+    };
+    ASSERT_EQ(device->Preview().PreviewSetCallback(CallOnceFromCallback, &asked), 1);
+    ASSERT_EQ(device->StartPreview(false), 1);
+    ASSERT_TRUE(WaitUntil([&] { return asked.answer != 0; }));
+    EXPECT_EQ(asked.answer, -6);
+    int32_t width = 0;
+    uint32_t bytes = 0;
+    EXPECT_EQ(device->PreviewGetSize(&width, nullptr, &bytes), 1);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(bytes, 640u * 480u);
+    EXPECT_EQ(SensorWidth(), 640);
+    uint16_t workingMode = 0;
+    ASSERT_EQ(ZVCSim_GetFpgaRegister(0, 0, &workingMode), 1);
+    EXPECT_EQ(workingMode & 0x10, 0);
+    const int before = device->Preview().m_nCapturedTotal;
+    EXPECT_TRUE(WaitUntil([&] { return device->Preview().m_nCapturedTotal > before; }));
+    EXPECT_EQ(device->StopPreview(true), 1);
+  }
 }
 
 // A CCD camera sends the one frame size of its type and programs no window:
