@@ -24,8 +24,9 @@ class WatermarkHeaderStore {
     std::memcpy(words, header, kBytes);
     const uint32_t sequence = m_sequence.load(std::memory_order_relaxed);
     m_sequence.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    for (size_t i = 0; i < kWords; ++i) m_words[i].store(words[i], std::memory_order_relaxed);
+    // Each word is released after the odd count: a load that sees a new
+    // word sees the count changed too.
+    for (size_t i = 0; i < kWords; ++i) m_words[i].store(words[i], std::memory_order_release);
     m_sequence.store(sequence + 2, std::memory_order_release);
   }
 
@@ -38,8 +39,7 @@ class WatermarkHeaderStore {
         std::this_thread::yield();
         continue;
       }
-      for (size_t i = 0; i < kWords; ++i) words[i] = m_words[i].load(std::memory_order_relaxed);
-      std::atomic_thread_fence(std::memory_order_acquire);
+      for (size_t i = 0; i < kWords; ++i) words[i] = m_words[i].load(std::memory_order_acquire);
       if (m_sequence.load(std::memory_order_relaxed) == before) break;
     }
     std::memcpy(header, words, kBytes);
