@@ -193,6 +193,12 @@ class PreviewCallPairs : public LibraryTest {
     const Window& w = kWindows[round % 2];
     return ZVC_PreviewSetFieldOfView(0, 0, 0, w.width, w.height, 0, 0);
   }
+  // The larger window, moved by a few pixels each round: the same size,
+  // so a running preview takes it without a restart.
+  static int MoveLargeWindow(int round) {
+    const int offset = 16 * (round % 2);
+    return ZVC_PreviewSetFieldOfView(0, offset, offset, kWindows[1].width, kWindows[1].height, 0, 0);
+  }
   static int OtherFormat(int round) { return ZVC_SetImageFormat(0, 2 + round % 2); }
   int CaptureRaw() { return ZVC_CaptureRawData(0, m_raw.data()); }
 
@@ -265,8 +271,8 @@ const std::vector<CallPair>& Pairs() {
          t.ExpectFramesOfTheReportedWindow();
        }},
       {"WindowAgainstWindow", [](PreviewCallPairs& t, int) { t.EnsureRunning(); },
-       [](PreviewCallPairs& t, int round) { t.m_firstAnswer = PreviewCallPairs::SetWindow(round); },
-       [](PreviewCallPairs& t, int round) { t.m_secondAnswer = PreviewCallPairs::SetWindow(round + 1); },
+       [](PreviewCallPairs& t, int round) { t.m_firstAnswer = PreviewCallPairs::MoveLargeWindow(round); },
+       [](PreviewCallPairs& t, int) { t.m_secondAnswer = PreviewCallPairs::SetWindow(0); },
        [](PreviewCallPairs& t, int round) {
          Expect(1, 1, 1)(t, round);
          t.ExpectFramesOfTheReportedWindow();
