@@ -75,6 +75,19 @@ int PreviewEngine::StartRun(bool parallel, bool paused) {
       return switched;
     }
     m_Gate.Reset(paused ? 1 : 0);
+    // The run counts as running before the entry lock is free: a capture
+    // that comes next pauses it and puts the sensor back on its window.
+    // One that found no run would leave the sensor on the capture window
+    // under a preview that then never gets a frame.
+    std::lock_guard<std::mutex> state(m_mtxState);
+    m_bRunning = true;
+    m_bRunStopping = false;
+    m_bAppPaused = paused;
+    m_bWindowLost = false;
+    m_nCapturePauses = 0;
+    ++m_nRun;
+    m_bPreviewParallel = parallel;
+    PublishStatusLocked();
   }
   m_nLastFilledSlot = -1;
   m_hPreviewStop.Reset();
@@ -88,17 +101,6 @@ int PreviewEngine::StartRun(bool parallel, bool paused) {
   m_fCaptureFrameRate = m_fShowFrameRate = 0.0f;
   m_dwRateStartTime = NowMs();
   m_FrameRateTimer.Start(kFrameRatePeriodMs, [this] { OnFrameRateTimer(); });
-  {
-    std::lock_guard<std::mutex> state(m_mtxState);
-    m_bRunning = true;
-    m_bRunStopping = false;
-    m_bAppPaused = paused;
-    m_bWindowLost = false;
-    m_nCapturePauses = 0;
-    ++m_nRun;
-    m_bPreviewParallel = parallel;
-    PublishStatusLocked();
-  }
   // Both threads or neither: a thread that started ends again at once.
   const bool started = parallel ? m_CaptureWorker.Start([this] { PreviewEx_CaptureThreadX(); }) &&
                                       m_ShowWorker.Start([this] { PreviewEx_ShowThreadX(); })

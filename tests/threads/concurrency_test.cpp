@@ -3,8 +3,9 @@
 // query may run while a recovery on another thread closes and re-opens the
 // camera, a cancel leaves another thread's read alone, settings that frames
 // read change while previews and captures run, and a capture made while a
-// setting stops and restarts the preview waits for the restart. (Also run
-// under ThreadSanitizer in CI.)
+// setting stops and restarts the preview waits for the restart, and one
+// made while that restart starts the preview leaves it on its window. (Also
+// run under ThreadSanitizer in CI.)
 #include <unistd.h>
 
 #include <atomic>
@@ -243,6 +244,46 @@ TEST_F(Concurrency, CapturesWaitForASettingThatRestartsThePreview) {
     EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
   }
   std::remove(file.c_str());
+}
+
+// A capture that comes while a setting's restart starts the preview again
+// (here while the start empties the camera's frame buffer, which the camera
+// answers slowly) finds the new run and puts the sensor back on the
+// preview's window: the preview goes on delivering frames afterwards.
+TEST_F(Concurrency, ACaptureDuringARestartsStartLeavesThePreviewItsWindow) {
+  constexpr int kFpgaRegisterWrite = 0xCE;
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 1, 0x1418, 0x1803), 1);
+  ASSERT_EQ(ZVC_Init(), 1);
+  ASSERT_EQ(ZVC_CaptureSetFieldOfView(0, 0, 0, 640, 480, 0, 0), 1);
+  ASSERT_EQ(ZVC_PreviewSetFieldOfView(0, 0, 0, 320, 240, 0, 0), 1);
+  for (bool parallel : {false, true}) {
+    SCOPED_TRACE(parallel ? "parallel" : "serial");
+    ASSERT_EQ(ZVC_PreviewStartEx(0, true, parallel), 1);
+    // The restart writes no FPGA register before its start empties the buffer.
+    ASSERT_EQ(ZVCSim_DelayRequest(0, kFpgaRegisterWrite, 400, 1), 1);
+    std::atomic<bool> restarted{false};
+    std::thread setter([&] {
+      EXPECT_EQ(ZVC_SetImageFormat(0, parallel ? 2 : 3), 1);  // another format each time
+      restarted = true;
+    });
+    std::vector<uint8_t> raw(640 * 480);
+    do {
+      EXPECT_EQ(ZVC_CaptureRawData(0, raw.data()), 1);
+    } while (!restarted);
+    setter.join();
+    int status = 0, before = 0, after = 0, shown = 0;
+    EXPECT_EQ(ZVC_PreviewGetStatus(0, &status), 1);
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(ZVC_GetPreviewFrameCount(0, &before, &shown), 1);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          ZVC_GetPreviewFrameCount(0, &after, &shown);
+          return after > before + 2;
+        },
+        5000))
+        << "frames " << before << " -> " << after;
+    EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+  }
 }
 
 }  // namespace
