@@ -292,7 +292,6 @@ class CDevice : private EepromRequests,
   Acquisition3D& Acq3D() { return m_3D; }
   const Acquisition3D& Acq3D() const { return m_3D; }
 
-
   // ---- stored items: the camera's EEPROM map and the tables kept from it
   EepromMap& Eeprom() { return m_Eeprom; }
   const EepromMap& Eeprom() const { return m_Eeprom; }

@@ -41,6 +41,10 @@ constexpr uint8_t kVersionEx = 241;
 // Working-mode bits that are commands: sent, never kept.
 constexpr uint16_t kEmptyFrameBufferBit = 0x0100;
 constexpr uint16_t k16BitTransferBit = 0x0010;
+// Working-mode fields that several setters change.
+constexpr uint16_t kTriggerBits = 0x1003;      // bits 0, 1 and 12: the trigger mode
+constexpr uint16_t kSensitivityBits = 0x00E0;  // bits 5-7: the sensitivity mode
+constexpr uint16_t kLutEnableBit = 0x0800;     // bit 11
 
 // Registers are written at their number and read at this address.
 constexpr uint8_t ReadAddress(uint8_t reg) {

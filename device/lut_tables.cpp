@@ -16,10 +16,8 @@ constexpr uint8_t kGammaPieceRequest = 0xE9;
 constexpr int kLutPieceBytes = 64;
 constexpr int kGammaPieceEntries = 32;
 
-constexpr uint16_t kLutEnableBit = 0x0800;          // working mode
 constexpr uint16_t kGammaLutEnableBit = 0x0001;     // WorkingModeEx
-constexpr uint16_t kSensitivityBits = 0x00E0;       // working mode, bits 5-7
-constexpr int kSensitivityShift = 5;
+constexpr int kSensitivityShift = 5;                // of fpga::kSensitivityBits
 constexpr int kSensitivityWithoutCapability = 4;
 
 std::vector<uint8_t> Bytes(const std::vector<uint16_t>& values) {
@@ -158,12 +156,12 @@ int LutTables::GammaLutFileProgram(const char* path) {
 
 int LutTables::LutSetEnable(bool enable) {
   if (!m_Cap.Has(CapField::bmLutEnable)) return RET_NOTSUPPORT;
-  return m_Host.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kLutEnableBit, enable ? kLutEnableBit : 0);
+  return m_Host.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kLutEnableBit, enable ? fpga::kLutEnableBit : 0);
 }
 
 int LutTables::LutGetEnable(bool* enable) const {
   const bool supported = m_Cap.Has(CapField::bmLutEnable);
-  if (enable != nullptr) *enable = supported && (m_FpgaReg.WorkingMode & kLutEnableBit) != 0;
+  if (enable != nullptr) *enable = supported && (m_FpgaReg.WorkingMode & fpga::kLutEnableBit) != 0;
   return supported ? RET_SUCCESS : RET_NOTSUPPORT;
 }
 
@@ -179,14 +177,15 @@ int LutTables::GammaLutGetEnable(bool* enable) const {
 
 int LutTables::SensitivitySetMode(int mode) {
   if (!m_Cap.Has(CapField::bmSensitivityMode)) return RET_NOTSUPPORT;
-  return m_Host.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kSensitivityBits,
+  return m_Host.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kSensitivityBits,
                                          static_cast<uint16_t>((mode & 7) << kSensitivityShift));
 }
 
 int LutTables::SensitivityGetMode(int* mode) const {
   const bool supported = m_Cap.Has(CapField::bmSensitivityMode);
   if (mode != nullptr) {
-    *mode = supported ? (m_FpgaReg.WorkingMode & kSensitivityBits) >> kSensitivityShift : kSensitivityWithoutCapability;
+    *mode = supported ? (m_FpgaReg.WorkingMode & fpga::kSensitivityBits) >> kSensitivityShift
+                      : kSensitivityWithoutCapability;
   }
   return supported ? RET_SUCCESS : RET_NOTSUPPORT;
 }

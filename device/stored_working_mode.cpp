@@ -12,8 +12,6 @@ namespace {
 // Stored working-mode bit 8: start without 16-bit transfer, sensitivity and
 // trigger mode, whatever the FPGA kept.
 constexpr uint16_t kStartPlainBit = 0x0100;
-constexpr uint16_t kSensitivityBits = 0x00E0;  // bits 5-7
-constexpr uint16_t kTriggerBits = 0x1003;      // bits 0, 1 and 12
 
 }  // namespace
 
@@ -29,12 +27,12 @@ void CDevice::ApplyStoredWorkingMode() {
     Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::k16BitTransferBit, 0);
   }
   if (m_Cap.Has(CapField::bmSensitivityMode)) {
-    Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kSensitivityBits, 0);
+    Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kSensitivityBits, 0);
   }
-  if ((m_FpgaReg.WorkingMode & kTriggerBits) == 0) return;
+  if ((m_FpgaReg.WorkingMode & fpga::kTriggerBits) == 0) return;
   // A trigger change takes effect between a stream stop and restart.
   StreamStopScope<CDevice> stream(*this, m_bIsStreamStart);
-  Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kTriggerBits, 0);
+  Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kTriggerBits, 0);
   if (RewritesRegistersAtSetUp(m_nDeviceType)) {
     Sensor_RestoreRelatedRegValue();
     VendorCmd_ResetDevice(1);

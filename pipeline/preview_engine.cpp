@@ -81,13 +81,9 @@ int PreviewEngine::StopPreview(bool switchBack) {
   if (!running) {
     // Stopped already, perhaps by a change this stop won over: the sensor
     // still goes back to the capture window when asked.
-    if (switchBack && m_Host.CurrentFieldOfViewIndex() == kPreviewFov) {
-      platform::CriticalSectionLock api(m_Road.CaptureApiLock());
-      if (const int ret = m_Host.SwitchFieldOfView(kCaptureFov); ret != RET_SUCCESS) {
-        m_Log.Print(9, " ===== ERROR:  CDevice::StopPreview() -> capture field of view not set nRet=%d", ret);
-      }
-    }
-    m_Log.Print(3, parallel ? "CDevice:: -- StopPreviewParallel. ( Has Stop )" : "CDevice:: -- StopPreviewSerial. (Has Stop)");
+    if (switchBack && m_Host.CurrentFieldOfViewIndex() == kPreviewFov) SelectCaptureWindow();
+    m_Log.Print(3, parallel ? "CDevice:: -- StopPreviewParallel. ( Has Stop )"
+                            : "CDevice:: -- StopPreviewSerial. (Has Stop)");
     return RET_SUCCESS;
   }
   StopRun(switchBack);

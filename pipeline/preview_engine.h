@@ -24,8 +24,8 @@
 //   runs under no lock a capture or a setter takes, and may call any export
 //   a callback is allowed to.
 // - m_mtxState: the owner's state; a leaf but for the read gate's lock.
-// - m_csDisplay: the window, the bitmap header, drawing and recording a
-//   frame; inside it only the recorder's and the logs' locks.
+// - m_csDisplay: the window, the bitmap header, drawing a frame; the
+//   Bayer and preview mode setters hold it around the conversion lock.
 #pragma once
 
 #include <atomic>
@@ -190,6 +190,9 @@ class PreviewEngine : public PreviewControl {
   void StopRun(bool switchBack);
   int AllocateRun(bool parallel);
   void ReleaseRun();
+  // The sensor back on the capture window after a stop (under the capture
+  // entry lock); a refusal is logged and left to the next capture.
+  void SelectCaptureWindow();
   // Waits for a thread that reads frames, by the camera family's rule: a
   // read it still waits on is ended by the packet-end request (only a read
   // it is inside: a stop never ends another thread's read). When it misses
@@ -245,7 +248,7 @@ class PreviewEngine : public PreviewControl {
   std::condition_variable m_cvState;
   std::thread::id m_OperationThread;  // the thread whose operation holds the preview; none when idle
   int m_nOperationDepth = 0;
-  bool m_bRunning = false;         // a run's threads exist
+  bool m_bRunning = false;         // a run is set up (from before its threads start until they ended)
   bool m_bRunStopping = false;     // its stop has begun
   bool m_bAppPaused = false;       // the application paused it
   int m_nCapturePauses = 0;        // captures keeping it from reading

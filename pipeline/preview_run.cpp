@@ -144,13 +144,7 @@ void PreviewEngine::StopRun(bool switchBack) {
   }
   m_FrameRateTimer.Kill();
   ReleaseRun();
-  if (switchBack) {
-    platform::CriticalSectionLock api(m_Road.CaptureApiLock());
-    if (const int ret = m_Host.SwitchFieldOfView(kCaptureFov); ret != RET_SUCCESS) {
-      // The next capture selects its window itself.
-      m_Log.Print(9, " ===== ERROR:  CDevice::StopPreview() -> capture field of view not set nRet=%d", ret);
-    }
-  }
+  if (switchBack) SelectCaptureWindow();
   std::lock_guard<std::mutex> state(m_mtxState);
   m_bRunning = m_bRunStopping = false;
   m_bWindowLost = false;
@@ -159,6 +153,14 @@ void PreviewEngine::StopRun(bool switchBack) {
   m_nCapturedCount = m_nShownCount = 0;
   m_fCaptureFrameRate = m_fShowFrameRate = 0.0f;
   PublishStatusLocked();
+}
+
+void PreviewEngine::SelectCaptureWindow() {
+  platform::CriticalSectionLock api(m_Road.CaptureApiLock());
+  if (const int ret = m_Host.SwitchFieldOfView(kCaptureFov); ret != RET_SUCCESS) {
+    // The next capture selects its window itself.
+    m_Log.Print(9, " ===== ERROR:  CDevice::StopPreview() -> capture field of view not set nRet=%d", ret);
+  }
 }
 
 void PreviewEngine::WaitForReadingThread(PreviewWorker& worker, const char* errorLine) {

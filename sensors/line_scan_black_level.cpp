@@ -26,11 +26,8 @@ constexpr int kFinalRaise = 2;
 constexpr int kMeasuredPixels = 2048;  // the divisor of the mean for both sensors
 constexpr uint16_t kFramesPerRead = 8;
 
-constexpr uint16_t kTriggerBits = 0x1003;       // working-mode bits 0, 1 and 12
-constexpr uint16_t kLutEnableBit = 0x0800;
-constexpr uint16_t kSensitivityBits = 0x0060;   // cleared ...
-constexpr uint16_t kSensitivityLowest = 0x0080;  // ... and this one set
-constexpr uint16_t kSearchChangedBits = kTriggerBits | kLutEnableBit | kSensitivityBits | kSensitivityLowest;
+constexpr uint16_t kSensitivityLowest = 0x0080;  // the sensitivity mode of the search
+constexpr uint16_t kSearchChangedBits = fpga::kTriggerBits | fpga::kLutEnableBit | fpga::kSensitivityBits;
 
 constexpr uint8_t kPresetControl = 249;  // written to register 1 (segment 0's control register)
 constexpr uint16_t kPresetBlackLevel = 200;
@@ -79,9 +76,9 @@ int LineScanGroup::Measure(CDevice& d, int segment, uint8_t* frame, uint32_t byt
 
 int LineScanGroup::SearchBlackLevel(CDevice& d, int s, uint8_t* frame, uint32_t bytes) const {
   // Free run while the search reads.
-  if (d.m_FpgaReg.WorkingMode & kTriggerBits) {
+  if (d.m_FpgaReg.WorkingMode & fpga::kTriggerBits) {
     StreamStopScope<CDevice> stream(d, d.m_bIsStreamStart);
-    d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kTriggerBits, 0);
+    d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kTriggerBits, 0);
   }
   ReadFrame(d, frame, bytes);  // a stale frame, discarded; the measured reads decide
 
@@ -161,9 +158,9 @@ int LineScanGroup::SearchSegment(CDevice& d, int s, bool fromFrameRead, bool rew
   {
     platform::CriticalSectionLock bus(d.m_csBus);
     const uint16_t mode = d.m_FpgaReg.WorkingMode;
-    if (d.m_Cap.Has(CapField::bmLutEnable)) d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kLutEnableBit, 0);
+    if (d.m_Cap.Has(CapField::bmLutEnable)) d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kLutEnableBit, 0);
     if (d.m_Cap.Has(CapField::bmSensitivityMode)) {
-      d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kSensitivityBits | kSensitivityLowest, kSensitivityLowest);
+      d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kSensitivityBits, kSensitivityLowest);
     }
     const uint16_t frames = d.m_FpgaReg.wMultiFrameNum;
     d.Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, kFramesPerRead, nullptr);

@@ -292,12 +292,12 @@ int CDevice::GainGetRange(int32_t* min, int32_t* max) {
 
 #define ZVC_GAIN_DISPATCH(Colour, Tag)                                          \
   int CDevice::GainSet##Colour(int32_t gain) {                                 \
-    const LockedSensorGroup g(*this);                                             \
+    const LockedSensorGroup g(*this);                                          \
     return g ? g->GainSet(*this, GainColour::Tag, gain) : RET_NOTSUPPORT;      \
   }                                                                            \
   int CDevice::GainGet##Colour(int32_t* gain) {                                \
     if (gain == nullptr) return RET_PARAMERROR;                                \
-    const LockedSensorGroup g(*this);                                             \
+    const LockedSensorGroup g(*this);                                          \
     return g ? g->GainGet(*this, GainColour::Tag, gain) : RET_NOTSUPPORT;      \
   }
 ZVC_GAIN_DISPATCH(Red, kRed)
