@@ -17,30 +17,13 @@
 #include <vector>
 
 #include "api/library_fixture.h"
+#include "threads/two_thread_barrier.h"
 
 namespace {
 
 constexpr int kImx174Colour = 86;  // flip and mirror share sensor register 0x216 (bits 0 and 1)
 constexpr int kCcdColour = 90;     // takes 16-bit transfer and every trigger method
 constexpr int kCaptureWidth = 128, kCaptureHeight = 96;
-
-// Two threads meet here; the spin keeps their release close together.
-class Barrier {
- public:
-  void Wait() {
-    const int phase = m_phase.load();
-    if (m_arrived.fetch_add(1) == 1) {
-      m_arrived = 0;
-      ++m_phase;
-      return;
-    }
-    while (m_phase.load() == phase) std::this_thread::yield();
-  }
-
- private:
-  std::atomic<int> m_arrived{0};
-  std::atomic<int> m_phase{0};
-};
 
 std::string Format(const char* format, long a, long b = 0, long c = 0) {
   char text[160];
@@ -308,16 +291,16 @@ TEST_P(ConcurrentSettings, PairActsAsOneCallAfterTheOther) {
   const SetterPair& pair = GetParam();
   pair.setUp();
   if (HasFatalFailure()) return;
-  Barrier barrier;
+  TwoThreadBarrier barrier;
   std::atomic<bool> failed{false};
   std::atomic<int> secondAnswer{0};
   // Both threads go through every barrier; once a round failed they only
   // meet there, so neither waits for the other for good.
   std::thread other([&] {
     for (int k = 0; k < pair.rounds; ++k) {
-      barrier.Wait();
+      barrier.Arrive();
       if (!failed) secondAnswer = pair.second(k);
-      barrier.Wait();
+      barrier.Arrive();
     }
   });
   for (int k = 0; k < pair.rounds; ++k) {
@@ -325,9 +308,9 @@ TEST_P(ConcurrentSettings, PairActsAsOneCallAfterTheOther) {
       pair.beforeRound(k);
       if (HasFatalFailure()) failed = true;
     }
-    barrier.Wait();
+    barrier.Arrive();
     const int firstAnswer = failed ? 1 : pair.first(k);
-    barrier.Wait();
+    barrier.Arrive();
     if (failed) continue;
     std::string problem = pair.check(k);
     if (problem.empty() && (firstAnswer != 1 || secondAnswer != 1)) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "api/library_fixture.h"
+#include "threads/two_thread_barrier.h"
 
 namespace {
 
@@ -31,27 +32,6 @@ struct Window {
   int width, height;
 };
 constexpr Window kWindows[] = {{320, 240}, {640, 480}};
-
-// Two threads meet here before each call.
-class Barrier {
- public:
-  void Arrive() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    const int generation = m_generation;
-    if (++m_arrived == 2) {
-      m_arrived = 0;
-      ++m_generation;
-      m_cv.notify_all();
-      return;
-    }
-    m_cv.wait(lock, [&] { return m_generation != generation; });
-  }
-
- private:
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  int m_arrived = 0, m_generation = 0;
-};
 
 // Ends the program when a round does not end: a hang fails the test
 // instead of holding up the whole run.
@@ -204,7 +184,7 @@ class PreviewCallPairs : public LibraryTest {
 
   void Run(const CallPair& pair) {
     Watchdog watchdog;
-    Barrier barrier;
+    TwoThreadBarrier barrier;
     for (int round = 0; round < kRounds && !HasFailure(); ++round) {
       watchdog.Kick(std::string(pair.name) + (Parallel() ? " (parallel)" : " (serial)") + ", round " +
                     std::to_string(round));
