@@ -36,6 +36,7 @@ ManagerCall::ManagerCall() {
 }
 
 ManagerCall::~ManagerCall() {
+  m_Reports.Deliver();
   g_callDepth.Set(g_callDepth.Get() - 1);
   if (g_nCallsInside.fetch_sub(1) == 1) {
     std::lock_guard<std::mutex> lock(g_mtxCalls);

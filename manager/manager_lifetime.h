@@ -3,8 +3,12 @@
 // holds a ManagerCall for as long as it works with the manager; ZVC_UnInit
 // takes the manager out of use at once (calls that begin later see none and
 // answer -5), cancels the frame reads still pending, and deletes it only
-// when no call is inside the library any more.
+// when no call is inside the library any more. The reports an export's
+// frames posted for the application's callbacks are delivered as the call
+// ends, with no camera lock held and the manager still alive.
 #pragma once
+
+#include "platform/application_call.h"
 
 namespace zvc {
 
@@ -22,6 +26,7 @@ class ManagerCall {
 
  private:
   CDeviceManager* m_pManager;
+  platform::ApplicationCallDeferral m_Reports;
 };
 
 // Builds the manager unless one exists. 1 (with *built false when it

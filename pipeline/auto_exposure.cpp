@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "ZVCApi.h"
+#include "platform/application_call.h"
 
 namespace zvc {
 
@@ -400,20 +401,24 @@ void AutoExposure::RawData8_Do_3A_AE(const uint8_t* data, int width, int height,
     callbackEx = m_pfAECallbackEx;
     contextEx = m_lpAECallbackExContext;
   }
-  if (callback != nullptr && status != kChanged) {
-    int32_t ms = 0;
-    m_Host.ExposureMsGet(&ms);
-    m_Log.Print(3, "CDevice:: >> RawData8_Do_3A_AE::Callback(%d ms)++", ms);
-    callback(status == kInRange, ms, context);
-    m_Log.Print(3, "CDevice:: >> RawData8_Do_3A_AE::Callback--");
-  }
-  if (callbackEx != nullptr) {
-    int32_t ms = 0;
-    m_Host.ExposureMsGet(&ms);
-    m_Log.Print(3, "CDevice:: >> RawData8_Do_3A_AE::CallbackEx(%d ms)++", ms);
-    callbackEx(status, ms, contextEx);
-    m_Log.Print(3, "CDevice:: >> RawData8_Do_3A_AE::CallbackEx--");
-  }
+  if (callback == nullptr && callbackEx == nullptr) return;
+  // The exposure this step left, reported once the thread has left the
+  // camera's locks.
+  int32_t ms = 0;
+  m_Host.ExposureMsGet(&ms);
+  const CameraLog& log = m_Log;
+  platform::PostApplicationCall([=, &log] {
+    if (callback != nullptr && status != kChanged) {
+      log.Print(3, "CDevice:: >> RawData8_Do_3A_AE::Callback(%d ms)++", ms);
+      platform::CallApplication("AE callback", callback, status == kInRange, static_cast<int>(ms), context);
+      log.Print(3, "CDevice:: >> RawData8_Do_3A_AE::Callback--");
+    }
+    if (callbackEx != nullptr) {
+      log.Print(3, "CDevice:: >> RawData8_Do_3A_AE::CallbackEx(%d ms)++", ms);
+      platform::CallApplication("AE callback (extended)", callbackEx, status, static_cast<int>(ms), contextEx);
+      log.Print(3, "CDevice:: >> RawData8_Do_3A_AE::CallbackEx--");
+    }
+  });
 }
 
 int AutoExposure::DoAEEx(const uint8_t* data, int width, int height, bool rowsFromOtherEnd) {
@@ -537,7 +542,8 @@ void AutoExposure::RawData8_Do_3A_AF(const uint8_t* data, int width, int height,
     context = m_lpAFCallbackContext;
   }
   if (callback == nullptr) return;
-  callback(FocusMeasure(data, width, r), context);
+  const int sharpness = FocusMeasure(data, width, r);
+  platform::PostApplicationCall([=] { platform::CallApplication("AF callback", callback, sharpness, context); });
 }
 
 }  // namespace zvc

@@ -8,6 +8,7 @@
 #include "ZVCApi.h"
 #include "pipeline/correction_kernels.h"
 #include "pipeline/data_file.h"
+#include "platform/application_call.h"
 
 namespace zvc {
 
@@ -300,7 +301,12 @@ void ColourCorrection::RawData8_Do_ColorCorrect(uint8_t* frame, int width, int h
     }
   }
   // A region that holds no pixel of some colour gives no shifts.
-  if (callback != nullptr) callback(measured, shifts[kRed], shifts[kGreen], shifts[kBlue], context);
+  if (callback != nullptr) {
+    const int red = shifts[kRed], green = shifts[kGreen], blue = shifts[kBlue];
+    platform::PostApplicationCall([=] {
+      platform::CallApplication("colour-correct callback", callback, measured, red, green, blue, context);
+    });
+  }
 }
 
 bool ColourCorrection::TakeWhiteBalanceMeasurement() {

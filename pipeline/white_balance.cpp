@@ -7,6 +7,7 @@
 #include "pipeline/colour_balance_kernels.h"
 #include "pipeline/colour_fixed_point.h"
 #include "pipeline/colour_presets.h"
+#include "platform/application_call.h"
 
 namespace zvc {
 
@@ -331,12 +332,18 @@ void WhiteBalance::ReportGains(const float gains[3]) {
     callbackEx = m_pfWBAutoCallbackEx;
     contextEx = m_lpWBAutoContextEx;
   }
-  float copy[3] = {gains[0], gains[1], gains[2]};
-  if (callback != nullptr) {
-    callback(copy, context);
-  } else if (callbackEx != nullptr) {
-    callbackEx(copy[0], copy[1], copy[2], contextEx);
-  }
+  if (callback == nullptr && callbackEx == nullptr) return;
+  const float red = gains[0], green = gains[1], blue = gains[2];
+  platform::PostApplicationCall([=] {
+    // The application may write into the array it is handed.
+    float copy[3] = {red, green, blue};
+    if (callback != nullptr) {
+      platform::CallApplication("white balance gains callback", callback, copy, context);
+    } else {
+      platform::CallApplication("white balance gains callback (extended)", callbackEx, copy[0], copy[1], copy[2],
+                                contextEx);
+    }
+  });
 }
 
 int WhiteBalance::ReadBackFpgaGains() {
@@ -505,7 +512,10 @@ void WhiteBalance::RgbData8_Do_AWB(uint8_t* pixels, int width, int height, int b
   if (callback != nullptr) {
     int32_t gains[3] = {0, 0, 0};
     for (int colour = 0; colour < 3; ++colour) m_Host.GainGet(colour, &gains[colour]);
-    callback(success, gains[0], gains[1], gains[2], context);
+    platform::PostApplicationCall([=] {
+      platform::CallApplication("AWB callback", callback, success, static_cast<int>(gains[0]),
+                                static_cast<int>(gains[1]), static_cast<int>(gains[2]), context);
+    });
   }
 }
 

@@ -6,6 +6,12 @@ namespace zvc::platform {
 
 namespace {
 ThreadWord g_callDepth;
+// The reports of the thread's outermost open deferral (its vector).
+ThreadWord g_pendingReports;
+
+std::vector<std::function<void()>>* PendingOfThisThread() {
+  return reinterpret_cast<std::vector<std::function<void()>>*>(g_pendingReports.Get());
+}
 }  // namespace
 
 ApplicationCallScope::ApplicationCallScope(const char* /*what*/) { g_callDepth.Set(g_callDepth.Get() + 1); }
@@ -13,5 +19,35 @@ ApplicationCallScope::ApplicationCallScope(const char* /*what*/) { g_callDepth.S
 ApplicationCallScope::~ApplicationCallScope() { g_callDepth.Set(g_callDepth.Get() - 1); }
 
 bool InsideApplicationCall() { return g_callDepth.Get() != 0; }
+
+void PostApplicationCall(std::function<void()> report) {
+  if (!report) return;
+  if (auto* pending = PendingOfThisThread()) {
+    pending->push_back(std::move(report));
+    return;
+  }
+  report();
+}
+
+ApplicationCallDeferral::ApplicationCallDeferral() : m_bOutermost(PendingOfThisThread() == nullptr) {
+  if (m_bOutermost) g_pendingReports.Set(reinterpret_cast<uintptr_t>(&m_Pending));
+}
+
+ApplicationCallDeferral::~ApplicationCallDeferral() {
+  if (!m_bOutermost) return;
+  Deliver();
+  g_pendingReports.Set(0);
+}
+
+void ApplicationCallDeferral::Deliver() {
+  if (!m_bOutermost) return;
+  // A report may post further reports (a callback that captures): they
+  // join the queue and are delivered in this loop.
+  for (size_t i = 0; i < m_Pending.size(); ++i) {
+    std::function<void()> report = std::move(m_Pending[i]);
+    report();
+  }
+  m_Pending.clear();
+}
 
 }  // namespace zvc::platform
