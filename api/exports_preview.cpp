@@ -114,7 +114,7 @@ ZVC_EXPORT int ZVC_PreviewGetStatus(int nIndex, int* pPreviewStatus) {
   return GetterExport(
       kLevelGetter, __func__, nIndex, {pPreviewStatus},
       [&](CDevice& d) {
-        if (pPreviewStatus != nullptr) *pPreviewStatus = d.Preview().m_nPreviewStatus;
+        if (pPreviewStatus != nullptr) *pPreviewStatus = d.Preview().Status();
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pPreviewStatus", pPreviewStatus); });
@@ -124,8 +124,8 @@ ZVC_EXPORT int ZVC_PreviewGetStatusEx(int nIndex, int* pPreviewStatus, bool* pbP
   return GetterExport(
       kLevelGetter, __func__, nIndex, {pPreviewStatus, pbParallel},
       [&](CDevice& d) {
-        if (pPreviewStatus != nullptr) *pPreviewStatus = d.Preview().m_nPreviewStatus;
-        if (pbParallel != nullptr) *pbParallel = d.Preview().m_bPreviewParallel;
+        if (pPreviewStatus != nullptr) *pPreviewStatus = d.Preview().Status();
+        if (pbParallel != nullptr) *pbParallel = d.Preview().Parallel();
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pPreviewStatus", pPreviewStatus).Out("pbParallel", pbParallel); });
@@ -135,8 +135,8 @@ ZVC_EXPORT int ZVC_PreviewGetFrameRate(int nIndex, float* fFrameRate) {
   return GetterExport(
       kLevelGetter, __func__, nIndex, {fFrameRate},
       [&](CDevice& d) {
-        const bool running = d.Preview().m_nPreviewStatus == 1;
-        if (fFrameRate != nullptr) *fFrameRate = running ? d.Preview().m_fCaptureFrameRate.load() : 0.0f;
+        const bool running = d.Preview().Status() == 1;
+        if (fFrameRate != nullptr) *fFrameRate = running ? d.Preview().CaptureFrameRate() : 0.0f;
         return running ? RET_SUCCESS : RET_NOTSUPPORT;
       },
       [&](ExitLine& e) { e.Out("fFrameRate", fFrameRate); });
@@ -146,9 +146,9 @@ ZVC_EXPORT int ZVC_PreviewGetFrameRateEx(int nIndex, float* fFrameRateCapture, f
   return GetterExport(
       kLevelGetter, __func__, nIndex, {fFrameRateCapture, fFrameRateShow},
       [&](CDevice& d) {
-        const bool running = d.Preview().m_nPreviewStatus == 1;
-        if (fFrameRateCapture != nullptr) *fFrameRateCapture = running ? d.Preview().m_fCaptureFrameRate.load() : 0.0f;
-        if (fFrameRateShow != nullptr) *fFrameRateShow = running ? d.Preview().m_fShowFrameRate.load() : 0.0f;
+        const bool running = d.Preview().Status() == 1;
+        if (fFrameRateCapture != nullptr) *fFrameRateCapture = running ? d.Preview().CaptureFrameRate() : 0.0f;
+        if (fFrameRateShow != nullptr) *fFrameRateShow = running ? d.Preview().ShowFrameRate() : 0.0f;
         return running ? RET_SUCCESS : RET_NOTSUPPORT;
       },
       [&](ExitLine& e) { e.Out("fFrameRateCapture", fFrameRateCapture).Out("fFrameRateShow", fFrameRateShow); });
@@ -158,8 +158,8 @@ ZVC_EXPORT int ZVC_GetPreviewFrameCount(int nIndex, int* pnCaptureFrameCount, in
   return GetterExport(
       kLevelGetter, __func__, nIndex, {pnCaptureFrameCount, pnShowFrameCount},
       [&](CDevice& d) {
-        if (pnCaptureFrameCount != nullptr) *pnCaptureFrameCount = d.Preview().m_nCapturedTotal;
-        if (pnShowFrameCount != nullptr) *pnShowFrameCount = d.Preview().m_nShownTotal;
+        if (pnCaptureFrameCount != nullptr) *pnCaptureFrameCount = d.Preview().CapturedTotal();
+        if (pnShowFrameCount != nullptr) *pnShowFrameCount = d.Preview().ShownTotal();
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pnCaptureFrameCount", pnCaptureFrameCount).Out("pnShowFrameCount", pnShowFrameCount); });
@@ -201,7 +201,7 @@ ZVC_EXPORT int ZVC_GetBufferCount(int nIndex, int* pnCount) {
   return GetterExport(
       kLevelGetter, __func__, nIndex, {pnCount},
       [&](CDevice& d) {
-        if (pnCount != nullptr) *pnCount = d.Preview().m_nBufferCount;
+        if (pnCount != nullptr) *pnCount = d.Preview().BufferCount();
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pnCount", pnCount); });

@@ -660,7 +660,7 @@ class CDevice : private EepromRequests,
   int CurrentFieldOfViewIndex() const override { return m_nCurFov; }
   SensorOrientation Orientation() const override;
   const uint8_t* TwelveToEightTable() const override { return m_Luts.KeptLut(); }
-  int PreviewStatus() const override { return m_Preview.m_nPreviewStatus; }
+  int PreviewStatus() const override { return m_Preview.Status(); }
   platform::BitmapInfo PreviewBitmapInfo() override { return m_Preview.PreviewBitmapInfo(); }
   void WriteRecordingFrame(const uint8_t* frame, uint32_t bytes) override {
     m_Recorder.WritePreviewFrame(frame, bytes);

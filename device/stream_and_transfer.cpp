@@ -15,10 +15,12 @@ int CDevice::SetData16Bits(bool on) {
   if (refusal != RET_SUCCESS) return refusal;
 
   PreviewChangeScope change(m_Preview);
-  // From a preview callback the preview cannot start again with frames of
-  // the new size.
-  if (change.UnderRunningPreview()) return RET_ILLEGALOPERATION;
-  // No frame read may run while the frame size changes under it.
+  // From a callback the preview cannot start again with frames of the new
+  // size.
+  if (change.FrameSizeFixed()) return RET_ILLEGALOPERATION;
+  // A capture in flight reads and converts with the size it began with;
+  // no frame read may run while the frame size changes under it.
+  platform::CriticalSectionLock api(m_Capture.CaptureApiLock());
   platform::CriticalSectionLock bus(m_csBus);
   const int ret =
       Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::k16BitTransferBit, on ? fpga::k16BitTransferBit : 0);

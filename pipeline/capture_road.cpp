@@ -8,6 +8,7 @@
 
 #include "ZVCApi.h"
 #include "pipeline/capture_road.h"
+#include "platform/application_call.h"
 
 namespace zvc {
 
@@ -17,6 +18,9 @@ bool IsMonoImageRawFormat(int format) { return format == 0 || format == 1 || for
 
 template <class Read>
 int CaptureRoad::CaptureFrame(bool emptyFrameBufferFirst, Read&& read) {
+  // The reports of the frame's steps (auto exposure, white balance, ...)
+  // reach the application once the capture has left the camera's locks.
+  platform::ApplicationCallDeferral reports;
   int ret;
   {
     platform::CriticalSectionLock api(m_csCaptureApi);
@@ -30,7 +34,7 @@ int CaptureRoad::CaptureFrame(bool emptyFrameBufferFirst, Read&& read) {
     ret = m_Host.SwitchFieldOfView(kCaptureFov);
     if (ret == RET_SUCCESS) {
       if (emptyFrameBufferFirst) m_Host.Device_EmptyFrameBuffer();
-      ret = read();
+      ret = read(FrameFormat{Choice(), CurrentFieldOfView()});
     }
   }
   // A preview that could not get its window back starts again on it.
@@ -44,6 +48,7 @@ FrameChoice CaptureRoad::Choice() const {
   c.format = m_nImageFormat;
   c.previewMode = m_nPreviewMode;
   c.filterMode = m_nFilterMode;
+  c.sixteenBit = Is16BitData();
   c.orientation = m_Host.Orientation();
   return c;
 }
@@ -54,67 +59,67 @@ int CaptureRoad::CaptureInto(uint8_t* buffer, bool emptyFrameBufferFirst, Read&&
   return CaptureFrame(emptyFrameBufferFirst, std::forward<Read>(read));
 }
 
-int CaptureRoad::ReadRawOrConverted(const FrameChoice& c, uint8_t* buffer, bool rawWhenNoFormat) {
+int CaptureRoad::ReadRawOrConverted(const FrameFormat& f, uint8_t* buffer, bool rawWhenNoFormat) {
+  const FrameChoice& c = f.choice;
   bool raw;
   if (c.formatSet && !rawWhenNoFormat) {
     raw = (m_Cap.Has(CapField::bmMono) && IsMonoImageRawFormat(c.format)) || c.format == 0 || c.format == 6;
   } else {
     raw = c.previewMode == 0;
   }
-  if (raw) return CatchRawData(c, buffer, false);
+  if (raw) return CatchRawData(c, buffer, f.window, false);
   // The frame is read into a scratch buffer of this call and converted into
   // the caller's buffer.
-  const uint32_t bytes = CurrentFieldOfView().ulTotalBytes;
+  const uint32_t bytes = f.window.ulTotalBytes;
   std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]);
   if (!scratch) return RET_MALLOCFAIL;
-  return CatchRgbData(c, scratch.get(), buffer);
+  return CatchRgbData(f, scratch.get(), buffer);
 }
 
 int CaptureRoad::CaptureRawData(uint8_t* buffer) {
-  return CaptureInto(buffer, false, [&] { return CatchRawData(buffer, false); });
+  return CaptureInto(buffer, false,
+                     [&](const FrameFormat& f) { return CatchRawData(f.choice, buffer, f.window, false); });
 }
 
 int CaptureRoad::CaptureRawDataAfterEmptyFrameBuffer(uint8_t* buffer) {
-  return CaptureInto(buffer, true, [&] { return CatchRawData(buffer, false); });
+  return CaptureInto(buffer, true,
+                     [&](const FrameFormat& f) { return CatchRawData(f.choice, buffer, f.window, false); });
 }
 
 int CaptureRoad::CaptureRgbData(uint8_t* buffer) {
-  return CaptureInto(buffer, false, [&] { return ReadRawOrConverted(Choice(), buffer, false); });
+  return CaptureInto(buffer, false, [&](const FrameFormat& f) { return ReadRawOrConverted(f, buffer, false); });
 }
 
 int CaptureRoad::CaptureRgbDataEx(uint8_t* buffer, int* width, int* height, int* bitCount) {
   // The sizes are taken with the frame, under the same entry lock: a field
   // of view changed right after the capture cannot describe its bytes.
-  const int ret = CaptureInto(buffer, false, [&] {
-    const FrameChoice choice = Choice();
-    const int read = ReadRawOrConverted(choice, buffer, false);
-    const FieldOfView& fov = m_Host.FieldOfViewRecord(kCaptureFov);
-    if (width != nullptr) *width = fov.nWidth;
-    if (height != nullptr) *height = fov.nHeight;
-    if (bitCount != nullptr) *bitCount = BitCount(choice);
+  return CaptureInto(buffer, false, [&](const FrameFormat& f) {
+    const int read = ReadRawOrConverted(f, buffer, false);
+    if (width != nullptr) *width = f.window.nWidth;
+    if (height != nullptr) *height = f.window.nHeight;
+    if (bitCount != nullptr) *bitCount = BitCount(f.choice);
     return read;
   });
-  return ret;
 }
 
 int CaptureRoad::CaptureRgbDataSized(const std::function<uint8_t*(const FieldOfView& fov, int bitCount)>& bufferFor) {
-  return CaptureFrame(false, [&] {
-    const FrameChoice choice = Choice();
-    uint8_t* buffer = bufferFor(m_Host.FieldOfViewRecord(kCaptureFov), BitCount(choice));
-    return buffer != nullptr ? ReadRawOrConverted(choice, buffer, false) : static_cast<int>(RET_MALLOCFAIL);
+  return CaptureFrame(false, [&](const FrameFormat& f) {
+    uint8_t* buffer = bufferFor(f.window, BitCount(f.choice));
+    return buffer != nullptr ? ReadRawOrConverted(f, buffer, false) : static_cast<int>(RET_MALLOCFAIL);
   });
 }
 
 int CaptureRoad::StreamReadRgbData(uint8_t* buffer) {
-  return CaptureInto(buffer, false, [&] { return ReadRawOrConverted(Choice(), buffer, true); });
+  return CaptureInto(buffer, false, [&](const FrameFormat& f) { return ReadRawOrConverted(f, buffer, true); });
 }
 
 int CaptureRoad::CaptureRgbDataAfterEmptyFrameBuffer(uint8_t* buffer) {
-  return CaptureInto(buffer, true, [&] { return ReadRawOrConverted(Choice(), buffer, true); });
+  return CaptureInto(buffer, true, [&](const FrameFormat& f) { return ReadRawOrConverted(f, buffer, true); });
 }
 
 int CaptureRoad::StreamReadRawDataEx(uint8_t* buffer) {
-  return CaptureInto(buffer, false, [&] { return m_Host.CatchOneFrame(buffer, CurrentFieldOfView().ulTotalBytes); });
+  return CaptureInto(buffer, false,
+                     [&](const FrameFormat& f) { return m_Host.CatchOneFrame(buffer, f.window.ulTotalBytes); });
 }
 
 int CaptureRoad::CatchRawData(const FrameChoice& c, uint8_t* buffer, const FieldOfView& fov, bool preview) {
@@ -125,7 +130,7 @@ int CaptureRoad::CatchRawData(const FrameChoice& c, uint8_t* buffer, const Field
   if (read != RET_SUCCESS) return read;
   int ret = RET_SUCCESS;
   auto* samples = reinterpret_cast<uint16_t*>(buffer);
-  if (!Is16BitData()) {
+  if (!c.sixteenBit) {
     if (c.formatSet && c.format >= 6) {
       ret = RET_PARAMERROR;  // an 8-bit frame cannot fill a 16-bit format
     } else {
@@ -143,16 +148,16 @@ int CaptureRoad::CatchRawData(const FrameChoice& c, uint8_t* buffer, const Field
   return ret;
 }
 
-int CaptureRoad::CatchRgbData(const FrameChoice& c, uint8_t* scratch, uint8_t* output) {
+int CaptureRoad::CatchRgbData(const FrameFormat& f, uint8_t* scratch, uint8_t* output) {
   if (scratch == nullptr || output == nullptr) return RET_PARAMERROR;
   m_Log.Print(3, "CDevice:: ++ CatchRgbData.");
-  const int ret = CatchRawData(c, scratch, false);
+  const FrameChoice& c = f.choice;
+  const int ret = CatchRawData(c, scratch, f.window, false);
   if (ret == RET_SUCCESS) {
-    const FieldOfView& fov = CurrentFieldOfView();
     if (c.formatSet) {
-      RawDataToImageFormat(c, scratch, fov.nWidth, fov.nHeight, output);
+      RawDataToImageFormat(c, scratch, f.window.nWidth, f.window.nHeight, output);
     } else {
-      RawDataToRgbData(c, scratch, fov.nWidth, fov.nHeight, BitCount(c), output, false);
+      RawDataToRgbData(c, scratch, f.window.nWidth, f.window.nHeight, BitCount(c), output, false);
     }
   }
   m_Log.Print(3, "CDevice:: -- CatchRgbData. ( Return = %d )", ret);
@@ -162,7 +167,7 @@ int CaptureRoad::CatchRgbData(const FrameChoice& c, uint8_t* scratch, uint8_t* o
 int CaptureRoad::RawDataToRgbData(const FrameChoice& c, uint8_t* raw, int width, int height, int bitCount,
                                   uint8_t* output, bool preview) {
   platform::CriticalSectionLock convert(m_csConvert);
-  if (preview || !Is16BitData()) return RawData8ToRgbData8(c, raw, width, height, bitCount, output);
+  if (preview || !c.sixteenBit) return RawData8ToRgbData8(c, raw, width, height, bitCount, output);
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   if (c.previewMode == 0) {
     std::copy(raw, raw + pixels * 2, output);

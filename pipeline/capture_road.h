@@ -45,7 +45,17 @@ struct FrameChoice {
   int format = 0;
   int previewMode = 0;
   int filterMode = 0;
+  bool sixteenBit = false;  // the camera sends 16-bit samples
   SensorOrientation orientation;
+};
+
+// One capture's whole frame format, taken once under the capture entry
+// lock: the output choices, the sample width and the window it reads. The
+// settings that change any of it wait for the entry lock, so a capture
+// reads, sizes its buffers and converts with one format.
+struct FrameFormat {
+  FrameChoice choice;
+  FieldOfView window;
 };
 
 // What the capture road needs from the rest of the camera.
@@ -127,18 +137,15 @@ class CaptureRoad {
 
   // ---- the road's steps, also run by the preview engines. The engines'
   // entries read the settings once (Choice()) and hand them to the steps.
-  // One read plus raw post-processing in place.
-  int CatchRawData(uint8_t* buffer, bool preview) { return CatchRawData(Choice(), buffer, preview); }
-  int CatchRawData(const FrameChoice& choice, uint8_t* buffer, bool preview) {
-    return CatchRawData(choice, buffer, CurrentFieldOfView(), preview);
-  }
-  // The same for a frame of `fov` (a preview run's window).
+  // One read of a frame of `fov` (the capture window, a preview run's
+  // window) plus raw post-processing in place.
   int CatchRawData(const FrameChoice& choice, uint8_t* buffer, const FieldOfView& fov, bool preview);
-  // A read into the scratch buffer and its conversion into the output.
-  int CatchRgbData(const FrameChoice& choice, uint8_t* scratch, uint8_t* output);
-  int RawDataToRgbData(uint8_t* raw, int width, int height, int bitCount, uint8_t* output, bool preview) {
-    return RawDataToRgbData(Choice(), raw, width, height, bitCount, output, preview);
+  // One read of the current window with the settings as they are now.
+  int CatchRawData(uint8_t* buffer, bool preview) {
+    return CatchRawData(Choice(), buffer, CurrentFieldOfView(), preview);
   }
+  // A read into the scratch buffer and its conversion into the output.
+  int CatchRgbData(const FrameFormat& format, uint8_t* scratch, uint8_t* output);
   int RawDataToRgbData(const FrameChoice& choice, uint8_t* raw, int width, int height, int bitCount,
                        uint8_t* output, bool preview);
   int RawDataToImageFormat(const FrameChoice& choice, uint8_t* raw, int width, int height, uint8_t* output);
@@ -184,13 +191,14 @@ class CaptureRoad {
   int LastWatermark(uint8_t* header, uint16_t* id, uint32_t* timeLow, uint32_t* timeHigh) const;
 
   // The capture entry frame: pause a preview and switch to the capture field
-  // of view around `read` (CaptureInto for a caller's buffer, -1 when null).
+  // of view around `read`, which gets the capture's frame format
+  // (CaptureInto for a caller's buffer, -1 when null).
   template <class Read>
   int CaptureFrame(bool emptyFrameBufferFirst, Read&& read);
   template <class Read>
   int CaptureInto(uint8_t* buffer, bool emptyFrameBufferFirst, Read&& read);
   // Raw read or conversion, by the capture entry's rule.
-  int ReadRawOrConverted(const FrameChoice& choice, uint8_t* buffer, bool rawWhenNoFormat);
+  int ReadRawOrConverted(const FrameFormat& format, uint8_t* buffer, bool rawWhenNoFormat);
   FieldOfView CurrentFieldOfView() const { return m_Host.FieldOfViewRecord(m_Host.CurrentFieldOfViewIndex()); }
 
   CaptureHost& m_Host;

@@ -1,8 +1,8 @@
 // Showing one preview frame: region overlays, the preview callbacks and the
-// recording (under the callbacks' lock only, so a callback may call the
-// exports it is allowed to), then the drawing into the application's window
-// (under the display lock); the preview bitmap header that describes the
-// display buffer, and the window and callback setters.
+// recording (under no lock, so a callback may call the exports it is
+// allowed to), then the drawing into the application's window (under the
+// display lock); the preview bitmap header that describes the display
+// buffer, and the window and callback setters.
 #include <cstring>
 
 #include "ZVCApi.h"
@@ -116,18 +116,20 @@ void PreviewEngine::PreviewGetPos(int* x, int* y, int* width, int* height) {
 }
 
 int PreviewEngine::PreviewSetCallback(PreviewCallback callback, void* context) {
-  // Never while the callback runs (from another thread): the application
-  // may free the old context once this answers.
-  platform::CriticalSectionLock callbacks(m_csCallbacks);
-  m_pfPreviewCallback = m_pfPreviewCallbackSaved = callback;
-  m_lpPreviewContext = context;
+  // Not while a show uses the old one (from another thread): the
+  // application may free the old context once this answers.
+  std::unique_lock<std::mutex> callbacks(m_mtxCallbacks);
+  m_Callbacks.callback = m_CallbacksSaved.callback = callback;
+  m_Callbacks.context = context;
+  if (MayWaitForShow()) WaitNoShowLocked(callbacks, platform::kInfinite);
   return RET_SUCCESS;
 }
 
 int PreviewEngine::PreviewSetCallbackEx(PreviewCallbackEx callback, void* context) {
-  platform::CriticalSectionLock callbacks(m_csCallbacks);
-  m_pfPreviewCallbackEx = m_pfPreviewCallbackExSaved = callback;
-  m_lpPreviewContextEx = context;
+  std::unique_lock<std::mutex> callbacks(m_mtxCallbacks);
+  m_Callbacks.callbackEx = m_CallbacksSaved.callbackEx = callback;
+  m_Callbacks.contextEx = context;
+  if (MayWaitForShow()) WaitNoShowLocked(callbacks, platform::kInfinite);
   return RET_SUCCESS;
 }
 
@@ -140,14 +142,14 @@ void PreviewEngine::ShowData_DrawRegions(const platform::BitmapInfo& header) {
   m_Host.Auto().ShowData_DrawRegions(m_pDisplayBuffer.get(), h.biWidth, h.biHeight, h.biBitCount);
 }
 
-bool PreviewEngine::ShowData_For_Preview(int bitCount, bool newFrame) {
+void PreviewEngine::ShowData_For_Preview(int bitCount, bool newFrame, const CallbackSet& callbacks) {
   m_Log.Print(3, "CDevice:: ++ ShowData_For_Preview() ");
   uint8_t* frame = m_pDisplayBuffer.get();
   platform::BitmapInfo header = FrameHeader(bitCount);
   const int w = header.bmiHeader.biWidth, rows = header.bmiHeader.biHeight, bits = bitCount;
   if (frame == nullptr || w <= 0 || rows <= 0 || bits <= 0) {
     m_Log.Print(3, "CDevice:: -- ShowData_For_Preview() ");
-    return false;
+    return;
   }
   void* window;
   {
@@ -157,40 +159,32 @@ bool PreviewEngine::ShowData_For_Preview(int bitCount, bool newFrame) {
   platform::WindowDC dc(window);
   const size_t rowBytes = static_cast<size_t>(w) * static_cast<size_t>(bits / 8);
   const size_t dibStride = platform::DibStride(w, bits);
-  int previousMode;
-  {
-    // The frame, the overlays, the callbacks and the recording: a stop or a
-    // callback setter waits for a callback that runs, and a recording holds
-    // every new frame a callback saw.
-    platform::CriticalSectionLock callbacks(m_csCallbacks);
-    // A redraw shows a paused preview (the status changes under this lock).
-    if (!newFrame && m_nPreviewStatus != 2) {
-      m_Log.Print(3, "CDevice:: -- ShowData_For_Preview() ");
-      return false;
-    }
-    ShowData_DrawRegions(header);
-    previousMode = platform::SetStretchBltMode(
-        dc.get(), m_pfPreviewCallbackEx != nullptr ? platform::kStretchHalftone : platform::kStretchColorOnColor);
-    if (m_pfPreviewCallbackEx != nullptr) platform::SetBrushOrgEx(dc.get(), 0, 0);
-    if (m_pfPreviewCallback != nullptr) {
-      m_Log.Print(3, "CDevice:: >> ShowData_For_Preview() -> Preview Callback.(m_pfPreviewCallback = 0x%p)",
-                  reinterpret_cast<void*>(m_pfPreviewCallback));
-      m_pfPreviewCallback(frame, w, rows, bits, m_lpPreviewContext);
-      m_Log.Print(3, "CDevice:: >> ShowData_For_Preview() -> Leave Preview Callback.");
-    }
-    if (m_pfPreviewCallbackEx != nullptr) {
-      // The callback draws on a copy of the frame; what it draws becomes
-      // part of the frame.
-      platform::MemoryDib memory(dc.get(), &header);
-      if (memory.ok()) {
-        CopyRows(frame, rowBytes, memory.bits(), dibStride, rowBytes, rows);
-        m_pfPreviewCallbackEx(memory.dc(), frame, w, rows, bits, m_lpPreviewContextEx);
-        CopyRows(memory.bits(), dibStride, frame, rowBytes, rowBytes, rows);
-      }
-    }
-    // A paused preview redraws its last frame: only new frames are recorded.
-    if (newFrame) m_Host.WriteRecordingFrame(frame, header.bmiHeader.biSizeImage);
+  // The frame, the overlays, the callbacks and the recording, in the show
+  // in flight and under no lock: a stop or a callback setter waits for the
+  // show, and a recording holds every new frame a callback saw.
+  ShowData_DrawRegions(header);
+  const int previousMode = platform::SetStretchBltMode(
+      dc.get(), callbacks.callbackEx != nullptr ? platform::kStretchHalftone : platform::kStretchColorOnColor);
+  if (callbacks.callbackEx != nullptr) platform::SetBrushOrgEx(dc.get(), 0, 0);
+  if (callbacks.callback != nullptr) {
+    m_Log.Print(3, "CDevice:: >> ShowData_For_Preview() -> Preview Callback.(m_pfPreviewCallback = 0x%p)",
+                reinterpret_cast<void*>(callbacks.callback));
+    platform::CallApplication("preview callback", callbacks.callback, frame, w, rows, bits, callbacks.context);
+    m_Log.Print(3, "CDevice:: >> ShowData_For_Preview() -> Leave Preview Callback.");
   }
+  if (callbacks.callbackEx != nullptr) {
+    // The callback draws on a copy of the frame; what it draws becomes
+    // part of the frame.
+    platform::MemoryDib memory(dc.get(), &header);
+    if (memory.ok()) {
+      CopyRows(frame, rowBytes, memory.bits(), dibStride, rowBytes, rows);
+      platform::CallApplication("preview callback (extended)", callbacks.callbackEx, memory.dc(), frame, w, rows,
+                                bits, callbacks.contextEx);
+      CopyRows(memory.bits(), dibStride, frame, rowBytes, rowBytes, rows);
+    }
+  }
+  // A paused preview redraws its last frame: only new frames are recorded.
+  if (newFrame) m_Host.WriteRecordingFrame(frame, header.bmiHeader.biSizeImage);
   {
     platform::CriticalSectionLock display(m_csDisplay);
     if (m_nPreviewWidth > 0 && m_nPreviewHeight > 0) {
@@ -208,7 +202,6 @@ bool PreviewEngine::ShowData_For_Preview(int bitCount, bool newFrame) {
   }
   platform::SetStretchBltMode(dc.get(), previousMode);
   m_Log.Print(3, "CDevice:: -- ShowData_For_Preview() ");
-  return true;
 }
 
 }  // namespace zvc

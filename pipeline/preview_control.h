@@ -8,8 +8,11 @@
 // scope ends, unless the application stopped it meanwhile (an application's
 // stop always wins). Changes are serialised with the preview's start, stop
 // and pause; a change nested in another on the same thread joins it. On a
-// preview thread (from a preview callback) the preview cannot stop itself:
-// the change runs between two of its frames, with its reading paused.
+// library thread (from a callback of a preview or 3D thread, of this camera
+// or another) no preview is stopped and no operation waited for: the change
+// runs between two frames of a run, with its reading paused, and nothing
+// in it may change the frames' size while a run exists or another thread
+// starts or stops one (the setter answers -6).
 //
 // A capture holds a PreviewCaptureScope under the capture entry lock: a
 // running preview stops reading for the capture and, when the scope ends
@@ -25,12 +28,11 @@
 namespace zvc {
 
 struct PreviewChangeTicket {
-  bool held = false;                 // it holds the preview's operation (its own, or joined when nested)
-  bool owner = false;                // the outermost change of its thread
-  bool restart = false;              // it stopped a running preview, to start it again at its end
-  bool fromPreviewThread = false;    // made from a preview callback
-  bool underRunningPreview = false;  // ... of a preview that goes on running
-  bool pausedReading = false;        // it paused that preview's reading
+  bool held = false;            // it holds the preview's operation (its own, or joined when nested)
+  bool owner = false;           // the outermost change of its thread
+  bool restart = false;         // it stopped a running preview, to start it again at its end
+  bool frameSizeFixed = false;  // a run goes on (or may start) whose frames keep their size
+  bool pausedReading = false;   // it paused that run's reading
 };
 
 struct PreviewCaptureTicket {
@@ -61,9 +63,9 @@ class PreviewChangeScope {
   PreviewChangeScope(const PreviewChangeScope&) = delete;
   PreviewChangeScope& operator=(const PreviewChangeScope&) = delete;
 
-  // The change runs under a preview that goes on (from one of its own
-  // callbacks): nothing that changes the frames' size may happen in it.
-  bool UnderRunningPreview() const { return m_Ticket.underRunningPreview; }
+  // The change runs beside a preview run it cannot stop (from a library
+  // thread): nothing that changes the frames' size may happen in it.
+  bool FrameSizeFixed() const { return m_Ticket.frameSizeFixed; }
 
  private:
   PreviewControl& m_Preview;

@@ -1,9 +1,8 @@
 // The preview's owner: its operations, one at a time, and the application's
-// requests (start, stop, pause and resume, the ring size).
-#include <optional>
-
+// requests (start, stop, pause and resume, the ring size, the window).
 #include "ZVCApi.h"
 #include "pipeline/preview_engine.h"
+#include "support/thread_role.h"
 
 namespace zvc {
 
@@ -18,6 +17,13 @@ void PreviewEngine::AcquireOperation(std::unique_lock<std::mutex>& state) {
   m_nOperationDepth = 1;
 }
 
+bool PreviewEngine::TryAcquireOperation(std::unique_lock<std::mutex>& state) {
+  const std::thread::id self = std::this_thread::get_id();
+  if (m_OperationThread != self && m_OperationThread != std::thread::id()) return false;
+  AcquireOperation(state);
+  return true;
+}
+
 void PreviewEngine::ReleaseOperation() {
   std::lock_guard<std::mutex> state(m_mtxState);
   if (--m_nOperationDepth > 0) return;
@@ -25,13 +31,7 @@ void PreviewEngine::ReleaseOperation() {
   m_cvState.notify_all();
 }
 
-void PreviewEngine::PublishStatusLocked() {
-  // A change that restarts the preview leaves it running in the
-  // application's eyes; a stop that has begun has stopped it.
-  const bool exists = (m_bRunning && !m_bRunStopping) || m_bRestartPending;
-  const bool paused = m_bAppPaused || m_nCapturePauses > 0 || m_bWindowLost;
-  m_nPreviewStatus = !exists ? 0 : paused ? 2 : 1;
-}
+void PreviewEngine::PublishStatusLocked() { m_nPreviewStatus = m_State.Status(); }
 
 uint32_t PreviewEngine::ReadTimeOutMs() const {
   const int timeout = m_Host.CaptureTimeOutMs();
@@ -41,13 +41,13 @@ uint32_t PreviewEngine::ReadTimeOutMs() const {
 int PreviewEngine::StartPreview(bool parallel) {
   if (!m_Host.OwnsCamera()) return RET_DEVICECLOSED;
   if (!parallel) m_Log.Print(3, "CDevice:: ++ StartPreviewSerial()");
-  // A callback cannot start a preview beside the one it runs in.
-  if (OnPreviewThread()) return RET_ILLEGALOPERATION;
+  // A callback's thread waits for no preview's operation.
+  if (IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
   Operation operation(*this);
   bool exists;
   {
     std::lock_guard<std::mutex> state(m_mtxState);
-    exists = m_bRunning;
+    exists = m_State.Exists();
   }
   if (exists) {
     m_Log.Print(3, parallel ? "CDevice:: -- StartPreviewParallel Error. (Not Stop)"
@@ -60,13 +60,14 @@ int PreviewEngine::StartPreview(bool parallel) {
 }
 
 int PreviewEngine::StopPreview(bool switchBack) {
-  // A callback cannot wait for the thread it runs on.
-  if (OnPreviewThread()) return RET_ILLEGALOPERATION;
+  // A callback cannot wait for the thread it runs on, nor for a preview
+  // thread of another camera that may be waiting for it in turn.
+  if (IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
   {
     // A change that stopped the preview to start it again will not: the
     // application's stop wins over it.
     std::lock_guard<std::mutex> state(m_mtxState);
-    if (m_bRestartPending) m_bStopWins = true;
+    m_State.LetStopWin();
   }
   Operation operation(*this);
   const bool parallel = m_bPreviewParallel;
@@ -74,9 +75,12 @@ int PreviewEngine::StopPreview(bool switchBack) {
   bool running;
   {
     std::lock_guard<std::mutex> state(m_mtxState);
-    running = m_bRunning;
-    m_bAppPaused = false;
-    if (!m_bRestartPending) m_bStopWins = false;
+    running = m_State.Exists();
+    m_State.SetAppPaused(false);
+  }
+  {
+    std::lock_guard<std::mutex> callbacks(m_mtxCallbacks);
+    m_vecPausedPicture.clear();
   }
   if (!running) {
     // Stopped already, perhaps by a change this stop won over: the sensor
@@ -92,13 +96,14 @@ int PreviewEngine::StopPreview(bool switchBack) {
 }
 
 int PreviewEngine::PreviewPause(bool pause) {
-  // A callback's own thread would wait for itself.
-  if (OnPreviewThread()) return RET_ILLEGALOPERATION;
+  // A callback's own thread would wait for itself (or for a preview thread
+  // of another camera that waits for it).
+  if (IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
   Operation operation(*this);
   {
     std::lock_guard<std::mutex> state(m_mtxState);
-    if (!m_bRunning || m_bRunStopping) return RET_ILLEGALOPERATION;
-    if (m_bAppPaused == pause) return pause ? RET_SUCCESS : RET_ILLEGALOPERATION;
+    if (!m_State.Running()) return RET_ILLEGALOPERATION;
+    if (m_State.AppPaused() == pause) return pause ? RET_SUCCESS : RET_ILLEGALOPERATION;
   }
   if (pause) {
     m_Gate.Pause();
@@ -110,45 +115,59 @@ int PreviewEngine::PreviewPause(bool pause) {
     }
   }
   // The status changes between two shows of a frame: the callbacks of a
-  // paused redraw see it paused, those of a new frame running.
-  platform::CriticalSectionLock callbacks(m_csCallbacks);
+  // paused redraw see it paused, those of a new frame running; the paused
+  // picture is the frame shown last.
+  std::unique_lock<std::mutex> callbacks(m_mtxCallbacks);
+  if (!WaitNoShowLocked(callbacks, ReadTimeOutMs())) {
+    if (pause) m_Gate.Resume();
+    return RET_FAIL;
+  }
+  if (pause) {
+    KeepPausedPictureLocked();
+  } else {
+    m_vecPausedPicture.clear();
+  }
   std::lock_guard<std::mutex> state(m_mtxState);
-  m_bAppPaused = pause;
+  m_State.SetAppPaused(pause);
   if (!pause) m_Gate.Resume();
   PublishStatusLocked();
   return RET_SUCCESS;
 }
 
 int PreviewEngine::SetBufferCount(int count) {
-  if (OnPreviewThread()) return RET_ILLEGALOPERATION;  // a preview exists
+  if (IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
   Operation operation(*this);
   std::lock_guard<std::mutex> state(m_mtxState);
-  if (m_bRunning || m_bRestartPending) return RET_ILLEGALOPERATION;
+  if (m_State.Exists() || m_State.RestartPending()) return RET_ILLEGALOPERATION;
   m_nBufferCount = PreviewSlotRing::LimitCount(count);
   return RET_SUCCESS;
 }
 
+void PreviewEngine::SetNextBufferCount(int count) {
+  std::lock_guard<std::mutex> state(m_mtxState);
+  m_nBufferCount = PreviewSlotRing::LimitCount(count);
+}
+
 PreviewChangeTicket PreviewEngine::BeginChange() {
   PreviewChangeTicket ticket;
-  if (OnPreviewThread()) {
-    // Between two of its own frames the preview cannot be stopped from
-    // here: the change runs with its reading paused.
-    ticket.fromPreviewThread = true;
-    {
-      std::lock_guard<std::mutex> state(m_mtxState);
-      ticket.underRunningPreview = m_bRunning && !m_bRunStopping;
-    }
-    ticket.pausedReading = ticket.underRunningPreview && PauseReading();
+  std::unique_lock<std::mutex> state(m_mtxState);
+  if (IsLibraryWorkerThread()) {
+    // A callback's thread stops no preview and waits for no operation: it
+    // takes the operation only when it is free (nothing starts or stops
+    // meanwhile), and the change runs with a run's reading paused.
+    ticket.held = TryAcquireOperation(state);
+    ticket.frameSizeFixed = !ticket.held || m_State.Exists();
+    state.unlock();
+    ticket.pausedReading = PauseReading();
     return ticket;
   }
-  std::unique_lock<std::mutex> state(m_mtxState);
   const bool nested = m_OperationThread == std::this_thread::get_id();
   AcquireOperation(state);
   ticket.held = true;
   if (nested) return ticket;
   ticket.owner = true;
-  if (!m_bRunning) return ticket;
-  m_bRestartPending = true;
+  if (!m_State.Exists()) return ticket;
+  m_State.BeginRestart();
   ticket.restart = true;
   state.unlock();
   StopRun(false);  // the preview window stays programmed for the restart
@@ -166,8 +185,8 @@ void PreviewEngine::RestartAfterChange() {
   bool restart, paused;
   {
     std::lock_guard<std::mutex> state(m_mtxState);
-    restart = !m_bStopWins;
-    paused = m_bAppPaused;
+    restart = !m_State.StopWins();
+    paused = m_State.AppPaused();
   }
   if (restart && m_Host.OwnsCamera()) {
     if (const int ret = StartRun(m_bPreviewParallel, paused); ret != RET_SUCCESS) {
@@ -176,36 +195,36 @@ void PreviewEngine::RestartAfterChange() {
     }
   }
   std::lock_guard<std::mutex> state(m_mtxState);
-  m_bRestartPending = false;
-  m_bStopWins = false;
-  if (!m_bRunning) m_bAppPaused = false;
+  m_State.EndRestart();
   PublishStatusLocked();
 }
 
 int PreviewEngine::SetWindow(const FieldOfView& next) {
-  // From a preview callback no operation is waited for: one may be waiting
-  // for this very thread.
-  const bool fromPreviewThread = OnPreviewThread();
-  std::optional<Operation> operation;
-  if (!fromPreviewThread) operation.emplace(*this);
-  bool running, paused;
+  // A library thread waits for no operation: one may be waiting for it.
+  const bool fromLibraryThread = IsLibraryWorkerThread();
+  Operation operation(*this, fromLibraryThread ? Operation::kIfFree : Operation::kWait);
+  bool exists, paused;
   {
     std::lock_guard<std::mutex> state(m_mtxState);
-    running = m_bRunning && !m_bRunStopping;
-    paused = m_bAppPaused;
+    exists = m_State.Exists();
+    paused = m_State.AppPaused();
   }
-  if (running && paused) return RET_NOTSUPPORT;
-  // A running preview reads frames of its run's size: another size is a new run.
-  const bool restart = running && m_Host.PreviewWindowNeedsRestart(next);
-  if (restart && fromPreviewThread) return RET_ILLEGALOPERATION;
+  if (exists && paused) return RET_NOTSUPPORT;
+  // A run reads frames of its size: another size is a new run, which only
+  // an application's thread holding the operation may make.
+  bool restart = false;
+  if (m_Host.PreviewWindowNeedsRestart(next)) {
+    if (fromLibraryThread && (exists || !operation.Held())) return RET_ILLEGALOPERATION;
+    restart = exists;
+  }
   if (restart) {
     {
       std::lock_guard<std::mutex> state(m_mtxState);
-      m_bRestartPending = true;
+      m_State.BeginRestart();
     }
     StopRun(false);
   }
-  const bool pausedReading = running && !restart && PauseReading();
+  const bool pausedReading = !restart && PauseReading();
   int ret = RET_SUCCESS;
   {
     platform::CriticalSectionLock api(m_Road.CaptureApiLock());

@@ -9,21 +9,25 @@
 // stopped and no callback runs, whatever restart was pending.
 //
 // A run (from a start to its stop) has its geometry fixed when it starts:
-// the window record, the buffers and the frame size the callbacks see. A
-// window of another size is a stop and a start of a new run, never a change
-// under a running one.
+// the window record, 16-bit samples or not, the buffers and the frame size
+// the callbacks see. A window or sample width of another size is a stop and
+// a start of a new run, never a change under a running one.
+//
+// The application's callbacks run under no lock of the camera: a show in
+// flight is marked, and whoever must not overlap it (a stop's parking of
+// the callbacks, a callback setter, an application's pause) waits for the
+// mark, never for a lock the callback might need. A library thread (a
+// preview or 3D thread of any camera, on which callbacks run) never waits
+// for another such thread: what would need that answers -6 there.
 //
 // Locks of the preview, outermost first (the camera's whole order is in
 // docs/architecture.md):
 // - an operation (one at a time, m_OperationThread): taken with no camera
 //   lock held, since it waits for the preview threads, which may be inside
-//   a callback.
-// - m_csCallbacks: held while a shown frame goes through the overlays and
-//   the application's callbacks, and by the callback setters, the stop's
-//   parking of the callbacks and the paused-frame copy. A callback thus
-//   runs under no lock a capture or a setter takes, and may call any export
-//   a callback is allowed to.
-// - m_mtxState: the owner's state; a leaf but for the read gate's lock.
+//   a callback; a library thread takes it only when it is free.
+// - m_mtxCallbacks: the callback pointers, the show in flight, the paused
+//   picture.
+// - m_mtxState: the owner's state, then the read gate's lock.
 // - m_csDisplay: the window, the bitmap header, drawing a frame; the
 //   Bayer and preview mode setters hold it around the conversion lock.
 #pragma once
@@ -41,7 +45,9 @@
 #include "pipeline/preview_control.h"
 #include "pipeline/preview_read_gate.h"
 #include "pipeline/preview_slot_ring.h"
+#include "pipeline/preview_state.h"
 #include "pipeline/preview_worker.h"
+#include "platform/application_call.h"
 #include "platform/bitmap_info.h"
 #include "platform/periodic_timer.h"
 #include "platform/sync.h"
@@ -100,39 +106,47 @@ class PreviewEngine : public PreviewControl {
   PreviewEngine(const PreviewEngine&) = delete;
   PreviewEngine& operator=(const PreviewEngine&) = delete;
 
-  // ---- what the getters report (written by the owner, read by anyone)
-  std::atomic<int> m_nPreviewStatus{0};         // 0 stopped, 1 running, 2 paused
-  std::atomic<bool> m_bPreviewParallel{false};  // the running (or last started) engine is the parallel one
-  std::atomic<int> m_nBufferCount{PreviewSlotRing::kDefaultSlots};  // ring size of the parallel engine
+  // ---- what the getters report (published by the owner, read by anyone)
+  int Status() const { return m_nPreviewStatus; }  // 0 stopped, 1 running, 2 paused
+  bool Parallel() const { return m_bPreviewParallel; }  // the running (or last started) engine
+  int BufferCount() const { return m_nBufferCount; }    // ring size of the parallel engine
   // Frame counts since the start, and the rates of the last timer period.
-  std::atomic<int> m_nCapturedTotal{0}, m_nShownTotal{0};
-  std::atomic<float> m_fCaptureFrameRate{0.0f}, m_fShowFrameRate{0.0f};
+  int CapturedTotal() const { return m_nCapturedTotal; }
+  int ShownTotal() const { return m_nShownTotal; }
+  float CaptureFrameRate() const { return m_fCaptureFrameRate; }
+  float ShowFrameRate() const { return m_fShowFrameRate; }
 
-  // ---- the application's requests
+  // ---- the application's requests. A library thread (a preview or 3D
+  // thread, where the callbacks run) never waits for a preview's operation:
+  // start, stop, pause and the ring size answer -6 there, for any camera.
   // Start of the engine asked for: 1; -17 without ownership; -8 when a
   // preview exists or a thread cannot be made; -2 without memory; the
-  // switch's code when the preview window cannot be programmed. -6 on a
-  // preview thread.
+  // switch's code when the preview window cannot be programmed.
   int StartPreview(bool parallel);
   // Stop of the engine that runs, whichever it is, back to the capture
-  // window when asked: 1 once the preview threads have ended. -6 on a
-  // preview thread.
+  // window when asked: 1 once the preview threads have ended.
   int StopPreview(bool switchBack);
   // Pause (up to the read time-out until the preview stops reading: 1, -6
   // no preview, -8 no answer) and resume (1, -6 unless paused).
   int PreviewPause(bool pause);
-  // The last shown frame while paused: -8 unless paused, -1 null buffer.
+  // The frame shown last before the application paused the preview (kept
+  // over a setting's restart): -8 unless the application has it paused, -1
+  // null buffer.
   int PreviewGetPausedData(uint8_t* buffer);
   // The ring size of the next parallel start (limited to 1..4096, 0 or
   // less the default). -6 while a preview exists.
   int SetBufferCount(int count);
+  // The same without the refusal, as the 32-bit library's older setter
+  // knew it: a running ring keeps its size until the next start.
+  void SetNextBufferCount(int count);
   // A new preview window, fitted by the caller. Stored when the preview
   // window is not the one programmed; programmed into the sensor, with the
   // preview paused around it, when the size stays; with the preview
   // stopped and started again (a new run) when it needs that. -3 while the
-  // application has the preview paused; -6 from a preview callback when a
-  // restart would be needed; else the sensor's or the register's answer
-  // (the record is stored only on success).
+  // application has the preview paused; -6 from a library thread when a
+  // restart would be needed (a run exists, running or stopping, or another
+  // thread is starting or stopping one); else the sensor's or the
+  // register's answer (the record is stored only on success).
   int SetWindow(const FieldOfView& next);
   // Forgets both preview callbacks, also for later starts.
   void ClearCallbacks();
@@ -148,6 +162,9 @@ class PreviewEngine : public PreviewControl {
   // The window rectangle, callbacks, the preview bitmap header.
   void PreviewSetPos(void* window, int x, int y, int width, int height);
   void PreviewGetPos(int* x, int* y, int* width, int* height);
+  // A new callback: once set from an application's thread, the old one no
+  // longer runs (a show that uses it has ended). Set from a library thread
+  // (a callback of another camera) it does not wait for that show.
   int PreviewSetCallback(PreviewCallback callback, void* context);
   int PreviewSetCallbackEx(PreviewCallbackEx callback, void* context);
   int PreviewSetMode(int mode);
@@ -166,69 +183,116 @@ class PreviewEngine : public PreviewControl {
  private:
   // ---- operations: one at a time; nested on the thread that holds one
   void AcquireOperation(std::unique_lock<std::mutex>& state);
+  bool TryAcquireOperation(std::unique_lock<std::mutex>& state);
   void ReleaseOperation();
-  // Holds the preview for one operation's scope.
+  // Holds the preview for one operation's scope: waiting for it, or (on a
+  // library thread, which never waits) only when it is free.
   class Operation {
    public:
-    explicit Operation(PreviewEngine& owner) : m_Owner(owner) {
+    enum Wait { kWait, kIfFree };
+    explicit Operation(PreviewEngine& owner, Wait wait = kWait) : m_Owner(owner) {
       std::unique_lock<std::mutex> state(owner.m_mtxState);
-      owner.AcquireOperation(state);
+      if (wait == kWait) {
+        owner.AcquireOperation(state);
+        m_bHeld = true;
+      } else {
+        m_bHeld = owner.TryAcquireOperation(state);
+      }
     }
-    ~Operation() { m_Owner.ReleaseOperation(); }
+    ~Operation() {
+      if (m_bHeld) m_Owner.ReleaseOperation();
+    }
     Operation(const Operation&) = delete;
     Operation& operator=(const Operation&) = delete;
+    bool Held() const { return m_bHeld; }
 
    private:
     PreviewEngine& m_Owner;
+    bool m_bHeld = false;
   };
 
   // ---- a run: its start, its stop, and what both engines share
   // With the operation held: buffers of the preview record's size, the
   // preview window, the callbacks back, the threads. `paused` keeps the
-  // application's pause over a restart.
+  // application's pause over a restart (and its picture, when the size stays).
   int StartRun(bool parallel, bool paused);
   void StopRun(bool switchBack);
-  int AllocateRun(bool parallel);
+  int AllocateRun(bool parallel, bool paused);
   void ReleaseRun();
   // The sensor back on the capture window after a stop (under the capture
   // entry lock); a refusal is logged and left to the next capture.
   void SelectCaptureWindow();
   // Waits for a thread that reads frames, by the camera family's rule: a
   // read it still waits on is ended by the packet-end request (only a read
-  // it is inside: a stop never ends another thread's read). When it misses
-  // those bounded waits the error line is logged and its read is cancelled
-  // through the driver until the thread has ended.
+  // it is inside, decided and sent as one step: a stop never ends another
+  // thread's read). When it misses those bounded waits the error line is
+  // logged and its read is cancelled through the driver until the thread
+  // has ended.
   void WaitForReadingThread(PreviewWorker& worker, const char* errorLine);
   // The end of a change that stopped the running preview: it starts again
   // with its engine (paused when the application had paused it), unless an
   // application stop came meanwhile or the camera is no longer owned.
   void RestartAfterChange();
-  // Saves and clears the live callbacks: none is called after this.
+  // Saves and clears the live callbacks and waits for a show still in
+  // flight: none is called and no frame is recorded after this.
   void ParkCallbacks();
   void RestoreCallbacks();
   // The status the getters report, from the owner's state (under m_mtxState).
   void PublishStatusLocked();
-  // Pauses the reading of the running preview for a caller that keeps it
-  // running (a capture, a change from a callback): false when it did not
-  // stop reading within the read time-out.
+  // Pauses the reading of a run for a caller that keeps it (a capture, a
+  // change from a library thread): false when there is no run or it did
+  // not stop reading within the read time-out.
   bool PauseReading();
   uint32_t ReadTimeOutMs() const;
+
+  // ---- callbacks: their pointers under m_mtxCallbacks; a show in flight
+  // (conversion into the display buffer, overlays, callbacks, recording) is
+  // marked, not locked, so the application's callbacks run under no lock.
+  struct CallbackSet {
+    PreviewCallback callback = nullptr;
+    void* context = nullptr;
+    PreviewCallbackEx callbackEx = nullptr;
+    void* contextEx = nullptr;
+  };
+  // One show of the display buffer by the show thread: it does not begin
+  // once the callbacks are parked (a stop), nor as a redraw unless the
+  // application has the preview paused and there is a picture to show.
+  class ShowInFlight {
+   public:
+    ShowInFlight(PreviewEngine& owner, bool redraw);
+    ~ShowInFlight();
+    ShowInFlight(const ShowInFlight&) = delete;
+    ShowInFlight& operator=(const ShowInFlight&) = delete;
+    bool Begun() const { return m_bBegun; }
+    const CallbackSet& Callbacks() const { return m_Callbacks; }
+
+   private:
+    PreviewEngine& m_Owner;
+    bool m_bBegun = false;
+    CallbackSet m_Callbacks;
+  };
+  // Until no show is in flight on another thread (under m_mtxCallbacks);
+  // false after timeoutMs.
+  bool WaitNoShowLocked(std::unique_lock<std::mutex>& callbacks, uint32_t timeoutMs);
+  // Whether a setter on this thread may wait for a show: never on a
+  // library thread (another camera's show may wait for it in turn).
+  static bool MayWaitForShow();
 
   // ---- the engines' threads
   void PreviewThreadBody();
   void PreviewEx_CaptureThreadX();
   void PreviewEx_ShowThreadX();
-  int PreviewEx_ShowOneFrame(uint8_t* slot);
-  // One raw frame of the run's window, with the reads the gate allows.
+  int PreviewEx_ShowOneFrame(uint8_t* slot, platform::ApplicationCallDeferral& reports);
+  // One raw frame of the run's window and format, with the reads the gate allows.
   int ReadPreviewFrame(uint8_t* buffer);
   // Converts a raw frame of the run into the display buffer; its bit count.
   int ConvertToDisplay(uint8_t* raw);
   // Shows the display buffer: overlays, callbacks and, for a new frame (not
-  // a paused redraw), the recording (under m_csCallbacks), then the window
-  // (under m_csDisplay). False for a redraw that finds the preview resumed.
-  bool ShowData_For_Preview(int bitCount, bool newFrame);
-  // The serial thread's show step (it counts the frame shown).
-  void ShowOnReadingThread(int bitCount, bool newFrame);
+  // a paused redraw), the recording, then the window (under m_csDisplay).
+  void ShowData_For_Preview(int bitCount, bool newFrame, const CallbackSet& callbacks);
+  // The serial thread's show step: the reports of the frame's steps, then
+  // the show; it counts the frame shown.
+  void ShowOnReadingThread(int bitCount, bool newFrame, platform::ApplicationCallDeferral& reports);
   void ShowData_DrawRegions(const platform::BitmapInfo& header);
   void CountCaptured();
   void CountShown();
@@ -238,28 +302,32 @@ class PreviewEngine : public PreviewControl {
   // The header of a frame of the run: the preview header's palette with the
   // run's width and height and the frame's bit count.
   platform::BitmapInfo FrameHeader(int bitCount);
+  // The picture of an application's pause: taken from the display buffer
+  // as the pause begins, dropped at the resume or an application's stop.
+  void KeepPausedPictureLocked();
 
   PreviewHost& m_Host;
   CaptureRoad& m_Road;
   const CameraLog& m_Log;
+
+  // ---- published for the getters
+  std::atomic<int> m_nPreviewStatus{0};
+  std::atomic<bool> m_bPreviewParallel{false};
+  std::atomic<int> m_nBufferCount{PreviewSlotRing::kDefaultSlots};
+  std::atomic<int> m_nCapturedTotal{0}, m_nShownTotal{0};
+  std::atomic<float> m_fCaptureFrameRate{0.0f}, m_fShowFrameRate{0.0f};
 
   // ---- the owner's state, under m_mtxState
   std::mutex m_mtxState;
   std::condition_variable m_cvState;
   std::thread::id m_OperationThread;  // the thread whose operation holds the preview; none when idle
   int m_nOperationDepth = 0;
-  bool m_bRunning = false;         // a run is set up (from before its threads start until they ended)
-  bool m_bRunStopping = false;     // its stop has begun
-  bool m_bAppPaused = false;       // the application paused it
-  int m_nCapturePauses = 0;        // captures keeping it from reading
-  bool m_bRestartPending = false;  // a change stopped it, to start it again at its end
-  bool m_bStopWins = false;        // an application stop asked during that change
-  bool m_bWindowLost = false;      // a capture could not put the sensor back on its window
-  uint64_t m_nRun = 0;             // counts runs, so a capture resumes only the run it paused
+  PreviewState m_State;
 
   // ---- the run: set up by StartRun before its threads start, released by
   // StopRun after they ended; the threads read it without a lock.
   FieldOfView m_RunWindow;
+  bool m_bRunSixteenBit = false;  // the run's frames come with 16-bit samples
   PreviewReadGate m_Gate;
   platform::Event m_hPreviewStop{true, false};  // serial thread
   platform::Event m_hEventStopCapture{true, false}, m_hEventStopShow{true, false};  // parallel threads
@@ -268,17 +336,21 @@ class PreviewEngine : public PreviewControl {
   PreviewSlotRing m_Slots;
   std::atomic<int> m_nLastFilledSlot{-1};  // the parallel engine's newest filled slot
   std::atomic<int> m_nShownBitCount{8};    // of the frame in the display buffer
+  std::atomic<bool> m_bRunHasPicture{false};  // the display buffer holds a frame of the run
   std::vector<uint8_t> m_vecPaddedRows;    // the display buffer with DIB row padding, when it needs it
   // Frame-rate state: counts since the last tick, the tick's start time.
   std::atomic<int> m_nCapturedCount{0}, m_nShownCount{0};
   std::atomic<uint32_t> m_dwRateStartTime{0};
 
-  // ---- callbacks, under m_csCallbacks
-  platform::CriticalSection m_csCallbacks;
-  PreviewCallback m_pfPreviewCallback = nullptr, m_pfPreviewCallbackSaved = nullptr;
-  PreviewCallbackEx m_pfPreviewCallbackEx = nullptr, m_pfPreviewCallbackExSaved = nullptr;
-  void* m_lpPreviewContext = nullptr;
-  void* m_lpPreviewContextEx = nullptr;
+  // ---- callbacks and the show in flight, under m_mtxCallbacks
+  std::mutex m_mtxCallbacks;
+  std::condition_variable m_cvCallbacks;
+  CallbackSet m_Callbacks, m_CallbacksSaved;
+  bool m_bCallbacksParked = false;
+  std::thread::id m_ShowThread;  // the thread whose show is in flight; none when idle
+  // The application's pause's picture and its bit count (kept over a restart).
+  std::vector<uint8_t> m_vecPausedPicture;
+  int m_nPausedPictureBits = 0;
 
   // ---- display, under m_csDisplay
   platform::CriticalSection m_csDisplay;

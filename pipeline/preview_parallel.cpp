@@ -18,6 +18,9 @@ constexpr uint32_t kPausedRedrawGapMs = 1;
 
 void PreviewEngine::PreviewEx_CaptureThreadX() {
   while (!m_hEventStopCapture.IsSet()) {
+    // The auto exposure's and focus's reports of the frame, once the read
+    // has left the camera's locks.
+    platform::ApplicationCallDeferral reports;
     const int slot = m_Slots.Next(m_nLastFilledSlot);  // slot 0 after none
     {
       // The show thread frees slots; it may be in a callback that waits for
@@ -36,6 +39,8 @@ void PreviewEngine::PreviewEx_CaptureThreadX() {
     m_nLastFilledSlot = slot;
     m_Slots.MarkFull(slot);
     CountCaptured();
+    PreviewReadGate::HeldUp callbacks(m_Gate);
+    reports.Deliver();
   }
   // No read follows: a capture still waiting for the preview may go on.
   m_Gate.End();
@@ -45,18 +50,24 @@ void PreviewEngine::PreviewEx_CaptureThreadX() {
 void PreviewEngine::PreviewEx_ShowThreadX() {
   int showSlot = 0;
   while (!m_hEventStopShow.IsSet()) {
+    platform::ApplicationCallDeferral reports;
     if (m_Gate.Paused()) {
       // While paused the last frame is drawn again and again, waiting for no
-      // frame.
-      if (ShowData_For_Preview(m_nShownBitCount, false)) CountShown();
+      // frame; before the run's first frame there is none to draw.
+      {
+        ShowInFlight show(*this, true);
+        if (show.Begun()) {
+          ShowData_For_Preview(m_nShownBitCount, false, show.Callbacks());
+          CountShown();
+        }
+      }
       m_hEventStopShow.Wait(kPausedRedrawGapMs);
       continue;
     }
     if (!m_Slots.WaitFull(showSlot, kSlotWaitMs)) continue;
     // Only the newest frame is shown; older slots are passed over.
     if (showSlot == m_nLastFilledSlot) {
-      PreviewEx_ShowOneFrame(m_Slots.Buffer(showSlot));
-      CountShown();
+      PreviewEx_ShowOneFrame(m_Slots.Buffer(showSlot), reports);
     }
     m_Slots.MarkEmpty(showSlot);
     showSlot = m_Slots.Next(showSlot);
@@ -64,8 +75,13 @@ void PreviewEngine::PreviewEx_ShowThreadX() {
   m_Log.Print(3, "CDevice:: >> PreviewEx_ShowThreadX() -> Exit!");
 }
 
-int PreviewEngine::PreviewEx_ShowOneFrame(uint8_t* slot) {
-  ShowData_For_Preview(ConvertToDisplay(slot), true);
+int PreviewEngine::PreviewEx_ShowOneFrame(uint8_t* slot, platform::ApplicationCallDeferral& reports) {
+  ShowInFlight show(*this, false);
+  if (!show.Begun()) return RET_SUCCESS;
+  const int bits = ConvertToDisplay(slot);
+  reports.Deliver();
+  ShowData_For_Preview(bits, true, show.Callbacks());
+  CountShown();
   return RET_SUCCESS;
 }
 

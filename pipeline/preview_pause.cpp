@@ -1,19 +1,20 @@
 // A running preview kept from reading for a while: by a capture (which puts
 // the sensor back on the preview window afterwards, or has the preview
-// start again on it), by a change made from a preview callback; and the
-// frame a paused preview keeps.
+// start again on it), by a change made from a library thread; and the
+// picture a paused preview keeps.
 #include <algorithm>
 #include <cstring>
 
 #include "ZVCApi.h"
 #include "pipeline/preview_engine.h"
+#include "support/thread_role.h"
 
 namespace zvc {
 
 bool PreviewEngine::PauseReading() {
   {
     std::lock_guard<std::mutex> state(m_mtxState);
-    if (!m_bRunning) return false;
+    if (!m_State.Exists()) return false;
     m_Gate.Pause();
   }
   if (m_Gate.WaitStopped(ReadTimeOutMs())) return true;
@@ -26,17 +27,17 @@ PreviewCaptureTicket PreviewEngine::HoldForCapture() {
   std::unique_lock<std::mutex> state(m_mtxState);
   // A run that is stopping is paused too: its last read may still be under
   // way. A run that lost its window reads nothing already.
-  if (!m_bRunning || m_bWindowLost) return ticket;
+  if (!m_State.Exists() || m_State.WindowLost()) return ticket;
   m_Gate.Pause();
-  ++m_nCapturePauses;
+  m_State.AddCapturePause();
   ticket.pausedRun = true;
-  ticket.run = m_nRun;
+  ticket.run = m_State.Run();
   PublishStatusLocked();
   state.unlock();
   if (m_Gate.WaitStopped(ReadTimeOutMs())) return ticket;
   // No answer within the read time-out: the preview runs on.
   state.lock();
-  --m_nCapturePauses;
+  m_State.RemoveCapturePause(ticket.run);
   m_Gate.Resume();
   PublishStatusLocked();
   ticket.code = RET_FAIL;
@@ -48,7 +49,7 @@ void PreviewEngine::ReleaseAfterCapture(const PreviewCaptureTicket& ticket) {
   bool backToItsWindow;
   {
     std::lock_guard<std::mutex> state(m_mtxState);
-    backToItsWindow = m_bRunning && !m_bRunStopping && ticket.run == m_nRun && !m_bWindowLost;
+    backToItsWindow = m_State.Running() && ticket.run == m_State.Run() && !m_State.WindowLost();
   }
   if (backToItsWindow) {
     if (const int ret = m_Host.SwitchFieldOfView(kPreviewFov); ret != RET_SUCCESS) {
@@ -57,53 +58,102 @@ void PreviewEngine::ReleaseAfterCapture(const PreviewCaptureTicket& ticket) {
       m_Log.Print(9, " ===== ERROR:  CDevice::ResumePreviewAfterCapture() -> preview field of view not set nRet=%d",
                   ret);
       std::lock_guard<std::mutex> state(m_mtxState);
-      m_bWindowLost = true;
+      m_State.LoseWindow();
     }
   }
   std::lock_guard<std::mutex> state(m_mtxState);
-  if (ticket.run != m_nRun || !m_bRunning) return;
-  --m_nCapturePauses;
-  if (!m_bWindowLost) m_Gate.Resume();
+  if (ticket.run != m_State.Run() || !m_State.Exists()) return;
+  m_State.RemoveCapturePause(ticket.run);
+  if (!m_State.WindowLost()) m_Gate.Resume();
   PublishStatusLocked();
 }
 
 void PreviewEngine::RepairAfterCapture() {
   {
     std::lock_guard<std::mutex> state(m_mtxState);
-    if (!m_bWindowLost) return;
+    if (!m_State.WindowLost()) return;
   }
-  // A preview cannot stop itself: a capture from its own callback leaves
-  // the repair to the next capture of another thread, or to a stop.
-  if (OnPreviewThread()) return;
+  // A library thread waits for no operation: a capture from a callback
+  // leaves the repair to the next capture of an application's thread, or
+  // to a stop.
+  if (IsLibraryWorkerThread()) return;
   Operation operation(*this);
   bool paused;
   {
     std::lock_guard<std::mutex> state(m_mtxState);
-    if (!m_bWindowLost || !m_bRunning) return;
-    paused = m_bAppPaused;
+    if (!m_State.WindowLost() || !m_State.Running()) return;
+    paused = m_State.AppPaused();
   }
   StopRun(false);
   if (const int ret = StartRun(m_bPreviewParallel, paused); ret != RET_SUCCESS) {
     m_Log.Print(9, " ===== ERROR:  CDevice::ResumePreviewAfterCapture() -> preview stopped nRet=%d", ret);
     std::lock_guard<std::mutex> state(m_mtxState);
-    m_bAppPaused = false;
+    m_State.SetAppPaused(false);
     PublishStatusLocked();
   }
 }
 
+void PreviewEngine::KeepPausedPictureLocked() {
+  m_vecPausedPicture.clear();
+  const int bits = m_nShownBitCount;
+  const size_t bytes = static_cast<size_t>(bits / 8) * static_cast<size_t>(m_RunWindow.ulTotalPixels);
+  if (!m_bRunHasPicture || !m_pDisplayBuffer || bytes > m_nDisplayBufferBytes) return;
+  m_vecPausedPicture.assign(m_pDisplayBuffer.get(), m_pDisplayBuffer.get() + bytes);
+  m_nPausedPictureBits = bits;
+}
+
 int PreviewEngine::PreviewGetPausedData(uint8_t* buffer) {
   const int bits = PreviewBitCount();
-  // The callbacks' lock keeps a redraw (whose callbacks may change the
-  // frame) and a stop (which frees the buffer) out of the copy; the
-  // conversion lock keeps the conversion of a frame read before the pause.
-  platform::CriticalSectionLock callbacks(m_csCallbacks);
-  platform::CriticalSectionLock convert(m_Road.ConvertLock());
-  if (m_nPreviewStatus != 2 || !m_pDisplayBuffer) return RET_FAIL;
+  // The picture the application's pause keeps: no show in flight writes
+  // it, so the copy waits for none.
+  std::lock_guard<std::mutex> callbacks(m_mtxCallbacks);
+  {
+    std::lock_guard<std::mutex> state(m_mtxState);
+    if (m_State.Status() != 2 || !m_State.AppPaused()) return RET_FAIL;
+  }
   if (buffer == nullptr) return RET_PARAMERROR;
-  const size_t pixels = static_cast<size_t>(m_RunWindow.ulTotalPixels);
-  const size_t bytes = std::min(static_cast<size_t>(bits / 8) * pixels, m_nDisplayBufferBytes);
-  std::memcpy(buffer, m_pDisplayBuffer.get(), bytes);
+  const size_t bytes = static_cast<size_t>(bits / 8) * static_cast<size_t>(m_Host.FieldOfViewRecord(kPreviewFov).ulTotalPixels);
+  const size_t kept = std::min(bytes, m_vecPausedPicture.size());
+  std::memcpy(buffer, m_vecPausedPicture.data(), kept);
+  // No frame came before the pause: the rest is black.
+  std::memset(buffer + kept, 0, bytes - kept);
   return RET_SUCCESS;
+}
+
+bool PreviewEngine::WaitNoShowLocked(std::unique_lock<std::mutex>& callbacks, uint32_t timeoutMs) {
+  const std::thread::id self = std::this_thread::get_id();
+  const auto noShow = [&] { return m_ShowThread == std::thread::id() || m_ShowThread == self; };
+  if (timeoutMs == platform::kInfinite) {
+    m_cvCallbacks.wait(callbacks, noShow);
+    return true;
+  }
+  return m_cvCallbacks.wait_for(callbacks, std::chrono::milliseconds(timeoutMs), noShow);
+}
+
+bool PreviewEngine::MayWaitForShow() { return !IsLibraryWorkerThread(); }
+
+PreviewEngine::ShowInFlight::ShowInFlight(PreviewEngine& owner, bool redraw) : m_Owner(owner) {
+  std::lock_guard<std::mutex> callbacks(owner.m_mtxCallbacks);
+  if (owner.m_bCallbacksParked) return;
+  // A redraw shows a paused preview's picture, and only while it is paused
+  // (the status changes under this lock). Once the application's pause has
+  // answered, its picture stays: a frame the parallel engine read before
+  // the pause is not shown.
+  if (redraw && (owner.m_nPreviewStatus != 2 || !owner.m_bRunHasPicture)) return;
+  if (!redraw) {
+    std::lock_guard<std::mutex> state(owner.m_mtxState);
+    if (owner.m_State.AppPaused()) return;
+  }
+  m_Callbacks = owner.m_Callbacks;
+  owner.m_ShowThread = std::this_thread::get_id();
+  m_bBegun = true;
+}
+
+PreviewEngine::ShowInFlight::~ShowInFlight() {
+  if (!m_bBegun) return;
+  std::lock_guard<std::mutex> callbacks(m_Owner.m_mtxCallbacks);
+  m_Owner.m_ShowThread = std::thread::id();
+  m_Owner.m_cvCallbacks.notify_all();
 }
 
 }  // namespace zvc

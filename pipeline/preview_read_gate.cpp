@@ -82,11 +82,6 @@ void PreviewReadGate::SetShowing(bool showing) {
   m_cv.notify_all();
 }
 
-bool PreviewReadGate::Reading() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
-  return m_bReading;
-}
-
 bool PreviewReadGate::Paused() const {
   std::lock_guard<std::mutex> lock(m_mtx);
   return m_nPauses > 0 && !m_bReading && !m_bFrameOwed;

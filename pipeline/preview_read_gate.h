@@ -46,8 +46,14 @@ class PreviewReadGate {
   // inside a read, when it may read now. False while paused or stopping.
   bool BeginRead(uint32_t timeoutMs);
   void EndRead();
-  // The thread is inside a read (the read a stop may end).
-  bool Reading() const;
+  // Runs `act` (a stop's packet end) only while the thread is inside a
+  // read, decided and done as one step: the read cannot end, nor another
+  // thread's read begin after it, until `act` has returned.
+  template <class Act>
+  void WhileReading(Act&& act) {
+    std::lock_guard<std::mutex> lock(m_mtx);
+    if (m_bReading) act();
+  }
   // Pauses stand and the thread is outside its reads: what a paused
   // preview shows is its last frame.
   bool Paused() const;

@@ -1,6 +1,7 @@
 // A run of the preview, from its start to its stop: the buffers of its
 // window, the sensor on that window, the engine's threads, the stop's
 // bounded waits, and the frame-rate timer both engines run.
+#include <algorithm>
 #include <new>
 
 #include "ZVCApi.h"
@@ -26,11 +27,10 @@ bool IsOlderFamily(int type) {
 uint32_t NowMs() { return static_cast<uint32_t>(platform::TickCountMs()); }
 }  // namespace
 
-int PreviewEngine::AllocateRun(bool parallel) {
-  // The paused-frame copy reads the run under the callbacks' lock.
-  platform::CriticalSectionLock callbacks(m_csCallbacks);
-  // The run's window, fixed for its life.
+int PreviewEngine::AllocateRun(bool parallel, bool paused) {
+  // The run's window and sample width, fixed for its life.
   m_RunWindow = m_Host.FieldOfViewRecord(kPreviewFov);
+  m_bRunSixteenBit = m_Road.Is16BitData();
   const uint32_t rawBytes = m_RunWindow.ulTotalBytes;
   const size_t displayBytes = size_t{rawBytes > 0 ? rawBytes : 1u} * kDisplayBytesPerRawByte;
   m_pDisplayBuffer.reset(new (std::nothrow) uint8_t[displayBytes]());
@@ -48,20 +48,33 @@ int PreviewEngine::AllocateRun(bool parallel) {
   }
   m_nRawBufferBytes = rawBytes;
   m_nDisplayBufferBytes = displayBytes;
+  m_bRunHasPicture = false;
+  // A run that starts paused (a setting's restart of a paused preview)
+  // shows the picture of the pause, when it still fits.
+  std::lock_guard<std::mutex> callbacks(m_mtxCallbacks);
+  const size_t pictureBytes = static_cast<size_t>(m_nPausedPictureBits / 8) * m_RunWindow.ulTotalPixels;
+  if (!paused || m_vecPausedPicture.empty() || m_vecPausedPicture.size() != pictureBytes ||
+      pictureBytes > displayBytes) {
+    m_vecPausedPicture.clear();
+    return RET_SUCCESS;
+  }
+  std::copy(m_vecPausedPicture.begin(), m_vecPausedPicture.end(), m_pDisplayBuffer.get());
+  m_nShownBitCount = m_nPausedPictureBits;
+  m_bRunHasPicture = true;
   return RET_SUCCESS;
 }
 
 void PreviewEngine::ReleaseRun() {
-  platform::CriticalSectionLock callbacks(m_csCallbacks);
   m_pRawBuffer.reset();
   m_pDisplayBuffer.reset();
   m_nRawBufferBytes = m_nDisplayBufferBytes = 0;
+  m_bRunHasPicture = false;
   // The next start makes slots of the preview window it finds.
   m_Slots.Release();
 }
 
 int PreviewEngine::StartRun(bool parallel, bool paused) {
-  if (const int allocated = AllocateRun(parallel); allocated != RET_SUCCESS) return allocated;
+  if (const int allocated = AllocateRun(parallel, paused); allocated != RET_SUCCESS) return allocated;
   {
     // Between captures, which hold the entry lock while the sensor has
     // their window. A window the sensor does not take would never deliver
@@ -80,12 +93,7 @@ int PreviewEngine::StartRun(bool parallel, bool paused) {
     // One that found no run would leave the sensor on the capture window
     // under a preview that then never gets a frame.
     std::lock_guard<std::mutex> state(m_mtxState);
-    m_bRunning = true;
-    m_bRunStopping = false;
-    m_bAppPaused = paused;
-    m_bWindowLost = false;
-    m_nCapturePauses = 0;
-    ++m_nRun;
+    m_State.StartRun(paused);
     m_bPreviewParallel = parallel;
     PublishStatusLocked();
   }
@@ -110,7 +118,7 @@ int PreviewEngine::StartRun(bool parallel, bool paused) {
                             : "CDevice:: -- StartPreviewSerial() Error! ( Thread Create Fail )");
     StopRun(true);
     std::lock_guard<std::mutex> state(m_mtxState);
-    m_bAppPaused = false;
+    m_State.SetAppPaused(false);
     PublishStatusLocked();
     return RET_FAIL;
   }
@@ -120,7 +128,7 @@ int PreviewEngine::StartRun(bool parallel, bool paused) {
 void PreviewEngine::StopRun(bool switchBack) {
   {
     std::lock_guard<std::mutex> state(m_mtxState);
-    m_bRunStopping = true;
+    m_State.BeginStop();
     PublishStatusLocked();
   }
   ParkCallbacks();
@@ -133,8 +141,8 @@ void PreviewEngine::StopRun(bool switchBack) {
                          " ===== ERROR:  CDevice::StopPreviewParallel() Capture thread TerminateThread! ***** ");
     m_CaptureWorker.Join();
     if (!m_ShowWorker.WaitFor(kShowThreadWaitMs)) {
-      // Still inside a drawing or a callback; it ends when that does (no
-      // callback is called any more).
+      // Still inside a drawing; it ends when that does (no callback is
+      // called any more).
       m_Log.Print(9, " ===== ERROR:  CDevice::StopPreviewParallel() Preview thread TerminateThread! ***** ");
     }
     m_ShowWorker.Join();
@@ -146,9 +154,7 @@ void PreviewEngine::StopRun(bool switchBack) {
   ReleaseRun();
   if (switchBack) SelectCaptureWindow();
   std::lock_guard<std::mutex> state(m_mtxState);
-  m_bRunning = m_bRunStopping = false;
-  m_bWindowLost = false;
-  m_nCapturePauses = 0;
+  m_State.EndStop();
   m_nCapturedTotal = m_nShownTotal = 0;
   m_nCapturedCount = m_nShownCount = 0;
   m_fCaptureFrameRate = m_fShowFrameRate = 0.0f;
@@ -165,15 +171,18 @@ void PreviewEngine::SelectCaptureWindow() {
 
 void PreviewEngine::WaitForReadingThread(PreviewWorker& worker, const char* errorLine) {
   // The packet end ends the frame transfer under way: only when it is this
-  // thread's read (a paused thread reads nothing, and a capture may).
+  // thread's read (a paused thread reads nothing, and a capture may), and
+  // decided and sent while that read cannot end and another begin.
   bool ended;
   if (IsOlderFamily(m_Host.DeviceType())) {
-    if (m_Host.TriggerModeFromShadow() == kExternalTrigger && !worker.WaitFor(500) && m_Gate.Reading()) {
-      if (m_Host.VendorCmd_SendPktEnd() == RET_SUCCESS) m_Host.UsbdCmd_Reset();
+    if (m_Host.TriggerModeFromShadow() == kExternalTrigger && !worker.WaitFor(500)) {
+      m_Gate.WhileReading([this] {
+        if (m_Host.VendorCmd_SendPktEnd() == RET_SUCCESS) m_Host.UsbdCmd_Reset();
+      });
     }
     ended = worker.WaitFor(5000);
   } else {
-    if (!worker.WaitFor(100) && m_Gate.Reading()) m_Host.VendorCmd_SendPktEnd();
+    if (!worker.WaitFor(100)) m_Gate.WhileReading([this] { m_Host.VendorCmd_SendPktEnd(); });
     ended = worker.WaitFor(2000);
   }
   if (!ended) {
@@ -189,27 +198,32 @@ void PreviewEngine::WaitForReadingThread(PreviewWorker& worker, const char* erro
 }
 
 void PreviewEngine::ParkCallbacks() {
-  // Taken while no callback runs; from here on none is called and no frame
-  // is recorded, so a recording holds every frame a callback saw.
-  platform::CriticalSectionLock callbacks(m_csCallbacks);
-  m_pfPreviewCallbackSaved = m_pfPreviewCallback;
-  m_pfPreviewCallbackExSaved = m_pfPreviewCallbackEx;
-  m_pfPreviewCallback = nullptr;
-  m_pfPreviewCallbackEx = nullptr;
+  {
+    // From here on no show begins; one in flight ends before the recording
+    // stops, so a recording holds every frame a callback saw. The stopping
+    // thread is never a show thread (a library thread stops no preview).
+    std::unique_lock<std::mutex> callbacks(m_mtxCallbacks);
+    m_CallbacksSaved.callback = m_Callbacks.callback;
+    m_CallbacksSaved.callbackEx = m_Callbacks.callbackEx;
+    m_Callbacks.callback = nullptr;
+    m_Callbacks.callbackEx = nullptr;
+    m_bCallbacksParked = true;
+    WaitNoShowLocked(callbacks, platform::kInfinite);
+  }
   m_Host.RecordStop();
 }
 
 void PreviewEngine::RestoreCallbacks() {
-  platform::CriticalSectionLock callbacks(m_csCallbacks);
-  m_pfPreviewCallback = m_pfPreviewCallbackSaved;
-  m_pfPreviewCallbackEx = m_pfPreviewCallbackExSaved;
+  std::lock_guard<std::mutex> callbacks(m_mtxCallbacks);
+  m_Callbacks.callback = m_CallbacksSaved.callback;
+  m_Callbacks.callbackEx = m_CallbacksSaved.callbackEx;
+  m_bCallbacksParked = false;
 }
 
 void PreviewEngine::ClearCallbacks() {
-  platform::CriticalSectionLock callbacks(m_csCallbacks);
-  m_pfPreviewCallback = m_pfPreviewCallbackSaved = nullptr;
-  m_pfPreviewCallbackEx = m_pfPreviewCallbackExSaved = nullptr;
-  m_lpPreviewContext = m_lpPreviewContextEx = nullptr;
+  std::unique_lock<std::mutex> callbacks(m_mtxCallbacks);
+  m_Callbacks = m_CallbacksSaved = CallbackSet{};
+  if (MayWaitForShow()) WaitNoShowLocked(callbacks, platform::kInfinite);
 }
 
 void PreviewEngine::CountCaptured() {

@@ -15,27 +15,43 @@ int PreviewEngine::ReadPreviewFrame(uint8_t* buffer) {
   // Only the preview window's frames are the run's: the gate keeps the
   // preview from reading while a capture has the sensor on another.
   if (m_Host.CurrentFieldOfViewIndex() != kPreviewFov) return RET_ILLEGALOPERATION;
-  return m_Road.CatchRawData(m_Road.Choice(), buffer, m_RunWindow, true);
+  FrameChoice choice = m_Road.Choice();
+  choice.sixteenBit = m_bRunSixteenBit;
+  return m_Road.CatchRawData(choice, buffer, m_RunWindow, true);
 }
 
 int PreviewEngine::ConvertToDisplay(uint8_t* raw) {
   const int bits = PreviewBitCount();
-  m_Road.RawDataToRgbData(raw, m_RunWindow.nWidth, m_RunWindow.nHeight, bits, m_pDisplayBuffer.get(), true);
+  FrameChoice choice = m_Road.Choice();
+  choice.sixteenBit = m_bRunSixteenBit;
+  m_Road.RawDataToRgbData(choice, raw, m_RunWindow.nWidth, m_RunWindow.nHeight, bits, m_pDisplayBuffer.get(), true);
   m_nShownBitCount = bits;
+  m_bRunHasPicture = true;
   return bits;
 }
 
-void PreviewEngine::ShowOnReadingThread(int bitCount, bool newFrame) {
+void PreviewEngine::ShowOnReadingThread(int bitCount, bool newFrame, platform::ApplicationCallDeferral& reports) {
+  ShowInFlight show(*this, !newFrame);
+  if (!show.Begun()) return;
+  if (newFrame) {
+    bitCount = ConvertToDisplay(m_pRawBuffer.get());
+    CountCaptured();
+  }
   // The callbacks may wait for whoever pauses the preview meanwhile.
-  PreviewReadGate::HeldUp callbacks(m_Gate);
-  if (ShowData_For_Preview(bitCount, newFrame)) CountShown();
+  PreviewReadGate::HeldUp held(m_Gate);
+  reports.Deliver();
+  ShowData_For_Preview(bitCount, newFrame, show.Callbacks());
+  CountShown();
 }
 
 void PreviewEngine::PreviewThreadBody() {
   while (!m_hPreviewStop.IsSet()) {
+    // The reports of the frame's steps (auto exposure, white balance, ...)
+    // go to the application with the frame, under no lock.
+    platform::ApplicationCallDeferral reports;
     if (!m_Gate.BeginRead(kPausedRedrawMs)) {
       // Paused: the last frame is shown again about once a second.
-      if (!m_hPreviewStop.IsSet()) ShowOnReadingThread(m_nShownBitCount, false);
+      if (!m_hPreviewStop.IsSet()) ShowOnReadingThread(m_nShownBitCount, false, reports);
       continue;
     }
     const int read = ReadPreviewFrame(m_pRawBuffer.get());
@@ -47,9 +63,7 @@ void PreviewEngine::PreviewThreadBody() {
     // A frame read is shown before an application's pause answers.
     PreviewReadGate::Showing showing(m_Gate);
     m_Gate.EndRead();
-    const int bits = ConvertToDisplay(m_pRawBuffer.get());
-    CountCaptured();
-    ShowOnReadingThread(bits, true);
+    ShowOnReadingThread(0, true, reports);
   }
   // No read follows: a capture still waiting for the preview may go on.
   m_Gate.End();

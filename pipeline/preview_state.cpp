@@ -1,0 +1,73 @@
+#include "pipeline/preview_state.h"
+
+#include <cassert>
+
+namespace zvc {
+
+void PreviewState::StartRun(bool appPaused) {
+  assert(m_Phase == Phase::kStopped && "a preview run starts only from stopped");
+  m_Phase = Phase::kRunning;
+  m_bAppPaused = appPaused;
+  m_nCapturePauses = 0;
+  m_bWindowLost = false;
+  ++m_nRun;
+}
+
+void PreviewState::BeginStop() {
+  assert(m_Phase == Phase::kRunning && "only a running preview begins to stop");
+  m_Phase = Phase::kStopping;
+}
+
+void PreviewState::EndStop() {
+  assert(m_Phase == Phase::kStopping && "a stop ends only after it began");
+  m_Phase = Phase::kStopped;
+  m_nCapturePauses = 0;
+  m_bWindowLost = false;
+}
+
+void PreviewState::SetAppPaused(bool paused) {
+  // Cleared on any phase (a stop forgets the pause); set only on a run.
+  assert((!paused || m_Phase == Phase::kRunning) && "only a running preview is paused");
+  m_bAppPaused = paused;
+}
+
+void PreviewState::AddCapturePause() {
+  assert(m_Phase != Phase::kStopped && "a capture pauses only a run");
+  ++m_nCapturePauses;
+}
+
+void PreviewState::RemoveCapturePause(uint64_t run) {
+  // A pause of a run that has ended since went with it.
+  if (run != m_nRun || m_Phase == Phase::kStopped) return;
+  assert(m_nCapturePauses > 0 && "a capture gives back only the pause it took");
+  --m_nCapturePauses;
+}
+
+void PreviewState::LoseWindow() {
+  assert(m_Phase != Phase::kStopped && "only a run loses its window");
+  m_bWindowLost = true;
+}
+
+void PreviewState::BeginRestart() {
+  assert(!m_bRestartPending && "one restart at a time");
+  m_bRestartPending = true;
+  m_bStopWins = false;
+}
+
+void PreviewState::EndRestart() {
+  m_bRestartPending = false;
+  m_bStopWins = false;
+  if (m_Phase == Phase::kStopped) m_bAppPaused = false;
+}
+
+void PreviewState::LetStopWin() {
+  if (m_bRestartPending) m_bStopWins = true;
+}
+
+int PreviewState::Status() const {
+  const bool exists = m_Phase == Phase::kRunning || m_bRestartPending;
+  if (!exists) return 0;
+  return m_bAppPaused || m_nCapturePauses > 0 || m_bWindowLost ? 2 : 1;
+}
+
+}  // namespace zvc

@@ -1,0 +1,61 @@
+// The life of a camera's preview as one value: its phase (stopped, running,
+// stopping) and what keeps a running preview from reading (the
+// application's pause, captures, a window a capture could not give back),
+// with a setting's pending restart and an application stop that wins over
+// it. Every change is a transition that checks the phase it starts from
+// (asserted in the checked builds), and the status the getters report is
+// derived from this value alone. The owner keeps it under its state lock.
+#pragma once
+
+#include <cstdint>
+
+namespace zvc {
+
+class PreviewState {
+ public:
+  enum class Phase : uint8_t { kStopped, kRunning, kStopping };
+
+  // ---- a run: stopped -> running -> stopping -> stopped
+  // A new run (with the application's pause kept over a restart).
+  void StartRun(bool appPaused);
+  void BeginStop();
+  void EndStop();
+
+  // ---- what keeps a run from reading
+  void SetAppPaused(bool paused);
+  // A capture pauses a running or stopping run (its last read may still be
+  // under way) and gives its pause back to the run it paused.
+  void AddCapturePause();
+  void RemoveCapturePause(uint64_t run);
+  void LoseWindow();
+
+  // ---- a setting's restart: pending from its stop to its start again
+  void BeginRestart();
+  void EndRestart();
+  // An application stop during a restart: the restart does not start.
+  void LetStopWin();
+
+  Phase phase() const { return m_Phase; }
+  bool Exists() const { return m_Phase != Phase::kStopped; }
+  bool Running() const { return m_Phase == Phase::kRunning; }
+  bool AppPaused() const { return m_bAppPaused; }
+  bool WindowLost() const { return m_bWindowLost; }
+  bool RestartPending() const { return m_bRestartPending; }
+  bool StopWins() const { return m_bStopWins; }
+  int CapturePauses() const { return m_nCapturePauses; }
+  uint64_t Run() const { return m_nRun; }
+  // 0 stopped, 1 running, 2 paused: a pending restart counts as running
+  // (or paused) in the application's eyes; a stop that has begun as stopped.
+  int Status() const;
+
+ private:
+  Phase m_Phase = Phase::kStopped;
+  bool m_bAppPaused = false;
+  int m_nCapturePauses = 0;
+  bool m_bWindowLost = false;
+  bool m_bRestartPending = false;
+  bool m_bStopWins = false;
+  uint64_t m_nRun = 0;  // counts runs, so a capture resumes only the run it paused
+};
+
+}  // namespace zvc
