@@ -5,6 +5,22 @@
  * value for an error (see ZVC_GetErrorInfo for the texts). Cameras are
  * addressed by index, 0 to the camera count minus one, after ZVC_Init.
  * The header compiles as C and as C++.
+ *
+ * Callbacks. Every callback of this header runs while the library holds
+ * none of its locks, so a callback may call the exports. The reports of a
+ * frame's steps (auto exposure and focus, white balance, the AWB loop,
+ * colour correction) reach their callbacks on the thread that read the
+ * frame once that frame is done: for a capture just before the capture
+ * returns, for a preview frame before the preview callbacks of that frame.
+ * From a callback, a call that could only be served by waiting for the
+ * callback's own caller answers -6 at once: ZVC_Init while ZVC_UnInit runs,
+ * ZVC_UnInit itself, the 3D start while the 3D stop waits for the callback.
+ * Preview and 3D callbacks run on threads of the library, and from such a
+ * thread no call waits for another thread of the library, of any camera
+ * (it may be running a callback that waits in turn): a preview's start,
+ * stop or pause and ZVC_SetBufferCount answer -6 there, and so does a
+ * change of a camera's frame size while its preview runs or another thread
+ * starts or stops it.
  */
 #ifndef ZVCAPI_H
 #define ZVCAPI_H
@@ -626,10 +642,12 @@ ZVC_EXPORT int ZVC_QueryFunction(int nIndex, int nFunction, int* pInfo);
  * (with a device context on a copy of the frame, see ZVCDraw.h), then into
  * the window rectangle set by ZVC_PreviewSetPos (nothing is drawn while the
  * rectangle's width or height is 0). Callbacks run on the preview thread;
- * they must not start, stop or pause the preview (-6). Captures and
- * settings asked from a callback run between two of the preview's reads;
- * a setting that would change the preview's frame size there (16-bit
- * transfer, a preview window of another size) answers -6. The image is the
+ * there they cannot start, stop or pause a preview, of this camera or
+ * another (-6). Captures and settings asked from a callback run between
+ * two of the preview's reads; a setting that would change a preview's
+ * frame size there (16-bit transfer or a 16-bit image format, a preview
+ * window of another size) answers -6 while that preview runs or is being
+ * stopped. Once a stop has answered, no callback of that preview runs. The image is the
  * preview field of view, rows bottom-up, with the bit count of the preview
  * mode (8 raw; 24, 32 or 8 in colour by the Bayer mode). */
 typedef void (*ZVC_PREVIEW_CALLBACK)(unsigned char* pImageData, int nWidth, int nHeight, int nBitCount,
@@ -673,8 +691,9 @@ ZVC_EXPORT int ZVC_PreviewGetFrameRate(int nIndex, float* fFrameRate);
 ZVC_EXPORT int ZVC_PreviewGetFrameRateEx(int nIndex, float* fFrameRateCapture, float* fFrameRateShow);
 /* Frames read and frames shown since the start (0 once stopped). */
 ZVC_EXPORT int ZVC_GetPreviewFrameCount(int nIndex, int* pnCaptureFrameCount, int* pnShowFrameCount);
-/* The shown frame while paused (bit count / 8 x preview pixels bytes).
- * 1; -8 unless paused; -1 null buffer. */
+/* The frame shown last before the application paused the preview (bit
+ * count / 8 x preview pixels bytes), kept while a setting restarts the
+ * preview. 1; -8 unless the application has it paused; -1 null buffer. */
 ZVC_EXPORT int ZVC_PreviewGetPausedData(int nIndex, unsigned char* data);
 ZVC_EXPORT int ZVC_PreviewGetPausedDataEx(int nIndex, unsigned char* data, int* pnWidth, int* pnHeight,
                                           int* pnBitCount);
@@ -683,7 +702,10 @@ ZVC_EXPORT int ZVC_PreviewGetPausedDataEx(int nIndex, unsigned char* data, int* 
 ZVC_EXPORT int ZVC_SetBufferCount(int nIndex, int nCount);
 ZVC_EXPORT int ZVC_GetBufferCount(int nIndex, int* pnCount);
 /* Callbacks (null removes one); they take effect at once, or at the next
- * start when set while no preview runs. 1. */
+ * start when set while no preview runs: once the call answers, the old
+ * callback no longer runs and its context may be freed. Called from a
+ * callback of another camera's preview or of a 3D acquisition, the setter
+ * does not wait for a call of the old callback still running. 1. */
 ZVC_EXPORT int ZVC_PreviewSetCallback(int nIndex, ZVC_PREVIEW_CALLBACK pCallback, void* lpContext);
 ZVC_EXPORT int ZVC_PreviewSetCallbackEx(int nIndex, ZVC_PREVIEW_CALLBACK_EX pCallback, void* lpContext);
 /* Image format of captures (0 raw, 1 grey, 2 BGR24, 3 BGR32, 4 RGB24,
@@ -883,7 +905,8 @@ ZVC_EXPORT int ZVC_IsColorCorrectTableLoad(int nIndex, bool* pbLoad);
 /* Auto exposure (AE) runs on the raw frames of captures and previews: every
  * 5th frame (2nd with software trigger) it measures the mean of its region
  * and changes the exposure lines until the mean is within 10 of the
- * target. Callbacks run on the converting thread. The extended callback's
+ * target. Callbacks run on the thread that read the frame, once it is done
+ * (see Callbacks at the top). The extended callback's
  * status: 0 reached, 1 count exhausted, 2 oscillating, 3 at an exposure
  * bound (runs with a count; they end the run), 4 exposure changed (also
  * while the sensor's own AE is in charge), 5, 6, 7 as 0, 2, 3 in a

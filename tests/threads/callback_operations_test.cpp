@@ -1,0 +1,422 @@
+// Every kind of application callback calling back into the library while
+// another thread works the same camera. Each row names a callback, where its
+// frames come from (a preview of either engine, or an application's
+// captures), what the callback calls, and what another thread does all the
+// while; the row runs until the callback has made its call a few times. A
+// callback runs under no lock of the camera, so every call is served,
+// except those that could only be served by waiting for the callback's own
+// thread (a library thread stops no preview of any camera), which answer
+// -6 at once. The other thread's calls are served too. Nothing hangs: a
+// watchdog ends the program, naming the row.
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "api/library_fixture.h"
+#include "threads/watchdog.h"
+
+namespace {
+
+constexpr int kCamera = 54;  // colour, per-colour gains, every trigger method, fast frames
+constexpr int kAnswersPerRow = 2;
+constexpr int kWatchdogSeconds = 120;  // one row, on a slow sanitizer build
+constexpr uint32_t kReadTimeOutMs = 1500;
+constexpr size_t kLargestFrame = 2592 * 2048 * 4;
+
+enum class Kind { kPreview, kPreviewEx, kAE, kAEEx, kAF, kAWB, kWhiteBalance, kWhiteBalanceEx, kColourCorrect };
+enum class Source { kSerial, kParallel, kCaptures };
+enum class Action {
+  kCapture,
+  kCaptureWindow,
+  kImageFormat,
+  kRestartSetter,
+  kStopOwnPreview,
+  kStopOtherPreview,
+  kInit,
+  // Both cameras' preview callbacks act on each other.
+  kRestartSetterOnOther,
+  kSetCallbackOnOther,
+};
+enum class Other { kCapture, kColourCapture, kPreviewStartStop, kUnInit };
+
+const char* Name(Kind k) {
+  static const char* const names[] = {"Preview", "PreviewEx", "AE", "AEEx", "AF",
+                                      "AWB", "WhiteBalance", "WhiteBalanceEx", "ColourCorrect"};
+  return names[static_cast<int>(k)];
+}
+const char* Name(Source s) {
+  static const char* const names[] = {"Serial", "Parallel", "Captures"};
+  return names[static_cast<int>(s)];
+}
+const char* Name(Action a) {
+  static const char* const names[] = {"Capture",        "CaptureWindow",   "ImageFormat",
+                                      "RestartSetter",  "StopOwnPreview",  "StopOtherPreview",
+                                      "Init",           "RestartSetterOnOther", "SetCallbackOnOther"};
+  return names[static_cast<int>(a)];
+}
+const char* Name(Other o) {
+  static const char* const names[] = {"Capture", "ColourCapture", "PreviewStartStop", "UnInit"};
+  return names[static_cast<int>(o)];
+}
+
+struct Row {
+  Kind kind;
+  Source source;
+  Action action;
+  Other other;
+};
+
+std::string RowName(const ::testing::TestParamInfo<Row>& info) {
+  const Row& r = info.param;
+  return std::string(Name(r.kind)) + "On" + Name(r.source) + "_" + Name(r.action) + "_Against" + Name(r.other);
+}
+
+// The test's own threads: a callback on one of them runs on an
+// application's thread (a capture's steps report there), any other thread
+// is the library's.
+std::mutex g_appThreadsMutex;
+std::set<std::thread::id> g_appThreads;
+void AddAppThread() {
+  std::lock_guard<std::mutex> lock(g_appThreadsMutex);
+  g_appThreads.insert(std::this_thread::get_id());
+}
+bool OnAppThread() {
+  std::lock_guard<std::mutex> lock(g_appThreadsMutex);
+  return g_appThreads.count(std::this_thread::get_id()) != 0;
+}
+
+// What the callback's call may answer on an application's thread or on a
+// library thread.
+std::set<int> Allowed(const Row& r, bool appThread) {
+  switch (r.action) {
+    case Action::kStopOwnPreview:
+    case Action::kStopOtherPreview:
+      // A library thread waits for no preview thread, of any camera.
+      return {appThread ? 1 : -6};
+    case Action::kInit:
+      // During another thread's retirement an install would wait for the
+      // call this callback runs in.
+      return r.other == Other::kUnInit ? std::set<int>{1, -6} : std::set<int>{1};
+    default:
+      return {1};
+  }
+}
+
+// What one camera's callback does, on whichever thread calls it.
+struct Actor {
+  Action action = Action::kCapture;
+  int camera = 0, otherCamera = 1;
+  std::atomic<bool> armed{false};
+  std::atomic<int> calls{0}, round{0};
+  std::mutex mutex;
+  std::vector<std::pair<int, bool>> answers;  // with whether it ran on an application's thread
+  std::vector<uint8_t> frame = std::vector<uint8_t>(kLargestFrame);
+
+  int Answers() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return static_cast<int>(answers.size());
+  }
+  int Do() {
+    const int k = round++;
+    switch (action) {
+      case Action::kCapture:
+        return ZVC_CaptureRgbData(camera, frame.data());
+      case Action::kCaptureWindow:
+        return ZVC_CaptureSetFieldOfView(camera, 0, 0, k % 2 ? 320 : 640, k % 2 ? 240 : 480, 0, 0);
+      case Action::kImageFormat:
+        return ZVC_SetImageFormat(camera, k % 2 ? 2 : 4);
+      case Action::kRestartSetter:
+        return ZVC_TriggerMethodSet(camera, static_cast<enum ZVC_TRIGGER_METHOD>(k % 2));
+      case Action::kStopOwnPreview:
+        return ZVC_PreviewStart(camera, false);
+      case Action::kStopOtherPreview:
+        return ZVC_PreviewStart(otherCamera, false);
+      case Action::kInit:
+        return ZVC_Init();
+      case Action::kRestartSetterOnOther:
+        return ZVC_TriggerMethodSet(otherCamera, static_cast<enum ZVC_TRIGGER_METHOD>(k % 2));
+      case Action::kSetCallbackOnOther:
+        return 1;  // set by the callback itself (it knows its own function)
+    }
+    return 0;
+  }
+  void Act(const std::function<int()>& setCallbackOnOther = {}) {
+    ++calls;
+    if (!armed.exchange(false)) return;
+    // The other thread's call meets this one: it is under way by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const int answer = action == Action::kSetCallbackOnOther && setCallbackOnOther ? setCallbackOnOther() : Do();
+    const bool appThread = OnAppThread();
+    std::lock_guard<std::mutex> lock(mutex);
+    answers.push_back({answer, appThread});
+  }
+};
+
+Actor g_actors[2];
+
+void PreviewCallback(unsigned char*, int, int, int, void* context);
+void PreviewCallbackEx(ZVC_HDC, unsigned char*, int, int, int, void* context);
+
+// Sets the other camera's preview callback (the same function, its own actor).
+int SetPreviewCallbackOnOther(Actor* actor) {
+  return ZVC_PreviewSetCallback(actor->otherCamera, PreviewCallback, &g_actors[actor->otherCamera]);
+}
+
+void PreviewCallback(unsigned char*, int, int, int, void* context) {
+  auto* actor = static_cast<Actor*>(context);
+  actor->Act([actor] { return SetPreviewCallbackOnOther(actor); });
+}
+void PreviewCallbackEx(ZVC_HDC, unsigned char*, int, int, int, void* context) { static_cast<Actor*>(context)->Act(); }
+void AECallback(bool, int, void* context) { static_cast<Actor*>(context)->Act(); }
+void AECallbackEx(int, int, void* context) { static_cast<Actor*>(context)->Act(); }
+void AFCallback(int, void* context) { static_cast<Actor*>(context)->Act(); }
+void AWBCallback(bool, int, int, int, void* context) { static_cast<Actor*>(context)->Act(); }
+void WhiteBalanceCallback(float*, void* context) { static_cast<Actor*>(context)->Act(); }
+void WhiteBalanceCallbackEx(float, float, float, void* context) { static_cast<Actor*>(context)->Act(); }
+void ColourCorrectCallback(bool, int, int, int, void* context) { static_cast<Actor*>(context)->Act(); }
+
+// What the other thread does against a call from a callback: what that
+// call would have waited for while the callback's thread held a camera
+// lock (a capture holding the entry lock while it waits for the preview
+// or the conversion; a preview start or stop holding the preview's
+// operation while it waits for the entry lock; a retirement).
+Other Against(Source source, Action action) {
+  const bool previewThread = source != Source::kCaptures;
+  switch (action) {
+    case Action::kCapture: return Other::kColourCapture;
+    case Action::kCaptureWindow: return previewThread ? Other::kColourCapture : Other::kCapture;
+    case Action::kImageFormat:
+    case Action::kRestartSetter: return previewThread ? Other::kColourCapture : Other::kPreviewStartStop;
+    case Action::kStopOwnPreview: return Other::kPreviewStartStop;
+    case Action::kStopOtherPreview: return previewThread ? Other::kCapture : Other::kColourCapture;
+    default: return Other::kUnInit;
+  }
+}
+
+std::vector<Row> Rows() {
+  std::vector<Row> rows;
+  const Kind kinds[] = {Kind::kPreview, Kind::kPreviewEx, Kind::kAE, Kind::kAEEx, Kind::kAF,
+                        Kind::kAWB, Kind::kWhiteBalance, Kind::kWhiteBalanceEx, Kind::kColourCorrect};
+  const Action actions[] = {Action::kCapture,        Action::kCaptureWindow,   Action::kImageFormat,
+                            Action::kRestartSetter,  Action::kStopOwnPreview,  Action::kStopOtherPreview,
+                            Action::kInit};
+  for (Kind kind : kinds) {
+    const bool preview = kind == Kind::kPreview || kind == Kind::kPreviewEx;
+    // The preview callbacks on both engines; the frame steps' callbacks on
+    // a preview's thread and on an application's capture thread.
+    const std::vector<Source> sources = preview ? std::vector<Source>{Source::kSerial, Source::kParallel}
+                                                : std::vector<Source>{Source::kSerial, Source::kCaptures};
+    for (Source source : sources) {
+      for (Action action : actions) rows.push_back({kind, source, action, Against(source, action)});
+    }
+  }
+  for (Source source : {Source::kSerial, Source::kParallel}) {
+    rows.push_back({Kind::kPreview, source, Action::kRestartSetterOnOther, Other::kCapture});
+    rows.push_back({Kind::kPreview, source, Action::kSetCallbackOnOther, Other::kColourCapture});
+  }
+  return rows;
+}
+
+class CallbackOperations : public LibraryTest, public ::testing::WithParamInterface<Row> {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    {
+      std::lock_guard<std::mutex> lock(g_appThreadsMutex);
+      g_appThreads.clear();
+    }
+    AddAppThread();
+    for (int camera = 0; camera < 2; ++camera) {
+      ASSERT_EQ(ZVCSim_PlugCamera(camera, kCamera, 10 + camera, 0x1418, 0x1803), 1);
+      ASSERT_EQ(ZVCSim_SetEepromType(camera, 1), 1);
+    }
+    ASSERT_EQ(ZVC_Init(), 1);
+    ASSERT_EQ(ZVC_DeviceGetCount(), 2);
+    for (int camera = 0; camera < 2; ++camera) {
+      Actor& actor = g_actors[camera];
+      actor.camera = camera;
+      actor.otherCamera = 1 - camera;
+      actor.armed = false;
+      actor.calls = 0;
+      actor.round = 0;
+      actor.answers.clear();
+      ASSERT_EQ(ZVC_CaptureSetTimeOut(camera, kReadTimeOutMs), 1);
+      ASSERT_EQ(ZVC_CaptureSetFieldOfView(camera, 0, 0, 640, 480, 0, 0), 1);
+      ASSERT_EQ(ZVC_PreviewSetFieldOfView(camera, 0, 0, 320, 240, 0, 0), 1);
+      ASSERT_EQ(ZVC_PreviewSetMode(camera, 1), 1);  // colour: the conversion's steps run on preview frames
+    }
+  }
+  void TearDown() override {
+    m_stop = true;
+    for (std::thread* t : {&m_source, &m_other}) {
+      if (t->joinable()) t->join();
+    }
+    ZVC_PreviewStart(0, false);
+    ZVC_PreviewStart(1, false);
+    LibraryTest::TearDown();
+  }
+
+  // Sets the row's callback on camera 0 (and, for the two-camera rows, on
+  // camera 1) and switches on what calls it.
+  void ArmCallback(const Row& r, int camera) {
+    Actor* actor = &g_actors[camera];
+    actor->action = r.action;
+    switch (r.kind) {
+      case Kind::kPreview: ASSERT_EQ(ZVC_PreviewSetCallback(camera, PreviewCallback, actor), 1); break;
+      case Kind::kPreviewEx: ASSERT_EQ(ZVC_PreviewSetCallbackEx(camera, PreviewCallbackEx, actor), 1); break;
+      case Kind::kAE: ASSERT_EQ(ZVC_AESetCallback(camera, AECallback, actor), 1); break;
+      case Kind::kAEEx: ASSERT_EQ(ZVC_AESetCallbackEx(camera, AECallbackEx, actor), 1); break;
+      case Kind::kAF:
+        ASSERT_EQ(ZVC_AFSetCallback(camera, AFCallback, actor), 1);
+        ASSERT_EQ(ZVC_AFStart(camera, true), 1);
+        break;
+      case Kind::kAWB: ASSERT_EQ(ZVC_AWBSetCallback(camera, AWBCallback, actor), 1); break;
+      case Kind::kWhiteBalance:
+        ASSERT_EQ(ZVC_WhiteBalanceAutoSetCallBack(camera, WhiteBalanceCallback, actor), 1);
+        ASSERT_EQ(ZVC_WhiteBalanceSet(camera, 3), 1);
+        break;
+      case Kind::kWhiteBalanceEx:
+        ASSERT_EQ(ZVC_WhiteBalanceAutoSetCallBackEx(camera, WhiteBalanceCallbackEx, actor), 1);
+        ASSERT_EQ(ZVC_WhiteBalanceSet(camera, 3), 1);
+        break;
+      case Kind::kColourCorrect: ASSERT_EQ(ZVC_ColorCorrectSetCallback(camera, ColourCorrectCallback, actor), 1); break;
+    }
+  }
+  // Starts again what a run of the callback ends (a one-shot measurement,
+  // an AE or AWB run that gave up).
+  static void KeepCallbackComing(Kind kind) {
+    bool started = true;
+    switch (kind) {
+      case Kind::kAE:
+      case Kind::kAEEx:
+        ZVC_AEGetStatusEx(0, &started, nullptr, nullptr);
+        if (!started) ZVC_AEStart(0, true, 1, 128);
+        break;
+      case Kind::kAWB:
+        ZVC_AWBStart(0, true, 1000, 180, 180, 180);
+        break;
+      case Kind::kColourCorrect:
+        ZVC_ColorCorrectSet(0, 1, 0, 0, 0);
+        break;
+      default:
+        break;
+    }
+  }
+  int StartSource(Source s, int camera) {
+    return s == Source::kParallel ? ZVC_PreviewStartEx(camera, true, true) : ZVC_PreviewStart(camera, true);
+  }
+
+  void RunSource(const Row& r) {
+    if (r.source != Source::kCaptures) {
+      ASSERT_EQ(StartSource(r.source, 0), 1);
+      return;
+    }
+    // An application's thread whose captures call the callback: the
+    // conversion follows the preview mode whatever format the row sets.
+    m_source = std::thread([this] {
+      AddAppThread();
+      std::vector<uint8_t> frame(kLargestFrame);
+      while (!m_stop) {
+        const int ret = ZVC_StreamReadRgbData(0, frame.data());
+        if (ret == RET_DEVICENOTINIT) break;  // retired
+        RecordSource(ret);
+      }
+    });
+  }
+  void RunOther(const Row& r) {
+    m_other = std::thread([this, r] {
+      AddAppThread();
+      std::vector<uint8_t> frame(kLargestFrame);
+      for (int k = 0; !m_stop; ++k) {
+        switch (r.other) {
+          case Other::kCapture: RecordOther(ZVC_CaptureRawData(0, frame.data()), {1}); break;
+          case Other::kColourCapture: RecordOther(ZVC_CaptureRgbData(0, frame.data()), {1}); break;
+          case Other::kPreviewStartStop:
+            if (k % 2 == 0) {
+              RecordOther(ZVC_PreviewStartEx(0, false, r.source == Source::kParallel), {1});
+            } else {
+              RecordOther(StartSource(r.source == Source::kCaptures ? Source::kSerial : r.source, 0), {1, -8});
+            }
+            break;
+          case Other::kUnInit:
+            // Once the callback has answered once, the library retires
+            // under it.
+            while (!m_stop && g_actors[0].Answers() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!m_stop) RecordOther(ZVC_UnInit(), {1});
+            m_retired = true;
+            return;
+        }
+      }
+    });
+  }
+  void RecordSource(int ret) {
+    if (ret != 1) ++m_badSource;
+  }
+  void RecordOther(int ret, const std::set<int>& allowed) {
+    if (allowed.count(ret) == 0) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_badOther.push_back(ret);
+    }
+  }
+
+  std::atomic<bool> m_stop{false}, m_retired{false};
+  std::atomic<int> m_badSource{0};
+  std::mutex m_mutex;
+  std::vector<int> m_badOther;
+  std::thread m_source, m_other;
+};
+
+TEST_P(CallbackOperations, ServedOrRefusedAtOnce) {
+  const Row r = GetParam();
+  Watchdog watchdog(kWatchdogSeconds);
+  watchdog.Kick(RowName({r, 0}));
+  const bool twoCameras = r.action == Action::kRestartSetterOnOther || r.action == Action::kSetCallbackOnOther;
+  ArmCallback(r, 0);
+  if (twoCameras) ArmCallback(r, 1);
+  if (HasFatalFailure()) return;
+  // The other camera runs a preview of its own (the one a callback may stop).
+  ASSERT_EQ(StartSource(twoCameras ? r.source : Source::kSerial, 1), 1);
+  RunSource(r);
+  RunOther(r);
+  const int cameras = twoCameras ? 2 : 1;
+  const auto done = [&] {
+    if (r.other == Other::kUnInit) return m_retired.load();
+    for (int camera = 0; camera < cameras; ++camera) {
+      if (g_actors[camera].Answers() < kAnswersPerRow) return false;
+    }
+    return true;
+  };
+  while (!done()) {
+    if (!m_retired) KeepCallbackComing(r.kind);
+    for (int camera = 0; camera < cameras; ++camera) {
+      if (g_actors[camera].Answers() < kAnswersPerRow) g_actors[camera].armed = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  m_stop = true;
+  for (std::thread* t : {&m_source, &m_other}) {
+    if (t->joinable()) t->join();
+  }
+
+  for (int camera = 0; camera < cameras; ++camera) {
+    std::lock_guard<std::mutex> lock(g_actors[camera].mutex);
+    for (const auto& [answer, appThread] : g_actors[camera].answers) {
+      EXPECT_EQ(Allowed(r, appThread).count(answer), 1u)
+          << "camera " << camera << "'s callback's call answered " << answer << " on "
+          << (appThread ? "an application's thread" : "a library thread");
+    }
+  }
+  EXPECT_EQ(m_badSource, 0) << "captures that call the callback failed";
+  for (int answer : m_badOther) ADD_FAILURE() << "the other thread's call answered " << answer;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CallbackOperations, ::testing::ValuesIn(Rows()), RowName);
+
+}  // namespace
