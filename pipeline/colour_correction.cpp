@@ -303,7 +303,8 @@ void ColourCorrection::RawData8_Do_ColorCorrect(uint8_t* frame, int width, int h
   if (callback != nullptr) callback(measured, shifts[kRed], shifts[kGreen], shifts[kBlue], context);
 }
 
-bool ColourCorrection::TakeWhiteBalanceMeasurement() {
+bool ColourCorrection::TakeWhiteBalanceMeasurement(int bitCount) {
+  if (bitCount != 24 && bitCount != 32) return false;
   std::lock_guard<std::mutex> lock(m_mtx);
   if (m_nColorCorrectMode != kWhiteBalance || !m_bColorCorrectOnce) return false;
   m_bColorCorrectOnce = false;

@@ -210,7 +210,7 @@ int CaptureRoad::RgbData8_Process(const FrameChoice& c, uint8_t* buffer, int wid
   // A colour correction of mode 4 takes its tables from one white-balance
   // measurement of the white-balanced frame; the white balance's own gains
   // stay and act once.
-  if (corrections.ColourCorrect().TakeWhiteBalanceMeasurement()) {
+  if (corrections.ColourCorrect().TakeWhiteBalanceMeasurement(bitCount)) {
     if (steps.gainRed != nullptr) {
       ApplyGainTables(buffer, width, height, bitCount, false, steps.gainRed, steps.gainGreen, steps.gainBlue);
       steps.gainRed = steps.gainGreen = steps.gainBlue = nullptr;

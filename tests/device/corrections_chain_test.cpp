@@ -265,6 +265,18 @@ TEST_F(CorrectionsChain, ColourMeasurementTakesTheWhiteBalanceRegion) {
   Colour(d);
   Colour(d);
   EXPECT_EQ(gainReports, 1);
+
+  // Asked for in a grey Bayer mode, whose 8-bit images have no colours to
+  // measure, it waits for the first colour image.
+  const int colourMode = d->m_nBayerModeEffective;
+  ASSERT_EQ(m_manager->MBayerSetMode(0, 16 + (colourMode & 7)), 1);
+  ASSERT_EQ(cc.ColorCorrectSet(4, 180, 180, 180), 1);
+  Colour(d);
+  EXPECT_EQ(gainReports, 1);
+  ASSERT_EQ(m_manager->MBayerSetMode(0, colourMode), 1);
+  Colour(d);
+  Colour(d);
+  EXPECT_EQ(gainReports, 2);
 }
 
 // Whether the pixels of `after` that differ from `before` are those of the
