@@ -2,6 +2,8 @@
 // offset of a region as the 3D library gets it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "pipeline/run_parameters_3d.h"
 
 namespace zvc {
@@ -96,6 +98,51 @@ TEST(RunParameters3D, TheSensorWindowIsFittedInsideTheStoredOne) {
   Region3D got{0, 0, 64, 64};
   EXPECT_FALSE(FitSensorWindowInside(p, [](Region3D* w) { w->x = -1; return true; }, &got));
   EXPECT_FALSE(FitSensorWindowInside(p, [](Region3D*) { return false; }, &got));
+}
+
+// The same sensor reading at least 96 columns and 2 rows (starts down to
+// even rows): a small region near an edge of the stored window grows past
+// it, and the window found is the sensor's smallest one shifted inside,
+// over the region. None exists where the stored window has less than 96
+// columns the sensor can start and end on.
+TEST(RunParameters3D, ASmallRegionIsShiftedInsideTheStoredWindow) {
+  const SensorWindowFit3D steps = [](Region3D* w) {
+    const int end = w->x + w->width;
+    w->x -= w->x % 8;
+    w->width = std::max(96, (end - w->x + 7) / 8 * 8);
+    w->y -= w->y % 2;
+    w->height = std::max(2, w->height + w->height % 2);
+    return true;
+  };
+  struct Case {
+    int col, width;     // the stored window's columns (rows 401..529)
+    Region3D asked;
+    Region3D expected;  // zero width: none found
+  };
+  const Case cases[] = {
+      {401, 256, {402, 402, 1, 1}, {408, 402, 96, 2}},      // its first column no window can read
+      {401, 256, {656, 528, 1, 1}, {560, 526, 96, 2}},      // the last column and row no window can read
+      {401, 256, {648, 401, 9, 4}, {560, 402, 96, 4}},      // the first row no window can read
+      {401, 256, {601, 402, 56, 95}, {560, 402, 96, 96}},   // past the right edge
+      {160, 320, {448, 402, 32, 32}, {384, 402, 96, 32}},   // on the grid: the last 96 columns
+      {401, 100, {450, 410, 10, 10}, {0, 0, 0, 0}},         // 88 columns to start and end on
+  };
+  for (const Case& c : cases) {
+    RunParameters3D p;
+    p.colStart = c.col;
+    p.rowStart = 401;
+    p.width = c.width;
+    p.height = 128;
+    Region3D got = c.asked;
+    const bool found = c.expected.width > 0;
+    SCOPED_TRACE(testing::Message() << c.col << "+" << c.width << " asked " << c.asked.x << "," << c.asked.y);
+    EXPECT_EQ(FitSensorWindowInside(p, steps, &got), found);
+    const Region3D expected = found ? c.expected : c.asked;
+    EXPECT_EQ(got.x, expected.x);
+    EXPECT_EQ(got.y, expected.y);
+    EXPECT_EQ(got.width, expected.width);
+    EXPECT_EQ(got.height, expected.height);
+  }
 }
 
 }  // namespace
