@@ -13,7 +13,6 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "api/library_fixture.h"
@@ -174,17 +173,33 @@ TEST_F(Recording, UnInitDuringThePreviewCompletesTheFile) {
   ExpectFileHoldsTheRecordedFrames(m_recording.path);
 }
 
+// Searches for a lost camera since the journal was cleared: each opens
+// every path, path 0 among them.
+int LostCameraSearches() {
+  int searches = 0;
+  for (int i = 0; i < ZVCSim_JournalCount(); ++i) {
+    ZVCSimJournalEntry entry{};
+    if (ZVCSim_JournalGet(i, &entry) == 1 && entry.call == ZVCSIM_CALL_OPEN && entry.path == 0 && entry.result != 0) {
+      ++searches;
+    }
+  }
+  return searches;
+}
+
 TEST_F(Recording, AnUnpluggedCameraLeavesAFileWithTheFramesRecordedUntilThen) {
   StartPreviewRecording();
   ASSERT_TRUE(WaitUntil([&] { return m_recording.Recorded() >= 3; }));
+  ZVCSim_JournalClear();
   ASSERT_EQ(ZVCSim_UnplugCamera(0), 1);
-  // No frame arrives any more; the recording stays open until it is ended.
-  int recorded = m_recording.Recorded();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  ASSERT_TRUE(WaitUntil([&] {
-    const int now = m_recording.Recorded();
-    return std::exchange(recorded, now) == now;
-  }));
+  // Each turn of the preview now fails its read and searches for the lost
+  // camera. Once the second search has begun, a whole turn has passed since
+  // the first failed read, so every frame read before it has been shown. No
+  // frame arrives any more: the next turn records nothing. The recording
+  // stays open until it is ended.
+  ASSERT_TRUE(WaitUntil([] { return LostCameraSearches() >= 2; }));
+  const int recorded = m_recording.Recorded();
+  ASSERT_TRUE(WaitUntil([] { return LostCameraSearches() >= 3; }));
+  EXPECT_EQ(m_recording.Recorded(), recorded);
   EXPECT_TRUE(IsRecording());
   ASSERT_EQ(ZVC_UnInit(), 1);
   ExpectFileHoldsTheRecordedFrames(m_recording.path);
