@@ -2,12 +2,12 @@
 // uncompressed and as Motion JPEG; recordings ended by a preview stop, by
 // ZVC_UnInit and after the camera was unplugged; the application's own
 // frames; what bad input answers. Every file is read back with ffprobe
-// and ffmpeg.
+// and ffmpeg. Starts from several threads at once are threaded tests
+// (tests/threads/recording_starts_test.cpp).
 #include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,8 +21,6 @@
 #include "temporary_config_home.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr int kColourCamera = 86;  // IMX174 colour
 constexpr int kWidth = 320, kHeight = 240;
@@ -262,70 +260,6 @@ TEST_F(Recording, StartsThatCannotRecordAnswerTheirCodesAndLeaveNoFile) {
   EXPECT_EQ(ZVC_RecordStartExEx(0, true, 25.0f, kWidth, kHeight, 16, path.c_str(), false), -1);
   EXPECT_FALSE(IsRecording());
   EXPECT_FALSE(std::filesystem::exists(path));
-}
-
-// A preview callback that starts and stops recordings while another thread
-// does the same on that camera: the callback holds the display lock, the
-// other thread the manager's record lock, and neither may wait for the other.
-std::atomic<bool> g_toggling{false};
-void TogglingCallback(unsigned char*, int, int, int, void* context) {
-  if (!g_toggling) return;
-  const std::string& path = *static_cast<const std::string*>(context);
-  bool recording = false;
-  ZVC_RecordStatusGet(0, &recording);
-  if (recording) {
-    ZVC_RecordStart(0, false, 0.0f, nullptr);
-  } else {
-    ZVC_RecordStartEx(0, true, 25.0f, path.c_str(), false);
-  }
-}
-
-TEST_F(Recording, StartsFromACallbackAndAnotherThreadDoNotBlockEachOther) {
-  const std::string callbackFile = Path("callback.avi");
-  ASSERT_EQ(ZVC_PreviewSetCallback(0, TogglingCallback, const_cast<std::string*>(&callbackFile)), 1);
-  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
-  std::atomic<bool> done{false};
-  std::thread watchdog([&] {
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    while (!done && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!done) {
-      std::fprintf(stderr, "record starts blocked each other\n");
-      std::_Exit(1);
-    }
-  });
-  g_toggling = true;
-  const std::string threadFile = Path("thread.avi");
-  const auto end = Clock::now() + std::chrono::milliseconds(300);
-  while (Clock::now() < end) {
-    const int ret = ZVC_RecordStartEx(0, true, 25.0f, threadFile.c_str(), false);
-    EXPECT_TRUE(ret == 1 || ret == -6) << ret;
-    ZVC_RecordStart(0, false, 0.0f, nullptr);
-  }
-  g_toggling = false;
-  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
-  done = true;
-  watchdog.join();
-}
-
-// Starts from two threads at once on one camera: one records, the other
-// is told a recording runs.
-TEST_F(Recording, ConcurrentStartsOpenOneFile) {
-  std::atomic<int> go{0};
-  int results[2] = {};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 2; ++t) {
-    threads.emplace_back([&, t] {
-      ++go;
-      while (go < 2) std::this_thread::yield();
-      results[t] = ZVC_RecordStartExEx(0, true, 25.0f, 8, 4, 24, Path("t" + std::to_string(t) + ".avi").c_str(), false);
-    });
-  }
-  for (auto& thread : threads) thread.join();
-  EXPECT_EQ(results[0] + results[1], 1 + -6);
-  ASSERT_EQ(ZVC_RecordStartEx(0, false, 0.0f, nullptr, false), 1);
-  const std::string recorded = results[0] == 1 ? Path("t0.avi") : Path("t1.avi");
-  EXPECT_EQ(avi_probe::Probe(recorded).warnings, "");
-  EXPECT_FALSE(std::filesystem::exists(results[0] == 1 ? Path("t1.avi") : Path("t0.avi")));
 }
 
 }  // namespace
