@@ -42,16 +42,15 @@ struct ImageOverFrame {
 };
 
 ImageOverFrame DeliveredImageOverFrame(const FrameChoice& c, bool formatPath, int sensorPattern) {
-  if (formatPath && c.format >= 1 && c.format <= 5) {
-    // The format's member flips and mirrors, on a frame not flipped yet.
-    const Demosaic8 member =
-        ChooseByImageFormat(c.format, sensorPattern, c.filterMode, c.orientation.flipSoft, c.orientation.mirrorSoft);
-    return {!member.keepsRowOrder, member.reversesColumns};
-  }
   // A raw copy (raw preview mode, format 0) is the frame as a bottom-up
-  // image: upside down. The Bayer mode's member may keep the row order.
-  if (formatPath || c.previewMode == 0) return {true, false};
-  return {!BayerModeKeepsRowOrder(c.orientation.bayerModeEffective), false};
+  // image: upside down.
+  if (formatPath ? c.format == 0 : c.previewMode == 0) return {true, false};
+  // A format's member flips and mirrors a frame the chain has not flipped.
+  const SensorOrientation& o = c.orientation;
+  const Demosaic8 member = formatPath
+                               ? ChooseByImageFormat(c.format, sensorPattern, c.filterMode, o.flipSoft, o.mirrorSoft)
+                               : ChooseByBayerMode(o.bayerModeEffective, c.filterMode);
+  return {!member.keepsRowOrder, member.reversesColumns};
 }
 }  // namespace
 
