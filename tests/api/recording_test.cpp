@@ -15,15 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "api/library_fixture.h"
+#include "api/recording_fixture.h"
 #include "avi_probe.h"
 #include "standard_error_capture.h"
-#include "temporary_config_home.h"
 
 namespace {
 
-constexpr int kColourCamera = 86;  // IMX174 colour
-constexpr int kWidth = 320, kHeight = 240;
+using namespace recording_fixture;
 
 // What the preview callback does: it starts a recording at one frame and,
 // when asked, stops it a number of frames later, keeping a copy of every
@@ -67,18 +65,12 @@ void RecordingCallback(unsigned char* image, int width, int height, int bits, vo
   r->frames.emplace_back(image, image + static_cast<size_t>(width) * height * (bits / 8));
 }
 
-class Recording : public LibraryTest {
+class Recording : public RecordingCameraTest {
  protected:
   void SetUp() override {
-    LibraryTest::SetUp();
-    ASSERT_EQ(ZVCSim_PlugCamera(0, kColourCamera, 10, 0x1418, 0x1803), 1);
-    ASSERT_EQ(ZVCSim_SetEepromType(0, 1), 1);
-    ASSERT_EQ(ZVC_Init(), 1);
-    ASSERT_EQ(ZVC_PreviewSetFieldOfView(0, 0, 0, kWidth, kHeight, 0, 0), 1);
+    RecordingCameraTest::SetUp();
     m_recording.path = Path("preview.avi");
   }
-  // The files and compressor options of each test live in a temporary folder.
-  std::string Path(const std::string& name) const { return m_home.Path(name); }
   // Stores the compressor options a dialog would have chosen.
   void StoreCompressor(const char* values) {
     std::filesystem::create_directories(Path("zvcapi"));
@@ -106,7 +98,6 @@ class Recording : public LibraryTest {
       EXPECT_EQ(decoded[i], avi_probe::TopDown(m_recording.frames[i], kWidth, kHeight, 3)) << "frame " << i;
   }
 
-  TemporaryConfigHome m_home;
   PreviewRecording m_recording;  // outlives the preview, which the tear-down stops
 };
 

@@ -3,35 +3,20 @@
 // from two threads at once, of which one records.
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "api/library_fixture.h"
+#include "api/recording_fixture.h"
 #include "avi_probe.h"
-#include "temporary_config_home.h"
 #include "threads/watchdog.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kColourCamera = 86;  // IMX174 colour
-
-class RecordingStarts : public LibraryTest {
- protected:
-  void SetUp() override {
-    LibraryTest::SetUp();
-    ASSERT_EQ(ZVCSim_PlugCamera(0, kColourCamera, 10, 0x1418, 0x1803), 1);
-    ASSERT_EQ(ZVCSim_SetEepromType(0, 1), 1);
-    ASSERT_EQ(ZVC_Init(), 1);
-    ASSERT_EQ(ZVC_PreviewSetFieldOfView(0, 0, 0, 320, 240, 0, 0), 1);
-  }
-  // The files and compressor options of each test live in a temporary folder.
-  std::string Path(const std::string& name) const { return m_home.Path(name); }
-
-  TemporaryConfigHome m_home;
-};
+using RecordingStarts = RecordingCameraTest;
 
 // A preview callback that starts and stops recordings while another thread
 // does the same on that camera: the callback holds the display lock, the
