@@ -466,9 +466,6 @@ class CDevice : private EepromRequests,
   // Device types whose 3D region rows count from the bottom when flipped.
   bool IsRowStartFromBottomOnFlip() const override;
   bool IsCMOS2592() const;
-  bool IsCMOS2048() const;
-  bool IsCMOS3096() const;
-  bool IsCMOS4608() const;
   // Construction: the sensor's initialisation and the exposure, Bayer,
   // format and flip defaults that follow from it; then both field-of-view
   // records from the sensor's window.

@@ -40,6 +40,7 @@ int EepromMap::LutDataWrite(const uint8_t* data, int entries) {
   if (entries <= 0 || entries != SensorTableEntries(m_Cap)) return RET_PARAMERROR;
   const Region where = eeprom::RegionOf(EepromType(), Item::kLutData);
   if (!where.Present() || !eeprom::HasBlockAccess(EepromType())) return RET_NOTSUPPORT;
+  platform::CriticalSectionLock write(m_csWrite);
   return eeprom::WritePieces(m_Requests, where.first, data, static_cast<uint32_t>(entries));
 }
 
@@ -51,6 +52,7 @@ int EepromMap::GammaLutDataWrite(const uint16_t* data, int entries) {
   if (!where.Present()) return RET_NOTSUPPORT;
   std::vector<uint8_t> bytes(2 * static_cast<size_t>(entries));
   for (int i = 0; i < entries; ++i) PutLittleEndian(&bytes[2 * static_cast<size_t>(i)], data[i], 2);
+  platform::CriticalSectionLock write(m_csWrite);
   return eeprom::WritePieces(m_Requests, where.first, bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
@@ -94,6 +96,7 @@ int EepromMap::CalibrationProgram(const uint8_t values[56], int32_t captureWidth
   PutLittleEndian(head + 4, static_cast<uint32_t>(captureWidth), 4);
   PutLittleEndian(head + 8, static_cast<uint32_t>(captureHeight), 4);
   PutLittleEndian(head + 12, eeprom::kCalibrationMaxValues, 4);
+  platform::CriticalSectionLock write(m_csWrite);
   int ret = m_Requests.VendorCmd_WrEEPROMExEx(header.first, head, sizeof head);
   if (ret != RET_SUCCESS) return ret;
   return m_Requests.VendorCmd_WrEEPROMExEx(body.first, values, static_cast<int>(body.size));
@@ -124,6 +127,7 @@ int EepromMap::ProgramLargeData(uint32_t address, const uint8_t block[202]) {
   if (!eeprom::HasBlockAccess(type)) return RET_NOTSUPPORT;
   const Region chip{Item::kCount, 0, eeprom::ChipSize(type)};
   if (!Inside(chip, address, eeprom::kParamBlockSize)) return RET_PARAMERROR;
+  platform::CriticalSectionLock write(m_csWrite);
   return eeprom::WritePieces(m_Requests, address, block, eeprom::kParamBlockSize);
 }
 
@@ -141,6 +145,7 @@ int EepromMap::ProgramParam(const uint8_t block[202]) {
   if (block == nullptr) return RET_PARAMERROR;
   const int type = EepromType();
   int ret = RET_SUCCESS;
+  platform::CriticalSectionLock write(m_csWrite);
   if (eeprom::HasBlockAccess(type)) {
     ret = ProgramLargeData(eeprom::RegionOf(type, Item::kParamBlock).first, block);
   } else {
@@ -171,6 +176,7 @@ int EepromMap::UserAreaProgram(uint32_t address, const uint8_t* data, int length
   const Region area = eeprom::RegionOf(EepromType(), Item::kUserArea);
   if (!area.Present()) return RET_NOTSUPPORT;
   if (!Inside(area, address, length)) return RET_PARAMERROR;
+  platform::CriticalSectionLock write(m_csWrite);
   return m_Requests.VendorCmd_WrEEPROMExEx(address, data, length);
 }
 

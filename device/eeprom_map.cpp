@@ -23,6 +23,7 @@ int EepromMap::EepromType() const { return static_cast<int>(m_Cap.Get(CapField::
 int EepromMap::SetSerials(uint8_t serial) {
   const Region where = eeprom::RegionOf(EepromType(), Item::kSerialNumber);
   if (!where.Present()) return RET_NOTSUPPORT;
+  platform::CriticalSectionLock write(m_csWrite);
   return eeprom::WriteByte(m_Requests, EepromType(), where.first, serial);
 }
 
@@ -56,6 +57,7 @@ bool Permits(const DeviceCapability& cap, const EepromMap::WordItem& w) {
 int EepromMap::ProgramWordItem(const WordItem& w, uint16_t value) {
   const Region where = eeprom::RegionOf(EepromType(), w.item);
   if (!Permits(m_Cap, w) || !where.Present()) return RET_NOTSUPPORT;
+  platform::CriticalSectionLock write(m_csWrite);
   return eeprom::WriteWord(m_Requests, EepromType(), where.first, value);
 }
 
@@ -86,6 +88,7 @@ int EepromMap::SerialsDescProgram(const uint8_t desc[16]) {
   }
   const Region where = eeprom::RegionOf(EepromType(), Item::kSerialDesc);
   if (!where.Present()) return RET_NOTSUPPORT;
+  platform::CriticalSectionLock write(m_csWrite);
   return m_Requests.VendorCmd_WrEEPROMExEx(where.first, desc, static_cast<int>(where.size));
 }
 
@@ -104,6 +107,7 @@ namespace {
 int EepromMap::ProgramCount(Item item, CapField needs, uint16_t entries) {
   const Region where = eeprom::RegionOf(EepromType(), item);
   if (!m_Cap.Has(needs) || !where.Present()) return RET_NOTSUPPORT;
+  platform::CriticalSectionLock write(m_csWrite);
   return eeprom::WriteWordByBytes(m_Requests, EepromType(), where.first, entries);
 }
 
@@ -146,6 +150,7 @@ int EepromMap::ColourTableRegion(Item item, Region* where) const {
 }
 
 int EepromMap::ProgramWords(uint32_t address, const uint16_t* words, int count) {
+  platform::CriticalSectionLock write(m_csWrite);
   for (int i = 0; i < count; ++i) {
     const int ret =
         eeprom::WriteWordByBytes(m_Requests, EepromType(), address + 2 * static_cast<uint32_t>(i), words[i]);

@@ -2,13 +2,16 @@
 // power cycles, at the addresses of its EEPROM type (device/eeprom_layout.h).
 // An item the camera lacks the capability for, or its EEPROM type has no
 // room for, answers -3 before anything is sent; null out-pointers and
-// addresses or lengths outside the item answer -1.
+// addresses or lengths outside the item answer -1. One write at a time
+// reaches the camera: an item, a block or a raw write goes out whole, never
+// interleaved with the pieces of another thread's write.
 #pragma once
 
 #include <cstdint>
 
 #include "device/capability.h"
 #include "device/eeprom_layout.h"
+#include "platform/sync.h"
 #include "support/camera_log.h"
 
 namespace zvc {
@@ -115,6 +118,8 @@ class EepromMap {
   EepromRequests& m_Requests;
   const DeviceCapability& m_Cap;
   const CameraLog& m_Log;
+  // Held by every write from its first request to its last.
+  platform::CriticalSection m_csWrite;
 };
 
 }  // namespace zvc

@@ -20,6 +20,7 @@ int EepromMap::RawRdEEPROM(uint16_t address, uint8_t* value) {
 
 int EepromMap::RawWrEEPROM(uint16_t address, uint8_t value) {
   if (!InsideChip(address, 1)) return RET_PARAMERROR;
+  platform::CriticalSectionLock write(m_csWrite);
   return m_Requests.VendorCmd_WrEEPROM(address, value);
 }
 
@@ -30,6 +31,7 @@ int EepromMap::RawRdEEPROMEx(uint32_t address, uint8_t* value) {
 
 int EepromMap::RawWrEEPROMEx(uint32_t address, uint8_t value) {
   if (!InsideChip(address, 1)) return RET_PARAMERROR;
+  platform::CriticalSectionLock write(m_csWrite);
   return m_Requests.VendorCmd_WrEEPROMEx(address, value);
 }
 
@@ -40,6 +42,7 @@ int EepromMap::RawRdEEPROMExEx(uint32_t address, int length, uint8_t* data) {
 
 int EepromMap::RawWrEEPROMExEx(uint32_t address, const uint8_t* data, int length) {
   if (data == nullptr || !InsideChip(address, length)) return RET_PARAMERROR;
+  platform::CriticalSectionLock write(m_csWrite);
   return m_Requests.VendorCmd_WrEEPROMExEx(address, data, length);
 }
 

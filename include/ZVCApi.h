@@ -709,10 +709,14 @@ ZVC_EXPORT int ZVC_GetBufferCount(int nIndex, int* pnCount);
 ZVC_EXPORT int ZVC_PreviewSetCallback(int nIndex, ZVC_PREVIEW_CALLBACK pCallback, void* lpContext);
 ZVC_EXPORT int ZVC_PreviewSetCallbackEx(int nIndex, ZVC_PREVIEW_CALLBACK_EX pCallback, void* lpContext);
 /* Image format of captures (0 raw, 1 grey, 2 BGR24, 3 BGR32, 4 RGB24,
- * 5 RGB32, 6..11 the 16-bit forms). The first call, whatever it answers,
- * makes captures follow the format. 1; -1 negative, or a format a
- * monochrome camera cannot deliver; -3 for 6 and above (16-bit transfer is
- * not supported yet). A running preview is restarted around the change. */
+ * 5 RGB32; 6..11 their 16-bit forms: 6 raw, 7 grey, 8 BGR48, 9 BGR64,
+ * 10 RGB48, 11 RGB64). 1; -1 outside 0..11 (nothing changes) or for a
+ * format a monochrome camera cannot deliver (it delivers 0, 1, 6 and 7).
+ * Formats 6..11 turn 16-bit transfer on and answer as that switch does:
+ * -3 on a camera without 16-bit transfer, which keeps its format; the
+ * others turn it off. A call with a format of 0..11 makes captures follow
+ * the format from then on, whatever it answers. A running preview is
+ * restarted around the change. */
 ZVC_EXPORT int ZVC_SetImageFormat(int nIndex, int nFormat);
 ZVC_EXPORT int ZVC_GetImageFormat(int nIndex, int* pImageFormat);
 /* The Bayer mode of the preview and of captures without an image format

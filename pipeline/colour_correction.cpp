@@ -309,7 +309,8 @@ void ColourCorrection::RawData8_Do_ColorCorrect(uint8_t* frame, int width, int h
   }
 }
 
-bool ColourCorrection::TakeWhiteBalanceMeasurement() {
+bool ColourCorrection::TakeWhiteBalanceMeasurement(int bitCount) {
+  if (bitCount != 24 && bitCount != 32) return false;
   std::lock_guard<std::mutex> lock(m_mtx);
   if (m_nColorCorrectMode != kWhiteBalance || !m_bColorCorrectOnce) return false;
   m_bColorCorrectOnce = false;

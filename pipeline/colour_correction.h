@@ -83,9 +83,11 @@ class ColourCorrection {
   // (0 BGGR, 1 GRBG, 2 RGGB, 3 GBRG, from the frame's top-left pixel).
   // Measured pixels are darkened by 10, modulo 256.
   void RawData8_Do_ColorCorrect(uint8_t* frame, int width, int height, int bayerPhase, FrameRegion region);
-  // In mode 4 with a measurement pending: clears it and answers true, and
-  // the caller runs the white-balance measurement before the application.
-  bool TakeWhiteBalanceMeasurement();
+  // In mode 4 with a measurement pending and a frame of B, G, R pixels
+  // (24 or 32 bits): clears it and answers true, and the caller runs the
+  // white-balance measurement before the application. An 8-bit frame (a
+  // grey Bayer mode) leaves the request for the next colour frame.
+  bool TakeWhiteBalanceMeasurement(int bitCount);
   // The tables over 24- or 32-bit B, G, R pixels in every non-zero mode.
   void RgbData8_Do_ColorCorrect(uint8_t* pixels, int width, int height, int bitCount) const;
   // True in every non-zero mode, with the tables by byte of a B, G, R pixel.

@@ -74,6 +74,7 @@ bool ValidPattern(int pattern) { return pattern >= 0 && pattern <= 3; }
 
 Demosaic8 ChooseByBayerMode(int mode, int filterMode) {
   Demosaic8 choice;
+  choice.keepsRowOrder = BayerModeKeepsRowOrder(mode);
   if (mode >= 16 && mode <= 23) {
     choice.grey = BayerModeKeepsRowOrder(mode) ? kGrey[kFlip] : kGrey[kPlain];
     choice.bitCount = 8;
@@ -95,6 +96,8 @@ Demosaic8 ChooseByImageFormat(int format, int pattern, int filterMode, bool flip
   Demosaic8 choice;
   if (!ValidPattern(pattern)) return choice;
   const int direction = FormatDirection(flipSoft, mirrorSoft);
+  choice.keepsRowOrder = (direction & kFlip) != 0;
+  choice.reversesColumns = (direction & kMirror) != 0;
   switch (format) {
     case 1:
       choice.grey = kGrey[direction];
@@ -113,7 +116,9 @@ Demosaic8 ChooseByImageFormat(int format, int pattern, int filterMode, bool flip
       // Filter mode 5 reads the rows the other way round from mode 1.
       const bool flipped = filterMode == 5 ? flipSoft : !flipSoft;
       choice.colour = family[pattern][flipped ? 1 : 0];
+      choice.keepsRowOrder = flipped;
       choice.mirrorAfter = true;
+      choice.reversesColumns = mirrorSoft;
       return choice;
     }
     case 4:

@@ -24,6 +24,11 @@ struct Demosaic8 {
   Cfa8Grey grey = nullptr;
   uint16_t bitCount = 0;  // 24 or 32 (8 for grey)
   bool mirrorAfter = false;  // the software mirror runs on the output
+  // How the bottom-up image lies over the mosaic: the mosaic's first row
+  // becomes its top row (else its bottom row), and its columns run the
+  // other way (by the member or by the mirror after it).
+  bool keepsRowOrder = false;
+  bool reversesColumns = false;
   bool Found() const { return colour != nullptr || grey != nullptr; }
 };
 

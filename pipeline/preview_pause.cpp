@@ -55,7 +55,7 @@ void PreviewEngine::ReleaseAfterCapture(const PreviewCaptureTicket& ticket) {
     if (const int ret = m_Host.SwitchFieldOfView(kPreviewFov); ret != RET_SUCCESS) {
       // Frames of the capture window are no preview frames: the preview
       // stays paused until it starts again on its window.
-      m_Log.Print(9, " ===== ERROR:  CDevice::ResumePreviewAfterCapture() -> preview field of view not set nRet=%d",
+      m_Log.Print(9, " ===== ERROR:  PreviewEngine::ReleaseAfterCapture() -> preview field of view not set nRet=%d",
                   ret);
       std::lock_guard<std::mutex> state(m_mtxState);
       m_State.LoseWindow();
@@ -86,7 +86,7 @@ void PreviewEngine::RepairAfterCapture() {
   }
   StopRun(false);
   if (const int ret = StartRun(m_bPreviewParallel, paused); ret != RET_SUCCESS) {
-    m_Log.Print(9, " ===== ERROR:  CDevice::ResumePreviewAfterCapture() -> preview stopped nRet=%d", ret);
+    m_Log.Print(9, " ===== ERROR:  PreviewEngine::RepairAfterCapture() -> preview stopped nRet=%d", ret);
     std::lock_guard<std::mutex> state(m_mtxState);
     m_State.SetAppPaused(false);
     PublishStatusLocked();

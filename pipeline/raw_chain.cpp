@@ -34,6 +34,24 @@ template <class T>
 void MirrorRows(T* buffer, int width, int height) {
   for (int y = 0; y < height; ++y) std::reverse(buffer + static_cast<size_t>(y) * width, buffer + static_cast<size_t>(y + 1) * width);
 }
+
+// Where the image made from a raw frame lies over the frame as the raw
+// chain holds it after its flip and mirror.
+struct ImageOverFrame {
+  bool rowsFromOtherEnd, columnsFromOtherEnd;
+};
+
+ImageOverFrame DeliveredImageOverFrame(const FrameChoice& c, bool formatPath, int sensorPattern) {
+  // A raw copy (raw preview mode, format 0) is the frame as a bottom-up
+  // image: upside down.
+  if (formatPath ? c.format == 0 : c.previewMode == 0) return {true, false};
+  // A format's member flips and mirrors a frame the chain has not flipped.
+  const SensorOrientation& o = c.orientation;
+  const Demosaic8 member = formatPath
+                               ? ChooseByImageFormat(c.format, sensorPattern, c.filterMode, o.flipSoft, o.mirrorSoft)
+                               : ChooseByBayerMode(o.bayerModeEffective, c.filterMode);
+  return {!member.keepsRowOrder, member.reversesColumns};
+}
 }  // namespace
 
 bool CaptureRoad::Is16BitData() const {
@@ -98,16 +116,15 @@ int CaptureRoad::RawData8_Process(const FrameChoice& c, uint8_t* buffer, int wid
   if (colourCorrect.RawMeasurementDue()) {
     // The one-shot measurement measures the white balance's region, clamped
     // to a frame of this size (the whole frame when the frame is too small
-    // for a region), on the rows it covers in the image that colour
-    // correction acts on (the Bayer mode's): counted from the raw frame's
-    // other end when that image shows the frame upside down (raw preview
-    // mode, or a Bayer mode whose member keeps no row order). Its columns
-    // are the frame's: the frame is flipped and mirrored by now.
-    const bool imageUpsideDown = c.previewMode == 0 || !BayerModeKeepsRowOrder(bayer);
+    // for a region), where that region lies in the image made from this
+    // frame: its rows and columns counted from the frame's other end where
+    // the image shows the frame upside down or mirrored.
+    const ImageOverFrame image =
+        DeliveredImageOverFrame(c, formatPath, static_cast<int>(m_Cap.Get(CapField::bmBayerMode)));
     FrameRegion region{0, 0, width, height};
     RealRegion awb;
-    if (m_Host.Auto().Balance().UpdateAWBRealRegion(width, height, imageUpsideDown, &awb)) {
-      region = {awb.x, awb.y, awb.w, awb.h};
+    if (m_Host.Auto().Balance().UpdateAWBRealRegion(width, height, image.rowsFromOtherEnd, &awb)) {
+      region = {image.columnsFromOtherEnd ? width - awb.x - awb.w : awb.x, awb.y, awb.w, awb.h};
     }
     colourCorrect.RawData8_Do_ColorCorrect(buffer, width, height, bayer & 3, region);
   }
@@ -192,7 +209,7 @@ int CaptureRoad::RgbData8_Process(const FrameChoice& c, uint8_t* buffer, int wid
   // A colour correction of mode 4 takes its tables from one white-balance
   // measurement of the white-balanced frame; the white balance's own gains
   // stay and act once.
-  if (corrections.ColourCorrect().TakeWhiteBalanceMeasurement()) {
+  if (corrections.ColourCorrect().TakeWhiteBalanceMeasurement(bitCount)) {
     if (steps.gainRed != nullptr) {
       ApplyGainTables(buffer, width, height, bitCount, false, steps.gainRed, steps.gainGreen, steps.gainBlue);
       steps.gainRed = steps.gainGreen = steps.gainBlue = nullptr;

@@ -32,22 +32,28 @@ bool FitRegion3D(const RunParameters3D& p, Region3D* r) {
   return r->width >= 1 && r->height >= 1;
 }
 
-bool FitSensorWindowInside(const RunParameters3D& p, const SensorWindowFit3D& fit, Region3D* window) {
+namespace {
+
+// The window nearest `asked` that the sensor takes inside the block's
+// window, found by moving in each edge where the sensor's answer overhangs
+// the block's window, by that overhang and then by twice the last move.
+// `window` is written only when one is found.
+bool MoveEdgesInward(const RunParameters3D& p, const SensorWindowFit3D& fit, const Region3D& asked,
+                     Region3D* window) {
   // Enough for any step the sensors have: each move at least doubles.
   constexpr int kAttempts = 64;
   const int64_t left = p.colStart, top = p.rowStart;
   const int64_t right = left + p.width, bottom = top + p.height;
-  const int64_t wanted[4] = {window->x, window->y, int64_t{window->x} + window->width,
-                             int64_t{window->y} + window->height};
+  const int64_t wanted[4] = {asked.x, asked.y, int64_t{asked.x} + asked.width, int64_t{asked.y} + asked.height};
   int64_t inset[4] = {};  // left, top, right, bottom
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const int64_t asked[4] = {wanted[0] + inset[0], wanted[1] + inset[1], wanted[2] - inset[2], wanted[3] - inset[3]};
-    const int64_t width = asked[2] - asked[0], height = asked[3] - asked[1];
-    if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX || asked[0] < INT32_MIN ||
-        asked[1] < INT32_MIN || asked[2] > INT32_MAX || asked[3] > INT32_MAX) {
+    const int64_t edges[4] = {wanted[0] + inset[0], wanted[1] + inset[1], wanted[2] - inset[2], wanted[3] - inset[3]};
+    const int64_t width = edges[2] - edges[0], height = edges[3] - edges[1];
+    if (width < 1 || height < 1 || width > INT32_MAX || height > INT32_MAX || edges[0] < INT32_MIN ||
+        edges[1] < INT32_MIN || edges[2] > INT32_MAX || edges[3] > INT32_MAX) {
       return false;
     }
-    Region3D got{static_cast<int>(asked[0]), static_cast<int>(asked[1]), static_cast<int>(width),
+    Region3D got{static_cast<int>(edges[0]), static_cast<int>(edges[1]), static_cast<int>(width),
                  static_cast<int>(height)};
     if (!fit(&got)) return false;
     const int64_t overhang[4] = {left - got.x, top - got.y, int64_t{got.x} + got.width - right,
@@ -64,6 +70,32 @@ bool FitSensorWindowInside(const RunParameters3D& p, const SensorWindowFit3D& fi
     }
   }
   return false;
+}
+
+// One direction of a window moved inside [low, low + extent): shifted by
+// its overhang, or cut to the extent when it is larger.
+void ShiftInside(int64_t low, int64_t extent, int* start, int* size) {
+  if (*size >= extent) {
+    *start = static_cast<int>(low);
+    *size = static_cast<int>(extent);
+    return;
+  }
+  *start = static_cast<int>(std::clamp<int64_t>(*start, low, low + extent - *size));
+}
+
+}  // namespace
+
+bool FitSensorWindowInside(const RunParameters3D& p, const SensorWindowFit3D& fit, Region3D* window) {
+  if (MoveEdgesInward(p, fit, *window, window)) return true;
+  // A region smaller than the sensor's smallest window grows past the
+  // block's edge, and moving that edge inward only grows it again: the
+  // sensor's window for the region, shifted inward by its overhang, is
+  // fitted instead.
+  Region3D grown = *window;
+  if (!fit(&grown)) return false;
+  ShiftInside(p.colStart, p.width, &grown.x, &grown.width);
+  ShiftInside(p.rowStart, p.height, &grown.y, &grown.height);
+  return MoveEdgesInward(p, fit, grown, window);
 }
 
 int LibraryRowOffset3D(const RunParameters3D& p, int programmedRowStart, int rowSize, bool rowsFromBottomOnFlip) {

@@ -40,8 +40,10 @@ using SensorWindowFit3D = std::function<bool(Region3D* window)>;
 // later) that the sensor takes as it is and that stays inside the block's
 // window (the 3D library converts only inside it): the window asked for is
 // moved in from each edge where the sensor's answer overhangs the block's
-// window, by that overhang and then by twice the last move. False, with
-// `window` unchanged, when the sensor refuses a window or none is found.
+// window, by that overhang and then by twice the last move. A region the
+// sensor grows to its smallest window is shifted inward instead, so the
+// window still covers it. False, with `window` unchanged, when the sensor
+// refuses a window or none is found.
 bool FitSensorWindowInside(const RunParameters3D& p, const SensorWindowFit3D& fit, Region3D* window);
 
 // The row offset the 3D library gets for a programmed region: from the

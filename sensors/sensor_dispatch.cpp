@@ -514,8 +514,5 @@ bool CDevice::IsRowStartFromBottomOnFlip() const {
          (t >= 119 && t <= 124) || t == 127 || t == 128;
 }
 bool CDevice::IsCMOS2592() const { return SensorGroupIdOf(m_nDeviceType) == SensorGroupId::kCMOS2592; }
-bool CDevice::IsCMOS2048() const { return SensorGroupIdOf(m_nDeviceType) == SensorGroupId::kCMOS2048; }
-bool CDevice::IsCMOS3096() const { return SensorGroupIdOf(m_nDeviceType) == SensorGroupId::kCMOS3096; }
-bool CDevice::IsCMOS4608() const { return SensorGroupIdOf(m_nDeviceType) == SensorGroupId::kCMOS4608; }
 
 }  // namespace zvc

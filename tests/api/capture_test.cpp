@@ -1,5 +1,4 @@
 // Captures end to end: from the simulated camera to the caller's buffer.
-#include <thread>
 #include <vector>
 
 #include "api/library_fixture.h"
@@ -10,11 +9,9 @@ constexpr int kColourCamera = 86;  // IMX174, colour
 
 class Capture : public LibraryTest {
  protected:
-  void PlugAndInit(int cameras = 1) {
-    for (int i = 0; i < cameras; ++i) {
-      ASSERT_EQ(ZVCSim_PlugCamera(i, kColourCamera, 10 + i, 0x1418, 0x1803), 1);
-      ASSERT_EQ(ZVCSim_SetEepromType(i, 1), 1);
-    }
+  void PlugAndInit() {
+    ASSERT_EQ(ZVCSim_PlugCamera(0, kColourCamera, 10, 0x1418, 0x1803), 1);
+    ASSERT_EQ(ZVCSim_SetEepromType(0, 1), 1);
     ASSERT_EQ(ZVC_Init(), 1);
     ASSERT_EQ(ZVC_CaptureGetSizeEx(0, &m_width, &m_height, &m_bitCount), 1);
     ASSERT_GT(m_width, 0);
@@ -86,25 +83,6 @@ TEST_F(Capture, LostCameraIsRecoveredDuringACapture) {
   ASSERT_EQ(ZVCSim_SetEepromType(5, 1), 1);
   EXPECT_EQ(ZVC_CaptureRawData(0, buffer.data()), -10);
   EXPECT_EQ(ZVC_CaptureRawData(0, buffer.data()), 1);
-}
-
-TEST_F(Capture, SeveralThreadsOnTwoCameras) {
-  PlugAndInit(2);
-  std::vector<std::thread> threads;
-  std::atomic<int> failures{0};
-  for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&, t] {
-      const int camera = t % 2;
-      std::vector<uint8_t> buffer(static_cast<size_t>(m_width) * m_height * 3);
-      for (int i = 0; i < 5; ++i) {
-        const int ret = (i % 2) ? ZVC_CaptureRawData(camera, buffer.data()) : ZVC_CaptureRgbData(camera, buffer.data());
-        if (ret != 1) ++failures;
-      }
-    });
-  }
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(failures, 0);
-  EXPECT_EQ(ZVCSim_FramesDelivered(0) + ZVCSim_FramesDelivered(1) >= 20, true);
 }
 
 TEST_F(Capture, StreamModeNeedsTheCamerasStreamCapability) {

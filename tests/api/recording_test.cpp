@@ -2,31 +2,26 @@
 // uncompressed and as Motion JPEG; recordings ended by a preview stop, by
 // ZVC_UnInit and after the camera was unplugged; the application's own
 // frames; what bad input answers. Every file is read back with ffprobe
-// and ffmpeg.
+// and ffmpeg. Starts from several threads at once are threaded tests
+// (tests/threads/recording_starts_test.cpp).
 #include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
-#include "api/library_fixture.h"
+#include "api/recording_fixture.h"
 #include "avi_probe.h"
 #include "standard_error_capture.h"
-#include "temporary_config_home.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr int kColourCamera = 86;  // IMX174 colour
-constexpr int kWidth = 320, kHeight = 240;
+using namespace recording_fixture;
 
 // What the preview callback does: it starts a recording at one frame and,
 // when asked, stops it a number of frames later, keeping a copy of every
@@ -70,18 +65,12 @@ void RecordingCallback(unsigned char* image, int width, int height, int bits, vo
   r->frames.emplace_back(image, image + static_cast<size_t>(width) * height * (bits / 8));
 }
 
-class Recording : public LibraryTest {
+class Recording : public RecordingCameraTest {
  protected:
   void SetUp() override {
-    LibraryTest::SetUp();
-    ASSERT_EQ(ZVCSim_PlugCamera(0, kColourCamera, 10, 0x1418, 0x1803), 1);
-    ASSERT_EQ(ZVCSim_SetEepromType(0, 1), 1);
-    ASSERT_EQ(ZVC_Init(), 1);
-    ASSERT_EQ(ZVC_PreviewSetFieldOfView(0, 0, 0, kWidth, kHeight, 0, 0), 1);
+    RecordingCameraTest::SetUp();
     m_recording.path = Path("preview.avi");
   }
-  // The files and compressor options of each test live in a temporary folder.
-  std::string Path(const std::string& name) const { return m_home.Path(name); }
   // Stores the compressor options a dialog would have chosen.
   void StoreCompressor(const char* values) {
     std::filesystem::create_directories(Path("zvcapi"));
@@ -109,7 +98,6 @@ class Recording : public LibraryTest {
       EXPECT_EQ(decoded[i], avi_probe::TopDown(m_recording.frames[i], kWidth, kHeight, 3)) << "frame " << i;
   }
 
-  TemporaryConfigHome m_home;
   PreviewRecording m_recording;  // outlives the preview, which the tear-down stops
 };
 
@@ -174,17 +162,33 @@ TEST_F(Recording, UnInitDuringThePreviewCompletesTheFile) {
   ExpectFileHoldsTheRecordedFrames(m_recording.path);
 }
 
+// Searches for a lost camera since the journal was cleared: each opens
+// every path, path 0 among them.
+int LostCameraSearches() {
+  int searches = 0;
+  for (int i = 0; i < ZVCSim_JournalCount(); ++i) {
+    ZVCSimJournalEntry entry{};
+    if (ZVCSim_JournalGet(i, &entry) == 1 && entry.call == ZVCSIM_CALL_OPEN && entry.path == 0 && entry.result != 0) {
+      ++searches;
+    }
+  }
+  return searches;
+}
+
 TEST_F(Recording, AnUnpluggedCameraLeavesAFileWithTheFramesRecordedUntilThen) {
   StartPreviewRecording();
   ASSERT_TRUE(WaitUntil([&] { return m_recording.Recorded() >= 3; }));
+  ZVCSim_JournalClear();
   ASSERT_EQ(ZVCSim_UnplugCamera(0), 1);
-  // No frame arrives any more; the recording stays open until it is ended.
-  int recorded = m_recording.Recorded();
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  ASSERT_TRUE(WaitUntil([&] {
-    const int now = m_recording.Recorded();
-    return std::exchange(recorded, now) == now;
-  }));
+  // Each turn of the preview now fails its read and searches for the lost
+  // camera. Once the second search has begun, a whole turn has passed since
+  // the first failed read, so every frame read before it has been shown. No
+  // frame arrives any more: the next turn records nothing. The recording
+  // stays open until it is ended.
+  ASSERT_TRUE(WaitUntil([] { return LostCameraSearches() >= 2; }));
+  const int recorded = m_recording.Recorded();
+  ASSERT_TRUE(WaitUntil([] { return LostCameraSearches() >= 3; }));
+  EXPECT_EQ(m_recording.Recorded(), recorded);
   EXPECT_TRUE(IsRecording());
   ASSERT_EQ(ZVC_UnInit(), 1);
   ExpectFileHoldsTheRecordedFrames(m_recording.path);
@@ -247,70 +251,6 @@ TEST_F(Recording, StartsThatCannotRecordAnswerTheirCodesAndLeaveNoFile) {
   EXPECT_EQ(ZVC_RecordStartExEx(0, true, 25.0f, kWidth, kHeight, 16, path.c_str(), false), -1);
   EXPECT_FALSE(IsRecording());
   EXPECT_FALSE(std::filesystem::exists(path));
-}
-
-// A preview callback that starts and stops recordings while another thread
-// does the same on that camera: the callback holds the display lock, the
-// other thread the manager's record lock, and neither may wait for the other.
-std::atomic<bool> g_toggling{false};
-void TogglingCallback(unsigned char*, int, int, int, void* context) {
-  if (!g_toggling) return;
-  const std::string& path = *static_cast<const std::string*>(context);
-  bool recording = false;
-  ZVC_RecordStatusGet(0, &recording);
-  if (recording) {
-    ZVC_RecordStart(0, false, 0.0f, nullptr);
-  } else {
-    ZVC_RecordStartEx(0, true, 25.0f, path.c_str(), false);
-  }
-}
-
-TEST_F(Recording, StartsFromACallbackAndAnotherThreadDoNotBlockEachOther) {
-  const std::string callbackFile = Path("callback.avi");
-  ASSERT_EQ(ZVC_PreviewSetCallback(0, TogglingCallback, const_cast<std::string*>(&callbackFile)), 1);
-  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
-  std::atomic<bool> done{false};
-  std::thread watchdog([&] {
-    const auto end = Clock::now() + std::chrono::seconds(30);
-    while (!done && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!done) {
-      std::fprintf(stderr, "record starts blocked each other\n");
-      std::_Exit(1);
-    }
-  });
-  g_toggling = true;
-  const std::string threadFile = Path("thread.avi");
-  const auto end = Clock::now() + std::chrono::milliseconds(300);
-  while (Clock::now() < end) {
-    const int ret = ZVC_RecordStartEx(0, true, 25.0f, threadFile.c_str(), false);
-    EXPECT_TRUE(ret == 1 || ret == -6) << ret;
-    ZVC_RecordStart(0, false, 0.0f, nullptr);
-  }
-  g_toggling = false;
-  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
-  done = true;
-  watchdog.join();
-}
-
-// Starts from two threads at once on one camera: one records, the other
-// is told a recording runs.
-TEST_F(Recording, ConcurrentStartsOpenOneFile) {
-  std::atomic<int> go{0};
-  int results[2] = {};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 2; ++t) {
-    threads.emplace_back([&, t] {
-      ++go;
-      while (go < 2) std::this_thread::yield();
-      results[t] = ZVC_RecordStartExEx(0, true, 25.0f, 8, 4, 24, Path("t" + std::to_string(t) + ".avi").c_str(), false);
-    });
-  }
-  for (auto& thread : threads) thread.join();
-  EXPECT_EQ(results[0] + results[1], 1 + -6);
-  ASSERT_EQ(ZVC_RecordStartEx(0, false, 0.0f, nullptr, false), 1);
-  const std::string recorded = results[0] == 1 ? Path("t0.avi") : Path("t1.avi");
-  EXPECT_EQ(avi_probe::Probe(recorded).warnings, "");
-  EXPECT_FALSE(std::filesystem::exists(results[0] == 1 ? Path("t1.avi") : Path("t0.avi")));
 }
 
 }  // namespace

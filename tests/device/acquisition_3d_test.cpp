@@ -2,6 +2,7 @@
 // stored run parameters, scans of a known surface (a ramp and a step), the
 // region and threshold, the watermark logic, the bounded stop and the
 // settings on the camera's registers.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -459,8 +460,9 @@ TEST_F(Acquisition3DTest, RegionsAreFittedIntoTheWindow) {
       {-8, -2, 128, 32, 1, 0, 0, 128, 32},        // negative origins: 0
       {192, 100, 256, 64, 1, 192, 100, 128, 28},  // the size is cut to what is left
       {320, 0, 128, 32, -8, 192, 100, 128, 28},   // nothing left: the region stays
-      // 32 columns fit, but the sensor reads at least 96: they would leave the window.
-      {288, 0, 32, 32, -8, 192, 100, 128, 28},
+      // 32 columns fit, but the sensor reads at least 96: the 96 that end
+      // at the window's edge.
+      {288, 0, 32, 32, 1, 224, 0, 96, 32},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -503,6 +505,47 @@ TEST_F(Acquisition3DTest, RegionsOfAnOffGridWindowAreProgrammedInsideIt) {
     EXPECT_TRUE(near(x, c.x) && near(x + w, c.x + c.w) && near(y, c.y) && near(y + h, c.y + c.h))
         << "the nearest region: " << x << "," << y << " " << w << "x" << h;
     EXPECT_EQ(m_device->CheckFieldOfView(kOffGridCol + x, kWindowRow + y, w, h, 0, 0), 1) << "programmed as asked";
+    float xMin = -1, xMax = -1;
+    EXPECT_EQ(a.GetMeasurementRange(&xMin, &xMax, nullptr, nullptr), 1);
+    EXPECT_EQ(xMin, kXScale * x) << "the library has the region as programmed";
+    EXPECT_EQ(xMax, kXScale * (x + w - 1));
+  }
+}
+
+// Small regions at the edges of a narrower stored window that starts off
+// the sensor's column steps: the sensor reads at least 96 columns, so each
+// grows past an edge of the stored window. The window programmed is one
+// the sensor takes, inside the stored one, over every column and row of
+// the region that such a window can read. Only a region with nothing left
+// of the window answers -8.
+TEST_F(Acquisition3DTest, SmallRegionsAtTheEdgesOfAnOffGridWindowAreProgrammed) {
+  constexpr int kOffGridCol = 401, kNarrow = 256;
+  m_device = Plug3DCamera(kOffGridCol, kNarrow);
+  Acquisition3D& a = m_device->Acq3D();
+  ASSERT_EQ(m_device->Init3D(), 1);
+  // The sensor's windows start and end on columns in steps of 8: of the
+  // stored columns 401..656 they read 408..655.
+  constexpr int kFirstReadable = 408 - kOffGridCol, kEndReadable = 656 - kOffGridCol;
+  struct Case {
+    int x, y, w, h, ret;
+  };
+  for (const Case c : {Case{200, 1, 56, 95, 1}, Case{1, 1, 1, 1, 1}, Case{255, 95, 1, 1, 1}, Case{247, 0, 9, 4, 1},
+                       Case{kNarrow, 0, 8, 8, -8}}) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
+    int before[4] = {};
+    ASSERT_EQ(a.Get3DRoi(&before[0], &before[1], &before[2], &before[3]), 1);
+    EXPECT_EQ(a.Set3DRoi(c.x, c.y, c.w, c.h), c.ret);
+    int x = -1, y = -1, w = -1, h = -1;
+    ASSERT_EQ(a.Get3DRoi(&x, &y, &w, &h), 1);
+    if (c.ret != 1) {
+      EXPECT_TRUE(x == before[0] && y == before[1] && w == before[2] && h == before[3]) << "the region stays";
+      continue;
+    }
+    EXPECT_TRUE(x >= 0 && y >= 0 && x + w <= kNarrow && y + h <= kHeight) << "inside the stored window";
+    EXPECT_EQ(m_device->CheckFieldOfView(kOffGridCol + x, kWindowRow + y, w, h, 0, 0), 1) << "programmed as asked";
+    EXPECT_TRUE(x <= std::max(c.x, kFirstReadable) && x + w >= std::min(c.x + c.w, kEndReadable) && y <= c.y &&
+                y + h >= c.y + c.h)
+        << "over the region: " << x << "," << y << " " << w << "x" << h;
     float xMin = -1, xMax = -1;
     EXPECT_EQ(a.GetMeasurementRange(&xMin, &xMax, nullptr, nullptr), 1);
     EXPECT_EQ(xMin, kXScale * x) << "the library has the region as programmed";

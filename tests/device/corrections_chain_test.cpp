@@ -265,6 +265,18 @@ TEST_F(CorrectionsChain, ColourMeasurementTakesTheWhiteBalanceRegion) {
   Colour(d);
   Colour(d);
   EXPECT_EQ(gainReports, 1);
+
+  // Asked for in a grey Bayer mode, whose 8-bit images have no colours to
+  // measure, it waits for the first colour image.
+  const int colourMode = d->m_nBayerModeEffective;
+  ASSERT_EQ(m_manager->MBayerSetMode(0, 16 + (colourMode & 7)), 1);
+  ASSERT_EQ(cc.ColorCorrectSet(4, 180, 180, 180), 1);
+  Colour(d);
+  EXPECT_EQ(gainReports, 1);
+  ASSERT_EQ(m_manager->MBayerSetMode(0, colourMode), 1);
+  Colour(d);
+  Colour(d);
+  EXPECT_EQ(gainReports, 2);
 }
 
 // Whether the pixels of `after` that differ from `before` are those of the
@@ -316,6 +328,35 @@ TEST_F(CorrectionsChain, ColourMeasurementDarkensTheRegionOfTheDeliveredImage) {
           const Bytes measured = Colour(d);
           EXPECT_TRUE(ChangedInRegionOnly(plain, measured, d->Capture().GetBitCount() / 8, r.x, r.y, r.w, r.h));
         }
+      }
+    }
+  }
+}
+
+// The same with an image format chosen: the format's demosaic flips and
+// mirrors (the raw copy of format 0 is flipped and mirrored before it), its
+// row order depends on the filter mode too, and the measured region is
+// still the one set, in the image delivered.
+TEST_F(CorrectionsChain, ColourMeasurementDarkensTheRegionOfTheImageFormatsImage) {
+  CDevice* d = BuildCamera();
+  Scene(0x646464);
+  zvc::ColourCorrection& cc = d->Corrections().ColourCorrect();
+  d->Capture().m_nPreviewMode = 1;  // the previews' choice plays no part here
+  constexpr int kX = 10, kY = 8, kW = 40, kH = 20;
+  ASSERT_EQ(d->Auto().Balance().AWBSetRegion(kX, kY, kW, kH), 1);
+  for (int format = 0; format <= 5; ++format) {
+    ASSERT_EQ(d->Capture().SetImageFormat(format), 1);
+    for (int filter : {0, 1, 5}) {  // nearest, a family, the family read the other way round
+      d->Capture().m_nFilterMode = filter;
+      for (int orientation = 0; orientation < 4; ++orientation) {
+        SCOPED_TRACE(testing::Message() << "format " << format << ", filter mode " << filter << ", flip "
+                                        << (orientation & 1) << ", mirror " << (orientation >> 1));
+        ASSERT_EQ(d->FlipSet(orientation & 1), 1);
+        ASSERT_EQ(d->MirrorSet(orientation & 2), 1);
+        const Bytes plain = Colour(d);
+        ASSERT_EQ(cc.ColorCorrectSet(1, 180, 180, 180), 1);
+        const Bytes measured = Colour(d);
+        EXPECT_TRUE(ChangedInRegionOnly(plain, measured, d->Capture().GetBitCount() / 8, kX, kY, kW, kH));
       }
     }
   }

@@ -168,13 +168,14 @@ TEST(ColourCorrectMeasurement, HistogramEqualisation) {
 
 TEST(ColourCorrectMeasurement, WhiteBalanceModeMeasuresInTheColourStep) {
   ColourCorrection c;
-  EXPECT_FALSE(c.TakeWhiteBalanceMeasurement());
+  EXPECT_FALSE(c.TakeWhiteBalanceMeasurement(24));
   c.ColorCorrectSet(ColourCorrection::kWhiteBalance, 180, 180, 180);
   Bytes frame(16, 50);
   c.RawData8_Do_ColorCorrect(frame.data(), 4, 4, 0, {});
   EXPECT_EQ(frame, Bytes(16, 50));  // nothing measured on the raw frame
-  EXPECT_TRUE(c.TakeWhiteBalanceMeasurement());
-  EXPECT_FALSE(c.TakeWhiteBalanceMeasurement());
+  EXPECT_FALSE(c.TakeWhiteBalanceMeasurement(8)) << "no colours to measure";
+  EXPECT_TRUE(c.TakeWhiteBalanceMeasurement(32));
+  EXPECT_FALSE(c.TakeWhiteBalanceMeasurement(24));
 }
 
 TEST(ColourCorrectMonochrome, ModeAndCallbackAreRefused) {

@@ -62,34 +62,22 @@ TEST_P(PreviewPause, ARestartKeepsThePausedPicture) {
   ASSERT_TRUE(WaitUntil([] { return Captured() >= 1; }));
 }
 
-// The camera waits for a trigger, so the run has no frame yet while the
-// application pauses it and a capture holds it: the callbacks get camera
-// frames only, from the run's first one on.
+// The camera sends empty frames at first, so the run has no frame yet
+// while the application pauses it and a capture holds it: the callbacks
+// get camera frames only, from the run's first one on.
 TEST_P(PreviewPause, NoFrameBeforeTheRunsFirstFrame) {
   PlugAndInit();
   ZeroFrames frames;
-  // Reads without a trigger end after a short time-out, so the preview's
-  // thread is between reads now and then and a pause is answered.
-  ASSERT_EQ(ZVC_CaptureSetTimeOut(0, 200), 1);
-  ASSERT_EQ(ZVC_TriggerModeSet(0, ZVC_TRIGGER_EXTERNAL), 1);
+  ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_ZERO, -1, 0), 1);
   ASSERT_EQ(ZVC_PreviewSetCallback(0, CountZeroFrames, &frames), 1);
   ASSERT_EQ(Start(), 1);
   ASSERT_EQ(ZVC_PreviewPause(0, true), 1);
-  ASSERT_EQ(ZVC_CaptureSetTimeOut(0, 20000), 1);
+  ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_NORMAL, 0, 0), 1);
   std::vector<uint8_t> raw(static_cast<size_t>(m_width) * m_height);
-  int captured = 0;
-  ZVCSim_JournalClear();
-  std::thread capture([&] { captured = ZVC_CaptureRawData(0, raw.data()); });
-  ASSERT_TRUE(WaitForPendingRead());  // the capture's: the preview reads nothing while paused
-  ASSERT_EQ(ZVCSim_ExternalTrigger(0), 1);
-  capture.join();
-  EXPECT_EQ(captured, 1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(ZVC_CaptureRawData(0, raw.data()), 1);
+  EXPECT_EQ(Status(), 2);
   ASSERT_EQ(ZVC_PreviewPause(0, false), 1);
-  // The run's first frame, and the callback shows it.
-  ZVCSim_JournalClear();
-  ASSERT_TRUE(WaitForPendingRead());
-  ASSERT_EQ(ZVCSim_ExternalTrigger(0), 1);
-  ASSERT_TRUE(WaitUntil([&] { return frames.calls >= 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return frames.calls >= 2; }));
   EXPECT_EQ(frames.zero, 0);
   EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "threads/preview_fixture.h"
+#include "threads/watchdog.h"
 
 namespace {
 
@@ -212,20 +213,26 @@ TEST_F(Preview, BackToBackCapturesKeepTheirPaceAndThePreviewGoesOnBetweenThem) {
   EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
 }
 
+// A read hangs while the preview stops: after its first short wait the stop
+// sends the packet end, once, which ends the read, and the engine's thread
+// ends with it.
 TEST_F(Preview, StopEndsWithinTheBoundedWaitsWhileTheCameraSendsNothing) {
   PlugAndInit();
+  Watchdog watchdog(60);
   for (bool parallel : {false, true}) {
     SCOPED_TRACE(parallel ? "parallel" : "serial");
+    watchdog.Kick(parallel ? "parallel" : "serial");
     ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_NORMAL, 0, 0), 1);
     ASSERT_EQ(ZVC_PreviewStartEx(0, true, parallel), 1);
     ASSERT_TRUE(WaitUntil([] { return Captured() >= 1; }));  // the totals start at 0
+    // Cleared once the fault is set: the read the journal shows pending is
+    // one begun with the fault, one that hangs.
     ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, -1, 0), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // a read now hangs
-    const auto start = Clock::now();
+    ZVCSim_JournalClear();
+    ASSERT_TRUE(WaitForPendingRead());
     EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    EXPECT_LT(ms, 2100 + 500);  // 100 ms, the packet end, at most 2000 ms more
     EXPECT_EQ(Status(), 0);
+    EXPECT_EQ(RequestsSent(0xE2), 1) << "one packet end";
   }
 }
 

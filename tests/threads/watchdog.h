@@ -1,6 +1,6 @@
-// Ends the program when a step of a threaded test makes no progress: a
-// hang fails the test, naming the step, instead of holding up the whole
-// run. A bound on liveness only; no test asserts on time.
+// Ends the program when a threaded test makes no progress for a while: a
+// hang fails the test, naming what it was doing, instead of holding up the
+// whole run.
 #pragma once
 
 #include <unistd.h>
@@ -14,7 +14,8 @@
 
 class Watchdog {
  public:
-  explicit Watchdog(int seconds) : m_nSeconds(seconds), m_thread([this] { Watch(); }) {}
+  // `seconds` without a Kick end the program.
+  explicit Watchdog(int seconds) : m_seconds(seconds), m_thread([this] { Watch(); }) {}
   ~Watchdog() {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
@@ -26,7 +27,7 @@ class Watchdog {
   Watchdog(const Watchdog&) = delete;
   Watchdog& operator=(const Watchdog&) = delete;
 
-  // A new step begins: its name and a fresh bound.
+  // Progress: the time starts again, `what` names the step now running.
   void Kick(const std::string& what) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_what = what;
@@ -38,14 +39,15 @@ class Watchdog {
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_done) {
       m_cv.wait_for(lock, std::chrono::seconds(1));
-      if (!m_done && std::chrono::steady_clock::now() - m_kicked > std::chrono::seconds(m_nSeconds)) {
-        std::fprintf(stderr, "watchdog: no progress for %d s in %s\n", m_nSeconds, m_what.c_str());
+      if (!m_done && std::chrono::steady_clock::now() - m_kicked > std::chrono::seconds(m_seconds)) {
+        std::fprintf(stderr, "watchdog: no progress for %d s in %s\n", m_seconds, m_what.c_str());
         std::fflush(stderr);
         _exit(3);
       }
     }
   }
-  const int m_nSeconds;
+
+  const int m_seconds;
   std::mutex m_mutex;
   std::condition_variable m_cv;
   bool m_done = false;

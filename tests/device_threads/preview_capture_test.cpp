@@ -5,10 +5,12 @@
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "device/device_fixture.h"
+#include "threads/watchdog.h"
 
 namespace {
 
@@ -110,9 +112,12 @@ TEST_F(PreviewCapture, APreviewWindowSetDuringACaptureTakesEffectWhenTheCaptureI
   const struct {
     int width, height;
   } windows[] = {{320, 240}, {1280, 960}};
+  Watchdog watchdog(60);
   for (bool parallel : {false, true}) {
     for (const auto& w : windows) {
       SCOPED_TRACE(testing::Message() << (parallel ? "parallel " : "serial ") << w.width << " x " << w.height);
+      watchdog.Kick(std::string(parallel ? "parallel " : "serial ") + std::to_string(w.width) + " x " +
+                    std::to_string(w.height));
       TearDown();
       SetUp();
       zvc::CDevice* device = BuildColourCamera();
