@@ -5,21 +5,17 @@
 // callback runs after a stop answered, a capture never answers -6 because a
 // preview stops or restarts beside it, and nothing hangs (a watchdog ends
 // the program, naming the pair, instead of letting CI wait).
-#include <unistd.h>
-
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "api/library_fixture.h"
 #include "threads/two_thread_barrier.h"
+#include "threads/watchdog.h"
 
 namespace {
 
@@ -32,45 +28,6 @@ struct Window {
   int width, height;
 };
 constexpr Window kWindows[] = {{320, 240}, {640, 480}};
-
-// Ends the program when a round does not end: a hang fails the test
-// instead of holding up the whole run.
-class Watchdog {
- public:
-  Watchdog() : m_thread([this] { Watch(); }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_done = true;
-    }
-    m_cv.notify_all();
-    m_thread.join();
-  }
-  void Kick(const std::string& what) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_what = what;
-    m_kicked = std::chrono::steady_clock::now();
-  }
-
- private:
-  void Watch() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    while (!m_done) {
-      m_cv.wait_for(lock, std::chrono::seconds(1));
-      if (!m_done && std::chrono::steady_clock::now() - m_kicked > std::chrono::seconds(kWatchdogSeconds)) {
-        std::fprintf(stderr, "watchdog: no progress for %d s in %s\n", kWatchdogSeconds, m_what.c_str());
-        std::fflush(stderr);
-        _exit(3);
-      }
-    }
-  }
-  std::mutex m_mutex;
-  std::condition_variable m_cv;
-  bool m_done = false;
-  std::string m_what = "set-up";
-  std::chrono::steady_clock::time_point m_kicked = std::chrono::steady_clock::now();
-  std::thread m_thread;
-};
 
 // What the preview callback saw. It reads every byte of each frame it is
 // handed, so a frame larger than its buffer is a read past it (which the
@@ -183,7 +140,7 @@ class PreviewCallPairs : public LibraryTest {
   int CaptureRaw() { return ZVC_CaptureRawData(0, m_raw.data()); }
 
   void Run(const CallPair& pair) {
-    Watchdog watchdog;
+    Watchdog watchdog(kWatchdogSeconds);
     TwoThreadBarrier barrier;
     for (int round = 0; round < kRounds && !HasFailure(); ++round) {
       watchdog.Kick(std::string(pair.name) + (Parallel() ? " (parallel)" : " (serial)") + ", round " +
