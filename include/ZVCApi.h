@@ -1122,10 +1122,13 @@ ZVC_EXPORT int ZVC3D_GetDataTriggerExternalTriggerParameters(int nIndex, int* pn
 ZVC_EXPORT int ZVC3D_SetMaxNumberOfProfilesToCapture(int nIndex, int nProfiles);
 ZVC_EXPORT int ZVC3D_GetMaxNumberOfProfilesToCapture(int nIndex, int* pnProfiles);
 
-/* The acquisition: profiles and clouds reach the callbacks. Start answers
- * -26 when its buffers cannot be made (no profiles or an empty region);
- * stop ends both threads within bounded waits and answers -6 when called
- * from a 3D callback. */
+/* The acquisition: profiles and clouds reach the callbacks, which run on
+ * the library's processing thread with no lock of the library held. Start
+ * answers -26 when its buffers cannot be made (no profiles or an empty
+ * region), and -6 when called from a 3D callback while another thread
+ * stops the acquisition (the stop waits for that callback to return); stop
+ * ends both threads within bounded waits and answers -6 when called from a
+ * 3D callback. */
 ZVC_EXPORT int ZVC3D_StartAcquisition(int nIndex);
 ZVC_EXPORT int ZVC3D_StopAcquisition(int nIndex);
 
