@@ -56,6 +56,10 @@ typedef struct ZVC_SETUP_PACKET {
 } ZVC_SETUP_PACKET;
 
 /* ---- Life cycle and diagnostics -------------------------------------- */
+/* ZVC_UnInit waits for the calls in the library to end: from a callback,
+ * or any thread of the library, it answers -6 and changes nothing. While
+ * another thread's ZVC_UnInit waits for the call a callback runs in,
+ * ZVC_Init and ZVC3D_Inital from that callback answer -6 as well. */
 ZVC_EXPORT int ZVC_Init(void);
 ZVC_EXPORT int ZVC_UnInit(void);
 ZVC_EXPORT int ZVC3D_Inital(void);

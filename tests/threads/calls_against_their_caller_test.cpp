@@ -1,7 +1,8 @@
 // A call from inside a callback that only the end of that callback's own
 // caller could serve answers -6 at once: a 3D start during another
 // thread's 3D stop (which waits for the processing thread the callback
-// runs on). A hang fails through the watchdog.
+// runs on), and ZVC_Init during another thread's ZVC_UnInit (which waits
+// for the export the callback runs in). A hang fails through the watchdog.
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -80,6 +81,38 @@ TEST_F(CallsAgainstTheirCaller, A3DStartFromACallbackDuringAStopIsRefused) {
   // The stop ended the acquisition: a start runs a new one.
   EXPECT_EQ(ZVC3D_StartAcquisition(0), 1);
   EXPECT_EQ(ZVC3D_StopAcquisition(0), 1);
+}
+
+// ---- ZVC_Init from a callback inside a capture while another thread retires the library
+
+void InitDuringTheUnInit(float*, void* context) {
+  auto* probe = static_cast<CallbackProbe*>(context);
+  if (probe->inside.exchange(true)) return;
+  // The retirement has taken the cameras away and waits for this capture.
+  while (ZVC_DeviceGetCount() != -5) Sleep();
+  probe->answer = ZVC_Init();
+}
+
+TEST_F(CallsAgainstTheirCaller, InitFromACallbackDuringAnUnInitIsRefused) {
+  Watchdog watchdog(kWatchdogSeconds);
+  watchdog.Kick("ZVC_Init from a callback during ZVC_UnInit");
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 1, 0x1418, 0x1803), 1);
+  ASSERT_EQ(ZVC_Init(), 1);
+  ASSERT_EQ(ZVC_CaptureSetFieldOfView(0, 0, 0, 128, 96, 0, 0), 1);
+  ASSERT_EQ(ZVC_PreviewSetMode(0, 1), 1);      // colour captures run the white balance
+  ASSERT_EQ(ZVC_WhiteBalanceSet(0, 3), 1);     // which reports its gains on every frame
+  CallbackProbe probe;
+  ASSERT_EQ(ZVC_WhiteBalanceAutoSetCallBack(0, InitDuringTheUnInit, &probe), 1);
+  std::thread capturer([] {
+    std::vector<uint8_t> frame(128 * 96 * 3);
+    ZVC_CaptureRgbData(0, frame.data());
+  });
+  while (!probe.inside) Sleep();
+  EXPECT_EQ(ZVC_UnInit(), 1);
+  capturer.join();
+  EXPECT_EQ(probe.answer, -6);
+  EXPECT_EQ(ZVC_DeviceGetCount(), -5) << "the refused call built nothing";
+  EXPECT_EQ(ZVC_Init(), 1);
 }
 
 }  // namespace
