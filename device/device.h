@@ -497,6 +497,10 @@ class CDevice : private EepromRequests,
   // The one programmed into the sensor. A parallel preview's show thread reads
   // it while a capture switches it.
   std::atomic<int> m_nCurFov{kCaptureFov};
+  // The sensor may hold another window than that record's (a re-program
+  // failed and so did the write-back): the next switch programs whatever
+  // it selects, also the record in use. Changed under the capture entry lock.
+  std::atomic<bool> m_bFovUnsettled{false};
   // ---- field-of-view operations
   // Stores a record and derives its sizes (index 0 capture, 1 preview).
   void StoreFieldOfView(int index, int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
@@ -511,8 +515,8 @@ class CDevice : private EepromRequests,
                      int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames);
   // Programs the target record into the sensor when it is not the one in use.
   int SwitchFieldOfView(int target) override;
-  // Reads and discards the frame after a re-program (free run only).
-  int DropOneFrame(int index);
+  // Reads and discards the frame of `fov` after a re-program (free run only).
+  int DropOneFrame(const FieldOfView& fov);
   void ZVCLOG_OUTPUT_FOV(int index, const FieldOfView& fov);
   // Delivered size of a record: width, height (all frames of a read) and
   // bytes of one read. 1, or -1 for a bad index; null pointers are skipped.
@@ -553,8 +557,20 @@ class CDevice : private EepromRequests,
   int ProgramSensorWindow(const FieldOfView& f, uint8_t* reprogrammed);
   // Programs a window and its multi-frame count; when either is refused the
   // sensor gets back the window of the record in use, so it keeps what that
-  // record describes. The sensor's or the register's answer.
+  // record describes (unsettled when even that fails). The sensor's or the
+  // register's answer.
   int ProgramFieldOfView(const FieldOfView& next, const FieldOfView& inUse);
+  // The window and count of `inUse` back into the camera after a failed
+  // re-program; false when they could not be written.
+  bool WriteBackFieldOfView(const FieldOfView& inUse);
+  // Selects `next` in place of `inUse`, the window the sensor has now: the
+  // sensor's window when it differs, then the multi-frame count (which a
+  // camera without its register keeps: -3 with *selected true). A failure
+  // midway gives the sensor `inUse` back (*selected false), so it goes on
+  // sending the frames of the record in use; when that fails too, the
+  // window is unsettled. In free run the first frame after a re-program,
+  // which may still be of the old window, is dropped.
+  int SelectFieldOfView(const FieldOfView& next, const FieldOfView& inUse, bool* selected);
   void LogFpgaRefusal(const char* operation, uint8_t reg);
   // One snapshot read into the shadow; tolerated refusals update *last.
   int Fpga_ReadInto(uint8_t reg, int* last);

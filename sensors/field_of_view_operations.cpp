@@ -49,8 +49,16 @@ int CDevice::ProgramFieldOfView(const FieldOfView& next, const FieldOfView& inUs
   if (ret == RET_SUCCESS) ret = Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, next.usMultiFrameNum, nullptr);
   // A refused window leaves the camera as it was: the reads that follow
   // expect the frames of the record in use.
-  if (ret != RET_SUCCESS) ProgramSensorWindow(inUse, nullptr);
+  m_bFovUnsettled = ret != RET_SUCCESS && !WriteBackFieldOfView(inUse);
   return ret;
+}
+
+bool CDevice::WriteBackFieldOfView(const FieldOfView& inUse) {
+  // -3: a sensor whose window is not programmed (nothing was written), or
+  // a camera without the count register (it keeps the count it has).
+  const auto written = [](int ret) { return ret == RET_SUCCESS || ret == RET_NOTSUPPORT; };
+  return written(ProgramSensorWindow(inUse, nullptr)) &&
+         written(Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, inUse.usMultiFrameNum, nullptr));
 }
 
 int CDevice::CaptureSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
@@ -124,27 +132,39 @@ int CDevice::FieldOfViewGetSize(int index, int32_t* width, int32_t* height, uint
 
 int CDevice::SwitchFieldOfView(int target) {
   if (!ValidIndex(target)) return RET_PARAMERROR;
-  if (target == m_nCurFov) return RET_SUCCESS;
-  const FieldOfView next = m_Fov[target];
-  uint8_t reprogrammed = 0;
-  if (!SameWindow(next, m_Fov[m_nCurFov])) {
-    const int ret = ProgramSensorWindow(next, &reprogrammed);
-    if (ret != RET_SUCCESS) return ret;
-  }
-  const int ret = Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, next.usMultiFrameNum, nullptr);
-  if (ret == RET_SUCCESS || ret == RET_NOTSUPPORT) {
-    m_nCurFov = target;
-    if (reprogrammed) DropOneFrame(target);
-  }
+  if (target == m_nCurFov && !m_bFovUnsettled) return RET_SUCCESS;
+  bool selected = false;
+  const int ret = SelectFieldOfView(m_Fov[target], m_Fov[m_nCurFov], &selected);
+  if (selected) m_nCurFov = target;
   return ret;
 }
 
-int CDevice::DropOneFrame(int index) {
-  if (!ValidIndex(index)) return RET_PARAMERROR;
+int CDevice::SelectFieldOfView(const FieldOfView& next, const FieldOfView& inUse, bool* selected) {
+  uint8_t reprogrammed = 0;
+  // An unsettled sensor gets its window whatever the records say.
+  const bool otherWindow = m_bFovUnsettled || !SameWindow(next, inUse);
+  int ret = otherWindow ? ProgramSensorWindow(next, &reprogrammed) : RET_SUCCESS;
+  *selected = ret == RET_SUCCESS;
+  if (*selected) {
+    ret = Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, next.usMultiFrameNum, nullptr);
+    // A camera without the count register keeps its count: the window is selected all the same.
+    *selected = ret == RET_SUCCESS || ret == RET_NOTSUPPORT;
+  }
+  if (!*selected) {
+    // Part of `next` may have reached the sensor before the failure.
+    if (otherWindow) m_bFovUnsettled = !WriteBackFieldOfView(inUse);
+    return ret;
+  }
+  m_bFovUnsettled = false;
+  if (reprogrammed) DropOneFrame(next);
+  return ret;
+}
+
+int CDevice::DropOneFrame(const FieldOfView& fov) {
   // In a trigger mode the camera sends no frame of its own to drop.
   if (m_FpgaReg.WorkingMode & (0x1000 | 0x0001)) return RET_SUCCESS;
   LogPrint(4, "ZVCAPI::++DropOneFrame.");
-  const uint32_t bytes = m_Fov[index].ulTotalBytes;
+  const uint32_t bytes = fov.ulTotalBytes;
   std::unique_ptr<uint8_t[]> frame(new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]);
   int ret = RET_MALLOCFAIL;
   if (frame && bytes > 0) {
