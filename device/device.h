@@ -282,10 +282,13 @@ class CDevice : private EepromRequests,
   // the sensor's code for a window it cannot take.
   int SetFlatFieldCorrectionFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
                                         int32_t colMode, int32_t rowMode, uint16_t multiFrames);
-  // Averages `count` raw captures of the flat field's window into a new
-  // dark or flat frame: -6 while a switch is on, -1 for a count below 1,
-  // -2 without memory, a failed capture's code, or the code of restoring
-  // the capture field of view; else 1.
+  // Averages `count` raw frames of the flat field's window into a new dark
+  // or flat frame, as one operation that leaves the capture field of view
+  // as it is: -6 while a switch is on, -1 for a count below 1, -2 without
+  // memory, -8 when the window's frames are no longer of its size (16-bit
+  // transfer switched), -3 for a multi-frame count the camera cannot take,
+  // a failed read's code, or the code of selecting the window in use
+  // again; else 1.
   int MakeDarkFrame(int count);
   int MakeFlatFieldFrame(int count);
   // ---- 3D laser-profile acquisition
@@ -645,10 +648,13 @@ class CDevice : private EepromRequests,
   CameraLog m_Log;  // ZVC_LogSet may replace its file while other threads log
 
 
-  // The raw captures of a dark or flat frame, averaged into `frame`, with
-  // the capture field of view switched to the flat field's around them;
-  // *restored is the code of switching back.
+  // The raw frames of a dark or flat frame, averaged into `frame`, under
+  // the capture entry lock with a running preview held from reading;
+  // *restored is the code of selecting the window in use again.
   int MakeFlatFieldMean(int count, std::vector<uint8_t>* frame, int* restored);
+  // The reads themselves, on the flat field's window selected in place of
+  // the one in use.
+  int ReadFlatFieldMean(int count, std::vector<uint8_t>* frame, int* restored);
   // A mean of `count` captures kept as the dark or flat frame by `store`.
   int MakeFlatFieldFrameOf(int count, void (FlatField::*store)(std::vector<uint8_t>));
 

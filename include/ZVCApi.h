@@ -783,9 +783,11 @@ ZVC_EXPORT int ZVC_SetFlatFieldCorrectionFieldOfView(int nIndex, int nColStart, 
 ZVC_EXPORT int ZVC_GetFlatFieldCorrectionFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
                                                      int* pnRowSize, int* pColAddressMode, int* pRowAddressMode,
                                                      uint16_t* pwMultiFrameNum);
-/* Averages nCount captures of that field of view (lens covered, or a
- * uniform bright scene). 1; -1 nCount below 1; -6 while a correction is
- * switched on; a capture's or field of view's code. */
+/* Averages nCount frames of that field of view (lens covered, or a
+ * uniform bright scene), read as one operation: other captures and window
+ * changes wait for it, a running preview pauses, and the capture field of
+ * view stays as it is. 1; -1 nCount below 1; -6 while a correction is
+ * switched on; a read's or field of view's code. */
 ZVC_EXPORT int ZVC_MakeDarkFrame(int nIndex, int nCount);
 ZVC_EXPORT int ZVC_MakeFlatFieldFrame(int nIndex, int nCount);
 /* Switches for previews and captures: -6 without a dark frame and gains. */

@@ -1,10 +1,11 @@
-// Two application threads change settings of one camera at the same moment.
-// Each row is a pair of calls that share camera state: the pair runs many
-// rounds, both calls released together by a barrier, and after every round
-// the simulated camera (its registers, its LUT RAM), the library's getters
+// Two application threads call on one camera at the same moment. Each row
+// is a pair of calls that share camera state (settings, captures, the
+// making of a dark frame): the pair runs many rounds, both calls released
+// together by a barrier, and after every round the simulated camera (its
+// registers, its LUT RAM, the requests it was sent), the library's getters
 // and, where the setting shapes frames, a captured frame agree with one of
-// the orders in which the two calls could have run. (Also run under
-// ThreadSanitizer in CI.)
+// the orders in which the two calls could have run. A watchdog ends a round
+// that hangs. (Also run under ThreadSanitizer in CI.)
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -18,6 +19,7 @@
 
 #include "api/library_fixture.h"
 #include "threads/two_thread_barrier.h"
+#include "threads/watchdog.h"
 
 namespace {
 
@@ -45,12 +47,14 @@ struct RowState {
   std::mutex watermarkMutex;
   std::map<uint64_t, uint32_t> idOfTime;  // every watermark read: time stamp -> frame id
   int tornReads = 0;
+  std::atomic<int> overrunCaptures{0};  // captures that wrote past the frame they were asked for
 
   void Reset() {
     for (auto& frame : frames) frame.clear();
     for (auto& table : tables) table.clear();
     idOfTime.clear();
     tornReads = 0;
+    overrunCaptures = 0;
   }
 } g_state;
 
@@ -238,6 +242,44 @@ std::string CheckWatermarks(int) {
   return "";
 }
 
+// ---- dark frames against captures and the capture window
+
+constexpr int kFlatWidth = 256, kFlatHeight = 192;  // larger than the capture window
+
+void SetUpDarkFrame() {
+  PlugImx174();
+  ASSERT_EQ(ZVC_CaptureSetFieldOfView(0, 0, 0, kCaptureWidth, kCaptureHeight, 0, 0), 1);
+  ASSERT_EQ(ZVC_SetFlatFieldCorrectionFieldOfView(0, 0, 0, kFlatWidth, kFlatHeight, 0, 0, 1), 1);
+}
+
+// A raw capture of the capture window into a buffer of its size, with a
+// guard behind it that must stay as it was.
+int CaptureIntoGuardedBuffer(int) {
+  const size_t frame = static_cast<size_t>(kCaptureWidth) * kCaptureHeight;
+  std::vector<uint8_t> buffer(static_cast<size_t>(kFlatWidth) * kFlatHeight, 0x5A);
+  const int ret = ZVC_CaptureRawData(0, buffer.data());
+  for (size_t i = frame; i < buffer.size(); ++i) {
+    if (buffer[i] != 0x5A) {
+      ++g_state.overrunCaptures;
+      break;
+    }
+  }
+  return ret;
+}
+
+std::string CheckCaptureWindow(int width, int height) {
+  const int overruns = g_state.overrunCaptures;
+  if (overruns != 0) return Format("%ld captures wrote past their frame", overruns);
+  int window[6] = {-1, -1, -1, -1, -1, -1};
+  ZVC_CaptureGetFieldOfView(0, &window[0], &window[1], &window[2], &window[3], &window[4], &window[5]);
+  if (window[2] != width || window[3] != height) return Format("capture window %ld x %ld", window[2], window[3]);
+  return "";
+}
+
+// The window set in a round: the small one, or one larger than the flat field's.
+int CaptureWidthOf(int round) { return round % 2 == 0 ? kCaptureWidth : 640; }
+int CaptureHeightOf(int round) { return round % 2 == 0 ? kCaptureHeight : 480; }
+
 // ---- the table
 
 struct SetterPair {
@@ -277,6 +319,11 @@ const SetterPair kPairs[] = {
      CheckExposure},
     {"WatermarkReadsWhileASerialPreviewRuns", 300, SetUpWatermarkPreview, nullptr, ReadWatermarks, ReadWatermarks,
      CheckWatermarks},
+    {"DarkFrameAndCapture", 100, SetUpDarkFrame, nullptr, [](int) { return ZVC_MakeDarkFrame(0, 2); },
+     CaptureIntoGuardedBuffer, [](int) { return CheckCaptureWindow(kCaptureWidth, kCaptureHeight); }},
+    {"DarkFrameAndCaptureWindow", 100, SetUpDarkFrame, nullptr, [](int) { return ZVC_MakeDarkFrame(0, 2); },
+     [](int k) { return ZVC_CaptureSetFieldOfView(0, 0, 0, CaptureWidthOf(k), CaptureHeightOf(k), 0, 0); },
+     [](int k) { return CheckCaptureWindow(CaptureWidthOf(k), CaptureHeightOf(k)); }},
 };
 
 class ConcurrentSettings : public LibraryTest, public ::testing::WithParamInterface<SetterPair> {
@@ -291,6 +338,7 @@ TEST_P(ConcurrentSettings, PairActsAsOneCallAfterTheOther) {
   const SetterPair& pair = GetParam();
   pair.setUp();
   if (HasFatalFailure()) return;
+  Watchdog watchdog;
   TwoThreadBarrier barrier;
   std::atomic<bool> failed{false};
   std::atomic<int> secondAnswer{0};
@@ -304,6 +352,7 @@ TEST_P(ConcurrentSettings, PairActsAsOneCallAfterTheOther) {
     }
   });
   for (int k = 0; k < pair.rounds; ++k) {
+    watchdog.Kick(std::string(pair.name) + ", round " + std::to_string(k));
     if (!failed && pair.beforeRound) {
       pair.beforeRound(k);
       if (HasFatalFailure()) failed = true;
