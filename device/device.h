@@ -513,6 +513,12 @@ class CDevice : private EepromRequests,
                             int32_t rowMode, uint16_t multiFrames) override;
   int PreviewSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize, int32_t colMode,
                             int32_t rowMode, uint16_t multiFrames);
+  // Moves the column (or row) start of record `index` to `start`: every
+  // other value, the multi-frame count included, stays as the record has it
+  // when its writers are held off (the capture window's under the capture
+  // entry lock, the preview window's inside the preview's operation), so a
+  // setter on another thread meanwhile is never undone. As the setters.
+  int MoveFieldOfView(int index, bool column, int32_t start);
   // 1 (-1 for an index other than 0 and 1); every non-null pointer gets its value.
   int GetFieldOfView(int index, int32_t* colStart, int32_t* rowStart, int32_t* colSize, int32_t* rowSize,
                      int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames);
@@ -555,6 +561,10 @@ class CDevice : private EepromRequests,
   // The camera takes this multi-frame count: it is the one it has, or it
   // has the register to write it to.
   bool TakesMultiFrameCount(uint16_t count) const;
+  // A preview window fitted to the sensor, with its sizes: -1 for no
+  // window, the sensor's code, -3 for a count the camera cannot take.
+  int FitPreviewWindow(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize, int32_t colMode,
+                       int32_t rowMode, uint16_t multiFrames, FieldOfView* fitted);
   // The record's window into the sensor, with a running stream stopped
   // around it; the sensor's answer.
   int ProgramSensorWindow(const FieldOfView& f, uint8_t* reprogrammed);

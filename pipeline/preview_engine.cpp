@@ -183,11 +183,20 @@ void PreviewEngine::RestartAfterChange() {
 }
 
 int PreviewEngine::SetWindow(const FieldOfView& next) {
+  return SetWindow([&next](FieldOfView* chosen) {
+    *chosen = next;
+    return static_cast<int>(RET_SUCCESS);
+  });
+}
+
+int PreviewEngine::SetWindow(const std::function<int(FieldOfView* next)>& choose) {
   // From a preview callback no operation is waited for: one may be waiting
   // for this very thread.
   const bool fromPreviewThread = OnPreviewThread();
   std::optional<Operation> operation;
   if (!fromPreviewThread) operation.emplace(*this);
+  FieldOfView next;
+  if (const int chosen = choose(&next); chosen != RET_SUCCESS) return chosen;
   bool running, paused;
   {
     std::lock_guard<std::mutex> state(m_mtxState);

@@ -79,16 +79,40 @@ int CDevice::CaptureSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t c
   return RET_SUCCESS;
 }
 
-int CDevice::PreviewSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
-                                   int32_t colMode, int32_t rowMode, uint16_t multiFrames) {
+int CDevice::FitPreviewWindow(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize, int32_t colMode,
+                              int32_t rowMode, uint16_t multiFrames, FieldOfView* fitted) {
   if (!IsWindow(colStart, rowStart, colSize, rowSize)) return RET_PARAMERROR;
-  int ret = Sensor_CheckFieldOfView(&colStart, &rowStart, &colSize, &rowSize, &colMode, &rowMode, &multiFrames);
+  const int ret = Sensor_CheckFieldOfView(&colStart, &rowStart, &colSize, &rowSize, &colMode, &rowMode, &multiFrames);
   if (ret != RET_SUCCESS) return ret;
   if (!TakesMultiFrameCount(multiFrames)) return RET_NOTSUPPORT;
+  *fitted = DeriveFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames,
+                              Has16BitSamples(m_FpgaReg));
+  return RET_SUCCESS;
+}
+
+int CDevice::PreviewSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
+                                   int32_t colMode, int32_t rowMode, uint16_t multiFrames) {
+  FieldOfView next;
+  const int ret = FitPreviewWindow(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames, &next);
+  if (ret != RET_SUCCESS) return ret;
   // The preview's owner decides: a store, a re-program under a paused
   // preview, or a new run of the preview on the new window.
-  return m_Preview.SetWindow(DeriveFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames,
-                                               Has16BitSamples(m_FpgaReg)));
+  return m_Preview.SetWindow(next);
+}
+
+int CDevice::MoveFieldOfView(int index, bool column, int32_t start) {
+  if (index == kCaptureFov) {
+    platform::CriticalSectionLock api(m_Capture.CaptureApiLock());
+    const FieldOfView f = m_Fov[kCaptureFov];
+    return CaptureSetFieldOfView(column ? start : f.nColStart, column ? f.nRowStart : start, f.nColSize, f.nRowSize,
+                                 f.AmCol, f.AmRow, f.usMultiFrameNum);
+  }
+  if (index != kPreviewFov) return RET_PARAMERROR;
+  return m_Preview.SetWindow([&](FieldOfView* next) {
+    const FieldOfView f = m_Fov[kPreviewFov];
+    return FitPreviewWindow(column ? start : f.nColStart, column ? f.nRowStart : start, f.nColSize, f.nRowSize,
+                            f.AmCol, f.AmRow, f.usMultiFrameNum, next);
+  });
 }
 
 bool CDevice::PreviewWindowNeedsRestart(const FieldOfView& next) {

@@ -242,6 +242,21 @@ std::string CheckWatermarks(int) {
   return "";
 }
 
+// ---- window starts moved through the parameter interface
+
+int ColumnStartOf(int round) { return 16 * (round % 7); }
+int RowStartOf(int round) { return 8 * (round % 5); }
+
+std::string CheckWindowStarts(int round, bool capture) {
+  int window[6] = {-1, -1, -1, -1, -1, -1};
+  (capture ? ZVC_CaptureGetFieldOfView : ZVC_PreviewGetFieldOfView)(0, &window[0], &window[1], &window[2],
+                                                                   &window[3], &window[4], &window[5]);
+  if (window[0] != ColumnStartOf(round) || window[1] != RowStartOf(round) || window[2] != 640 || window[3] != 480) {
+    return Format("window at %ld, %ld of width %ld", window[0], window[1], window[2]);
+  }
+  return "";
+}
+
 // ---- dark frames against captures and the capture window
 
 constexpr int kFlatWidth = 256, kFlatHeight = 192;  // larger than the capture window
@@ -319,6 +334,22 @@ const SetterPair kPairs[] = {
      CheckExposure},
     {"WatermarkReadsWhileASerialPreviewRuns", 300, SetUpWatermarkPreview, nullptr, ReadWatermarks, ReadWatermarks,
      CheckWatermarks},
+    {"CaptureWindowStarts", 300,
+     [] {
+       PlugImx174();
+       ASSERT_EQ(ZVC_CaptureSetFieldOfView(0, 0, 0, 640, 480, 0, 0), 1);
+     },
+     nullptr, [](int k) { return ZVC_SetParam(0, ZVC_CAPTURE_COLUMNSTART, ColumnStartOf(k)); },
+     [](int k) { return ZVC_SetParam(0, ZVC_CAPTURE_ROWSTART, RowStartOf(k)); },
+     [](int k) { return CheckWindowStarts(k, true); }},
+    {"PreviewWindowStarts", 300,
+     [] {
+       PlugImx174();
+       ASSERT_EQ(ZVC_PreviewSetFieldOfView(0, 0, 0, 640, 480, 0, 0), 1);
+     },
+     nullptr, [](int k) { return ZVC_SetParam(0, ZVC_PREVIEW_COLUMNSTART, ColumnStartOf(k)); },
+     [](int k) { return ZVC_SetParam(0, ZVC_PREVIEW_ROWSTART, RowStartOf(k)); },
+     [](int k) { return CheckWindowStarts(k, false); }},
     {"DarkFrameAndCapture", 100, SetUpDarkFrame, nullptr, [](int) { return ZVC_MakeDarkFrame(0, 2); },
      CaptureIntoGuardedBuffer, [](int) { return CheckCaptureWindow(kCaptureWidth, kCaptureHeight); }},
     {"DarkFrameAndCaptureWindow", 100, SetUpDarkFrame, nullptr, [](int) { return ZVC_MakeDarkFrame(0, 2); },
