@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kImx174Colour = 86;  // flip and mirror share sensor register 0x216 (bits 0 and 1)
 constexpr int kCcdColour = 90;     // takes 16-bit transfer and every trigger method
+constexpr int kImx174Stream = 107;  // takes stream mode with FPGA 27.x
 constexpr int kCaptureWidth = 128, kCaptureHeight = 96;
 
 std::string Format(const char* format, long a, long b = 0, long c = 0) {
@@ -257,6 +258,33 @@ std::string CheckWindowStarts(int round, bool capture) {
   return "";
 }
 
+// ---- stream captures while a setting stops and restarts the stream
+
+void SetUpStream() {
+  ASSERT_EQ(ZVCSim_PlugCamera(0, kImx174Stream, 1, 0x1418, 0x1B02), 1);
+  ASSERT_EQ(ZVC_Init(), 1);
+  ASSERT_EQ(ZVC_CaptureSetFieldOfView(0, 0, 0, kCaptureWidth, kCaptureHeight, 0, 0), 1);
+  ASSERT_EQ(ZVC_StreamStart(0), 1);
+}
+
+int StreamCapture(int) {
+  std::vector<uint8_t> frame(static_cast<size_t>(kCaptureWidth) * kCaptureHeight);
+  return ZVC_StreamReadRawData(0, frame.data());
+}
+
+// The capture core resets the camera (request 0xDB with 2 or 3) after a
+// read that failed.
+std::string CheckNoCaptureReset(int) {
+  int resets = 0;
+  for (int i = 0; i < ZVCSim_JournalCount(); ++i) {
+    ZVCSimJournalEntry e{};
+    if (ZVCSim_JournalGet(i, &e) == 1 && e.call == ZVCSIM_CALL_IOCTL && e.request == 0xDB && e.value != 1) ++resets;
+  }
+  if (resets != 0) return Format("a capture reset the camera %ld times", resets);
+  if (ZVCSim_IsStreaming(0) != 1) return "the stream is not running";
+  return "";
+}
+
 // ---- dark frames against captures and the capture window
 
 constexpr int kFlatWidth = 256, kFlatHeight = 192;  // larger than the capture window
@@ -350,6 +378,14 @@ const SetterPair kPairs[] = {
      nullptr, [](int k) { return ZVC_SetParam(0, ZVC_PREVIEW_COLUMNSTART, ColumnStartOf(k)); },
      [](int k) { return ZVC_SetParam(0, ZVC_PREVIEW_ROWSTART, RowStartOf(k)); },
      [](int k) { return CheckWindowStarts(k, false); }},
+    {"StreamCaptureAndTriggerMethod", 300, SetUpStream, [](int) { ZVCSim_JournalClear(); },
+     [](int k) { return ZVC_TriggerMethodSet(0, static_cast<enum ZVC_TRIGGER_METHOD>(k % 2)); }, StreamCapture,
+     CheckNoCaptureReset},
+    {"StreamCaptureAndTriggerMode", 300, SetUpStream, [](int) { ZVCSim_JournalClear(); },
+     [](int k) { return ZVC_TriggerModeSet(0, k % 2 == 0 ? ZVC_TRIGGER_SOFTWARE : ZVC_TRIGGER_INTERNAL); },
+     StreamCapture, CheckNoCaptureReset},
+    {"StreamCaptureAndEmptyFrameBuffer", 300, SetUpStream, [](int) { ZVCSim_JournalClear(); },
+     [](int) { return ZVC_EmptyFrameBuffer(0); }, StreamCapture, CheckNoCaptureReset},
     {"DarkFrameAndCapture", 100, SetUpDarkFrame, nullptr, [](int) { return ZVC_MakeDarkFrame(0, 2); },
      CaptureIntoGuardedBuffer, [](int) { return CheckCaptureWindow(kCaptureWidth, kCaptureHeight); }},
     {"DarkFrameAndCaptureWindow", 100, SetUpDarkFrame, nullptr, [](int) { return ZVC_MakeDarkFrame(0, 2); },
