@@ -336,6 +336,20 @@ struct SetterPair {
 
 void PrintTo(const SetterPair& pair, std::ostream* os) { *os << pair.name; }
 
+// The column start against the row start of a 640 x 480 window.
+SetterPair WindowStarts(const char* name, bool capture) {
+  const ZVC_PARAM column = capture ? ZVC_CAPTURE_COLUMNSTART : ZVC_PREVIEW_COLUMNSTART;
+  const ZVC_PARAM row = capture ? ZVC_CAPTURE_ROWSTART : ZVC_PREVIEW_ROWSTART;
+  return {name, 300,
+          [capture] {
+            PlugImx174();
+            ASSERT_EQ((capture ? ZVC_CaptureSetFieldOfView : ZVC_PreviewSetFieldOfView)(0, 0, 0, 640, 480, 0, 0), 1);
+          },
+          nullptr, [column](int k) { return ZVC_SetParam(0, column, ColumnStartOf(k)); },
+          [row](int k) { return ZVC_SetParam(0, row, RowStartOf(k)); },
+          [capture](int k) { return CheckWindowStarts(k, capture); }};
+}
+
 const SetterPair kPairs[] = {
     {"FlipAndMirrorOnTheSensor", 500, [] { SetUpFlipMirror(false); }, nullptr,
      [](int k) { return ZVC_SetParam(0, ZVC_FLIP, FlipOf(k)); },
@@ -362,22 +376,8 @@ const SetterPair kPairs[] = {
      CheckExposure},
     {"WatermarkReadsWhileASerialPreviewRuns", 300, SetUpWatermarkPreview, nullptr, ReadWatermarks, ReadWatermarks,
      CheckWatermarks},
-    {"CaptureWindowStarts", 300,
-     [] {
-       PlugImx174();
-       ASSERT_EQ(ZVC_CaptureSetFieldOfView(0, 0, 0, 640, 480, 0, 0), 1);
-     },
-     nullptr, [](int k) { return ZVC_SetParam(0, ZVC_CAPTURE_COLUMNSTART, ColumnStartOf(k)); },
-     [](int k) { return ZVC_SetParam(0, ZVC_CAPTURE_ROWSTART, RowStartOf(k)); },
-     [](int k) { return CheckWindowStarts(k, true); }},
-    {"PreviewWindowStarts", 300,
-     [] {
-       PlugImx174();
-       ASSERT_EQ(ZVC_PreviewSetFieldOfView(0, 0, 0, 640, 480, 0, 0), 1);
-     },
-     nullptr, [](int k) { return ZVC_SetParam(0, ZVC_PREVIEW_COLUMNSTART, ColumnStartOf(k)); },
-     [](int k) { return ZVC_SetParam(0, ZVC_PREVIEW_ROWSTART, RowStartOf(k)); },
-     [](int k) { return CheckWindowStarts(k, false); }},
+    WindowStarts("CaptureWindowStarts", true),
+    WindowStarts("PreviewWindowStarts", false),
     {"StreamCaptureAndTriggerMethod", 300, SetUpStream, [](int) { ZVCSim_JournalClear(); },
      [](int k) { return ZVC_TriggerMethodSet(0, static_cast<enum ZVC_TRIGGER_METHOD>(k % 2)); }, StreamCapture,
      CheckNoCaptureReset},
