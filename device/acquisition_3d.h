@@ -161,7 +161,7 @@ class Acquisition3D {
   // ---- acquisition
   // 1 (also when running); -22 without set-up; -26 when the buffers cannot
   // be made (no profiles, an empty field of view, no memory); -8 when a
-  // thread cannot be started.
+  // thread cannot be started; -6 from a 3D callback once a stop began.
   int StartAcquisition();
   // Ends both threads within bounded waits. 1; -6 from a 3D callback.
   int StopAcquisition();

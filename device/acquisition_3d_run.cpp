@@ -60,6 +60,10 @@ void Acquisition3D::FreeAcquisitionBuffers() {
 }
 
 int Acquisition3D::StartAcquisition() {
+  // The callbacks run on the processing thread, so from one of them this
+  // acquisition runs: the start answers as for a running one, or -6 once a
+  // stop began (which holds the control lock until this thread has ended).
+  if (m_DealThread.IsWorkerThread()) return m_hDealStop.IsSet() ? RET_ILLEGALOPERATION : RET_SUCCESS;
   std::lock_guard<std::mutex> lock(m_mtxControl);
   if (m_b3DAcquiring) return RET_SUCCESS;
   if (!m_b3DInited) return RET_3DNOTINIT;

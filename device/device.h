@@ -282,10 +282,13 @@ class CDevice : private EepromRequests,
   // the sensor's code for a window it cannot take.
   int SetFlatFieldCorrectionFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
                                         int32_t colMode, int32_t rowMode, uint16_t multiFrames);
-  // Averages `count` raw captures of the flat field's window into a new
-  // dark or flat frame: -6 while a switch is on, -1 for a count below 1,
-  // -2 without memory, a failed capture's code, or the code of restoring
-  // the capture field of view; else 1.
+  // Averages `count` raw frames of the flat field's window into a new dark
+  // or flat frame, as one operation that leaves the capture field of view
+  // as it is: -6 while a switch is on, -1 for a count below 1, -2 without
+  // memory, -8 when the window's frames are no longer of its size (16-bit
+  // transfer switched), -3 for a multi-frame count the camera cannot take,
+  // a failed read's code, or the code of selecting the window in use
+  // again; else 1.
   int MakeDarkFrame(int count);
   int MakeFlatFieldFrame(int count);
   // ---- 3D laser-profile acquisition
@@ -494,6 +497,10 @@ class CDevice : private EepromRequests,
   // The one programmed into the sensor. A parallel preview's show thread reads
   // it while a capture switches it.
   std::atomic<int> m_nCurFov{kCaptureFov};
+  // The sensor may hold another window than that record's (a re-program
+  // failed and so did the write-back): the next switch programs whatever
+  // it selects, also the record in use. Changed under the capture entry lock.
+  std::atomic<bool> m_bFovUnsettled{false};
   // ---- field-of-view operations
   // Stores a record and derives its sizes (index 0 capture, 1 preview).
   void StoreFieldOfView(int index, int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
@@ -503,13 +510,19 @@ class CDevice : private EepromRequests,
                             int32_t rowMode, uint16_t multiFrames) override;
   int PreviewSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize, int32_t colMode,
                             int32_t rowMode, uint16_t multiFrames);
+  // Moves the column (or row) start of record `index` to `start`: every
+  // other value, the multi-frame count included, stays as the record has it
+  // when its writers are held off (the capture window's under the capture
+  // entry lock, the preview window's inside the preview's operation), so a
+  // setter on another thread meanwhile is never undone. As the setters.
+  int MoveFieldOfView(int index, bool column, int32_t start);
   // 1 (-1 for an index other than 0 and 1); every non-null pointer gets its value.
   int GetFieldOfView(int index, int32_t* colStart, int32_t* rowStart, int32_t* colSize, int32_t* rowSize,
                      int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames);
   // Programs the target record into the sensor when it is not the one in use.
   int SwitchFieldOfView(int target) override;
-  // Reads and discards the frame after a re-program (free run only).
-  int DropOneFrame(int index);
+  // Reads and discards the frame of `fov` after a re-program (free run only).
+  int DropOneFrame(const FieldOfView& fov);
   void ZVCLOG_OUTPUT_FOV(int index, const FieldOfView& fov);
   // Delivered size of a record: width, height (all frames of a read) and
   // bytes of one read. 1, or -1 for a bad index; null pointers are skipped.
@@ -545,13 +558,29 @@ class CDevice : private EepromRequests,
   // The camera takes this multi-frame count: it is the one it has, or it
   // has the register to write it to.
   bool TakesMultiFrameCount(uint16_t count) const;
+  // A preview window fitted to the sensor, with its sizes: -1 for no
+  // window, the sensor's code, -3 for a count the camera cannot take.
+  int FitPreviewWindow(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize, int32_t colMode,
+                       int32_t rowMode, uint16_t multiFrames, FieldOfView* fitted);
   // The record's window into the sensor, with a running stream stopped
   // around it; the sensor's answer.
   int ProgramSensorWindow(const FieldOfView& f, uint8_t* reprogrammed);
   // Programs a window and its multi-frame count; when either is refused the
   // sensor gets back the window of the record in use, so it keeps what that
-  // record describes. The sensor's or the register's answer.
+  // record describes (unsettled when even that fails). The sensor's or the
+  // register's answer.
   int ProgramFieldOfView(const FieldOfView& next, const FieldOfView& inUse);
+  // The window and count of `inUse` back into the camera after a failed
+  // re-program; false when they could not be written.
+  bool WriteBackFieldOfView(const FieldOfView& inUse);
+  // Selects `next` in place of `inUse`, the window the sensor has now: the
+  // sensor's window when it differs, then the multi-frame count (which a
+  // camera without its register keeps: -3 with *selected true). A failure
+  // midway gives the sensor `inUse` back (*selected false), so it goes on
+  // sending the frames of the record in use; when that fails too, the
+  // window is unsettled. In free run the first frame after a re-program,
+  // which may still be of the old window, is dropped.
+  int SelectFieldOfView(const FieldOfView& next, const FieldOfView& inUse, bool* selected);
   void LogFpgaRefusal(const char* operation, uint8_t reg);
   // One snapshot read into the shadow; tolerated refusals update *last.
   int Fpga_ReadInto(uint8_t reg, int* last);
@@ -626,10 +655,13 @@ class CDevice : private EepromRequests,
   CameraLog m_Log;  // ZVC_LogSet may replace its file while other threads log
 
 
-  // The raw captures of a dark or flat frame, averaged into `frame`, with
-  // the capture field of view switched to the flat field's around them;
-  // *restored is the code of switching back.
+  // The raw frames of a dark or flat frame, averaged into `frame`, under
+  // the capture entry lock with a running preview held from reading;
+  // *restored is the code of selecting the window in use again.
   int MakeFlatFieldMean(int count, std::vector<uint8_t>* frame, int* restored);
+  // The reads themselves, on the flat field's window selected in place of
+  // the one in use.
+  int ReadFlatFieldMean(int count, std::vector<uint8_t>* frame, int* restored);
   // A mean of `count` captures kept as the dark or flat frame by `store`.
   int MakeFlatFieldFrameOf(int count, void (FlatField::*store)(std::vector<uint8_t>));
 

@@ -147,7 +147,7 @@ int CDevice::FPGA_EmptyFrameBuffer() {
   {
     // Only a camera that can empty its buffer loses its preview frames to it.
     PreviewChangeScope change(m_Preview);
-    StreamStopScope<CDevice> stream(*this, m_bIsStreamStart);
+    StreamStopScope<CDevice> stream(*this, m_bIsStreamStart, m_csBus);
     ret = Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kEmptyFrameBufferBit, fpga::kEmptyFrameBufferBit);
   }
   LogPrint(4, "CDevice:: -- FPGA_EmptyFrameBuffer()  ");

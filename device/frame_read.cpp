@@ -163,7 +163,7 @@ int CDevice::AfterRead32(int ret) {
       m_bReadFailedOnce = true;
       return ret;
     case AfterFailedRead::kResetSequence: {
-      StreamStopScope<CDevice> stream(*this, m_bIsStreamStart);
+      StreamStopScope<CDevice> stream(*this, m_bIsStreamStart, m_csBus);
       VendorCmd_ResetDevice(ret == RET_TIMEOUT ? kResetAfterTimeout : kResetAfterError);
       UsbdCmd_Reset();
       return ret;

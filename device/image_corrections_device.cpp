@@ -61,37 +61,58 @@ int CDevice::SetFlatFieldCorrectionFieldOfView(int32_t colStart, int32_t rowStar
 }
 
 int CDevice::MakeFlatFieldMean(int count, std::vector<uint8_t>* frame, int* restored) {
-  FlatField& flatField = m_Corrections.FlatFieldCorrection();
-  if (flatField.SwitchedOn()) return RET_ILLEGALOPERATION;  // the correction never runs on half-made data
+  if (m_Corrections.FlatFieldCorrection().SwitchedOn()) return RET_ILLEGALOPERATION;  // never on half-made data
   if (count < 1) return RET_PARAMERROR;
-  const FieldOfView window = flatField.GetFieldOfView();
-  const FieldOfView remembered = m_Fov[kCaptureFov];
-  CaptureSetFieldOfView(window.nColStart, window.nRowStart, window.nColSize, window.nRowSize, window.AmCol,
-                        window.AmRow, window.usMultiFrameNum);
-  // A capture delivers the capture record's bytes: a window whose bytes
-  // differ from the flat field's (16-bit transfer switched since) makes no
-  // frame of the flat field's size.
-  const size_t bytes = m_Fov[kCaptureFov].ulTotalBytes;
-  int ret = bytes == window.ulTotalBytes && bytes > 0 ? RET_SUCCESS : RET_FAIL;
+  int ret;
+  {
+    // One operation: other captures, the window setters and preview starts
+    // wait at the capture entry lock, and a running preview stops reading
+    // for the whole run. The frames are read on the flat field's own
+    // window, so the capture window the application set is never switched:
+    // no capture meanwhile reads another window's frame, and nothing is
+    // put back over a window set meanwhile.
+    platform::CriticalSectionLock api(m_Capture.CaptureApiLock());
+    PreviewCaptureScope preview(m_Preview);
+    ret = preview.Code() == RET_SUCCESS ? ReadFlatFieldMean(count, frame, restored) : preview.Code();
+  }
+  // A preview that could not get its window back starts again on it.
+  m_Preview.RepairAfterCapture();
+  return ret;
+}
+
+int CDevice::ReadFlatFieldMean(int count, std::vector<uint8_t>* frame, int* restored) {
+  const FieldOfView stored = m_Corrections.FlatFieldCorrection().GetFieldOfView();
+  // The window as the camera sends it now: with 16-bit transfer switched
+  // since it was set, its frames are not of the flat field's size.
+  const FieldOfView window =
+      DeriveFieldOfView(stored.nColStart, stored.nRowStart, stored.nColSize, stored.nRowSize, stored.AmCol,
+                        stored.AmRow, stored.usMultiFrameNum, (m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0);
+  const size_t bytes = window.ulTotalBytes;
+  if (bytes != stored.ulTotalBytes || bytes == 0) return RET_FAIL;
+  if (!TakesMultiFrameCount(window.usMultiFrameNum)) return RET_NOTSUPPORT;
   std::vector<uint8_t> samples;
   size_t total = 0;
-  if (ret == RET_SUCCESS && __builtin_mul_overflow(bytes, static_cast<size_t>(count), &total)) ret = RET_MALLOCFAIL;
-  if (ret == RET_SUCCESS) {
-    try {
-      samples.resize(total);
-      frame->resize(bytes);
-    } catch (const std::bad_alloc&) {
-      ret = RET_MALLOCFAIL;
-    }
+  if (__builtin_mul_overflow(bytes, static_cast<size_t>(count), &total)) return RET_MALLOCFAIL;
+  try {
+    samples.resize(total);
+    frame->resize(bytes);
+  } catch (const std::bad_alloc&) {
+    return RET_MALLOCFAIL;
   }
-  // A failed capture would put a stale or empty frame into the mean.
+  const FieldOfView inUse = m_Fov[m_nCurFov];
+  bool selected = false;
+  int ret = SelectFieldOfView(window, inUse, &selected);
+  if (!selected) return ret;
+  const FrameChoice choice = m_Capture.Choice();
+  // A failed read would put a stale or empty frame into the mean.
   for (int k = 0; k < count && ret == RET_SUCCESS; ++k) {
-    ret = m_Capture.CaptureRawData(samples.data() + static_cast<size_t>(k) * bytes);
+    ret = m_Capture.CatchRawData(choice, samples.data() + static_cast<size_t>(k) * bytes, window, false);
   }
   if (ret == RET_SUCCESS) AverageFrames(samples.data(), count, bytes, frame->data());
-  *restored = CaptureSetFieldOfView(remembered.nColStart, remembered.nRowStart, remembered.nColSize,
-                                    remembered.nRowSize, remembered.AmCol, remembered.AmRow,
-                                    remembered.usMultiFrameNum);
+  *restored = SelectFieldOfView(inUse, window, &selected);
+  // Not back on the window in use (a write-back gave it the flat field's):
+  // the next switch programs it.
+  if (!selected) m_bFovUnsettled = true;
   return ret;
 }
 

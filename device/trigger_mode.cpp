@@ -89,7 +89,7 @@ int TriggerControl::TriggerStatusGet(int* status) {
 
 int TriggerControl::WriteWorkingModeIdle(uint16_t mask, uint16_t bits) {
   PreviewChangeScope change(m_Host.PreviewOwner());
-  StreamStopScope<TriggerHost> stream(m_Host, m_Host.IsStreamStarted());
+  StreamStopScope<TriggerHost> stream(m_Host, m_Host.IsStreamStarted(), m_Host.FrameReadLock());
   // The working mode is read again here, under the register lock: the
   // preview stop above waited, and another setter may have changed it.
   const int ret = m_Host.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, mask, bits);

@@ -72,6 +72,10 @@ typedef struct ZVC_SETUP_PACKET {
 } ZVC_SETUP_PACKET;
 
 /* ---- Life cycle and diagnostics -------------------------------------- */
+/* ZVC_UnInit waits for the calls in the library to end: from a callback,
+ * or any thread of the library, it answers -6 and changes nothing. While
+ * another thread's ZVC_UnInit waits for the call a callback runs in,
+ * ZVC_Init and ZVC3D_Inital from that callback answer -6 as well. */
 ZVC_EXPORT int ZVC_Init(void);
 ZVC_EXPORT int ZVC_UnInit(void);
 ZVC_EXPORT int ZVC3D_Inital(void);
@@ -805,9 +809,11 @@ ZVC_EXPORT int ZVC_SetFlatFieldCorrectionFieldOfView(int nIndex, int nColStart, 
 ZVC_EXPORT int ZVC_GetFlatFieldCorrectionFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
                                                      int* pnRowSize, int* pColAddressMode, int* pRowAddressMode,
                                                      uint16_t* pwMultiFrameNum);
-/* Averages nCount captures of that field of view (lens covered, or a
- * uniform bright scene). 1; -1 nCount below 1; -6 while a correction is
- * switched on; a capture's or field of view's code. */
+/* Averages nCount frames of that field of view (lens covered, or a
+ * uniform bright scene), read as one operation: other captures and window
+ * changes wait for it, a running preview pauses, and the capture field of
+ * view stays as it is. 1; -1 nCount below 1; -6 while a correction is
+ * switched on; a read's or field of view's code. */
 ZVC_EXPORT int ZVC_MakeDarkFrame(int nIndex, int nCount);
 ZVC_EXPORT int ZVC_MakeFlatFieldFrame(int nIndex, int nCount);
 /* Switches for previews and captures: -6 without a dark frame and gains. */
@@ -1149,10 +1155,13 @@ ZVC_EXPORT int ZVC3D_GetDataTriggerExternalTriggerParameters(int nIndex, int* pn
 ZVC_EXPORT int ZVC3D_SetMaxNumberOfProfilesToCapture(int nIndex, int nProfiles);
 ZVC_EXPORT int ZVC3D_GetMaxNumberOfProfilesToCapture(int nIndex, int* pnProfiles);
 
-/* The acquisition: profiles and clouds reach the callbacks. Start answers
- * -26 when its buffers cannot be made (no profiles or an empty region);
- * stop ends both threads within bounded waits and answers -6 when called
- * from a 3D callback. */
+/* The acquisition: profiles and clouds reach the callbacks, which run on
+ * the library's processing thread with no lock of the library held. Start
+ * answers -26 when its buffers cannot be made (no profiles or an empty
+ * region), and -6 when called from a 3D callback while another thread
+ * stops the acquisition (the stop waits for that callback to return); stop
+ * ends both threads within bounded waits and answers -6 when called from a
+ * 3D callback. */
 ZVC_EXPORT int ZVC3D_StartAcquisition(int nIndex);
 ZVC_EXPORT int ZVC3D_StopAcquisition(int nIndex);
 

@@ -47,8 +47,10 @@ ManagerCall::~ManagerCall() {
 int InstallManager(bool* built) {
   *built = false;
   if (g_DeviceManager.load() != nullptr) return RET_SUCCESS;
-  // A worker thread may be the one a retirement in progress waits for.
-  if (IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
+  // Inside an export (a callback's caller) or on a worker thread there was
+  // a manager when the call began: a retirement took it out and waits for
+  // this very call, holding the life-cycle lock the build would wait for.
+  if (g_callDepth.Get() > 0 || IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
   std::lock_guard<std::mutex> lifeCycle(g_mtxLifeCycle);
   if (g_DeviceManager.load() != nullptr) return RET_SUCCESS;
   bool success = false;

@@ -30,8 +30,9 @@ class ManagerCall {
 };
 
 // Builds the manager unless one exists. 1 (with *built false when it
-// existed already), -8 when it cannot be made, -6 on a library worker
-// thread while there is none (a retirement may be waiting for that thread).
+// existed already), -8 when it cannot be made, -6 while there is none on a
+// library worker thread or inside an export (from a callback): a
+// retirement is then waiting for that very thread.
 int InstallManager(bool* built);
 
 // Answers -6 when the calling thread cannot wait for the calls in the

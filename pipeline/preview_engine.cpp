@@ -200,9 +200,18 @@ void PreviewEngine::RestartAfterChange() {
 }
 
 int PreviewEngine::SetWindow(const FieldOfView& next) {
+  return SetWindow([&next](FieldOfView* chosen) {
+    *chosen = next;
+    return static_cast<int>(RET_SUCCESS);
+  });
+}
+
+int PreviewEngine::SetWindow(const std::function<int(FieldOfView* next)>& choose) {
   // A library thread waits for no operation: one may be waiting for it.
   const bool fromLibraryThread = IsLibraryWorkerThread();
   Operation operation(*this, fromLibraryThread ? Operation::kIfFree : Operation::kWait);
+  FieldOfView next;
+  if (const int chosen = choose(&next); chosen != RET_SUCCESS) return chosen;
   bool exists, paused;
   {
     std::lock_guard<std::mutex> state(m_mtxState);

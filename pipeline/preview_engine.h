@@ -35,6 +35,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -148,6 +149,10 @@ class PreviewEngine : public PreviewControl {
   // thread is starting or stopping one); else the sensor's or the
   // register's answer (the record is stored only on success).
   int SetWindow(const FieldOfView& next);
+  // The same with the window chosen once no other change of it can come
+  // between (from the record as it is then): `choose` answers 1 with the
+  // window, or the code to answer.
+  int SetWindow(const std::function<int(FieldOfView* next)>& choose);
   // Forgets both preview callbacks, also for later starts.
   void ClearCallbacks();
 

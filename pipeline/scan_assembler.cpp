@@ -5,6 +5,7 @@
 #include <new>
 
 #include "pipeline/profile_images.h"
+#include "platform/application_call.h"
 
 namespace zvc {
 
@@ -74,7 +75,8 @@ bool ScanAssembler::Process(uint8_t* frame, platform::Event& stop) {
     // counted as for a complete one.
     DeliverPointCloud(m_nCurProfileIndex, static_cast<int>(m_nSignalCount / divider) - (m_nCurProfileIndex - 1));
   } else {
-    if (cb.live != nullptr) cb.live(m_setup.deviceIndex, frame, columns, m_setup.rows, kBitCount, cb.liveContext);
+    platform::CallApplication("3D live image", cb.live, m_setup.deviceIndex, frame, columns, m_setup.rows, kBitCount,
+                              cb.liveContext);
     if (stop.IsSet()) return false;
 
     uint32_t lost = 0;
@@ -107,21 +109,21 @@ bool ScanAssembler::Process(uint8_t* frame, platform::Event& stop) {
         ++n;
       }
       const int count = static_cast<int>(n - first);
-      if (cb.profileData != nullptr) {
-        cb.profileData(m_setup.deviceIndex, count, y, profile, m_pValidX.get() + first, m_pValidZ.get() + first,
-                       static_cast<int>(lost), cb.profileDataContext);
-      }
+      platform::CallApplication("3D profile data", cb.profileData, m_setup.deviceIndex, count, y, profile,
+                                m_pValidX.get() + first, m_pValidZ.get() + first, static_cast<int>(lost),
+                                cb.profileDataContext);
       m_nValidPointNum += count;
-    } else if (cb.profileData != nullptr) {
-      cb.profileData(m_setup.deviceIndex, columns, y, profile, x, z, static_cast<int>(lost), cb.profileDataContext);
+    } else {
+      platform::CallApplication("3D profile data", cb.profileData, m_setup.deviceIndex, columns, y, profile, x, z,
+                                static_cast<int>(lost), cb.profileDataContext);
     }
     if (stop.IsSet()) return false;
 
     if (cb.profileImage != nullptr) {
       CreateProfileImage(m_pProfileImage.get(), z, columns, m_setup.profileImageHeight, m_settings.zMapMin.load(),
                          m_settings.zMapMax.load());
-      cb.profileImage(m_setup.deviceIndex, m_pProfileImage.get(), columns, m_setup.profileImageHeight, kBitCount,
-                      cb.profileImageContext);
+      platform::CallApplication("3D profile image", cb.profileImage, m_setup.deviceIndex, m_pProfileImage.get(),
+                                columns, m_setup.profileImageHeight, kBitCount, cb.profileImageContext);
     }
     if (stop.IsSet()) return false;
 
@@ -143,13 +145,14 @@ void ScanAssembler::DeliverPointCloud(int profiles, int lostFrames) {
   if (cb.pointCloudImage != nullptr) {
     CreatePointCloudImage(m_pPointCloudImage.get(), m_pProfileZ.get(), columns, profiles, m_settings.zMapMin.load(),
                           m_settings.zMapMax.load());
-    cb.pointCloudImage(m_setup.deviceIndex, m_pPointCloudImage.get(), columns, profiles, kBitCount,
-                       cb.pointCloudImageContext);
+    platform::CallApplication("3D point cloud image", cb.pointCloudImage, m_setup.deviceIndex,
+                              m_pPointCloudImage.get(), columns, profiles, kBitCount, cb.pointCloudImageContext);
   }
   if (cb.pointCloudData != nullptr) {
     if (m_settings.obliterateInvalidData.load()) {
-      cb.pointCloudData(m_setup.deviceIndex, m_nValidPointNum, m_setup.profiles, m_pValidX.get(), m_pValidY.get(),
-                        m_pValidZ.get(), lostFrames, cb.pointCloudDataContext);
+      platform::CallApplication("3D point cloud data", cb.pointCloudData, m_setup.deviceIndex, m_nValidPointNum,
+                                m_setup.profiles, m_pValidX.get(), m_pValidY.get(), m_pValidZ.get(), lostFrames,
+                                cb.pointCloudDataContext);
     } else {
       // The rows after a shorter scan still hold an earlier scan's points:
       // they go out as points without a measurement.
@@ -157,8 +160,9 @@ void ScanAssembler::DeliverPointCloud(int profiles, int lostFrames) {
       std::fill(m_pProfileX.get() + filled, m_pProfileX.get() + Points(), kNoPoint3D);
       std::fill(m_pProfileY.get() + filled, m_pProfileY.get() + Points(), 0.0f);
       std::fill(m_pProfileZ.get() + filled, m_pProfileZ.get() + Points(), kNoPoint3D);
-      cb.pointCloudData(m_setup.deviceIndex, static_cast<int>(Points()), m_setup.profiles, m_pProfileX.get(),
-                        m_pProfileY.get(), m_pProfileZ.get(), lostFrames, cb.pointCloudDataContext);
+      platform::CallApplication("3D point cloud data", cb.pointCloudData, m_setup.deviceIndex,
+                                static_cast<int>(Points()), m_setup.profiles, m_pProfileX.get(), m_pProfileY.get(),
+                                m_pProfileZ.get(), lostFrames, cb.pointCloudDataContext);
     }
   }
   m_nValidPointNum = 0;

@@ -40,7 +40,7 @@ bool CDevice::TakesMultiFrameCount(uint16_t count) const {
 }
 
 int CDevice::ProgramSensorWindow(const FieldOfView& f, uint8_t* reprogrammed) {
-  StreamStopScope<CDevice> stream(*this, m_bIsStreamStart);
+  StreamStopScope<CDevice> stream(*this, m_bIsStreamStart, m_csBus);
   return Sensor_SetFieldOfView(f.nColStart, f.nRowStart, f.nColSize, f.nRowSize, f.AmCol, f.AmRow, reprogrammed);
 }
 
@@ -49,8 +49,16 @@ int CDevice::ProgramFieldOfView(const FieldOfView& next, const FieldOfView& inUs
   if (ret == RET_SUCCESS) ret = Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, next.usMultiFrameNum, nullptr);
   // A refused window leaves the camera as it was: the reads that follow
   // expect the frames of the record in use.
-  if (ret != RET_SUCCESS) ProgramSensorWindow(inUse, nullptr);
+  m_bFovUnsettled = ret != RET_SUCCESS && !WriteBackFieldOfView(inUse);
   return ret;
+}
+
+bool CDevice::WriteBackFieldOfView(const FieldOfView& inUse) {
+  // -3: a sensor whose window is not programmed (nothing was written), or
+  // a camera without the count register (it keeps the count it has).
+  const auto written = [](int ret) { return ret == RET_SUCCESS || ret == RET_NOTSUPPORT; };
+  return written(ProgramSensorWindow(inUse, nullptr)) &&
+         written(Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, inUse.usMultiFrameNum, nullptr));
 }
 
 int CDevice::CaptureSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
@@ -71,16 +79,40 @@ int CDevice::CaptureSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t c
   return RET_SUCCESS;
 }
 
-int CDevice::PreviewSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
-                                   int32_t colMode, int32_t rowMode, uint16_t multiFrames) {
+int CDevice::FitPreviewWindow(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize, int32_t colMode,
+                              int32_t rowMode, uint16_t multiFrames, FieldOfView* fitted) {
   if (!IsWindow(colStart, rowStart, colSize, rowSize)) return RET_PARAMERROR;
-  int ret = Sensor_CheckFieldOfView(&colStart, &rowStart, &colSize, &rowSize, &colMode, &rowMode, &multiFrames);
+  const int ret = Sensor_CheckFieldOfView(&colStart, &rowStart, &colSize, &rowSize, &colMode, &rowMode, &multiFrames);
   if (ret != RET_SUCCESS) return ret;
   if (!TakesMultiFrameCount(multiFrames)) return RET_NOTSUPPORT;
+  *fitted = DeriveFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames,
+                              Has16BitSamples(m_FpgaReg));
+  return RET_SUCCESS;
+}
+
+int CDevice::PreviewSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
+                                   int32_t colMode, int32_t rowMode, uint16_t multiFrames) {
+  FieldOfView next;
+  const int ret = FitPreviewWindow(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames, &next);
+  if (ret != RET_SUCCESS) return ret;
   // The preview's owner decides: a store, a re-program under a paused
   // preview, or a new run of the preview on the new window.
-  return m_Preview.SetWindow(DeriveFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames,
-                                               Has16BitSamples(m_FpgaReg)));
+  return m_Preview.SetWindow(next);
+}
+
+int CDevice::MoveFieldOfView(int index, bool column, int32_t start) {
+  if (index == kCaptureFov) {
+    platform::CriticalSectionLock api(m_Capture.CaptureApiLock());
+    const FieldOfView f = m_Fov[kCaptureFov];
+    return CaptureSetFieldOfView(column ? start : f.nColStart, column ? f.nRowStart : start, f.nColSize, f.nRowSize,
+                                 f.AmCol, f.AmRow, f.usMultiFrameNum);
+  }
+  if (index != kPreviewFov) return RET_PARAMERROR;
+  return m_Preview.SetWindow([&](FieldOfView* next) {
+    const FieldOfView f = m_Fov[kPreviewFov];
+    return FitPreviewWindow(column ? start : f.nColStart, column ? f.nRowStart : start, f.nColSize, f.nRowSize,
+                            f.AmCol, f.AmRow, f.usMultiFrameNum, next);
+  });
 }
 
 bool CDevice::PreviewWindowNeedsRestart(const FieldOfView& next) {
@@ -124,27 +156,39 @@ int CDevice::FieldOfViewGetSize(int index, int32_t* width, int32_t* height, uint
 
 int CDevice::SwitchFieldOfView(int target) {
   if (!ValidIndex(target)) return RET_PARAMERROR;
-  if (target == m_nCurFov) return RET_SUCCESS;
-  const FieldOfView next = m_Fov[target];
-  uint8_t reprogrammed = 0;
-  if (!SameWindow(next, m_Fov[m_nCurFov])) {
-    const int ret = ProgramSensorWindow(next, &reprogrammed);
-    if (ret != RET_SUCCESS) return ret;
-  }
-  const int ret = Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, next.usMultiFrameNum, nullptr);
-  if (ret == RET_SUCCESS || ret == RET_NOTSUPPORT) {
-    m_nCurFov = target;
-    if (reprogrammed) DropOneFrame(target);
-  }
+  if (target == m_nCurFov && !m_bFovUnsettled) return RET_SUCCESS;
+  bool selected = false;
+  const int ret = SelectFieldOfView(m_Fov[target], m_Fov[m_nCurFov], &selected);
+  if (selected) m_nCurFov = target;
   return ret;
 }
 
-int CDevice::DropOneFrame(int index) {
-  if (!ValidIndex(index)) return RET_PARAMERROR;
+int CDevice::SelectFieldOfView(const FieldOfView& next, const FieldOfView& inUse, bool* selected) {
+  uint8_t reprogrammed = 0;
+  // An unsettled sensor gets its window whatever the records say.
+  const bool otherWindow = m_bFovUnsettled || !SameWindow(next, inUse);
+  int ret = otherWindow ? ProgramSensorWindow(next, &reprogrammed) : RET_SUCCESS;
+  *selected = ret == RET_SUCCESS;
+  if (*selected) {
+    ret = Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, next.usMultiFrameNum, nullptr);
+    // A camera without the count register keeps its count: the window is selected all the same.
+    *selected = ret == RET_SUCCESS || ret == RET_NOTSUPPORT;
+  }
+  if (!*selected) {
+    // Part of `next` may have reached the sensor before the failure.
+    if (otherWindow) m_bFovUnsettled = !WriteBackFieldOfView(inUse);
+    return ret;
+  }
+  m_bFovUnsettled = false;
+  if (reprogrammed) DropOneFrame(next);
+  return ret;
+}
+
+int CDevice::DropOneFrame(const FieldOfView& fov) {
   // In a trigger mode the camera sends no frame of its own to drop.
   if (m_FpgaReg.WorkingMode & (0x1000 | 0x0001)) return RET_SUCCESS;
   LogPrint(4, "ZVCAPI::++DropOneFrame.");
-  const uint32_t bytes = m_Fov[index].ulTotalBytes;
+  const uint32_t bytes = fov.ulTotalBytes;
   std::unique_ptr<uint8_t[]> frame(new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]);
   int ret = RET_MALLOCFAIL;
   if (frame && bytes > 0) {

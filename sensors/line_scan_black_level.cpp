@@ -77,7 +77,7 @@ int LineScanGroup::Measure(CDevice& d, int segment, uint8_t* frame, uint32_t byt
 int LineScanGroup::SearchBlackLevel(CDevice& d, int s, uint8_t* frame, uint32_t bytes) const {
   // Free run while the search reads.
   if (d.m_FpgaReg.WorkingMode & fpga::kTriggerBits) {
-    StreamStopScope<CDevice> stream(d, d.m_bIsStreamStart);
+    StreamStopScope<CDevice> stream(d, d.m_bIsStreamStart, d.m_csBus);
     d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kTriggerBits, 0);
   }
   ReadFrame(d, frame, bytes);  // a stale frame, discarded; the measured reads decide

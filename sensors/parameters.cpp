@@ -84,26 +84,15 @@ int CDevice::SetParam(int param, int value) {
   LogPrint(4, "ZVCAPI::++SetParam. ( Param = %04d, Value = %04d [%s] )", param, value, ParamLogName(param));
   if (!ParamInRange(param)) return RET_NOTSUPPORT;
 
-  // The window starts move one record: every other value, the multi-frame
-  // count included, stays as it is.
-  auto moveWindow = [&](int index, bool column) {
-    const FieldOfView f = m_Fov[index];
-    const int32_t col = column ? value : f.nColStart;
-    const int32_t row = column ? f.nRowStart : value;
-    return index == kCaptureFov
-               ? CaptureSetFieldOfView(col, row, f.nColSize, f.nRowSize, f.AmCol, f.AmRow, f.usMultiFrameNum)
-               : PreviewSetFieldOfView(col, row, f.nColSize, f.nRowSize, f.AmCol, f.AmRow, f.usMultiFrameNum);
-  };
-
   switch (param) {
     case ZVC_EXPOSURE: return ExposureTimeSet(static_cast<float>(value));
     case ZVC_RED: return GainSetRed(value);
     case ZVC_GREEN: return GainSetGreen(value);
     case ZVC_BLUE: return GainSetBlue(value);
-    case ZVC_PREVIEW_COLUMNSTART: return moveWindow(kPreviewFov, true);
-    case ZVC_PREVIEW_ROWSTART: return moveWindow(kPreviewFov, false);
-    case ZVC_CAPTURE_COLUMNSTART: return moveWindow(kCaptureFov, true);
-    case ZVC_CAPTURE_ROWSTART: return moveWindow(kCaptureFov, false);
+    case ZVC_PREVIEW_COLUMNSTART: return MoveFieldOfView(kPreviewFov, true, value);
+    case ZVC_PREVIEW_ROWSTART: return MoveFieldOfView(kPreviewFov, false, value);
+    case ZVC_CAPTURE_COLUMNSTART: return MoveFieldOfView(kCaptureFov, true, value);
+    case ZVC_CAPTURE_ROWSTART: return MoveFieldOfView(kCaptureFov, false, value);
     case ZVC_HORIZONTALBLANK:
       if (value < 0 || value > 0xFFFF) return RET_PARAMERROR;
       return HorizontalBlankSet(static_cast<uint16_t>(value));

@@ -56,6 +56,9 @@ ZVCSIM_API int ZVCSim_RefuseIoctl(int path, uint32_t code, int count);
 ZVCSIM_API int ZVCSim_SetRequestAck(int path, int request, int ackByte, int count);
 /* The driver refuses control requests with this bRequest (FALSE, error 31). */
 ZVCSIM_API int ZVCSim_FailRequest(int path, int request, int count);
+/* As ZVCSim_FailRequest, but the next `skip` requests with this bRequest
+ * still go through first. */
+ZVCSIM_API int ZVCSim_FailRequestEx(int path, int request, int skip, int count);
 /* Control requests with this bRequest take `delayMs` before they complete. */
 ZVCSIM_API int ZVCSim_DelayRequest(int path, int request, int delayMs, int count);
 

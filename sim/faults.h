@@ -11,14 +11,19 @@ namespace zvcsim {
 struct CountedFault {
   int remaining = 0;
   int param = 0;
+  int skip = 0;  // matching events that still pass before the fault applies (claimed ones)
 
   // Claims the fault for one event; false when it is not armed.
   bool Claim() {
     if (remaining == 0) return false;
+    if (skip > 0) {
+      --skip;
+      return false;
+    }
     if (remaining > 0) --remaining;
     return true;
   }
-  bool Armed() const { return remaining != 0; }
+  bool Armed() const { return remaining != 0 && skip == 0; }
 };
 
 // Faults of vendor requests, by bRequest.

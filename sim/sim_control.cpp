@@ -117,9 +117,12 @@ int ZVCSim_SetRequestAck(int path, int request, int ackByte, int count) {
   return OnSlot(path, [&](Slot& slot) { slot.requests.ack[static_cast<size_t>(request)] = CountedFault{count, ackByte}; });
 }
 
-int ZVCSim_FailRequest(int path, int request, int count) {
-  if (!ValidRequest(request)) return -1;
-  return OnSlot(path, [&](Slot& slot) { slot.requests.fail[static_cast<size_t>(request)] = CountedFault{count, 0}; });
+int ZVCSim_FailRequest(int path, int request, int count) { return ZVCSim_FailRequestEx(path, request, 0, count); }
+
+int ZVCSim_FailRequestEx(int path, int request, int skip, int count) {
+  if (!ValidRequest(request) || skip < 0) return -1;
+  return OnSlot(path,
+                [&](Slot& slot) { slot.requests.fail[static_cast<size_t>(request)] = CountedFault{count, 0, skip}; });
 }
 
 int ZVCSim_DelayRequest(int path, int request, int delayMs, int count) {

@@ -125,6 +125,21 @@ TEST_F(CorrectionsChain, AFailedCaptureMakesNoFrame) {
   EXPECT_EQ(d->m_Fov[zvc::kCaptureFov].nWidth, kWidth);
 }
 
+// The making reads on the flat field's own window: a window in use that
+// the camera refuses to take again afterwards (its count) is left to the
+// next capture, which programs it and reads frames of its own window.
+TEST_F(CorrectionsChain, AWindowInUseNotTakenBackAfterAMakingIsProgrammedByTheNextCapture) {
+  CDevice* d = BuildCamera();
+  ASSERT_EQ(d->SetFlatFieldCorrectionFieldOfView(0, 0, kWidth, kHeight, 0, 0, 2), 1);  // two frames a read
+  ASSERT_EQ(ZVCSim_FailRequestEx(0, 0x2B, 1, 1), 1);  // the count going back to one
+  EXPECT_EQ(d->MakeDarkFrame(2), -8);
+  EXPECT_EQ(d->m_Fov[zvc::kCaptureFov].usMultiFrameNum, 1);
+  Raw(d);
+  uint16_t framesPerRead = 0;
+  ASSERT_EQ(ZVCSim_GetFpgaRegister(0, 8, &framesPerRead), 1);
+  EXPECT_EQ(framesPerRead, 1);
+}
+
 // A map file of the capture window: every pixel its own, except pixels 11
 // and 12 of the first row, which swap.
 Bytes SwapMap() {

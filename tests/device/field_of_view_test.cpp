@@ -263,6 +263,44 @@ TEST_F(FieldsOfView, ADroppedFrameThatFailsResetsTheCamera) {
   EXPECT_TRUE(resetAfterRead);
 }
 
+// A switch that fails after the sensor took the other window gives the
+// camera the window in use back: it still sends the frames of the record
+// the index names. When even that fails, the sensor's window is unknown and
+// the next switch programs it, also to the record already in use.
+TEST_F(FieldsOfView, ASwitchThatFailsMidwayLeavesTheCameraOnTheRecordInUse) {
+  const struct {
+    const char* what;
+    bool writeBackFails;
+  } cases[] = {{"written back", false}, {"write-back refused", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    CDevice* d = BuildCamera();
+    d->m_bIsStreamStart = false;
+    ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
+    d->StoreFieldOfView(1, 0, 0, 320, 240, 0, 0, 2);
+    // The sensor writes of the switch, counted on a switch that works.
+    ZVCSim_JournalClear();
+    ASSERT_EQ(d->SwitchFieldOfView(1), 1);
+    const int sensorWrites = static_cast<int>(SensorWrites().size());
+    ASSERT_GT(sensorWrites, 0);
+    ASSERT_EQ(d->SwitchFieldOfView(0), 1);
+
+    ASSERT_EQ(ZVCSim_FailRequest(0, 0x2B, 1), 1);  // the count, after the sensor took the window
+    if (c.writeBackFails) {
+      ASSERT_EQ(ZVCSim_FailRequestEx(0, 0xC3, sensorWrites, 1), 1);
+    }
+    EXPECT_EQ(d->SwitchFieldOfView(1), -8);
+    EXPECT_EQ(d->m_nCurFov, 0);
+    std::vector<uint8_t> raw(640 * 480);
+    EXPECT_EQ(d->Capture().CaptureRawData(raw.data()), 1);
+    EXPECT_EQ(d->SwitchFieldOfView(1), 1);
+    std::vector<uint8_t> preview(320 * 480);
+    EXPECT_EQ(d->Capture().CatchRawData(preview.data(), false), 1) << "frames of the preview record";
+  }
+}
+
 TEST_F(FieldsOfView, SwitchBracketsTheSensorWithTheStreamAndKeepsTheRecordOnFailure) {
   CDevice* d = BuildCamera();
   d->StoreFieldOfView(1, 0, 0, 640, 480, 0, 0, 1);

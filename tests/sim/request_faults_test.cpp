@@ -71,6 +71,14 @@ TEST_F(SimRequestFaults, DriverRefusalFailsWithoutEffect) {
   EXPECT_EQ(e.result, 31u);
   EXPECT_EQ(In(h, 0x2B, 9, 0x1234, 3).error, 0u);
   EXPECT_EQ(Fpga(0, 9), 0x1234);
+
+  // After a number of requests that still go through.
+  ASSERT_EQ(ZVCSim_FailRequestEx(0, 0x2B, 2, 1), 1);
+  const std::vector<uint32_t> errors = {In(h, 0x2B, 9, 1, 3).error, In(h, 0xC9, 0, 0, 5).error,
+                                        In(h, 0x2B, 9, 2, 3).error, In(h, 0x2B, 9, 3, 3).error,
+                                        In(h, 0x2B, 9, 4, 3).error};
+  EXPECT_EQ(errors, (std::vector<uint32_t>{0, 0, 0, 31, 0}));
+  EXPECT_EQ(Fpga(0, 9), 4);
 }
 
 TEST_F(SimRequestFaults, DelayedRequestLeavesTheDriverFreeMeanwhile) {
@@ -114,6 +122,7 @@ TEST_F(SimRequestFaults, BadArgumentsAreRefused) {
   EXPECT_EQ(ZVCSim_SetRequestAck(0, 256, 1, 1), -1);
   EXPECT_EQ(ZVCSim_SetRequestAck(0, 0xC9, 256, 1), -1);
   EXPECT_EQ(ZVCSim_FailRequest(-1, 0xC9, 1), -1);
+  EXPECT_EQ(ZVCSim_FailRequestEx(0, 0xC9, -1, 1), -1);
   EXPECT_EQ(ZVCSim_DelayRequest(0, 0xC9, -5, 1), -1);
   EXPECT_EQ(ZVCSim_SetReadFault(0, 7, 1, 0), -1);
   EXPECT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_ERROR, 1, 0), -1);

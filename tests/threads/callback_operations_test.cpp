@@ -349,6 +349,8 @@ class CallbackOperations : public LibraryTest, public ::testing::WithParamInterf
             // Once the callback has answered once, the library retires
             // under it.
             while (!m_stop && g_actors[0].Answers() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // A capture whose read the retirement cancels answers that read's code.
+            m_retiring = true;
             if (!m_stop) RecordOther(ZVC_UnInit(), {1});
             m_retired = true;
             return;
@@ -357,7 +359,7 @@ class CallbackOperations : public LibraryTest, public ::testing::WithParamInterf
     });
   }
   void RecordSource(int ret) {
-    if (ret != 1) ++m_badSource;
+    if (ret != 1 && !m_retiring) ++m_badSource;
   }
   void RecordOther(int ret, const std::set<int>& allowed) {
     if (allowed.count(ret) == 0) {
@@ -366,7 +368,7 @@ class CallbackOperations : public LibraryTest, public ::testing::WithParamInterf
     }
   }
 
-  std::atomic<bool> m_stop{false}, m_retired{false};
+  std::atomic<bool> m_stop{false}, m_retiring{false}, m_retired{false};
   std::atomic<int> m_badSource{0};
   std::mutex m_mutex;
   std::vector<int> m_badOther;

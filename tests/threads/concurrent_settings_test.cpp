@@ -1,10 +1,11 @@
-// Two application threads change settings of one camera at the same moment.
-// Each row is a pair of calls that share camera state: the pair runs many
-// rounds, both calls released together by a barrier, and after every round
-// the simulated camera (its registers, its LUT RAM), the library's getters
+// Two application threads call on one camera at the same moment. Each row
+// is a pair of calls that share camera state (settings, captures, the
+// making of a dark frame): the pair runs many rounds, both calls released
+// together by a barrier, and after every round the simulated camera (its
+// registers, its LUT RAM, the requests it was sent), the library's getters
 // and, where the setting shapes frames, a captured frame agree with one of
-// the orders in which the two calls could have run. (Also run under
-// ThreadSanitizer in CI.)
+// the orders in which the two calls could have run. A watchdog ends a round
+// that hangs. (Also run under ThreadSanitizer in CI.)
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -18,11 +19,13 @@
 
 #include "api/library_fixture.h"
 #include "threads/two_thread_barrier.h"
+#include "threads/watchdog.h"
 
 namespace {
 
 constexpr int kImx174Colour = 86;  // flip and mirror share sensor register 0x216 (bits 0 and 1)
 constexpr int kCcdColour = 90;     // takes 16-bit transfer and every trigger method
+constexpr int kImx174Stream = 107;  // takes stream mode with FPGA 27.x
 constexpr int kCaptureWidth = 128, kCaptureHeight = 96;
 
 std::string Format(const char* format, long a, long b = 0, long c = 0) {
@@ -45,12 +48,14 @@ struct RowState {
   std::mutex watermarkMutex;
   std::map<uint64_t, uint32_t> idOfTime;  // every watermark read: time stamp -> frame id
   int tornReads = 0;
+  std::atomic<int> overrunCaptures{0};  // captures that wrote past the frame they were asked for
 
   void Reset() {
     for (auto& frame : frames) frame.clear();
     for (auto& table : tables) table.clear();
     idOfTime.clear();
     tornReads = 0;
+    overrunCaptures = 0;
   }
 } g_state;
 
@@ -238,6 +243,86 @@ std::string CheckWatermarks(int) {
   return "";
 }
 
+// ---- window starts moved through the parameter interface
+
+int ColumnStartOf(int round) { return 16 * (round % 7); }
+int RowStartOf(int round) { return 8 * (round % 5); }
+
+std::string CheckWindowStarts(int round, bool capture) {
+  int window[6] = {-1, -1, -1, -1, -1, -1};
+  (capture ? ZVC_CaptureGetFieldOfView : ZVC_PreviewGetFieldOfView)(0, &window[0], &window[1], &window[2],
+                                                                   &window[3], &window[4], &window[5]);
+  if (window[0] != ColumnStartOf(round) || window[1] != RowStartOf(round) || window[2] != 640 || window[3] != 480) {
+    return Format("window at %ld, %ld of width %ld", window[0], window[1], window[2]);
+  }
+  return "";
+}
+
+// ---- stream captures while a setting stops and restarts the stream
+
+void SetUpStream() {
+  ASSERT_EQ(ZVCSim_PlugCamera(0, kImx174Stream, 1, 0x1418, 0x1B02), 1);
+  ASSERT_EQ(ZVC_Init(), 1);
+  ASSERT_EQ(ZVC_CaptureSetFieldOfView(0, 0, 0, kCaptureWidth, kCaptureHeight, 0, 0), 1);
+  ASSERT_EQ(ZVC_StreamStart(0), 1);
+}
+
+int StreamCapture(int) {
+  std::vector<uint8_t> frame(static_cast<size_t>(kCaptureWidth) * kCaptureHeight);
+  return ZVC_StreamReadRawData(0, frame.data());
+}
+
+// The capture core resets the camera (request 0xDB with 2 or 3) after a
+// read that failed.
+std::string CheckNoCaptureReset(int) {
+  int resets = 0;
+  for (int i = 0; i < ZVCSim_JournalCount(); ++i) {
+    ZVCSimJournalEntry e{};
+    if (ZVCSim_JournalGet(i, &e) == 1 && e.call == ZVCSIM_CALL_IOCTL && e.request == 0xDB && e.value != 1) ++resets;
+  }
+  if (resets != 0) return Format("a capture reset the camera %ld times", resets);
+  if (ZVCSim_IsStreaming(0) != 1) return "the stream is not running";
+  return "";
+}
+
+// ---- dark frames against captures and the capture window
+
+constexpr int kFlatWidth = 256, kFlatHeight = 192;  // larger than the capture window
+
+void SetUpDarkFrame() {
+  PlugImx174();
+  ASSERT_EQ(ZVC_CaptureSetFieldOfView(0, 0, 0, kCaptureWidth, kCaptureHeight, 0, 0), 1);
+  ASSERT_EQ(ZVC_SetFlatFieldCorrectionFieldOfView(0, 0, 0, kFlatWidth, kFlatHeight, 0, 0, 1), 1);
+}
+
+// A raw capture of the capture window into a buffer of its size, with a
+// guard behind it that must stay as it was.
+int CaptureIntoGuardedBuffer(int) {
+  const size_t frame = static_cast<size_t>(kCaptureWidth) * kCaptureHeight;
+  std::vector<uint8_t> buffer(static_cast<size_t>(kFlatWidth) * kFlatHeight, 0x5A);
+  const int ret = ZVC_CaptureRawData(0, buffer.data());
+  for (size_t i = frame; i < buffer.size(); ++i) {
+    if (buffer[i] != 0x5A) {
+      ++g_state.overrunCaptures;
+      break;
+    }
+  }
+  return ret;
+}
+
+std::string CheckCaptureWindow(int width, int height) {
+  const int overruns = g_state.overrunCaptures;
+  if (overruns != 0) return Format("%ld captures wrote past their frame", overruns);
+  int window[6] = {-1, -1, -1, -1, -1, -1};
+  ZVC_CaptureGetFieldOfView(0, &window[0], &window[1], &window[2], &window[3], &window[4], &window[5]);
+  if (window[2] != width || window[3] != height) return Format("capture window %ld x %ld", window[2], window[3]);
+  return "";
+}
+
+// The window set in a round: the small one, or one larger than the flat field's.
+int CaptureWidthOf(int round) { return round % 2 == 0 ? kCaptureWidth : 640; }
+int CaptureHeightOf(int round) { return round % 2 == 0 ? kCaptureHeight : 480; }
+
 // ---- the table
 
 struct SetterPair {
@@ -250,6 +335,20 @@ struct SetterPair {
 };
 
 void PrintTo(const SetterPair& pair, std::ostream* os) { *os << pair.name; }
+
+// The column start against the row start of a 640 x 480 window.
+SetterPair WindowStarts(const char* name, bool capture) {
+  const ZVC_PARAM column = capture ? ZVC_CAPTURE_COLUMNSTART : ZVC_PREVIEW_COLUMNSTART;
+  const ZVC_PARAM row = capture ? ZVC_CAPTURE_ROWSTART : ZVC_PREVIEW_ROWSTART;
+  return {name, 300,
+          [capture] {
+            PlugImx174();
+            ASSERT_EQ((capture ? ZVC_CaptureSetFieldOfView : ZVC_PreviewSetFieldOfView)(0, 0, 0, 640, 480, 0, 0), 1);
+          },
+          nullptr, [column](int k) { return ZVC_SetParam(0, column, ColumnStartOf(k)); },
+          [row](int k) { return ZVC_SetParam(0, row, RowStartOf(k)); },
+          [capture](int k) { return CheckWindowStarts(k, capture); }};
+}
 
 const SetterPair kPairs[] = {
     {"FlipAndMirrorOnTheSensor", 500, [] { SetUpFlipMirror(false); }, nullptr,
@@ -277,6 +376,21 @@ const SetterPair kPairs[] = {
      CheckExposure},
     {"WatermarkReadsWhileASerialPreviewRuns", 300, SetUpWatermarkPreview, nullptr, ReadWatermarks, ReadWatermarks,
      CheckWatermarks},
+    WindowStarts("CaptureWindowStarts", true),
+    WindowStarts("PreviewWindowStarts", false),
+    {"StreamCaptureAndTriggerMethod", 300, SetUpStream, [](int) { ZVCSim_JournalClear(); },
+     [](int k) { return ZVC_TriggerMethodSet(0, static_cast<enum ZVC_TRIGGER_METHOD>(k % 2)); }, StreamCapture,
+     CheckNoCaptureReset},
+    {"StreamCaptureAndTriggerMode", 300, SetUpStream, [](int) { ZVCSim_JournalClear(); },
+     [](int k) { return ZVC_TriggerModeSet(0, k % 2 == 0 ? ZVC_TRIGGER_SOFTWARE : ZVC_TRIGGER_INTERNAL); },
+     StreamCapture, CheckNoCaptureReset},
+    {"StreamCaptureAndEmptyFrameBuffer", 300, SetUpStream, [](int) { ZVCSim_JournalClear(); },
+     [](int) { return ZVC_EmptyFrameBuffer(0); }, StreamCapture, CheckNoCaptureReset},
+    {"DarkFrameAndCapture", 100, SetUpDarkFrame, nullptr, [](int) { return ZVC_MakeDarkFrame(0, 2); },
+     CaptureIntoGuardedBuffer, [](int) { return CheckCaptureWindow(kCaptureWidth, kCaptureHeight); }},
+    {"DarkFrameAndCaptureWindow", 100, SetUpDarkFrame, nullptr, [](int) { return ZVC_MakeDarkFrame(0, 2); },
+     [](int k) { return ZVC_CaptureSetFieldOfView(0, 0, 0, CaptureWidthOf(k), CaptureHeightOf(k), 0, 0); },
+     [](int k) { return CheckCaptureWindow(CaptureWidthOf(k), CaptureHeightOf(k)); }},
 };
 
 class ConcurrentSettings : public LibraryTest, public ::testing::WithParamInterface<SetterPair> {
@@ -291,6 +405,7 @@ TEST_P(ConcurrentSettings, PairActsAsOneCallAfterTheOther) {
   const SetterPair& pair = GetParam();
   pair.setUp();
   if (HasFatalFailure()) return;
+  Watchdog watchdog(120);
   TwoThreadBarrier barrier;
   std::atomic<bool> failed{false};
   std::atomic<int> secondAnswer{0};
@@ -304,6 +419,7 @@ TEST_P(ConcurrentSettings, PairActsAsOneCallAfterTheOther) {
     }
   });
   for (int k = 0; k < pair.rounds; ++k) {
+    watchdog.Kick(std::string(pair.name) + ", round " + std::to_string(k));
     if (!failed && pair.beforeRound) {
       pair.beforeRound(k);
       if (HasFatalFailure()) failed = true;
