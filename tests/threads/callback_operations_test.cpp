@@ -224,6 +224,14 @@ std::vector<Row> Rows() {
   return rows;
 }
 
+// How many calls a row waits for. Once an image format is chosen, captures
+// convert by the format's steps, which do not include the AWB loop: its
+// callback comes no more after the first change.
+int AnswersFor(const Row& r) {
+  return r.kind == Kind::kAWB && r.source == Source::kCaptures && r.action == Action::kImageFormat ? 1
+                                                                                                   : kAnswersPerRow;
+}
+
 class CallbackOperations : public LibraryTest, public ::testing::WithParamInterface<Row> {
  protected:
   void SetUp() override {
@@ -391,14 +399,14 @@ TEST_P(CallbackOperations, ServedOrRefusedAtOnce) {
   const auto done = [&] {
     if (r.other == Other::kUnInit) return m_retired.load();
     for (int camera = 0; camera < cameras; ++camera) {
-      if (g_actors[camera].Answers() < kAnswersPerRow) return false;
+      if (g_actors[camera].Answers() < AnswersFor(r)) return false;
     }
     return true;
   };
   while (!done()) {
     if (!m_retired) KeepCallbackComing(r.kind);
     for (int camera = 0; camera < cameras; ++camera) {
-      if (g_actors[camera].Answers() < kAnswersPerRow) g_actors[camera].armed = true;
+      if (g_actors[camera].Answers() < AnswersFor(r)) g_actors[camera].armed = true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
