@@ -2,6 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <string>
+
+#include "pipeline/save_failure_log.h"
+
 namespace zvc {
 
 FileRead ReadWholeFile(const char* path, size_t maxBytes, std::vector<uint8_t>* data) {
@@ -26,7 +30,10 @@ bool DataFileReader::Read(void* data, size_t bytes) {
 }
 
 bool WriteWholeFile(const char* path, std::initializer_list<FileChunk> chunks) {
-  return platform::ReplaceFileContent(path, chunks);
+  std::string problem;
+  if (platform::ReplaceFileContent(path, chunks, &problem)) return true;
+  LogSaveFailure(problem);
+  return false;
 }
 
 }  // namespace zvc

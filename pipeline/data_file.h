@@ -47,10 +47,12 @@ class DataFileReader {
   uint64_t m_size = 0;
 };
 
+
 using FileChunk = platform::FileChunk;
 
 // Saves the chunks one after the other as the file's new content
-// (platform::ReplaceFileContent). True when all of them got there.
+// (platform::ReplaceFileContent). True when all of them got there; a
+// failure is logged with its reason.
 bool WriteWholeFile(const char* path, std::initializer_list<FileChunk> chunks);
 
 }  // namespace zvc
