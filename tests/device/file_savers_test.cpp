@@ -5,7 +5,8 @@
 // refused, and that nothing is left beside them. Each call runs in a child
 // process of its own, so that it can run as another user or under a
 // file-size limit, and so that a call that hangs is ended and fails its
-// case instead of the run.
+// case instead of the run. A recording under a file-size limit ends the
+// file, not the process.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -81,8 +82,12 @@ struct ChildResult {
 // the parent reads.
 class ChildCall {
  public:
-  // Under kFullDisk, SIGXFSZ is ignored.
-  ChildCall(const std::function<int()>& call, Child how, int fifoReader = -1) : m_fifoReader(fifoReader) {
+  // `fileSizeLimit` applies to kFullDisk. There SIGXFSZ is ignored unless
+  // `fileSizeSignal` asks to keep its default, which ends the process
+  // unless the writer holds the signal.
+  ChildCall(const std::function<int()>& call, Child how, int fifoReader = -1, rlim_t fileSizeLimit = kFileSizeLimit,
+            bool fileSizeSignal = false)
+      : m_fifoReader(fifoReader) {
     const std::string errors = m_scratch.File("stderr");
     const std::string log = m_scratch.File("library.log");
     mkfifo(log.c_str(), 0600);
@@ -99,8 +104,8 @@ class ChildCall {
         (setgroups(0, nullptr) != 0 || setgid(kUnprivileged) != 0 || setuid(kUnprivileged) != 0))
       _exit(kCannotDropPrivileges);
     if (how == Child::kFullDisk) {
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+      if (!fileSizeSignal) signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{fileSizeLimit, fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     _exit(call() & 0xFF);
@@ -704,5 +709,44 @@ TEST_P(FileSaveRules, EverySaverFollowsThem) {
 
 INSTANTIATE_TEST_SUITE_P(KindsOfPath, FileSaveRules, ::testing::ValuesIn(Rows()),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+class FileSavers : public DeviceTest {};
+
+// A recording of the application's frames into a file that reaches the
+// process's file-size limit: the frames past it are refused (-8), the
+// process goes on, and the stop closes what was written.
+TEST_F(FileSavers, ARecordingUnderAFileSizeLimitEndsItsFileNotTheProcess) {
+  zvc::CDevice* device = Build(0, 64);
+  ASSERT_NE(device, nullptr);
+  TempFolder folder;
+  const std::string path = folder.File("recording.avi");
+  constexpr int kWidth = 320, kHeight = 240;  // frames beyond libav's write buffer go to the file at once
+  constexpr rlim_t kLimit = 1 << 20;
+  constexpr int kSaw1 = 1, kSaw8 = 2, kStopped = 4;
+  ChildCall call(
+      [&] {
+        setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
+        zvc::AviRecorder& recorder = device->Recorder();
+        if (recorder.RecordStartExEx(true, 25.0f, kWidth, kHeight, 24, path.c_str(), false) != RET_SUCCESS) return 0;
+        const std::vector<uint8_t> frame(kWidth * kHeight * 3, 0x5A);
+        int seen = 0;
+        for (int i = 0; i < 12; ++i) {
+          const int code = recorder.RecordAddOneFrame(frame.data(), i, kWidth, kHeight, 24);
+          seen |= code == RET_SUCCESS ? kSaw1 : code == RET_FAIL ? kSaw8 : 0;
+        }
+        const int stop = recorder.RecordStop();
+        if ((stop == RET_SUCCESS || stop == RET_FAIL) && !recorder.IsRecording()) seen |= kStopped;
+        return seen;
+      },
+      Child::kFullDisk, -1, kLimit, true);
+  const ChildResult result = call.Wait();
+  ASSERT_FALSE(result.hung);
+  ASSERT_EQ(result.signal, 0) << "the process was ended by a signal";
+  EXPECT_EQ(result.code, kSaw1 | kSaw8 | kStopped);
+  const Bytes written = zvc_test::ReadBytes(path);
+  EXPECT_GT(written.size(), static_cast<size_t>(kWidth * kHeight * 3));
+  EXPECT_LE(written.size(), static_cast<size_t>(kLimit));
+  EXPECT_EQ(std::string(written.begin(), written.begin() + std::min<size_t>(4, written.size())), "RIFF");
+}
 
 }  // namespace
