@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 
 #include "pipeline/save_failure_log.h"
@@ -27,6 +28,13 @@ DataFileReader::DataFileReader(const char* path) : m_file(platform::OpenRegularF
 
 bool DataFileReader::Read(void* data, size_t bytes) {
   return m_file && std::fread(data, 1, bytes, m_file.get()) == bytes;
+}
+
+bool MemoryReader::Read(void* data, size_t bytes) {
+  if (m_size - m_at < bytes) return false;
+  std::memcpy(data, m_data + m_at, bytes);
+  m_at += bytes;
+  return true;
 }
 
 bool WriteWholeFile(const char* path, std::initializer_list<FileChunk> chunks) {
