@@ -137,7 +137,6 @@ int FlatField::MakeFlatFieldGain() {
 }
 
 int FlatField::SaveFlatFieldCorrection(const char* path) const {
-  if (path == nullptr) return RET_PARAMERROR;
   FieldOfView fov;
   std::shared_ptr<const std::vector<uint8_t>> dark;
   std::shared_ptr<const std::vector<float>> gain;
