@@ -77,25 +77,35 @@ class FileSave {
   // place (a FIFO, a device, a mount point).
   bool Commit();
 
-  // Why the save was refused or failed ("it has other names (hard links)",
-  // "cannot be written: No space left on device"), for the log; empty while
-  // nothing went wrong.
+  // Why the save was refused or failed ("it has other names (hard
+  // links), ...", "it cannot be written: No space left on device"), for the
+  // log; empty while nothing went wrong.
   const std::string& Problem() const { return m_problem; }
 
  private:
+  // Open looks at what the path names and readies the save for it (a
+  // stream, or a refusal); kAgain when what it found changed meanwhile (a
+  // file replaced by another save, a file created through a dangling link).
   enum class Look { kDone, kAgain };
   Look Open(const char* path, Access access);
   Look ReplaceRegularFile(const char* path);
   void WriteNewFile(const std::string& path);
   bool CreateThroughLink(const char* path);
   void WriteToDevice(int fd, Access access);
+  // The folder and name the save goes to (m_folder, m_name, m_path).
   bool UseFolderOf(const std::string& path);
   bool CreateTemporary(mode_t mode);
+  // A stream in memory, for content written out whole on Commit.
   bool GatherInMemory();
   bool OpenStream(int fd, const char* mode);
+  // Gives the content's file the owner, group, mode and extended
+  // attributes of the file it replaces.
   bool KeepWhatTheFileHad(int fd);
   bool Flush(int fd);
+  // The temporary file takes the target's name; a mount point that the
+  // look did not tell is written in place instead.
   bool Rename();
+  // The content written over the target itself, after room is reserved.
   bool WriteOverTarget(int content);
   bool CopyToDevice();
   // Records why the save fails (the first reason given); false.
