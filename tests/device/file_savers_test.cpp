@@ -82,11 +82,9 @@ struct ChildResult {
 // the parent reads.
 class ChildCall {
  public:
-  // `fileSizeLimit` applies to kFullDisk. There SIGXFSZ is ignored unless
-  // `fileSizeSignal` asks to keep its default, which ends the process
-  // unless the writer holds the signal.
-  ChildCall(const std::function<int()>& call, Child how, int fifoReader = -1, rlim_t fileSizeLimit = kFileSizeLimit,
-            bool fileSizeSignal = false)
+  // `fileSizeLimit` applies to kFullDisk, where SIGXFSZ keeps its default:
+  // it ends the process unless the writer holds it.
+  ChildCall(const std::function<int()>& call, Child how, int fifoReader = -1, rlim_t fileSizeLimit = kFileSizeLimit)
       : m_fifoReader(fifoReader) {
     const std::string errors = m_scratch.File("stderr");
     const std::string log = m_scratch.File("library.log");
@@ -104,7 +102,6 @@ class ChildCall {
         (setgroups(0, nullptr) != 0 || setgid(kUnprivileged) != 0 || setuid(kUnprivileged) != 0))
       _exit(kCannotDropPrivileges);
     if (how == Child::kFullDisk) {
-      if (!fileSizeSignal) signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{fileSizeLimit, fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
@@ -738,7 +735,7 @@ TEST_F(FileSavers, ARecordingUnderAFileSizeLimitEndsItsFileNotTheProcess) {
         if ((stop == RET_SUCCESS || stop == RET_FAIL) && !recorder.IsRecording()) seen |= kStopped;
         return seen;
       },
-      Child::kFullDisk, -1, kLimit, true);
+      Child::kFullDisk, -1, kLimit);
   const ChildResult result = call.Wait();
   ASSERT_FALSE(result.hung);
   ASSERT_EQ(result.signal, 0) << "the process was ended by a signal";
