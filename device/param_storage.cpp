@@ -5,7 +5,7 @@
 
 #include "ZVCApi.h"
 #include "device/device.h"
-#include "platform/file_save.h"
+#include "pipeline/data_file.h"
 #include "platform/files.h"
 
 namespace zvc {
@@ -38,7 +38,7 @@ int CDevice::SaveParamToFile(const char* path) {
   if (path == nullptr) return RET_PARAMERROR;
   ParamBlock block{};
   CollectParam(&block);
-  return platform::ReplaceFileContent(path, &block, sizeof block) ? RET_SUCCESS : RET_FAIL;
+  return WriteWholeFile(path, {{&block, sizeof block}}) ? RET_SUCCESS : RET_FAIL;
 }
 
 int CDevice::LoadParamFromFile(const char* path) {

@@ -1026,14 +1026,20 @@ ZVC_EXPORT int ZVC_ColorCorrectionPresettingGet(int nIndex, int* pCcmPresettings
  * and the scaled copy take rows padded to four bytes; JPEG and TIFF take
  * unpadded rows. Every file save of the library (these writers, the
  * parameter, colour-correct and flat-field files) follows the same rules:
- * an existing file is replaced only by a complete new one that keeps its
- * owner, group and mode (a failure, a full disk too, leaves it as it was
- * and no partial file); a symbolic link stays and the file it names gets
- * the new content (a dangling link gets that file created); a FIFO or
- * character device is opened without waiting and written (-8 at once
- * for a FIFO without a reader); a file the caller cannot open for writing,
- * a file with more than one name (hard links), a file whose owner or group
- * the replacement could not keep, and a link loop are refused with -8. */
+ * the new content is written under a temporary name beside the file and
+ * appears at the file's name by a rename once complete (a folder watcher
+ * sees it arrive as a rename, never the old file closed after writing); an
+ * existing file is replaced only by a complete new one that keeps its
+ * owner, group, mode and extended attributes, its access control list
+ * among them (a failure, a full disk too, leaves it as it was and no
+ * partial file); a file that is a mount point (bind-mounted) is written
+ * in place; a symbolic link stays and the file it names gets the new
+ * content (a dangling link gets that file created); a FIFO or character
+ * device is opened without waiting and written (-8 at once for a FIFO
+ * without a reader); a file the caller may not write, a file with more
+ * than one name (hard links), a file whose owner, group, mode or an
+ * extended attribute the replacement could not keep, and a link loop are
+ * refused with -8, the reason in the library's log. */
 
 /* BMP file; 8 bits get a grey palette. 1; -1 bad argument; -8 file not
  * created or not fully written. */

@@ -5,6 +5,7 @@
 #include "ZVCApi.h"
 #include "pipeline/bmp_header.h"
 #include "pipeline/image_file_size.h"
+#include "pipeline/save_failure_log.h"
 #include "platform/file_save.h"
 
 namespace zvc {
@@ -40,9 +41,11 @@ int SaveBmpFile(const uint8_t* pixels, int width, int height, int bitCount, cons
 
   try {
     platform::FileSave file(path);
-    if (!file.IsOpen()) return RET_FAIL;
-    if (!file.Write(header, BmpHeaderBytes(bitCount)) || !file.Write(pixels, imageBytes)) return RET_FAIL;
-    return file.Commit() ? RET_SUCCESS : RET_FAIL;
+    if (file.IsOpen() && file.Write(header, BmpHeaderBytes(bitCount)) && file.Write(pixels, imageBytes) &&
+        file.Commit())
+      return RET_SUCCESS;
+    LogSaveFailure(file.Problem());
+    return RET_FAIL;
   } catch (const std::bad_alloc&) {
     return RET_MALLOCFAIL;
   }

@@ -1,5 +1,6 @@
 #include "pipeline/calibration_map.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -62,9 +63,23 @@ void StorePosition(double position, unsigned fractionBits, uint16_t* whole, uint
   *fraction = static_cast<uint16_t>((position - integer) * static_cast<double>(1u << fractionBits));
 }
 
-void ReadU16Table(const uint8_t* bytes, size_t count, std::vector<uint16_t>* table) {
-  table->resize(count);
-  for (size_t i = 0; i < count; ++i) (*table)[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+// One pass without branches, which the compiler turns into vector code: a
+// check of the largest map costs little beside reading it.
+uint16_t LargestEntry(const uint16_t* table, size_t count) {
+  uint16_t largest = 0;
+  for (size_t i = 0; i < count; ++i) largest = std::max(largest, table[i]);
+  return largest;
+}
+
+std::unique_ptr<uint16_t[]> NewTable(size_t count) { return std::unique_ptr<uint16_t[]>(new uint16_t[count]); }
+
+// The next table of `count` entries, read straight into the one kept.
+template <typename Reader>
+bool ReadTable(Reader& source, size_t count, std::unique_ptr<uint16_t[]>* table) {
+  *table = NewTable(count);
+  if (!source.Read(table->get(), count * sizeof(uint16_t))) return false;
+  FromLittleEndian(table->get(), count);
+  return true;
 }
 
 }  // namespace
@@ -117,12 +132,12 @@ int CalibrationMap::InitCalibrationMap(const uint8_t recordHeader[16], const flo
   map->header.nHeight = height;
   map->header.nFractionBits = kCalibrationFractionBits;
   map->header.nSizeX = map->header.nSizeY = static_cast<uint32_t>(pixels * 2);
-  map->x.resize(pixels);
-  map->xFraction.resize(pixels);
-  map->y.resize(pixels);
-  map->yFraction.resize(pixels);
-  if (!MakeCalibrationMap(values, width, height, kCalibrationFractionBits, map->x.data(), map->xFraction.data(),
-                          map->y.data(), map->yFraction.data())) {
+  map->x = NewTable(pixels);
+  map->xFraction = NewTable(pixels);
+  map->y = NewTable(pixels);
+  map->yFraction = NewTable(pixels);
+  if (!MakeCalibrationMap(values, width, height, kCalibrationFractionBits, map->x.get(), map->xFraction.get(),
+                          map->y.get(), map->yFraction.get())) {
     return RET_SUCCESS;
   }
   std::lock_guard<std::mutex> lock(m_mtx);
@@ -141,38 +156,34 @@ int CalibrationMap::LoadCalibrationMapFile(const char* path) {
     return RET_SUCCESS;
   }
   DataFileReader file(path);
-  uint8_t header[sizeof(CalibrationMapHeader)];
-  if (!file.Read(header, sizeof header)) return RET_FAIL;
-  // The header says how long the file is; any other file is refused before
-  // anything more is read or allocated.
-  CalibrationMapHeader h;
-  uint64_t bytes = 0;
-  const int checked = CheckFileHeader(header, file.Size(), &h, &bytes);
-  if (checked != RET_SUCCESS) return checked;
-  std::vector<uint8_t> data(static_cast<size_t>(bytes));
-  std::memcpy(data.data(), header, sizeof header);
-  if (!file.Read(data.data() + sizeof header, data.size() - sizeof header)) return RET_FAIL;
-  return LoadBytes(data.data(), data.size());
+  return Load(file);
 }
 
 int CalibrationMap::LoadBytes(const uint8_t* data, size_t size) {
-  if (data == nullptr || size < sizeof(CalibrationMapHeader)) return RET_FAIL;
+  MemoryReader bytes(data, size);
+  return Load(bytes);
+}
+
+template <typename Reader>
+int CalibrationMap::Load(Reader& source) {
+  uint8_t header[sizeof(CalibrationMapHeader)];
+  if (!source.Read(header, sizeof header)) return RET_FAIL;
+  // The header says how long the file is; any other file is refused before
+  // anything more is read or allocated. The tables are then read straight
+  // into the map, so a load costs the map's own size in memory.
   CalibrationMapHeader h;
   uint64_t bytes = 0;
-  const int checked = CheckFileHeader(data, size, &h, &bytes);
+  const int checked = CheckFileHeader(header, source.Size(), &h, &bytes);
   if (checked != RET_SUCCESS) return checked;
-  const uint64_t pixels = static_cast<uint64_t>(h.nWidth) * h.nHeight;
+  const size_t pixels = static_cast<size_t>(h.nWidth) * h.nHeight;
   auto map = std::make_shared<Tables>();
   map->header = h;
-  const uint8_t* p = data + sizeof(CalibrationMapHeader);
-  ReadU16Table(p, pixels, &map->x);
-  ReadU16Table(p + h.nSizeX, pixels, &map->xFraction);
-  ReadU16Table(p + 2 * size_t(h.nSizeX), pixels, &map->y);
-  ReadU16Table(p + 2 * size_t(h.nSizeX) + h.nSizeY, pixels, &map->yFraction);
+  if (!ReadTable(source, pixels, &map->x) || !ReadTable(source, pixels, &map->xFraction) ||
+      !ReadTable(source, pixels, &map->y) || !ReadTable(source, pixels, &map->yFraction))
+    return RET_FAIL;
   const uint32_t one = 1u << h.nFractionBits;
-  for (size_t i = 0; i < pixels; ++i) {
-    if (map->xFraction[i] >= one || map->yFraction[i] >= one) return RET_VERSIONERROR;
-  }
+  if (LargestEntry(map->xFraction.get(), pixels) >= one || LargestEntry(map->yFraction.get(), pixels) >= one)
+    return RET_VERSIONERROR;
   std::lock_guard<std::mutex> lock(m_mtx);
   m_pMap = std::move(map);
   return RET_SUCCESS;
@@ -235,7 +246,7 @@ void CalibrationMap::RemapInPlace(const Tables& map, uint8_t* data, int pixelByt
   const size_t bytes = static_cast<size_t>(map.header.nWidth) * map.header.nHeight * pixelBytes;
   work.resize(bytes);
   std::memcpy(work.data(), data, bytes);
-  const RemapMaps maps{map.x.data(), map.xFraction.data(), map.y.data(), map.yFraction.data(),
+  const RemapMaps maps{map.x.get(), map.xFraction.get(), map.y.get(), map.yFraction.get(),
                        static_cast<int>(map.header.nWidth), static_cast<int>(map.header.nHeight),
                        map.header.nFractionBits};
   Remap(work.data(), data, maps, pixelBytes, bilinear);

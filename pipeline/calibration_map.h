@@ -76,10 +76,17 @@ class CalibrationMap {
   void RgbData8_Do_Calibration(uint8_t* data, int width, int height, int bitCount, int previewMode, int currentFov);
 
  private:
+  // One entry per pixel in each table. They are filled as soon as they are
+  // made (read from a file or computed), so they are never cleared first:
+  // a map of 2 GiB costs one pass over its memory, not two.
+  using Table = std::unique_ptr<uint16_t[]>;
   struct Tables {
     CalibrationMapHeader header{};
-    std::vector<uint16_t> x, xFraction, y, yFraction;
+    Table x, xFraction, y, yFraction;
   };
+  // A map file's bytes from `source` (a DataFileReader or MemoryReader).
+  template <typename Reader>
+  int Load(Reader& source);
   std::shared_ptr<const Tables> MapFor(int width, int height, int currentFov, int* mode) const;
   void RemapInPlace(const Tables& map, uint8_t* data, int pixelBytes, bool bilinear, std::vector<uint8_t>& work);
 

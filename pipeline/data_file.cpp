@@ -2,6 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
+#include <string>
+
+#include "pipeline/save_failure_log.h"
+
 namespace zvc {
 
 FileRead ReadWholeFile(const char* path, size_t maxBytes, std::vector<uint8_t>* data) {
@@ -25,8 +30,18 @@ bool DataFileReader::Read(void* data, size_t bytes) {
   return m_file && std::fread(data, 1, bytes, m_file.get()) == bytes;
 }
 
+bool MemoryReader::Read(void* data, size_t bytes) {
+  if (m_size - m_at < bytes) return false;
+  std::memcpy(data, m_data + m_at, bytes);
+  m_at += bytes;
+  return true;
+}
+
 bool WriteWholeFile(const char* path, std::initializer_list<FileChunk> chunks) {
-  return platform::ReplaceFileContent(path, chunks);
+  std::string problem;
+  if (platform::ReplaceFileContent(path, chunks, &problem)) return true;
+  LogSaveFailure(problem);
+  return false;
 }
 
 }  // namespace zvc

@@ -7,6 +7,7 @@
 // complete new one.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,7 +32,8 @@ FileRead ReadWholeFile(const char* path, size_t maxBytes, std::vector<uint8_t>* 
 
 // A regular file read from its start, piece by piece, so that a loader can
 // check a header, and the size it announces against Size(), before it
-// reads (and allocates for) anything more.
+// reads (and allocates for) anything more; the rest it then reads straight
+// into the buffers that keep it.
 class DataFileReader {
  public:
   explicit DataFileReader(const char* path);
@@ -47,10 +49,39 @@ class DataFileReader {
   uint64_t m_size = 0;
 };
 
+// The same for a file's bytes already in memory.
+class MemoryReader {
+ public:
+  MemoryReader(const uint8_t* data, size_t size) : m_data(data), m_size(data != nullptr ? size : 0) {}
+
+  uint64_t Size() const { return m_size; }
+  bool Read(void* data, size_t bytes);
+
+ private:
+  const uint8_t* m_data;
+  size_t m_size;
+  size_t m_at = 0;
+};
+
+// Numbers read straight from a little-endian file into memory: right as
+// they are on a little-endian host; elsewhere each one's bytes are turned
+// round.
+template <typename T>
+void FromLittleEndian(T* values, size_t count) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+  auto* bytes = reinterpret_cast<uint8_t*>(values);
+  for (size_t i = 0; i < count; ++i, bytes += sizeof(T)) std::reverse(bytes, bytes + sizeof(T));
+#else
+  (void)values;
+  (void)count;
+#endif
+}
+
 using FileChunk = platform::FileChunk;
 
 // Saves the chunks one after the other as the file's new content
-// (platform::ReplaceFileContent). True when all of them got there.
+// (platform::ReplaceFileContent). True when all of them got there; a
+// failure is logged with its reason.
 bool WriteWholeFile(const char* path, std::initializer_list<FileChunk> chunks);
 
 }  // namespace zvc

@@ -137,7 +137,6 @@ int FlatField::MakeFlatFieldGain() {
 }
 
 int FlatField::SaveFlatFieldCorrection(const char* path) const {
-  if (path == nullptr) return RET_PARAMERROR;
   FieldOfView fov;
   std::shared_ptr<const std::vector<uint8_t>> dark;
   std::shared_ptr<const std::vector<float>> gain;
@@ -158,30 +157,30 @@ int FlatField::SaveFlatFieldCorrection(const char* path) const {
 
 int FlatField::LoadFlatFieldCorrection(const char* path) {
   DataFileReader file(path);
-  FieldOfView fov;
-  if (!file.Read(&fov, sizeof fov)) return RET_FAIL;
-  // The record says how long the file is; any other file is refused before
-  // anything more is read or allocated.
-  const uint64_t bytes = FlatFieldFileBytes(fov);
-  if (bytes == 0 || file.Size() != bytes) return RET_FAIL;
-  std::vector<uint8_t> data(static_cast<size_t>(bytes));
-  std::memcpy(data.data(), &fov, sizeof fov);
-  if (!file.Read(data.data() + sizeof fov, data.size() - sizeof fov)) return RET_FAIL;
-  return LoadBytes(data.data(), data.size());
+  return Load(file);
 }
 
 int FlatField::LoadBytes(const uint8_t* data, size_t size) {
-  if (data == nullptr || size < kFlatFieldHeaderBytes) return RET_FAIL;
+  MemoryReader bytes(data, size);
+  return Load(bytes);
+}
+
+template <typename Reader>
+int FlatField::Load(Reader& source) {
   FieldOfView fov;
-  std::memcpy(&fov, data, sizeof fov);
+  if (!source.Read(&fov, sizeof fov)) return RET_FAIL;
+  // The record says how long the file is; any other file is refused before
+  // anything more is read or allocated. Dark frame and gains are then read
+  // straight into the buffers that keep them, so a load costs their own
+  // size in memory.
   const uint64_t bytes = FlatFieldFileBytes(fov);
-  if (bytes == 0 || size != bytes) return RET_FAIL;
+  if (bytes == 0 || source.Size() != bytes) return RET_FAIL;
   const size_t n = fov.ulTotalBytes;
-  const uint8_t* darkBytes = data + kFlatFieldHeaderBytes;
+  auto dark = std::make_shared<std::vector<uint8_t>>(n);
   auto gain = std::make_shared<std::vector<float>>(n);
-  std::memcpy(gain->data(), darkBytes + n, n * sizeof(float));
+  if (!source.Read(dark->data(), n) || !source.Read(gain->data(), n * sizeof(float))) return RET_FAIL;
+  FromLittleEndian(gain->data(), n);
   if (!std::all_of(gain->begin(), gain->end(), [](float g) { return std::isfinite(g); })) return RET_FAIL;
-  auto dark = std::make_shared<const std::vector<uint8_t>>(darkBytes, darkBytes + n);
   std::lock_guard<std::mutex> lock(m_mtx);
   m_FlatFieldFov = fov;
   m_pbyDarkFrame = std::move(dark);

@@ -73,6 +73,11 @@ class FlatField {
   int RawData8_Do_FlatField(uint8_t* data, const FieldOfView& frameFov, int currentFov) const;
 
  private:
+  // A flat-field file's bytes from `source` (a DataFileReader or
+  // MemoryReader).
+  template <typename Reader>
+  int Load(Reader& source);
+
   mutable std::mutex m_mtx;
   FieldOfView m_FlatFieldFov;
   bool m_bFlatFieldPreview = false;

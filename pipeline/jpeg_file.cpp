@@ -4,12 +4,16 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
+// jerror.h after jpeglib.h, which it needs.
+#include <jerror.h>
 
 #include "ZVCApi.h"
 #include "pipeline/image_file_size.h"
+#include "pipeline/save_failure_log.h"
 #include "platform/file_save.h"
 
 namespace zvc {
@@ -44,20 +48,52 @@ void FillScanline(const SourceImage& image, size_t row, uint8_t* out) {
 struct JpegErrorTrap {
   jpeg_error_mgr manager;  // first member: libjpeg's pointer to it points to the trap
   std::jmp_buf resume;
+  char message[JMSG_LENGTH_MAX];  // what went wrong, for the log
 };
 
 [[noreturn]] void LeaveOnJpegError(j_common_ptr codec) {
-  std::longjmp(reinterpret_cast<JpegErrorTrap*>(codec->err)->resume, 1);
+  auto* trap = reinterpret_cast<JpegErrorTrap*>(codec->err);
+  trap->manager.format_message(codec, trap->message);
+  std::longjmp(trap->resume, 1);
 }
 
 // Warnings would go to the host's stderr; the result code says enough.
 void IgnoreJpegMessage(j_common_ptr) {}
 
+// libjpeg's output goes through the save a buffer at a time, so that a
+// failed write fails the save with its reason (a full disk).
+struct SaveDestination {
+  jpeg_destination_mgr manager;  // first member: libjpeg's pointer to it points here
+  platform::FileSave* file;
+  JOCTET buffer[4096];
+};
+
+SaveDestination& DestinationOf(j_compress_ptr codec) { return *reinterpret_cast<SaveDestination*>(codec->dest); }
+
+void StartDestination(j_compress_ptr codec) {
+  SaveDestination& d = DestinationOf(codec);
+  d.manager.next_output_byte = d.buffer;
+  d.manager.free_in_buffer = sizeof d.buffer;
+}
+
+boolean WriteFullBuffer(j_compress_ptr codec) {
+  SaveDestination& d = DestinationOf(codec);
+  if (!d.file->Write(d.buffer, sizeof d.buffer)) ERREXIT(codec, JERR_FILE_WRITE);
+  StartDestination(codec);
+  return TRUE;
+}
+
+void WriteRestOfBuffer(j_compress_ptr codec) {
+  SaveDestination& d = DestinationOf(codec);
+  const size_t bytes = sizeof d.buffer - d.manager.free_in_buffer;
+  if (bytes > 0 && !d.file->Write(d.buffer, bytes)) ERREXIT(codec, JERR_FILE_WRITE);
+}
+
 // Everything between setjmp and the last libjpeg call happens here, where no
 // object with a destructor lives, so the jump back skips none. The codec and
 // the trap belong to the caller, so their state stays defined after a jump.
 bool RunEncoder(jpeg_compress_struct* codec, JpegErrorTrap* trap, const SourceImage& image, int quality,
-                std::FILE* file, uint8_t* scanline) {
+                SaveDestination* destination, uint8_t* scanline) {
   codec->err = jpeg_std_error(&trap->manager);
   trap->manager.error_exit = LeaveOnJpegError;
   trap->manager.output_message = IgnoreJpegMessage;
@@ -66,7 +102,10 @@ bool RunEncoder(jpeg_compress_struct* codec, JpegErrorTrap* trap, const SourceIm
     return false;
   }
   jpeg_create_compress(codec);
-  jpeg_stdio_dest(codec, file);
+  destination->manager.init_destination = StartDestination;
+  destination->manager.empty_output_buffer = WriteFullBuffer;
+  destination->manager.term_destination = WriteRestOfBuffer;
+  codec->dest = &destination->manager;
   codec->image_width = static_cast<JDIMENSION>(image.width);
   codec->image_height = static_cast<JDIMENSION>(image.height);
   codec->input_components = image.bytesPerPixel == 1 ? 1 : 3;
@@ -79,7 +118,7 @@ bool RunEncoder(jpeg_compress_struct* codec, JpegErrorTrap* trap, const SourceIm
     FillScanline(image, codec->next_scanline, scanline);
     jpeg_write_scanlines(codec, rows, 1);
   }
-  jpeg_finish_compress(codec);  // flushes the stream and checks it for errors
+  jpeg_finish_compress(codec);  // writes what is left
   jpeg_destroy_compress(codec);
   return true;
 }
@@ -95,11 +134,16 @@ int SaveJpegFile(const uint8_t* pixels, int width, int height, int bitCount, int
   try {
     std::vector<uint8_t> scanline(image.width * 3);
     platform::FileSave file(path);
-    if (!file.IsOpen()) return RET_FAIL;
     jpeg_compress_struct codec{};
     JpegErrorTrap trap{};
-    if (!RunEncoder(&codec, &trap, image, quality, file.Stream(), scanline.data())) return RET_FAIL;
-    return file.Commit() ? RET_SUCCESS : RET_FAIL;
+    SaveDestination destination{};
+    destination.file = &file;
+    if (file.IsOpen() && RunEncoder(&codec, &trap, image, quality, &destination, scanline.data()) && file.Commit())
+      return RET_SUCCESS;
+    // A write that failed has the save's reason; anything else libjpeg's.
+    LogSaveFailure(file.Problem().empty() && trap.message[0] != '\0' ? std::string("JPEG: ") + trap.message
+                                                                     : file.Problem());
+    return RET_FAIL;
   } catch (const std::bad_alloc&) {
     return RET_FAIL;
   }

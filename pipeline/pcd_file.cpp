@@ -7,6 +7,7 @@
 #include <new>
 
 #include "ZVCApi.h"
+#include "pipeline/save_failure_log.h"
 #include "platform/file_save.h"
 
 namespace zvc {
@@ -41,6 +42,32 @@ size_t FormatPoint(float x, float y, float z, char* line, size_t capacity) {
   return static_cast<size_t>(out - line);
 }
 
+// The header, then a line per point.
+bool WritePoints(platform::FileSave& file, int width, int height, int points, const float* x, const float* y,
+                 const float* z) {
+  char header[512];
+  const int headerBytes = std::snprintf(header, sizeof header,
+                                        "# .PCD v0.7 - Point Cloud Data file format\n"
+                                        "VERSION 0.7\n"
+                                        "FIELDS x y z\n"
+                                        "SIZE 4 4 4\n"
+                                        "TYPE F F F\n"
+                                        "COUNT 1 1 1\n"
+                                        "WIDTH %d\n"
+                                        "HEIGHT %d\n"
+                                        "VIEWPOINT 0 0 0 1 0 0 0\n"
+                                        "POINTS %d\n"
+                                        "DATA ascii",
+                                        width, height, points);
+  if (!file.Write(header, static_cast<size_t>(headerBytes))) return false;
+  // Room for three of the longest "%.5f" floats (about 47 characters each).
+  char line[256];
+  for (size_t i = 0; i < static_cast<size_t>(points); ++i) {
+    if (!file.Write(line, FormatPoint(x[i], y[i], z[i], line, sizeof line))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int SavePcdFile(int width, int height, const float* x, const float* y, const float* z, const char* path,
@@ -53,30 +80,10 @@ int SavePcdFile(int width, int height, const float* x, const float* y, const flo
 
   try {
     platform::FileSave file(path);
-    if (!file.IsOpen()) return RET_FAIL;
-    if (created != nullptr) *created = true;
-
-    char header[512];
-    const int headerBytes = std::snprintf(header, sizeof header,
-                                          "# .PCD v0.7 - Point Cloud Data file format\n"
-                                          "VERSION 0.7\n"
-                                          "FIELDS x y z\n"
-                                          "SIZE 4 4 4\n"
-                                          "TYPE F F F\n"
-                                          "COUNT 1 1 1\n"
-                                          "WIDTH %d\n"
-                                          "HEIGHT %d\n"
-                                          "VIEWPOINT 0 0 0 1 0 0 0\n"
-                                          "POINTS %d\n"
-                                          "DATA ascii",
-                                          width, height, points);
-    if (!file.Write(header, static_cast<size_t>(headerBytes))) return RET_FAIL;
-    // Room for three of the longest "%.5f" floats (about 47 characters each).
-    char line[256];
-    for (size_t i = 0; i < static_cast<size_t>(points); ++i) {
-      if (!file.Write(line, FormatPoint(x[i], y[i], z[i], line, sizeof line))) return RET_FAIL;
-    }
-    return file.Commit() ? RET_SUCCESS : RET_FAIL;
+    if (file.IsOpen() && created != nullptr) *created = true;
+    if (file.IsOpen() && WritePoints(file, width, height, points, x, y, z) && file.Commit()) return RET_SUCCESS;
+    LogSaveFailure(file.Problem());
+    return RET_FAIL;
   } catch (const std::bad_alloc&) {
     return RET_FAIL;
   }

@@ -1,7 +1,6 @@
 #include "pipeline/tiff_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -16,6 +15,7 @@
 
 #include "ZVCApi.h"
 #include "pipeline/image_file_size.h"
+#include "pipeline/save_failure_log.h"
 #include "platform/file_save.h"
 #include "support/log.h"
 
@@ -71,19 +71,62 @@ int LogTiffWarning(TIFF*, void*, const char* module, const char* format, va_list
   return 1;
 }
 
-// A TIFF writer on its own copy of `descriptor` (libtiff closes the one it
-// is given), reporting to the library's log.
-TiffHandle OpenForWriting(int descriptor, const char* name) {
+// libtiff writes, seeks and reads back through the save: the content goes
+// through FileSave::Write and FileSave::Seek, so that a failed write fails
+// the save with its reason (a full disk). The stream switches from reading
+// to writing only after a seek, as stdio wants.
+struct TiffOutput {
+  platform::FileSave* file;
+  bool reading = false;
+};
+
+TiffOutput& OutputOf(thandle_t handle) { return *static_cast<TiffOutput*>(handle); }
+
+tmsize_t ReadTiff(thandle_t handle, void* data, tmsize_t size) {
+  TiffOutput& out = OutputOf(handle);
+  off_t at = 0;
+  if (!out.reading && !out.file->Seek(0, SEEK_CUR, &at)) return -1;
+  out.reading = true;
+  return static_cast<tmsize_t>(std::fread(data, 1, static_cast<size_t>(size), out.file->Stream()));
+}
+
+tmsize_t WriteTiff(thandle_t handle, void* data, tmsize_t size) {
+  TiffOutput& out = OutputOf(handle);
+  off_t at = 0;
+  if (out.reading && !out.file->Seek(0, SEEK_CUR, &at)) return -1;
+  out.reading = false;
+  return out.file->Write(data, static_cast<size_t>(size)) ? size : -1;
+}
+
+toff_t SeekTiff(thandle_t handle, toff_t offset, int whence) {
+  TiffOutput& out = OutputOf(handle);
+  off_t at = 0;
+  if (!out.file->Seek(static_cast<off_t>(offset), whence, &at)) return static_cast<toff_t>(-1);
+  out.reading = false;
+  return static_cast<toff_t>(at);
+}
+
+toff_t TiffSize(thandle_t handle) {
+  platform::FileSave& file = *OutputOf(handle).file;
+  off_t at = 0, end = 0;
+  if (!file.Seek(0, SEEK_CUR, &at) || !file.Seek(0, SEEK_END, &end)) return 0;
+  file.Seek(at, SEEK_SET, &at);
+  return static_cast<toff_t>(end);
+}
+
+int CloseTiff(thandle_t) { return 0; }  // the save closes its stream
+int MapTiff(thandle_t, void**, toff_t*) { return 0; }
+void UnmapTiff(thandle_t, void*, toff_t) {}
+
+// A TIFF writer over `output`, reporting to the library's log.
+TiffHandle OpenForWriting(TiffOutput* output, const char* name) {
   const std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                              &TIFFOpenOptionsFree);
   if (!options) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &LogTiffError, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &LogTiffWarning, nullptr);
-  const int copy = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) return nullptr;
-  TiffHandle tiff(TIFFFdOpenExt(copy, name, "w", options.get()));
-  if (!tiff) close(copy);
-  return tiff;
+  return TiffHandle(TIFFClientOpenExt(name, "w", output, &ReadTiff, &WriteTiff, &SeekTiff, &CloseTiff, &TiffSize,
+                                      &MapTiff, &UnmapTiff, options.get()));
 }
 
 // BGR(A) to RGB(A): exchanges the first and third sample of every pixel.
@@ -113,20 +156,23 @@ int SaveTiffFile(const uint8_t* pixels, int width, int height, int bitsPerSample
     // Declared before the TIFF handle, which is closed before the file is
     // put in place; libtiff seeks back to write its directory.
     platform::FileSave file(path, platform::FileSave::Access::kSeekable);
-    if (!file.IsOpen()) return RET_FAIL;
-    TiffHandle tiff = OpenForWriting(fileno(file.Stream()), path);
-    if (!tiff) return RET_FAIL;
-    if (!SetTags(tiff.get(), static_cast<uint32_t>(width), static_cast<uint32_t>(height), bitsPerSample,
-                 samplesPerPixel))
-      return RET_FAIL;
-    for (int line = 0; line < height; ++line) {
-      std::memcpy(row.data(), pixels + static_cast<size_t>(height - 1 - line) * rowBytes, rowBytes);
-      if (samplesPerPixel > 1) SwapFirstAndThirdSample(row.data(), static_cast<size_t>(width), sampleBytes, pixelBytes);
-      if (TIFFWriteScanline(tiff.get(), row.data(), static_cast<uint32_t>(line), 0) < 0) return RET_FAIL;
-    }
-    if (TIFFFlush(tiff.get()) != 1) return RET_FAIL;
-    tiff.reset();
-    return file.Commit() ? RET_SUCCESS : RET_FAIL;
+    TiffOutput output{&file};
+    auto writeImage = [&] {
+      TiffHandle tiff = OpenForWriting(&output, path);
+      if (!tiff || !SetTags(tiff.get(), static_cast<uint32_t>(width), static_cast<uint32_t>(height), bitsPerSample,
+                            samplesPerPixel))
+        return false;
+      for (int line = 0; line < height; ++line) {
+        std::memcpy(row.data(), pixels + static_cast<size_t>(height - 1 - line) * rowBytes, rowBytes);
+        if (samplesPerPixel > 1)
+          SwapFirstAndThirdSample(row.data(), static_cast<size_t>(width), sampleBytes, pixelBytes);
+        if (TIFFWriteScanline(tiff.get(), row.data(), static_cast<uint32_t>(line), 0) < 0) return false;
+      }
+      return TIFFFlush(tiff.get()) == 1;
+    };
+    if (file.IsOpen() && writeImage() && file.Commit()) return RET_SUCCESS;
+    LogSaveFailure(file.Problem());
+    return RET_FAIL;
   } catch (const std::bad_alloc&) {
     return RET_FAIL;
   }

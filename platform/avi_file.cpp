@@ -12,6 +12,7 @@
 #include <libyuv/convert_from_argb.h>
 
 #include "platform/file_offsets.h"
+#include "platform/write_signals.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -138,9 +139,11 @@ struct AviFile::Impl {
   BitmapInfoHeader header{};
 
   // The file is ours from its creation: libavformat only sees these two
-  // callbacks, so a path never reaches its protocol handlers.
+  // callbacks, so a path never reaches its protocol handlers. A file-size
+  // limit or a full disk fails the write, never the process.
   static int WriteBytes(void* opaque, uint8_t* data, int size) {
     auto* self = static_cast<Impl*>(opaque);
+    const WriteSignalsHeld signals;
     int done = 0;
     while (done < size) {
       const ssize_t n = ::write(self->fd, data + done, static_cast<size_t>(size - done));

@@ -2,34 +2,47 @@
 // writers, the data files and the settings files all save through it, so
 // every save follows the same rules:
 //
-// - Nothing at the path: the new file appears there only once it is
-//   complete (mode 0666 less the umask, owned by the caller).
-// - A regular file: the new content goes to a temporary file beside it,
-//   which takes the file's owner, group and mode, reaches the disk (fsync)
-//   and is then renamed over it. On any failure the older file stays as it
-//   was and no temporary file is left.
+// - Nothing at the path: the content is written under a temporary name in
+//   the same folder and appears at the path by a rename once complete
+//   (mode 0666 less the umask, owned by the caller). It is not flushed to
+//   disk first: there is no older file that a crash could cost.
+// - A regular file: the new content goes to a temporary file beside it.
+//   Once complete it takes the file's owner, group, mode and every extended
+//   attribute (its access control list among them), reaches the disk
+//   (fsync) and is renamed over the file. The file itself is never opened
+//   for writing: a folder watcher sees the new content arrive by the rename
+//   and never a close of the old file. On any failure the older file stays
+//   as it was and no temporary file is left.
+// - A file that is a mount point (a file bind-mounted into a container),
+//   which no rename can replace: the content is gathered first, room for it
+//   is reserved, and it is then written over the file in place.
 // - A symbolic link is followed: the link stays and the file it names is
 //   replaced as above. A dangling link gets the file it names created, as
 //   any writer through it would.
 // - A FIFO or a character device is opened without waiting and written in
 //   place: a FIFO without a reader is refused at once; a reader gets the
 //   data.
-// - Refused, with nothing changed: a file the caller could not open for
-//   writing (read-only, another user's); a file with more than one name
-//   (hard links), since only an in-place write would reach every name and a
+// - Refused, with nothing changed: a file the caller may not write
+//   (read-only, another user's); a file with more than one name (hard
+//   links), since only an in-place write would reach every name and a
 //   failure half way through it would cost every name its content; a file
-//   whose owner, group or mode the replacement could not keep; a file in a
-//   folder where no temporary file can be made; a link loop; a folder, a
-//   block device or a socket.
+//   whose owner, group, mode or one of whose extended attributes the
+//   replacement could not keep; a file in a folder where no temporary file
+//   can be made; a link loop; a folder, a block device or a socket.
+//
+// Paths as long as the system allows work: the temporary file is made
+// relative to the folder, under a short name.
 #pragma once
 
-#include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+
+#include "platform/write_signals.h"
 
 namespace zvc::platform {
 
@@ -49,49 +62,78 @@ class FileSave {
 
   // False when the save was refused or nothing could be opened.
   bool IsOpen() const { return m_stream != nullptr; }
-  // The stream the content goes to, for encoders that write to one; its
-  // descriptor for those that take a descriptor.
+  // The stream the content goes to, for writers that read back or seek in
+  // what they wrote; the content itself goes through Write.
   std::FILE* Stream() const { return m_stream; }
   // True when all `size` bytes were accepted.
   bool Write(const void* data, size_t size);
+  // Moves where the next Write goes, for writers that seek back in what
+  // they wrote (fseeko's `whence`); what was written before reaches the
+  // file first, so a failure to write it fails the save here. The new
+  // position in *position.
+  bool Seek(off_t offset, int whence, off_t* position);
   // Puts the content in place (see above); true when every byte got there.
-  // After a false the target is as it was before.
+  // After a false the target is as it was before, unless it is written in
+  // place (a FIFO, a device, a mount point).
   bool Commit();
 
+  // Why the save was refused or failed ("it has other names (hard
+  // links), ...", "it cannot be written: No space left on device"), for the
+  // log; empty while nothing went wrong.
+  const std::string& Problem() const { return m_problem; }
+
  private:
-  // SIGPIPE (a reader that went away) and SIGXFSZ (a file-size limit) end
-  // the process by default. While a save lives they are held on its
-  // thread, so a write answers its error instead; the ones its writes
-  // raised are taken back when it ends.
-  class SignalsHeld {
-   public:
-    SignalsHeld();
-    ~SignalsHeld();
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-   private:
-    sigset_t m_previousMask;
-    sigset_t m_pendingBefore;
-  };
-
-  void ReplaceRegularFile(const char* path, int fd);
+  // Open looks at what the path names and readies the save for it (a
+  // stream, or a refusal); kAgain when what it found changed meanwhile (a
+  // file replaced by another save, a file created through a dangling link).
+  enum class Look { kDone, kAgain };
+  Look Open(const char* path, Access access);
+  Look ReplaceRegularFile(const char* path);
   void WriteNewFile(const std::string& path);
-  void WriteInPlace(int fd, Access access);
-  // The temporary file that will take `target`'s name: its descriptor, or
-  // -1 when it cannot be made.
-  int CreateTemporaryFor(const std::string& target, mode_t mode);
+  bool CreateThroughLink(const char* path);
+  void WriteToDevice(int fd, Access access);
+  // The folder and name the save goes to (m_folder, m_name, m_path).
+  bool UseFolderOf(const std::string& path);
+  bool CreateTemporary(mode_t mode);
+  // A stream in memory, for content written out whole on Commit.
+  bool GatherInMemory();
   bool OpenStream(int fd, const char* mode);
+  // Gives the content's file the owner, group, mode and extended
+  // attributes of the file it replaces.
+  bool KeepWhatTheFileHad(int fd);
+  bool Flush(int fd);
+  // The temporary file takes the target's name; a mount point that the
+  // look did not tell is written in place instead.
+  bool Rename();
+  // The content written over the target itself, after room is reserved.
+  bool WriteOverTarget(int content);
+  bool CopyToDevice();
+  // Records why the save fails (the first reason given); false.
+  bool Fail(const std::string& why);
+  bool FailWithError(const std::string& what, int error);
+  // Closes what a look at the path opened, removing the temporary file.
+  void CloseLook();
+  // CloseLook, and the file made through a dangling link removed.
   void Discard();
 
-  SignalsHeld m_signals;  // first in, last out
+  WriteSignalsHeld m_signals;  // first in, last out
   std::FILE* m_stream = nullptr;
-  std::string m_target;  // the name renamed over; empty for a FIFO or device
-  std::string m_temp;    // the temporary file beside it
-  int m_device = -1;     // a FIFO or device the gathered content goes to
+  std::string m_problem;
+  // The target: its folder (an O_PATH descriptor), its name there, and the
+  // two joined (for the attributes of the file it replaces).
+  int m_folder = -1;
+  std::string m_name;
+  std::string m_path;
+  std::string m_temp;  // the temporary file's name in that folder
+  // A regular file is replaced: the new one keeps what it had and reaches
+  // the disk before it takes the name.
+  bool m_replaces = false;
+  bool m_inPlace = false;  // a mount point: written over in place
+  struct stat m_original {};
+  int m_device = -1;  // a FIFO or device the gathered content goes to
   // A file this save created through a dangling link: removed again
   // unless the save completes.
-  bool m_createdTarget = false;
+  std::string m_createdPath;
   dev_t m_createdDevice = 0;
   ino_t m_createdInode = 0;
 };
@@ -102,8 +144,9 @@ struct FileChunk {
 };
 
 // Saves the chunks, one after the other, as the whole content of the file
-// at `path`. True when all of them got there.
-bool ReplaceFileContent(const char* path, std::initializer_list<FileChunk> chunks);
-bool ReplaceFileContent(const char* path, const void* data, size_t size);
+// at `path`. True when all of them got there; otherwise *problem (when
+// given) says why.
+bool ReplaceFileContent(const char* path, std::initializer_list<FileChunk> chunks, std::string* problem = nullptr);
+bool ReplaceFileContent(const char* path, const void* data, size_t size, std::string* problem = nullptr);
 
 }  // namespace zvc::platform

@@ -165,6 +165,7 @@ TEST_F(ImageProcessingExports, FlatFieldFromMakingToFileAndBack) {
   ASSERT_EQ(ZVC_CaptureSetFlatFieldCorrection(0, true), 1);
   EXPECT_EQ(ZVC_MakeDarkFrame(0, 1), -6);  // never while a switch is on
   ASSERT_EQ(ZVC_SaveFlatFieldCorrection(0, FlatFieldFile().c_str()), 1);
+  EXPECT_EQ(ZVC_SaveFlatFieldCorrection(0, nullptr), -8);  // a file that cannot be created
   ASSERT_EQ(ZVC_LoadFlatFieldCorrection(0, FlatFieldFile().c_str()), 1);
   // The capture field of view is back where it was: the full sensor.
   int width = 0, height = 0;

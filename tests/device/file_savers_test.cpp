@@ -1,22 +1,33 @@
 // Every saver of the library (image files, data files, the settings file)
 // given every kind of path a user may name: what it answers, what becomes
-// of the file that was there, of links, owner and mode, and that nothing is
-// left beside them. Each call runs in a child process of its own, so that it
-// can run as another user or under a file-size limit, and so that a call
-// that hangs is ended and fails its case instead of the run.
+// of the file that was there, of links, owner, mode and extended
+// attributes, what a watcher of the folder sees, why a refusal says it
+// refused, and that nothing is left beside them. Each call runs in a child
+// process of its own, so that it can run as another user or under a
+// file-size limit, and so that a call that hangs is ended and fails its
+// case instead of the run. A recording under a file-size limit ends the
+// file, not the process.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -33,6 +44,8 @@
 #include "pipeline/pcd_file.h"
 #include "pipeline/tiff_file.h"
 #include "platform/private_profile.h"
+#include "support/library_state.h"
+#include "support/log.h"
 
 namespace {
 
@@ -40,10 +53,16 @@ using Bytes = std::vector<uint8_t>;
 using zvc_test::TempFolder;
 
 constexpr uid_t kUnprivileged = 65534;  // "nobody"
+constexpr uid_t kAnotherUser = 4242;
 constexpr mode_t kChildUmask = 022;
 constexpr rlim_t kFileSizeLimit = 32;  // below every saver's output
 constexpr int kCannotDropPrivileges = 100;
-constexpr auto kWatchdog = std::chrono::seconds(5);
+constexpr auto kWatchdog = std::chrono::seconds(10);
+constexpr size_t kLongPath = 4085;   // bytes: one a plain open() takes, less than PATH_MAX
+constexpr int kRoundsAtOnce = 2000;  // saves of each of two processes to one path
+// A folder in memory, where a flush costs nothing: two saves there race
+// each other thousands of times in a fraction of a second.
+constexpr char kMemoryFolder[] = "/dev/shm";
 
 // How the child process that makes the call is set up.
 enum class Child { kPlain, kUnprivileged, kFullDisk };
@@ -54,62 +73,91 @@ struct ChildResult {
   bool skipped = false;  // it could not drop its privileges
   int code = 0;          // the saver's answer
   std::string standardError;
+  std::string log;     // the library's log in the child
   Bytes readFromFifo;  // what a reader of the FIFO got
 };
 
-// Runs `save` in a child process set up as asked, with its standard error
-// in a file; waits for it at most kWatchdog, reading `fifoReader` meanwhile.
-ChildResult RunInChild(const std::function<int()>& save, Child how, int fifoReader = -1) {
-  TempFolder scratch;
-  const std::string errors = scratch.File("stderr");
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (fifoReader >= 0) close(fifoReader);  // the reader is the parent
+// A child process that runs a call, its standard error going to a file and
+// the library's log to a FIFO (which no file-size limit applies to) that
+// the parent reads.
+class ChildCall {
+ public:
+  // `fileSizeLimit` applies to kFullDisk, where SIGXFSZ keeps its default:
+  // it ends the process unless the writer holds it.
+  ChildCall(const std::function<int()>& call, Child how, int fifoReader = -1, rlim_t fileSizeLimit = kFileSizeLimit)
+      : m_fifoReader(fifoReader) {
+    const std::string errors = m_scratch.File("stderr");
+    const std::string log = m_scratch.File("library.log");
+    mkfifo(log.c_str(), 0600);
+    m_logReader = open(log.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    m_pid = fork();
+    if (m_pid != 0) return;
+    if (fifoReader >= 0) close(fifoReader);  // the readers are the parent
+    close(m_logReader);
     const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd >= 0) dup2(fd, 2);
+    zvc::Library().pUserCallLog = new zvc::CLog(log);
     umask(kChildUmask);
     if (how == Child::kUnprivileged && geteuid() == 0 &&
         (setgroups(0, nullptr) != 0 || setgid(kUnprivileged) != 0 || setuid(kUnprivileged) != 0))
       _exit(kCannotDropPrivileges);
     if (how == Child::kFullDisk) {
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{kFileSizeLimit, kFileSizeLimit};
+      const rlimit limit{fileSizeLimit, fileSizeLimit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    _exit(save() & 0xFF);
+    _exit(call() & 0xFF);
   }
-  ChildResult result;
-  if (pid < 0) {
-    ADD_FAILURE() << "fork failed";
+  ~ChildCall() { close(m_logReader); }
+  ChildCall(const ChildCall&) = delete;
+  ChildCall& operator=(const ChildCall&) = delete;
+
+  // Waits for the child at most kWatchdog, reading the FIFOs meanwhile.
+  ChildResult Wait() {
+    ChildResult result;
+    if (m_pid < 0) {
+      ADD_FAILURE() << "fork failed";
+      return result;
+    }
+    Bytes log;
+    auto drain = [&] {
+      Drain(m_fifoReader, &result.readFromFifo);
+      Drain(m_logReader, &log);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
+    int status = 0;
+    while (waitpid(m_pid, &status, WNOHANG) == 0) {
+      drain();
+      if (std::chrono::steady_clock::now() > deadline) {
+        result.hung = true;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    drain();
+    if (!result.hung && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    if (!result.hung && WIFEXITED(status)) {
+      result.skipped = WEXITSTATUS(status) == kCannotDropPrivileges;
+      result.code = static_cast<int8_t>(WEXITSTATUS(status));
+    }
+    result.standardError = zvc_test::ReadText(m_scratch.File("stderr"));
+    result.log.assign(log.begin(), log.end());
     return result;
   }
-  auto drain = [&] {
+
+ private:
+  static void Drain(int fd, Bytes* into) {
     uint8_t buffer[4096];
     ssize_t n;
-    while (fifoReader >= 0 && (n = read(fifoReader, buffer, sizeof buffer)) > 0)
-      result.readFromFifo.insert(result.readFromFifo.end(), buffer, buffer + n);
-  };
-  const auto deadline = std::chrono::steady_clock::now() + kWatchdog;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    drain();
-    if (std::chrono::steady_clock::now() > deadline) {
-      result.hung = true;
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0) into->insert(into->end(), buffer, buffer + n);
   }
-  drain();
-  if (!result.hung && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  if (!result.hung && WIFEXITED(status)) {
-    result.skipped = WEXITSTATUS(status) == kCannotDropPrivileges;
-    result.code = static_cast<int8_t>(WEXITSTATUS(status));
-  }
-  result.standardError = zvc_test::ReadText(errors);
-  return result;
-}
+
+  TempFolder m_scratch;
+  int m_fifoReader;
+  int m_logReader = -1;
+  pid_t m_pid = -1;
+};
 
 // The owner, group and mode of a file.
 struct Attributes {
@@ -132,6 +180,60 @@ std::string DescribeAttributes(const std::optional<Attributes>& a) {
   return text.str();
 }
 
+// Every extended attribute of a file and its value (its access list too).
+using ExtendedAttributes = std::map<std::string, Bytes>;
+
+ExtendedAttributes ExtendedAttributesOf(const std::string& path) {
+  ExtendedAttributes attributes;
+  char names[4096];
+  const ssize_t n = llistxattr(path.c_str(), names, sizeof names);
+  for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+    Bytes value(4096);
+    const ssize_t size = lgetxattr(path.c_str(), names + at, value.data(), value.size());
+    value.resize(size < 0 ? 0 : static_cast<size_t>(size));
+    attributes[names + at] = value;
+  }
+  return attributes;
+}
+
+std::string DescribeExtendedAttributes(const ExtendedAttributes& attributes) {
+  std::string text;
+  for (const auto& [name, value] : attributes) text += name + " (" + std::to_string(value.size()) + " bytes) ";
+  return text.empty() ? "none" : text;
+}
+
+// A POSIX access list as the kernel keeps it in "system.posix_acl_access".
+struct AccessEntry {
+  uint16_t tag;
+  uint16_t permissions;
+  uint32_t id;
+};
+constexpr uint16_t kOwnerEntry = 0x01, kUserEntry = 0x02, kGroupEntry = 0x04, kMaskEntry = 0x10, kOtherEntry = 0x20;
+constexpr uint32_t kNoId = 0xFFFFFFFF;
+
+Bytes AccessListBytes(std::initializer_list<AccessEntry> entries) {
+  Bytes bytes;
+  auto put = [&](uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  };
+  put(2, 4);  // version
+  for (const AccessEntry& e : entries) {
+    put(e.tag, 2);
+    put(e.permissions, 2);
+    put(e.id, 4);
+  }
+  return bytes;
+}
+
+// A file capability (version 2): only a process that may grant
+// capabilities may set one.
+Bytes FileCapabilityBytes() {
+  Bytes bytes(20, 0);
+  bytes[3] = 0x02;  // revision 2
+  bytes[5] = 0x04;  // CAP_NET_BIND_SERVICE (bit 10) permitted
+  return bytes;
+}
+
 std::string LinkTarget(const std::string& path) {
   char text[4096];
   const ssize_t n = readlink(path.c_str(), text, sizeof text);
@@ -146,12 +248,72 @@ void MakeFile(const std::string& path, const Bytes& content, mode_t mode, uid_t 
   EXPECT_EQ(chmod(path.c_str(), mode), 0);
 }
 
+// The events a watcher of a folder gets: IN_CLOSE_WRITE (the usual trigger
+// of hot-folder pipelines) and IN_MOVED_TO, with the names they name.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const std::string& folder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(m_fd, 0);
+    EXPECT_GE(inotify_add_watch(m_fd, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO), 0);
+  }
+  ~FolderWatch() { close(m_fd); }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+
+  // The names of the events of this kind so far.
+  std::vector<std::string> Names(uint32_t kind) {
+    char buffer[65536] __attribute__((aligned(__alignof__(inotify_event))));
+    ssize_t n;
+    while ((n = read(m_fd, buffer, sizeof buffer)) > 0) {
+      for (char* at = buffer; at < buffer + n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        m_events.emplace_back(event->mask, event->len > 0 ? event->name : "");
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    std::vector<std::string> names;
+    for (const auto& [mask, name] : m_events)
+      if ((mask & kind) != 0) names.push_back(name);
+    return names;
+  }
+
+ private:
+  int m_fd;
+  std::vector<std::pair<uint32_t, std::string>> m_events;
+};
+
+// A file bind-mounted over another, as containers mount configuration
+// files; unmounted again when it ends.
+class BindMount {
+ public:
+  BindMount(const std::string& source, const std::string& target) : m_target(target) {
+    if (mount(source.c_str(), target.c_str(), nullptr, MS_BIND, nullptr) == 0) {
+      m_mounted = true;
+    } else {
+      m_error = std::strerror(errno);
+    }
+  }
+  ~BindMount() {
+    if (m_mounted) umount2(m_target.c_str(), MNT_DETACH);
+  }
+  BindMount(const BindMount&) = delete;
+  BindMount& operator=(const BindMount&) = delete;
+  bool Mounted() const { return m_mounted; }
+  const std::string& Error() const { return m_error; }
+
+ private:
+  std::string m_target;
+  bool m_mounted = false;
+  std::string m_error;
+};
+
 struct Saver {
   const char* name;
-  std::function<int(const char* path)> save;
+  // Saves content `variant` (0 or 1) to the path.
+  std::function<int(const char* path, int variant)> save;
   // Rewrites what is there (the settings file): it reads the file first, so
   // a FIFO is refused even with a reader, and it keeps a lock file beside
-  // the name it is given.
+  // the name it is given. It writes no line to the library's log.
   bool rewrites = false;
 };
 
@@ -160,14 +322,17 @@ struct Saver {
 enum class Outcome { kSaved, kRefused };
 
 struct Scene {
-  std::string path;                              // what the saver is given
-  std::string file;                              // the file whose content counts
-  std::optional<Bytes> old;                      // its content before, if any
-  std::optional<Attributes> attributes;          // its owner and mode before
+  std::string path;                                        // what the saver is given
+  std::string file;                                        // the file whose content counts
+  std::optional<Bytes> old;                                // its content before, if any
+  std::optional<Attributes> attributes;                    // its owner and mode before
   std::vector<std::pair<std::string, std::string>> links;  // links and their targets, to stay
-  std::vector<std::string> otherNames;           // hard links that keep the old content
-  std::vector<std::string> entries;              // the folder's entries after
+  std::vector<std::string> otherNames;                     // hard links that keep the old content
+  std::vector<std::string> entries;                        // the folder's entries after
   int fifoReader = -1;
+  std::shared_ptr<FolderWatch> watch{};                    // a watcher of the file's folder
+  std::shared_ptr<BindMount> mount{};                      // the file is a mount point
+  std::string skip{};                                      // why the scene cannot be made here
 };
 
 struct Row {
@@ -179,6 +344,11 @@ struct Row {
   bool rewriterSaves = true;
   // The scene can only be made by root.
   bool needsRoot = false;
+  // What a refusal's line in the library's log says.
+  const char* reason = nullptr;
+  // Two processes save to the path at once, kRoundsAtOnce times each, in
+  // kMemoryFolder.
+  bool twoAtOnce = false;
 };
 
 const Attributes kNewFile{geteuid(), getegid(), 0666 & ~kChildUmask};
@@ -197,6 +367,25 @@ Scene LinkToAFile(const TempFolder& f, const Bytes& old, mode_t mode) {
                {}, {"link", "target"}};
 }
 
+// A file of `old` at a path of exactly kLongPath bytes, folders of long
+// names leading to it.
+Scene FileAtALongPath(const TempFolder& f, const Bytes& old) {
+  const std::string name = "/out";
+  const size_t folderBytes = kLongPath - name.size();
+  std::string folder = f.Path();
+  while (folderBytes - folder.size() > 256) {
+    folder += "/" + std::string(250, 'd');
+    mkdir(folder.c_str(), 0755);
+  }
+  folder += "/" + std::string(folderBytes - folder.size() - 1, 'e');
+  mkdir(folder.c_str(), 0755);
+  const std::string path = folder + name;
+  EXPECT_EQ(path.size(), kLongPath);
+  MakeFile(path, old, 0640);
+  const std::string top = path.substr(f.Path().size() + 1, path.find('/', f.Path().size() + 1) - f.Path().size() - 1);
+  return Scene{path, path, old, AttributesOf(path), {}, {}, {top}};
+}
+
 std::vector<Row> Rows() {
   const bool root = geteuid() == 0;
   return {
@@ -207,8 +396,40 @@ std::vector<Row> Rows() {
       {"ExistingFile", Child::kPlain, Outcome::kSaved,
        [root](const TempFolder& f, const Bytes& old) {
          // Root saves another user's file: it stays theirs.
-         return PlainFile(f, old, 0640, root ? 4242 : geteuid(), root ? 4243 : getegid());
+         return PlainFile(f, old, 0640, root ? kAnotherUser : geteuid(), root ? 4243 : getegid());
        }},
+      // The file's own access list (a named user may write it, its group
+      // only read it) and an attribute of the user's stay with it; the
+      // save runs as the file's owner.
+      {"AttributesAndAccessList", Child::kUnprivileged, Outcome::kSaved,
+       [root](const TempFolder& f, const Bytes& old) {
+         chmod(f.Path().c_str(), 0777);
+         Scene scene = PlainFile(f, old, 0660, root ? kUnprivileged : geteuid(), root ? kUnprivileged : getegid());
+         const Bytes list = AccessListBytes({{kOwnerEntry, 6, kNoId},
+                                             {kUserEntry, 6, kAnotherUser},
+                                             {kGroupEntry, 4, kNoId},
+                                             {kMaskEntry, 6, kNoId},
+                                             {kOtherEntry, 0, kNoId}});
+         const std::string origin = "camera 17";
+         if (setxattr(scene.file.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0 ||
+             setxattr(scene.file.c_str(), "user.origin", origin.data(), origin.size(), 0) != 0)
+           scene.skip =
+               std::string("the file system keeps no access lists or user attributes: ") + std::strerror(errno);
+         scene.attributes = AttributesOf(scene.file);
+         return scene;
+       }},
+      // The replacement could not take an attribute of the file (a file
+      // capability, which only a process that may grant them can set).
+      {"AttributeThatCannotBeKept", Child::kUnprivileged, Outcome::kRefused,
+       [](const TempFolder& f, const Bytes& old) {
+         chmod(f.Path().c_str(), 0777);
+         Scene scene = PlainFile(f, old, 0644, kUnprivileged, kUnprivileged);
+         const Bytes capability = FileCapabilityBytes();
+         if (setxattr(scene.file.c_str(), "security.capability", capability.data(), capability.size(), 0) != 0)
+           scene.skip = std::string("no file capability can be set here: ") + std::strerror(errno);
+         return scene;
+       },
+       true, true, "\"security.capability\" cannot be kept"},
       {"SymlinkToAFile", Child::kPlain, Outcome::kSaved,
        [](const TempFolder& f, const Bytes& old) { return LinkToAFile(f, old, 0604); }},
       {"HardLinkedFile", Child::kPlain, Outcome::kRefused,
@@ -218,14 +439,24 @@ std::vector<Row> Rows() {
          scene.otherNames = {f.File("other")};
          scene.entries = {"out", "other"};
          return scene;
-       }},
+       },
+       true, false, "hard links"},
       // Read-only to the caller: as root the call runs as another user, in
       // a folder that user may write (so a rename could replace the file).
       {"ReadOnlyFile", Child::kUnprivileged, Outcome::kRefused,
        [](const TempFolder& f, const Bytes& old) {
          chmod(f.Path().c_str(), 0777);
          return PlainFile(f, old, 0444);
-       }},
+       },
+       true, false, "may not write it"},
+      // The caller's own file in a folder it may not add to.
+      {"ReadOnlyFolder", Child::kUnprivileged, Outcome::kRefused,
+       [root](const TempFolder& f, const Bytes& old) {
+         Scene scene = PlainFile(f, old, 0644, root ? kUnprivileged : geteuid(), root ? kUnprivileged : getegid());
+         chmod(f.Path().c_str(), 0555);
+         return scene;
+       },
+       true, false, "its folder takes no new file"},
       // The caller may write the file but could not give its replacement
       // the file's group (as root: the call runs as the file's owner).
       {"FileOfAnotherGroup", Child::kUnprivileged, Outcome::kRefused,
@@ -233,7 +464,7 @@ std::vector<Row> Rows() {
          chmod(f.Path().c_str(), 0777);
          return PlainFile(f, old, 0664, kUnprivileged, 0);
        },
-       true, true},
+       true, true, "owner and group cannot be kept"},
       {"DanglingLink", Child::kPlain, Outcome::kSaved,
        [](const TempFolder& f, const Bytes&) {
          symlink("target", f.File("link").c_str());
@@ -246,12 +477,14 @@ std::vector<Row> Rows() {
          symlink("a", f.File("b").c_str());
          return Scene{f.File("a"), "", std::nullopt, std::nullopt, {{f.File("a"), "b"}, {f.File("b"), "a"}}, {},
                       {"a", "b"}};
-       }},
+       },
+       true, false, "symbolic links"},
       {"FifoWithoutReader", Child::kPlain, Outcome::kRefused,
        [](const TempFolder& f, const Bytes&) {
          mkfifo(f.File("fifo").c_str(), 0600);
          return Scene{f.File("fifo"), "", std::nullopt, std::nullopt, {}, {}, {"fifo"}};
-       }},
+       },
+       true, false, "without a reader"},
       // Writing images into a pipe may be what the caller wants.
       {"FifoWithReader", Child::kPlain, Outcome::kSaved,
        [](const TempFolder& f, const Bytes&) {
@@ -262,134 +495,255 @@ std::vector<Row> Rows() {
        },
        false},
       {"FullDisk", Child::kFullDisk, Outcome::kRefused,
-       [](const TempFolder& f, const Bytes& old) { return PlainFile(f, old, 0640); }},
+       [](const TempFolder& f, const Bytes& old) { return PlainFile(f, old, 0640); }, true, false, "File too large"},
       // The link stays, and so does the file it names, whole.
       {"FullDiskThroughALink", Child::kFullDisk, Outcome::kRefused,
-       [](const TempFolder& f, const Bytes& old) { return LinkToAFile(f, old, 0640); }},
+       [](const TempFolder& f, const Bytes& old) { return LinkToAFile(f, old, 0640); }, true, false, "File too large"},
+      // A hot-folder pipeline's watcher: the old content is never reported
+      // as a finished file; the new one arrives by a rename.
+      {"WatchedFolder", Child::kPlain, Outcome::kSaved,
+       [](const TempFolder& f, const Bytes& old) {
+         Scene scene = PlainFile(f, old, 0644);
+         scene.watch = std::make_shared<FolderWatch>(f.Path());
+         return scene;
+       }},
+      {"LongPath", Child::kPlain, Outcome::kSaved, &FileAtALongPath},
+      // A configuration file mounted into a container: no rename can
+      // replace it, so it is written in place.
+      {"BindMountedFile", Child::kPlain, Outcome::kSaved,
+       [](const TempFolder& f, const Bytes& old) {
+         MakeFile(f.File("mounted"), old, 0640);
+         MakeFile(f.File("out"), {}, 0600);
+         Scene scene{f.File("out"), f.File("out"), old, AttributesOf(f.File("mounted")), {}, {}, {"mounted", "out"}};
+         scene.mount = std::make_shared<BindMount>(f.File("mounted"), f.File("out"));
+         if (!scene.mount->Mounted()) scene.skip = "a file cannot be bind-mounted here: " + scene.mount->Error();
+         return scene;
+       },
+       true, true},
+      // Two processes save to one file, again and again: each save answers
+      // 1 and the file always holds one of them whole.
+      {"TwoSavesAtOnce", Child::kPlain, Outcome::kSaved,
+       [](const TempFolder& f, const Bytes& old) { return PlainFile(f, old, 0644); }, true, false, nullptr, true},
   };
 }
 
 // What `saver` writes over a regular file holding `old` (or where there is
 // none), saved here in the test's own process.
-Bytes NewContent(const Saver& saver, const std::optional<Bytes>& old) {
+Bytes NewContent(const Saver& saver, const std::optional<Bytes>& old, int variant) {
   TempFolder folder;
   const std::string path = folder.File("reference");
   if (old) zvc_test::WriteBytes(path, *old);
-  EXPECT_EQ(saver.save(path.c_str()), RET_SUCCESS) << saver.name;
+  EXPECT_EQ(saver.save(path.c_str(), variant), RET_SUCCESS) << saver.name;
   return zvc_test::ReadBytes(path);
 }
 
-class FileSavers : public DeviceTest {};
+// The savers with the contents they save: two of each, so that two saves
+// at once can be told apart.
+class SaverSet {
+ public:
+  explicit SaverSet(zvc::CDevice* device) {
+    for (int v = 0; v < 2; ++v) {
+      m_pixels[v].resize(16 * 16 * 3);
+      for (size_t i = 0; i < m_pixels[v].size(); ++i) m_pixels[v][i] = static_cast<uint8_t>(i * 7 + v * 90);
+      m_coordinates[v].assign(16, 1.25f + static_cast<float>(v));
+      EXPECT_EQ(m_colour[v].ColorCorrectSet(zvc::ColourCorrection::kEqualise, 170 + v, 181, 192), RET_SUCCESS);
+      zvc::FieldOfView window;
+      window.nColSize = window.nWidth = 2;
+      window.nRowSize = window.nHeight = 2;
+      window.ulTotalPixels = window.ulTotalBytes = 4;
+      m_flat[v] = std::make_unique<zvc::FlatField>(window);
+      m_flat[v]->SetFieldOfView(window);
+      m_flat[v]->SetFlatFrame({110, 60, static_cast<uint8_t>(10 + v), 5});
+      m_flat[v]->SetDarkFrame({10, 10, 10, 10});
+      m_value[v] = std::string(100, static_cast<char>('v' + v));
+    }
+    m_savers = {
+        {"BMP", [this](const char* p, int v) { return zvc::SaveBmpFile(m_pixels[v].data(), 16, 16, 24, p); }},
+        {"JPEG", [this](const char* p, int v) { return zvc::SaveJpegFile(m_pixels[v].data(), 16, 16, 24, 90, p); }},
+        {"TIFF", [this](const char* p, int v) { return zvc::SaveTiffFile(m_pixels[v].data(), 16, 16, 8, 3, p); }},
+        {"PCD",
+         [this](const char* p, int v) {
+           float* c = m_coordinates[v].data();
+           return zvc::SavePcdFile(4, 4, c, c, c, p);
+         }},
+        {"parameter file", [device](const char* p, int) { return device->SaveParamToFile(p); }},
+        {"colour-correct table", [this](const char* p, int v) { return m_colour[v].ColorCorrectTableSave(p, 64); }},
+        {"flat field", [this](const char* p, int v) { return m_flat[v]->SaveFlatFieldCorrection(p); }},
+        {"settings file",
+         [this](const char* p, int v) {
+           return zvc::platform::WritePrivateProfileString("Test", "Key", m_value[v].c_str(), p) ? RET_SUCCESS
+                                                                                                 : RET_FAIL;
+         },
+         true},
+    };
+  }
+  const std::vector<Saver>& Savers() const { return m_savers; }
 
-TEST_F(FileSavers, EverySaverFollowsTheSameRulesForEveryKindOfPath) {
+ private:
+  std::vector<uint8_t> m_pixels[2];
+  std::vector<float> m_coordinates[2];
+  zvc::ColourCorrection m_colour[2];
+  std::unique_ptr<zvc::FlatField> m_flat[2];
+  std::string m_value[2];
+  std::vector<Saver> m_savers;
+};
+
+class FileSaveRules : public DeviceTest, public ::testing::WithParamInterface<Row> {};
+
+TEST_P(FileSaveRules, EverySaverFollowsThem) {
+  const Row& row = GetParam();
+  if (row.needsRoot && geteuid() != 0) GTEST_SKIP() << "only root can make this scene";
   zvc::CDevice* device = Build(0, 64);
   ASSERT_NE(device, nullptr);
-
-  std::vector<uint8_t> pixels(16 * 16 * 3);
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 7);
-  std::vector<float> coordinates(16, 1.25f);
-  zvc::ColourCorrection colour;
-  ASSERT_EQ(colour.ColorCorrectSet(zvc::ColourCorrection::kEqualise, 170, 181, 192), RET_SUCCESS);
-  zvc::FieldOfView window;
-  window.nColSize = window.nWidth = 2;
-  window.nRowSize = window.nHeight = 2;
-  window.ulTotalPixels = window.ulTotalBytes = 4;
-  zvc::FlatField flat(window);
-  flat.SetFieldOfView(window);
-  flat.SetFlatFrame({110, 60, 10, 5});
-  flat.SetDarkFrame({10, 10, 10, 10});
-  const std::string longValue(100, 'v');
-
-  const std::vector<Saver> savers = {
-      {"BMP", [&](const char* p) { return zvc::SaveBmpFile(pixels.data(), 16, 16, 24, p); }},
-      {"JPEG", [&](const char* p) { return zvc::SaveJpegFile(pixels.data(), 16, 16, 24, 90, p); }},
-      {"TIFF", [&](const char* p) { return zvc::SaveTiffFile(pixels.data(), 16, 16, 8, 3, p); }},
-      {"PCD",
-       [&](const char* p) {
-         float* c = coordinates.data();
-         return zvc::SavePcdFile(4, 4, c, c, c, p);
-       }},
-      {"parameter file", [&](const char* p) { return device->SaveParamToFile(p); }},
-      {"colour-correct table", [&](const char* p) { return colour.ColorCorrectTableSave(p, 64); }},
-      {"flat field", [&](const char* p) { return flat.SaveFlatFieldCorrection(p); }},
-      {"settings file",
-       [&](const char* p) {
-         return zvc::platform::WritePrivateProfileString("Test", "Key", longValue.c_str(), p) ? RET_SUCCESS
-                                                                                             : RET_FAIL;
-       },
-       true},
-  };
+  const SaverSet set(device);
   // Something every saver can rewrite: a settings file too.
   const std::string oldText = "[Old]\r\nKept=1\r\n";
   const Bytes old(oldText.begin(), oldText.end());
 
-  for (const Row& row : Rows()) {
-    if (row.needsRoot && geteuid() != 0) {
-      std::cout << "[  SKIPPED ] " << row.name << ": only root can make its scene\n";
+  if (row.twoAtOnce && access(kMemoryFolder, W_OK) != 0) GTEST_SKIP() << "no folder in memory here";
+
+  for (const Saver& saver : set.Savers()) {
+    SCOPED_TRACE(std::string(saver.name) + " to " + row.name);
+    TempFolder folder(row.twoAtOnce ? kMemoryFolder : std::filesystem::temp_directory_path());
+    const Scene scene = row.make(folder, old);
+    if (!scene.skip.empty()) GTEST_SKIP() << scene.skip;
+    const bool saves = row.outcome == Outcome::kSaved && (row.rewriterSaves || !saver.rewrites);
+    const Bytes expected = saves ? NewContent(saver, scene.old, 0) : Bytes{};
+    const ExtendedAttributes extendedBefore =
+        scene.file.empty() ? ExtendedAttributes{} : ExtendedAttributesOf(scene.file);
+
+    std::vector<ChildResult> results;
+    if (row.twoAtOnce) {
+      auto rounds = [&](int variant) -> int {
+        for (int i = 0; i < kRoundsAtOnce; ++i) {
+          const int code = saver.save(scene.path.c_str(), variant);
+          if (code != RET_SUCCESS) return code;
+        }
+        return RET_SUCCESS;
+      };
+      ChildCall first([&] { return rounds(0); }, row.child), second([&] { return rounds(1); }, row.child);
+      results = {first.Wait(), second.Wait()};
+    } else {
+      ChildCall call([&] { return saver.save(scene.path.c_str(), 0); }, row.child, scene.fifoReader);
+      results = {call.Wait()};
+    }
+    if (scene.fifoReader >= 0) close(scene.fifoReader);
+    if (results[0].skipped) {
+      std::cout << "[  SKIPPED ] " << saver.name << " to " << row.name << ": cannot drop privileges\n";
       continue;
     }
-    for (const Saver& saver : savers) {
-      SCOPED_TRACE(std::string(saver.name) + " to " + row.name);
-      TempFolder folder;
-      const Scene scene = row.make(folder, old);
-      const bool saves = row.outcome == Outcome::kSaved && (row.rewriterSaves || !saver.rewrites);
-      const Bytes expected = saves ? NewContent(saver, scene.old) : Bytes{};
-
-      const ChildResult result = RunInChild([&] { return saver.save(scene.path.c_str()); }, row.child,
-                                            scene.fifoReader);
-      if (scene.fifoReader >= 0) close(scene.fifoReader);
-      if (result.skipped) {
-        std::cout << "[  SKIPPED ] " << saver.name << " to " << row.name << ": cannot drop privileges\n";
-        continue;
-      }
+    for (const ChildResult& result : results) {
       if (result.hung || result.signal != 0) {
-        ADD_FAILURE() << (result.hung ? "no answer within the watchdog's time" : "ended by a signal");
+        ADD_FAILURE() << (result.hung ? "no answer within the watchdog's time"
+                                      : "ended by signal " + std::to_string(result.signal));
         continue;
       }
       EXPECT_EQ(result.code, saves ? RET_SUCCESS : RET_FAIL);
       EXPECT_EQ(result.standardError, "");
-
-      if (!scene.file.empty()) {
-        const std::optional<Attributes> after = AttributesOf(scene.file);
-        if (saves) {
-          EXPECT_EQ(zvc_test::ReadBytes(scene.file), expected);
-          EXPECT_TRUE(after && *after == scene.attributes.value_or(kNewFile)) << DescribeAttributes(after);
-        } else if (scene.old) {
-          EXPECT_EQ(zvc_test::ReadBytes(scene.file), *scene.old);
-          EXPECT_TRUE(after && *after == *scene.attributes) << DescribeAttributes(after);
-        }
+      if (!saves && row.reason != nullptr && !saver.rewrites) {
+        EXPECT_NE(result.log.find(row.reason), std::string::npos) << "the log says: " << result.log;
       }
-      if (scene.fifoReader >= 0) {
-        EXPECT_EQ(result.readFromFifo, expected);
-      }
-      for (const auto& [link, target] : scene.links) {
-        struct stat info {};
-        EXPECT_TRUE(lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) << link << " is no longer a link";
-        EXPECT_EQ(LinkTarget(link), target);
-      }
-      for (const std::string& name : scene.otherNames) {
-        EXPECT_EQ(zvc_test::ReadBytes(name), old) << name;
-        struct stat a {}, b {};
-        EXPECT_TRUE(stat(name.c_str(), &a) == 0 && stat(scene.file.c_str(), &b) == 0 && a.st_ino == b.st_ino &&
-                    a.st_nlink == 2)
-            << "the names no longer share one file";
-      }
-      if (row.name == std::string("FifoWithoutReader") || row.name == std::string("FifoWithReader")) {
-        struct stat info {};
-        EXPECT_TRUE(lstat(scene.path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
-      }
-      // Nothing beside them (the settings file's lock file stays, by design).
-      std::vector<std::string> entries;
-      for (const std::string& name : folder.Entries()) {
-        if (!(saver.rewrites && name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0))
-          entries.push_back(name);
-      }
-      std::sort(entries.begin(), entries.end());
-      std::vector<std::string> expectedEntries = scene.entries;
-      std::sort(expectedEntries.begin(), expectedEntries.end());
-      EXPECT_EQ(entries, expectedEntries);
     }
+
+    if (!scene.file.empty()) {
+      const std::optional<Attributes> after = AttributesOf(scene.file);
+      if (saves) {
+        const Bytes content = zvc_test::ReadBytes(scene.file);
+        if (row.twoAtOnce) {
+          EXPECT_TRUE(content == expected || content == NewContent(saver, scene.old, 1)) << "not one save whole";
+        } else {
+          EXPECT_EQ(content, expected);
+        }
+        EXPECT_TRUE(after && *after == scene.attributes.value_or(kNewFile)) << DescribeAttributes(after);
+      } else if (scene.old) {
+        EXPECT_EQ(zvc_test::ReadBytes(scene.file), *scene.old);
+        EXPECT_TRUE(after && *after == *scene.attributes) << DescribeAttributes(after);
+      }
+      if (scene.old) {
+        const ExtendedAttributes extendedAfter = ExtendedAttributesOf(scene.file);
+        EXPECT_TRUE(extendedAfter == extendedBefore) << "before: " << DescribeExtendedAttributes(extendedBefore)
+                                                     << "; after: " << DescribeExtendedAttributes(extendedAfter);
+      }
+    }
+    if (scene.fifoReader >= 0) {
+      EXPECT_EQ(results[0].readFromFifo, expected);
+    }
+    if (scene.watch) {
+      const std::vector<std::string> closed = scene.watch->Names(IN_CLOSE_WRITE);
+      EXPECT_EQ(std::count(closed.begin(), closed.end(), "out"), 0) << "a watcher saw \"out\" closed after writing";
+      const std::vector<std::string> moved = scene.watch->Names(IN_MOVED_TO);
+      EXPECT_EQ(std::count(moved.begin(), moved.end(), "out"), 1) << "the new file did not arrive by a rename";
+    }
+    for (const auto& [link, target] : scene.links) {
+      struct stat info {};
+      EXPECT_TRUE(lstat(link.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) << link << " is no longer a link";
+      EXPECT_EQ(LinkTarget(link), target);
+    }
+    for (const std::string& name : scene.otherNames) {
+      EXPECT_EQ(zvc_test::ReadBytes(name), old) << name;
+      struct stat a {}, b {};
+      EXPECT_TRUE(stat(name.c_str(), &a) == 0 && stat(scene.file.c_str(), &b) == 0 && a.st_ino == b.st_ino &&
+                  a.st_nlink == 2)
+          << "the names no longer share one file";
+    }
+    if (row.name == std::string("FifoWithoutReader") || row.name == std::string("FifoWithReader")) {
+      struct stat info {};
+      EXPECT_TRUE(lstat(scene.path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode));
+    }
+    // Nothing beside them (the settings file's lock file stays, by design).
+    chmod(folder.Path().c_str(), 0755);
+    std::vector<std::string> entries;
+    for (const std::string& name : folder.Entries()) {
+      if (!(saver.rewrites && name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0))
+        entries.push_back(name);
+    }
+    std::sort(entries.begin(), entries.end());
+    std::vector<std::string> expectedEntries = scene.entries;
+    std::sort(expectedEntries.begin(), expectedEntries.end());
+    EXPECT_EQ(entries, expectedEntries);
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(KindsOfPath, FileSaveRules, ::testing::ValuesIn(Rows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+class FileSavers : public DeviceTest {};
+
+// A recording of the application's frames into a file that reaches the
+// process's file-size limit: the frames past it are refused (-8), the
+// process goes on, and the stop closes what was written.
+TEST_F(FileSavers, ARecordingUnderAFileSizeLimitEndsItsFileNotTheProcess) {
+  zvc::CDevice* device = Build(0, 64);
+  ASSERT_NE(device, nullptr);
+  TempFolder folder;
+  const std::string path = folder.File("recording.avi");
+  constexpr int kWidth = 320, kHeight = 240;  // frames beyond libav's write buffer go to the file at once
+  constexpr rlim_t kLimit = 1 << 20;
+  constexpr int kSaw1 = 1, kSaw8 = 2, kStopped = 4;
+  ChildCall call(
+      [&] {
+        setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
+        zvc::AviRecorder& recorder = device->Recorder();
+        if (recorder.RecordStartExEx(true, 25.0f, kWidth, kHeight, 24, path.c_str(), false) != RET_SUCCESS) return 0;
+        const std::vector<uint8_t> frame(kWidth * kHeight * 3, 0x5A);
+        int seen = 0;
+        for (int i = 0; i < 12; ++i) {
+          const int code = recorder.RecordAddOneFrame(frame.data(), i, kWidth, kHeight, 24);
+          seen |= code == RET_SUCCESS ? kSaw1 : code == RET_FAIL ? kSaw8 : 0;
+        }
+        const int stop = recorder.RecordStop();
+        if ((stop == RET_SUCCESS || stop == RET_FAIL) && !recorder.IsRecording()) seen |= kStopped;
+        return seen;
+      },
+      Child::kFullDisk, -1, kLimit);
+  const ChildResult result = call.Wait();
+  ASSERT_FALSE(result.hung);
+  ASSERT_EQ(result.signal, 0) << "the process was ended by a signal";
+  EXPECT_EQ(result.code, kSaw1 | kSaw8 | kStopped);
+  const Bytes written = zvc_test::ReadBytes(path);
+  EXPECT_GT(written.size(), static_cast<size_t>(kWidth * kHeight * 3));
+  EXPECT_LE(written.size(), static_cast<size_t>(kLimit));
+  EXPECT_EQ(std::string(written.begin(), written.begin() + std::min<size_t>(4, written.size())), "RIFF");
 }
 
 }  // namespace

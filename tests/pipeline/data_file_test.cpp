@@ -211,29 +211,57 @@ long ChildPeakKiB(const std::function<int()>& call, int* code) {
 
 // A loader reads the header first and compares the length it announces
 // with the file's before it reads or allocates anything more: a sparse file
-// of 1.3 GB costs no more memory than its header.
-TEST(DataFileLoaders, CheckTheHeaderAndTheLengthItAnnouncesBeforeReadingTheRest) {
+// of 1.3 GB whose header announces another length costs no more memory
+// than its header. A file as long as its header says is read once,
+// straight into the buffers that keep it: its load's peak memory stays
+// near the file's own size. (The files are sparse, so they cost no disk.)
+TEST(DataFileLoaders, CheckTheHeaderFirstAndReadTheRestOnceIntoWhatKeepsIt) {
   zvc_test::TempFolder folder;
   const zvc::FieldOfView window = SmallWindow();
   Bytes flatHeader(sizeof window);
   std::memcpy(flatHeader.data(), &window, sizeof window);
   Bytes mapHeader = OnePixelMap();
   mapHeader.resize(sizeof(zvc::CalibrationMapHeader));
+
+  // Headers of 4096 x 4096: a map of 128 MiB and a flat field of 80 MiB.
+  constexpr uint32_t kSide = 4096;
+  constexpr uint64_t kPixels = uint64_t{kSide} * kSide;
+  Bytes largeMapHeader = {0x43, 0x4D, 0x00, 0x01};  // "CM", version 0x0100
+  for (const uint32_t value : {kSide, kSide, 10u, uint32_t(2 * kPixels), uint32_t(2 * kPixels)}) {
+    for (int i = 0; i < 4; ++i) largeMapHeader.push_back(static_cast<uint8_t>(value >> (8 * i)));
+  }
+  zvc::FieldOfView largeWindow;
+  largeWindow.nColSize = largeWindow.nWidth = kSide;
+  largeWindow.nRowSize = largeWindow.nHeight = kSide;
+  largeWindow.ulTotalPixels = largeWindow.ulTotalBytes = static_cast<uint32_t>(kPixels);
+  Bytes largeFlatHeader(sizeof largeWindow);
+  std::memcpy(largeFlatHeader.data(), &largeWindow, sizeof largeWindow);
+
   zvc::FlatField flat;
   zvc::CalibrationMap map;
   auto loadFlat = [&](const char* p) { return flat.LoadFlatFieldCorrection(p); };
   auto loadMap = [&](const char* p) { return map.LoadCalibrationMapFile(p); };
+  constexpr uint64_t kRefusedBytes = 1300000000;
+  constexpr long kRefusedPeakKiB = 64 * 1024;
+  const uint64_t largeMapBytes = largeMapHeader.size() + 8 * kPixels;
+  const uint64_t largeFlatBytes = largeFlatHeader.size() + 5 * kPixels;
   struct Case {
     const char* what;
     Bytes header;
+    uint64_t bytes;  // the sparse file's length
     std::function<int(const char*)> load;
     int code;
+    long peakKiB;  // beyond a child that loads nothing, less than this
   };
   const Case cases[] = {
-      {"flat field of a 2 x 2 record", flatHeader, loadFlat, RET_FAIL},
-      {"flat field of zeros", {}, loadFlat, RET_FAIL},
-      {"calibration map of a 1 x 1 header", mapHeader, loadMap, RET_VERSIONERROR},
-      {"calibration map of zeros", {}, loadMap, RET_VERSIONERROR},
+      {"flat field of a 2 x 2 record", flatHeader, kRefusedBytes, loadFlat, RET_FAIL, kRefusedPeakKiB},
+      {"flat field of zeros", {}, kRefusedBytes, loadFlat, RET_FAIL, kRefusedPeakKiB},
+      {"calibration map of a 1 x 1 header", mapHeader, kRefusedBytes, loadMap, RET_VERSIONERROR, kRefusedPeakKiB},
+      {"calibration map of zeros", {}, kRefusedBytes, loadMap, RET_VERSIONERROR, kRefusedPeakKiB},
+      {"calibration map of 4096 x 4096", largeMapHeader, largeMapBytes, loadMap, RET_SUCCESS,
+       static_cast<long>(largeMapBytes / 1024 * 5 / 4)},
+      {"flat field of 4096 x 4096", largeFlatHeader, largeFlatBytes, loadFlat, RET_SUCCESS,
+       static_cast<long>(largeFlatBytes / 1024 * 5 / 4)},
   };
   int code = 0;
   const long baseline = ChildPeakKiB([] { return 0; }, &code);
@@ -241,10 +269,11 @@ TEST(DataFileLoaders, CheckTheHeaderAndTheLengthItAnnouncesBeforeReadingTheRest)
     SCOPED_TRACE(c.what);
     const std::string path = folder.File("sparse");
     zvc_test::WriteBytes(path, c.header);
-    ASSERT_EQ(truncate(path.c_str(), 1300000000), 0);
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.bytes)), 0);
     const long peak = ChildPeakKiB([&] { return c.load(path.c_str()); }, &code);
     EXPECT_EQ(code, c.code);
-    EXPECT_LT(peak - baseline, 64 * 1024) << "KiB beyond a child that loads nothing";
+    EXPECT_LT(peak - baseline, c.peakKiB) << "KiB beyond a child that loads nothing, for a file of "
+                                          << c.bytes / 1024 << " KiB";
   }
 }
 

@@ -21,12 +21,12 @@
 
 namespace zvc_test {
 
-// A folder of its own under the system's temporary folder, removed with
-// everything in it at the end of the test.
+// A folder of its own under the system's temporary folder (or `base`),
+// removed with everything in it at the end of the test.
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zvc_image_files_XXXXXX").string();
+  explicit TempFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+    std::string pattern = (base / "zvc_image_files_XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
   }
   ~TempFolder() {
