@@ -20,18 +20,25 @@
 #include <vector>
 
 #include "api/library_fixture.h"
+#include "threads/laser_camera.h"
 #include "threads/watchdog.h"
 
 namespace {
 
 constexpr int kCamera = 54;  // colour, per-colour gains, every trigger method, fast frames
+constexpr int k3DCamera = 2;
 constexpr int kAnswersPerRow = 2;
 constexpr int kWatchdogSeconds = 120;  // one row, on a slow sanitizer build
 constexpr uint32_t kReadTimeOutMs = 1500;
 constexpr size_t kLargestFrame = 2592 * 2048 * 4;
 
-enum class Kind { kPreview, kPreviewEx, kAE, kAEEx, kAF, kAWB, kWhiteBalance, kWhiteBalanceEx, kColourCorrect };
-enum class Source { kSerial, kParallel, kCaptures };
+enum class Kind {
+  kPreview, kPreviewEx, kAE, kAEEx, kAF, kAWB, kWhiteBalance, kWhiteBalanceEx, kColourCorrect,
+  k3DLiveImage, k3DProfileData, k3DProfileImage, k3DPointCloudData, k3DPointCloudImage,
+};
+// Where the callback's frames come from: a preview of camera 0, captures of
+// camera 0 on an application's thread, the 3D acquisition of camera 2.
+enum class Source { kSerial, kParallel, kCaptures, k3D };
 enum class Action {
   kCapture,
   kCaptureWindow,
@@ -40,29 +47,33 @@ enum class Action {
   kStopOwnPreview,
   kStopOtherPreview,
   kInit,
+  k3DStart,
   // Both cameras' preview callbacks act on each other.
   kRestartSetterOnOther,
   kSetCallbackOnOther,
 };
-enum class Other { kCapture, kColourCapture, kPreviewStartStop, kUnInit };
+enum class Other { kCapture, kColourCapture, kPreviewStartStop, kUnInit, k3DStopStart };
 
 const char* Name(Kind k) {
-  static const char* const names[] = {"Preview", "PreviewEx", "AE", "AEEx", "AF",
-                                      "AWB", "WhiteBalance", "WhiteBalanceEx", "ColourCorrect"};
+  static const char* const names[] = {"Preview",         "PreviewEx",       "AE",          "AEEx",
+                                      "AF",              "AWB",             "WhiteBalance", "WhiteBalanceEx",
+                                      "ColourCorrect",   "3DLiveImage",     "3DProfileData", "3DProfileImage",
+                                      "3DPointCloudData", "3DPointCloudImage"};
   return names[static_cast<int>(k)];
 }
 const char* Name(Source s) {
-  static const char* const names[] = {"Serial", "Parallel", "Captures"};
+  static const char* const names[] = {"Serial", "Parallel", "Captures", "3D"};
   return names[static_cast<int>(s)];
 }
 const char* Name(Action a) {
-  static const char* const names[] = {"Capture",        "CaptureWindow",   "ImageFormat",
-                                      "RestartSetter",  "StopOwnPreview",  "StopOtherPreview",
-                                      "Init",           "RestartSetterOnOther", "SetCallbackOnOther"};
+  static const char* const names[] = {"Capture",        "CaptureWindow",    "ImageFormat",
+                                      "RestartSetter",  "StopOwnPreview",   "StopOtherPreview",
+                                      "Init",           "3DStart",          "RestartSetterOnOther",
+                                      "SetCallbackOnOther"};
   return names[static_cast<int>(a)];
 }
 const char* Name(Other o) {
-  static const char* const names[] = {"Capture", "ColourCapture", "PreviewStartStop", "UnInit"};
+  static const char* const names[] = {"Capture", "ColourCapture", "PreviewStartStop", "UnInit", "3DStopStart"};
   return names[static_cast<int>(o)];
 }
 
@@ -104,6 +115,10 @@ std::set<int> Allowed(const Row& r, bool appThread) {
       // During another thread's retirement an install would wait for the
       // call this callback runs in.
       return r.other == Other::kUnInit ? std::set<int>{1, -6} : std::set<int>{1};
+    case Action::k3DStart:
+      // From the acquisition's own thread a start during its stop would
+      // wait for that very thread.
+      return r.source == Source::k3D ? std::set<int>{1, -6} : std::set<int>{1};
     default:
       return {1};
   }
@@ -140,6 +155,8 @@ struct Actor {
         return ZVC_PreviewStart(otherCamera, false);
       case Action::kInit:
         return ZVC_Init();
+      case Action::k3DStart:
+        return ZVC3D_StartAcquisition(k3DCamera);
       case Action::kRestartSetterOnOther:
         return ZVC_TriggerMethodSet(otherCamera, static_cast<enum ZVC_TRIGGER_METHOD>(k % 2));
       case Action::kSetCallbackOnOther:
@@ -181,6 +198,22 @@ void AWBCallback(bool, int, int, int, void* context) { static_cast<Actor*>(conte
 void WhiteBalanceCallback(float*, void* context) { static_cast<Actor*>(context)->Act(); }
 void WhiteBalanceCallbackEx(float, float, float, void* context) { static_cast<Actor*>(context)->Act(); }
 void ColourCorrectCallback(bool, int, int, int, void* context) { static_cast<Actor*>(context)->Act(); }
+void LiveImageCallback(int, unsigned char*, int, int, int, void* context) { static_cast<Actor*>(context)->Act(); }
+void ProfileDataCallback(int, int, float, int, float*, float*, int, void* context) {
+  static_cast<Actor*>(context)->Act();
+}
+void ProfileImageCallback(int, unsigned char*, int, int, int, void* context) { static_cast<Actor*>(context)->Act(); }
+void PointCloudDataCallback(int, int, int, float*, float*, float*, int, void* context) {
+  static_cast<Actor*>(context)->Act();
+}
+void PointCloudImageCallback(int, unsigned char*, int, int, int, void* context) {
+  static_cast<Actor*>(context)->Act();
+}
+
+bool Is3D(Kind k) { return k >= Kind::k3DLiveImage; }
+bool Uses3D(const Row& r) {
+  return Is3D(r.kind) || r.action == Action::k3DStart || r.other == Other::k3DStopStart;
+}
 
 // What the other thread does against a call from a callback: what that
 // call would have waited for while the callback's thread held a camera
@@ -196,6 +229,7 @@ Other Against(Source source, Action action) {
     case Action::kRestartSetter: return previewThread ? Other::kColourCapture : Other::kPreviewStartStop;
     case Action::kStopOwnPreview: return Other::kPreviewStartStop;
     case Action::kStopOtherPreview: return previewThread ? Other::kCapture : Other::kColourCapture;
+    case Action::k3DStart: return Other::k3DStopStart;
     default: return Other::kUnInit;
   }
 }
@@ -216,6 +250,18 @@ std::vector<Row> Rows() {
     for (Source source : sources) {
       for (Action action : actions) rows.push_back({kind, source, action, Against(source, action)});
     }
+  }
+  // The 3D callbacks on the acquisition's processing thread, and a 3D
+  // start from every other callback.
+  const Kind kinds3D[] = {Kind::k3DLiveImage, Kind::k3DProfileData, Kind::k3DProfileImage, Kind::k3DPointCloudData,
+                          Kind::k3DPointCloudImage};
+  for (Kind kind : kinds3D) {
+    for (Action action : actions) rows.push_back({kind, Source::k3D, action, Against(Source::k3D, action)});
+    rows.push_back({kind, Source::k3D, Action::k3DStart, Other::k3DStopStart});
+  }
+  for (Kind kind : kinds) {
+    const bool preview = kind == Kind::kPreview || kind == Kind::kPreviewEx;
+    rows.push_back({kind, preview ? Source::kSerial : Source::kCaptures, Action::k3DStart, Other::k3DStopStart});
   }
   for (Source source : {Source::kSerial, Source::kParallel}) {
     rows.push_back({Kind::kPreview, source, Action::kRestartSetterOnOther, Other::kCapture});
@@ -245,8 +291,16 @@ class CallbackOperations : public LibraryTest, public ::testing::WithParamInterf
       ASSERT_EQ(ZVCSim_PlugCamera(camera, kCamera, 10 + camera, 0x1418, 0x1803), 1);
       ASSERT_EQ(ZVCSim_SetEepromType(camera, 1), 1);
     }
-    ASSERT_EQ(ZVC_Init(), 1);
-    ASSERT_EQ(ZVC_DeviceGetCount(), 2);
+    // The 3D set-up runs with the library's start: the laser camera is the
+    // last, and its answer is the start's.
+    if (Uses3D(GetParam())) {
+      laser_camera::Plug(k3DCamera);
+      ASSERT_EQ(ZVC3D_Inital(), 1);
+      ASSERT_EQ(ZVC_DeviceGetCount(), 3);
+    } else {
+      ASSERT_EQ(ZVC_Init(), 1);
+      ASSERT_EQ(ZVC_DeviceGetCount(), 2);
+    }
     for (int camera = 0; camera < 2; ++camera) {
       Actor& actor = g_actors[camera];
       actor.camera = camera;
@@ -268,6 +322,7 @@ class CallbackOperations : public LibraryTest, public ::testing::WithParamInterf
     }
     ZVC_PreviewStart(0, false);
     ZVC_PreviewStart(1, false);
+    ZVC3D_StopAcquisition(k3DCamera);
     LibraryTest::TearDown();
   }
 
@@ -295,6 +350,20 @@ class CallbackOperations : public LibraryTest, public ::testing::WithParamInterf
         ASSERT_EQ(ZVC_WhiteBalanceSet(camera, 3), 1);
         break;
       case Kind::kColourCorrect: ASSERT_EQ(ZVC_ColorCorrectSetCallback(camera, ColourCorrectCallback, actor), 1); break;
+      // The 3D callbacks of the laser camera, whose calls act on camera 0.
+      case Kind::k3DLiveImage: ASSERT_EQ(ZVC3D_RegisterLiveImageCB(k3DCamera, LiveImageCallback, actor), 1); break;
+      case Kind::k3DProfileData:
+        ASSERT_EQ(ZVC3D_RegisterProfileDataCB(k3DCamera, ProfileDataCallback, actor), 1);
+        break;
+      case Kind::k3DProfileImage:
+        ASSERT_EQ(ZVC3D_RegisterProfileImageCB(k3DCamera, ProfileImageCallback, actor), 1);
+        break;
+      case Kind::k3DPointCloudData:
+        ASSERT_EQ(ZVC3D_RegisterPointCloudDataCB(k3DCamera, PointCloudDataCallback, actor), 1);
+        break;
+      case Kind::k3DPointCloudImage:
+        ASSERT_EQ(ZVC3D_RegisterPointCloudImageCB(k3DCamera, PointCloudImageCallback, actor), 1);
+        break;
     }
   }
   // Starts again what a run of the callback ends (a one-shot measurement,
@@ -322,6 +391,10 @@ class CallbackOperations : public LibraryTest, public ::testing::WithParamInterf
   }
 
   void RunSource(const Row& r) {
+    if (r.source == Source::k3D) {
+      ASSERT_EQ(ZVC3D_StartAcquisition(k3DCamera), 1);
+      return;
+    }
     if (r.source != Source::kCaptures) {
       ASSERT_EQ(StartSource(r.source, 0), 1);
       return;
@@ -353,6 +426,15 @@ class CallbackOperations : public LibraryTest, public ::testing::WithParamInterf
               RecordOther(StartSource(r.source == Source::kCaptures ? Source::kSerial : r.source, 0), {1, -8});
             }
             break;
+          case Other::k3DStopStart: {
+            // A stop as a callback begins, and a start that lets the next
+            // one come (a point cloud takes a run of profiles).
+            const int calls = g_actors[0].calls;
+            while (!m_stop && g_actors[0].calls == calls) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            RecordOther(ZVC3D_StopAcquisition(k3DCamera), {1});
+            RecordOther(ZVC3D_StartAcquisition(k3DCamera), {1});
+            break;
+          }
           case Other::kUnInit:
             // Once the callback has answered once, the library retires
             // under it.
@@ -391,8 +473,12 @@ TEST_P(CallbackOperations, ServedOrRefusedAtOnce) {
   ArmCallback(r, 0);
   if (twoCameras) ArmCallback(r, 1);
   if (HasFatalFailure()) return;
-  // The other camera runs a preview of its own (the one a callback may stop).
+  // The other camera runs a preview of its own (the one a callback may
+  // stop), and so does camera 0 beside a 3D acquisition.
   ASSERT_EQ(StartSource(twoCameras ? r.source : Source::kSerial, 1), 1);
+  if (r.source == Source::k3D) {
+    ASSERT_EQ(StartSource(Source::kSerial, 0), 1);
+  }
   RunSource(r);
   RunOther(r);
   const int cameras = twoCameras ? 2 : 1;

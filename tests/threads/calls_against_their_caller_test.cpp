@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/library_fixture.h"
+#include "threads/laser_camera.h"
 #include "threads/watchdog.h"
 
 namespace {
@@ -27,23 +28,7 @@ using CallsAgainstTheirCaller = LibraryTest;
 
 // ---- a 3D start from a 3D callback while another thread stops the acquisition
 
-constexpr int k3DType = 107;  // IMX174 mono with the capture-control FPGA (27.x)
-constexpr int k3DFpga = 0x1B02;
-
-void Plug3DCamera() {
-  ASSERT_EQ(ZVCSim_PlugCamera(0, k3DType, 5, 0x1418, k3DFpga), 1);
-  ZVCSim3DCamera camera{};
-  camera.colStart = 64;
-  camera.rowStart = 200;
-  camera.width = 256;
-  camera.height = 96;
-  camera.rangeMax[0] = 64000;
-  camera.xScale = 0.25f;
-  camera.zScale = 0.125f;
-  ASSERT_EQ(ZVCSim_Make3DCamera(0, &camera), 1);
-  const ZVCSim3DSurface flat{40.0f, 0.0f, 256, 0.0f, 200, 0};
-  ASSERT_EQ(ZVCSim_Set3DSurface(0, &flat), 1);
-}
+void Plug3DCamera() { laser_camera::Plug(0); }
 
 // The stop has begun once it ends the capture thread's read with a packet end.
 bool PacketEndSent() {
