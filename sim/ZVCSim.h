@@ -61,6 +61,9 @@ ZVCSIM_API int ZVCSim_FailRequest(int path, int request, int count);
 ZVCSIM_API int ZVCSim_FailRequestEx(int path, int request, int skip, int count);
 /* Control requests with this bRequest take `delayMs` before they complete. */
 ZVCSIM_API int ZVCSim_DelayRequest(int path, int request, int delayMs, int count);
+/* How many control requests with this bRequest are inside their delay now
+ * (sent, not yet done); -1 for a bad path or request. */
+ZVCSIM_API int ZVCSim_RequestsInDelay(int path, int request);
 
 /* Frame-read faults. */
 enum {

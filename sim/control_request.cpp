@@ -45,9 +45,12 @@ uint32_t RunControlRequest(Driver& d, std::unique_lock<std::mutex>& lock, ZVCDrv
     // A slow camera: the driver lock is free meanwhile, and the handle is
     // looked up again afterwards since it may have been closed.
     const auto delay = std::chrono::milliseconds(faults.delay[block.bRequest].param);
+    ++faults.delaying[block.bRequest];
     lock.unlock();
     std::this_thread::sleep_for(delay);
     lock.lock();
+    // (A reset of the simulator meanwhile cleared the count.)
+    if (faults.delaying[block.bRequest] > 0) --faults.delaying[block.bRequest];
   }
   uint32_t error = kOk;
   std::shared_ptr<SimCamera> camera = CameraOf(d, handle, &error, &path);

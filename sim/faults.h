@@ -31,6 +31,7 @@ struct RequestFaults {
   std::array<CountedFault, 256> ack;    // param: the acknowledge byte
   std::array<CountedFault, 256> fail;   // driver refuses the request
   std::array<CountedFault, 256> delay;  // param: milliseconds before it completes
+  std::array<int, 256> delaying{};      // requests inside their delay now
 };
 
 struct ReadFault {

@@ -131,6 +131,13 @@ int ZVCSim_DelayRequest(int path, int request, int delayMs, int count) {
                 [&](Slot& slot) { slot.requests.delay[static_cast<size_t>(request)] = CountedFault{count, delayMs}; });
 }
 
+int ZVCSim_RequestsInDelay(int path, int request) {
+  if (!ValidRequest(request)) return -1;
+  int inDelay = 0;
+  if (OnSlot(path, [&](Slot& slot) { inDelay = slot.requests.delaying[static_cast<size_t>(request)]; }) != 1) return -1;
+  return inDelay;
+}
+
 int ZVCSim_SetReadFault(int path, int kind, int count, int param) {
   if (!ValidReadFault(kind, param)) return -1;
   return OnSlot(path, [&](Slot& slot) { slot.read = ReadFault{kind, CountedFault{count, param}}; });

@@ -236,6 +236,37 @@ TEST_F(Preview, StopEndsWithinTheBoundedWaitsWhileTheCameraSendsNothing) {
   }
 }
 
+// A stop ends the frame read of its own preview only: it decides that the
+// preview's thread is inside a read and sends the packet end as one step.
+// Here the packet end is slow, and meanwhile the preview's read ends with a
+// frame and another thread's capture asks for the camera: that capture's
+// read begins only after the packet end, which ends nothing of it.
+TEST_F(Preview, AStopsPacketEndNeverEndsAnotherThreadsRead) {
+  PlugAndInit();
+  ASSERT_EQ(ZVC_TriggerModeSet(0, ZVC_TRIGGER_EXTERNAL), 1);
+  ZVCSim_JournalClear();
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  ASSERT_TRUE(WaitForPendingRead());  // the preview's, waiting for a trigger
+  ASSERT_EQ(ZVCSim_DelayRequest(0, 0xE2, 1500, 1), 1);
+  std::thread stop([] { EXPECT_EQ(ZVC_PreviewStart(0, false), 1); });
+  ASSERT_TRUE(WaitUntil([] { return ZVCSim_RequestsInDelay(0, 0xE2) == 1; }));
+  ASSERT_EQ(ZVCSim_ExternalTrigger(0), 1);  // the preview's read ends with a frame
+  std::vector<uint8_t> raw(static_cast<size_t>(m_width) * m_height);
+  int captured = 0;
+  ZVCSim_JournalClear();
+  std::thread capture([&] { captured = ZVC_CaptureRawData(0, raw.data()); });
+  // Had the capture's read begun, the packet end would end it: wait a
+  // little for that (there is nothing to wait for when it waits itself).
+  WaitUntil([] { return ZVCSim_RequestsInDelay(0, 0xE2) == 0; }, 3000);
+  // The capture reads once the stop has let go of the preview's thread.
+  EXPECT_TRUE(WaitForPendingRead());
+  ZVCSim_ExternalTrigger(0);
+  capture.join();
+  stop.join();
+  EXPECT_EQ(captured, 1);
+  EXPECT_EQ(Status(), 0);
+}
+
 // A read the camera never ends (its packet end refused, an infinite read
 // time-out): after the engine's bounded waits the stop cancels the read
 // through the driver, and that cancelled read resets nothing.
