@@ -125,7 +125,9 @@ int CDeviceManager::MDeviceClose(int index) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
   if (device->OwnsCamera()) {
-    device->StopPreview(false);  // a preview reads only while the camera is owned
+    // A preview reads only while the camera is owned: a close that cannot
+    // stop it (from a callback on a library thread) gives nothing up.
+    if (device->StopPreview(false) == RET_ILLEGALOPERATION) return RET_ILLEGALOPERATION;
     device->ReleaseOwnership();
   }
   return 1;

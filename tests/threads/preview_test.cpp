@@ -267,6 +267,27 @@ TEST_F(Preview, AStopsPacketEndNeverEndsAnotherThreadsRead) {
   EXPECT_EQ(Status(), 0);
 }
 
+// A preview callback cannot stop the preview it runs in, so it cannot give
+// up the camera under it either: the close answers -6 and the preview and
+// the ownership stay.
+TEST_F(Preview, ADeviceCloseFromThePreviewsCallbackGivesNothingUp) {
+  PlugAndInit();
+  static std::atomic<int> answer{0};
+  answer = 0;
+  ASSERT_EQ(ZVC_PreviewSetCallback(
+                0, [](unsigned char*, int, int, int, void*) { if (answer == 0) answer = ZVC_DeviceClose(0); }, nullptr),
+            1);
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  ASSERT_TRUE(WaitUntil([] { return answer != 0; }));
+  EXPECT_EQ(answer, -6);
+  int owner = -1;
+  EXPECT_EQ(ZVC_DeviceGetStatus(0, &owner), 1);
+  EXPECT_EQ(owner, 1);
+  EXPECT_EQ(Status(), 1);
+  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+  EXPECT_EQ(ZVC_DeviceClose(0), 1);
+}
+
 // A read the camera never ends (its packet end refused, an infinite read
 // time-out): after the engine's bounded waits the stop cancels the read
 // through the driver, and that cancelled read resets nothing.
