@@ -60,7 +60,7 @@ void Acquisition3D::FreeAcquisitionBuffers() {
 }
 
 int Acquisition3D::StartAcquisition() {
-  std::lock_guard<std::mutex> lock(m_mtxControl);
+  std::lock_guard<platform::Mutex> lock(m_mtxControl);
   if (m_b3DAcquiring) return RET_SUCCESS;
   if (!m_b3DInited) return RET_3DNOTINIT;
   if (!AllocAcquisitionBuffers()) return RET_3DINITFAIL;
@@ -131,7 +131,7 @@ void Acquisition3D::DealThreadX() {
 int Acquisition3D::StopAcquisition() {
   // A callback runs on the processing thread, which a stop waits for.
   if (m_DealThread.IsWorkerThread()) return RET_ILLEGALOPERATION;
-  std::lock_guard<std::mutex> lock(m_mtxControl);
+  std::lock_guard<platform::Mutex> lock(m_mtxControl);
   if (!m_b3DAcquiring) return RET_SUCCESS;
   m_Log.Print(3, "CDevice:: ++ StopAcquisition");
   m_hCaptureStop.Set();

@@ -70,12 +70,12 @@ int PreviewEngine::PreviewBitCount() {
 }
 
 void PreviewEngine::PublishBitmapInfo() {
-  std::lock_guard<std::mutex> copy(m_mtxBitmapInfoCopy);
+  std::lock_guard<platform::Mutex> copy(m_mtxBitmapInfoCopy);
   m_BitmapInfoCopy = m_BitmapInfo;
 }
 
 platform::BitmapInfo PreviewEngine::PreviewBitmapInfo() {
-  std::lock_guard<std::mutex> copy(m_mtxBitmapInfoCopy);
+  std::lock_guard<platform::Mutex> copy(m_mtxBitmapInfoCopy);
   return m_BitmapInfoCopy;
 }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "pipeline/field_of_view.h"
+#include "platform/sync.h"
 
 namespace zvc {
 
@@ -73,7 +74,7 @@ class FlatField {
   int RawData8_Do_FlatField(uint8_t* data, const FieldOfView& frameFov, int currentFov) const;
 
  private:
-  mutable std::mutex m_mtx;
+  mutable platform::Mutex m_mtx{platform::LockId::kFlatField};
   FieldOfView m_FlatFieldFov;
   bool m_bFlatFieldPreview = false;
   bool m_bFlatFieldCapture = false;

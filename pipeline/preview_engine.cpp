@@ -7,7 +7,7 @@
 
 namespace zvc {
 
-void PreviewEngine::AcquireOperation(std::unique_lock<std::mutex>& state) {
+void PreviewEngine::AcquireOperation(std::unique_lock<platform::Mutex>& state) {
   const std::thread::id self = std::this_thread::get_id();
   if (m_OperationThread == self) {
     ++m_nOperationDepth;
@@ -19,7 +19,7 @@ void PreviewEngine::AcquireOperation(std::unique_lock<std::mutex>& state) {
 }
 
 void PreviewEngine::ReleaseOperation() {
-  std::lock_guard<std::mutex> state(m_mtxState);
+  std::lock_guard<platform::Mutex> state(m_mtxState);
   if (--m_nOperationDepth > 0) return;
   m_OperationThread = std::thread::id();
   m_cvState.notify_all();
@@ -46,7 +46,7 @@ int PreviewEngine::StartPreview(bool parallel) {
   Operation operation(*this);
   bool exists;
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     exists = m_bRunning;
   }
   if (exists) {
@@ -65,7 +65,7 @@ int PreviewEngine::StopPreview(bool switchBack) {
   {
     // A change that stopped the preview to start it again will not: the
     // application's stop wins over it.
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     if (m_bRestartPending) m_bStopWins = true;
   }
   Operation operation(*this);
@@ -73,7 +73,7 @@ int PreviewEngine::StopPreview(bool switchBack) {
   m_Log.Print(3, parallel ? "CDevice:: ++ StopPreviewParallel  " : "CDevice:: ++ StopPreviewSerial()");
   bool running;
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     running = m_bRunning;
     m_bAppPaused = false;
     if (!m_bRestartPending) m_bStopWins = false;
@@ -96,7 +96,7 @@ int PreviewEngine::PreviewPause(bool pause) {
   if (OnPreviewThread()) return RET_ILLEGALOPERATION;
   Operation operation(*this);
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     if (!m_bRunning || m_bRunStopping) return RET_ILLEGALOPERATION;
     if (m_bAppPaused == pause) return pause ? RET_SUCCESS : RET_ILLEGALOPERATION;
   }
@@ -112,7 +112,7 @@ int PreviewEngine::PreviewPause(bool pause) {
   // The status changes between two shows of a frame: the callbacks of a
   // paused redraw see it paused, those of a new frame running.
   platform::CriticalSectionLock callbacks(m_csCallbacks);
-  std::lock_guard<std::mutex> state(m_mtxState);
+  std::lock_guard<platform::Mutex> state(m_mtxState);
   m_bAppPaused = pause;
   if (!pause) m_Gate.Resume();
   PublishStatusLocked();
@@ -122,7 +122,7 @@ int PreviewEngine::PreviewPause(bool pause) {
 int PreviewEngine::SetBufferCount(int count) {
   if (OnPreviewThread()) return RET_ILLEGALOPERATION;  // a preview exists
   Operation operation(*this);
-  std::lock_guard<std::mutex> state(m_mtxState);
+  std::lock_guard<platform::Mutex> state(m_mtxState);
   if (m_bRunning || m_bRestartPending) return RET_ILLEGALOPERATION;
   m_nBufferCount = PreviewSlotRing::LimitCount(count);
   return RET_SUCCESS;
@@ -135,13 +135,13 @@ PreviewChangeTicket PreviewEngine::BeginChange() {
     // here: the change runs with its reading paused.
     ticket.fromPreviewThread = true;
     {
-      std::lock_guard<std::mutex> state(m_mtxState);
+      std::lock_guard<platform::Mutex> state(m_mtxState);
       ticket.underRunningPreview = m_bRunning && !m_bRunStopping;
     }
     ticket.pausedReading = ticket.underRunningPreview && PauseReading();
     return ticket;
   }
-  std::unique_lock<std::mutex> state(m_mtxState);
+  std::unique_lock<platform::Mutex> state(m_mtxState);
   const bool nested = m_OperationThread == std::this_thread::get_id();
   AcquireOperation(state);
   ticket.held = true;
@@ -165,7 +165,7 @@ void PreviewEngine::EndChange(const PreviewChangeTicket& ticket) {
 void PreviewEngine::RestartAfterChange() {
   bool restart, paused;
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     restart = !m_bStopWins;
     paused = m_bAppPaused;
   }
@@ -175,7 +175,7 @@ void PreviewEngine::RestartAfterChange() {
                   ret);
     }
   }
-  std::lock_guard<std::mutex> state(m_mtxState);
+  std::lock_guard<platform::Mutex> state(m_mtxState);
   m_bRestartPending = false;
   m_bStopWins = false;
   if (!m_bRunning) m_bAppPaused = false;
@@ -190,7 +190,7 @@ int PreviewEngine::SetWindow(const FieldOfView& next) {
   if (!fromPreviewThread) operation.emplace(*this);
   bool running, paused;
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     running = m_bRunning && !m_bRunStopping;
     paused = m_bAppPaused;
   }
@@ -200,7 +200,7 @@ int PreviewEngine::SetWindow(const FieldOfView& next) {
   if (restart && fromPreviewThread) return RET_ILLEGALOPERATION;
   if (restart) {
     {
-      std::lock_guard<std::mutex> state(m_mtxState);
+      std::lock_guard<platform::Mutex> state(m_mtxState);
       m_bRestartPending = true;
     }
     StopRun(false);

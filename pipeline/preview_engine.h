@@ -13,8 +13,8 @@
 // window of another size is a stop and a start of a new run, never a change
 // under a running one.
 //
-// Locks of the preview, outermost first (the camera's whole order is in
-// docs/architecture.md):
+// Locks of the preview, outermost first (the library's whole order, with
+// the levels, is in docs/architecture.md and platform/lock_levels.h):
 // - an operation (one at a time, m_OperationThread): taken with no camera
 //   lock held, since it waits for the preview threads, which may be inside
 //   a callback.
@@ -23,9 +23,9 @@
 //   parking of the callbacks and the paused-frame copy. A callback thus
 //   runs under no lock a capture or a setter takes, and may call any export
 //   a callback is allowed to.
-// - m_mtxState: the owner's state; a leaf but for the read gate's lock.
 // - m_csDisplay: the window, the bitmap header, drawing a frame; the
 //   Bayer and preview mode setters hold it around the conversion lock.
+// - m_mtxState: the owner's state; a leaf but for the read gate's lock.
 #pragma once
 
 #include <atomic>
@@ -165,13 +165,13 @@ class PreviewEngine : public PreviewControl {
 
  private:
   // ---- operations: one at a time; nested on the thread that holds one
-  void AcquireOperation(std::unique_lock<std::mutex>& state);
+  void AcquireOperation(std::unique_lock<platform::Mutex>& state);
   void ReleaseOperation();
   // Holds the preview for one operation's scope.
   class Operation {
    public:
     explicit Operation(PreviewEngine& owner) : m_Owner(owner) {
-      std::unique_lock<std::mutex> state(owner.m_mtxState);
+      std::unique_lock<platform::Mutex> state(owner.m_mtxState);
       owner.AcquireOperation(state);
     }
     ~Operation() { m_Owner.ReleaseOperation(); }
@@ -244,8 +244,8 @@ class PreviewEngine : public PreviewControl {
   const CameraLog& m_Log;
 
   // ---- the owner's state, under m_mtxState
-  std::mutex m_mtxState;
-  std::condition_variable m_cvState;
+  platform::Mutex m_mtxState{platform::LockId::kPreviewState};
+  std::condition_variable_any m_cvState;
   std::thread::id m_OperationThread;  // the thread whose operation holds the preview; none when idle
   int m_nOperationDepth = 0;
   bool m_bRunning = false;         // a run is set up (from before its threads start until they ended)
@@ -274,16 +274,16 @@ class PreviewEngine : public PreviewControl {
   std::atomic<uint32_t> m_dwRateStartTime{0};
 
   // ---- callbacks, under m_csCallbacks
-  platform::CriticalSection m_csCallbacks;
+  platform::CriticalSection m_csCallbacks{platform::LockId::kPreviewCallbacks};
   PreviewCallback m_pfPreviewCallback = nullptr, m_pfPreviewCallbackSaved = nullptr;
   PreviewCallbackEx m_pfPreviewCallbackEx = nullptr, m_pfPreviewCallbackExSaved = nullptr;
   void* m_lpPreviewContext = nullptr;
   void* m_lpPreviewContextEx = nullptr;
 
   // ---- display, under m_csDisplay
-  platform::CriticalSection m_csDisplay;
+  platform::CriticalSection m_csDisplay{platform::LockId::kPreviewDisplay};
   platform::BitmapInfo m_BitmapInfo{};
-  std::mutex m_mtxBitmapInfoCopy;  // taken inside m_csDisplay, never around it
+  platform::Mutex m_mtxBitmapInfoCopy{platform::LockId::kBitmapInfoCopy};  // taken inside m_csDisplay, never around it
   platform::BitmapInfo m_BitmapInfoCopy{};
   void* m_hPreviewWnd = nullptr;
   int m_nPreviewX = 0, m_nPreviewY = 0, m_nPreviewWidth = 0, m_nPreviewHeight = 0;

@@ -12,7 +12,7 @@ namespace zvc {
 
 bool PreviewEngine::PauseReading() {
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     if (!m_bRunning) return false;
     m_Gate.Pause();
   }
@@ -23,7 +23,7 @@ bool PreviewEngine::PauseReading() {
 
 PreviewCaptureTicket PreviewEngine::HoldForCapture() {
   PreviewCaptureTicket ticket;
-  std::unique_lock<std::mutex> state(m_mtxState);
+  std::unique_lock<platform::Mutex> state(m_mtxState);
   // A run that is stopping is paused too: its last read may still be under
   // way. A run that lost its window reads nothing already.
   if (!m_bRunning || m_bWindowLost) return ticket;
@@ -47,7 +47,7 @@ void PreviewEngine::ReleaseAfterCapture(const PreviewCaptureTicket& ticket) {
   if (!ticket.pausedRun) return;
   bool backToItsWindow;
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     backToItsWindow = m_bRunning && !m_bRunStopping && ticket.run == m_nRun && !m_bWindowLost;
   }
   if (backToItsWindow) {
@@ -56,11 +56,11 @@ void PreviewEngine::ReleaseAfterCapture(const PreviewCaptureTicket& ticket) {
       // stays paused until it starts again on its window.
       m_Log.Print(9, " ===== ERROR:  CDevice::ResumePreviewAfterCapture() -> preview field of view not set nRet=%d",
                   ret);
-      std::lock_guard<std::mutex> state(m_mtxState);
+      std::lock_guard<platform::Mutex> state(m_mtxState);
       m_bWindowLost = true;
     }
   }
-  std::lock_guard<std::mutex> state(m_mtxState);
+  std::lock_guard<platform::Mutex> state(m_mtxState);
   if (ticket.run != m_nRun || !m_bRunning) return;
   --m_nCapturePauses;
   if (!m_bWindowLost) m_Gate.Resume();
@@ -69,7 +69,7 @@ void PreviewEngine::ReleaseAfterCapture(const PreviewCaptureTicket& ticket) {
 
 void PreviewEngine::RepairAfterCapture() {
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     if (!m_bWindowLost) return;
   }
   // A preview cannot stop itself: a capture from its own callback leaves
@@ -78,14 +78,14 @@ void PreviewEngine::RepairAfterCapture() {
   Operation operation(*this);
   bool paused;
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     if (!m_bWindowLost || !m_bRunning) return;
     paused = m_bAppPaused;
   }
   StopRun(false);
   if (const int ret = StartRun(m_bPreviewParallel, paused); ret != RET_SUCCESS) {
     m_Log.Print(9, " ===== ERROR:  CDevice::ResumePreviewAfterCapture() -> preview stopped nRet=%d", ret);
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     m_bAppPaused = false;
     PublishStatusLocked();
   }

@@ -21,6 +21,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/sync.h"
+
 namespace zvc {
 
 class PreviewReadGate {
@@ -77,8 +79,8 @@ class PreviewReadGate {
     return m_bEnded || (!m_bReading && (!m_bFrameOwed || m_bHeldUp) && !(shown && m_bShowing));
   }
 
-  mutable std::mutex m_mtx;
-  std::condition_variable m_cv;
+  mutable platform::Mutex m_mtx{platform::LockId::kPreviewReadGate};
+  std::condition_variable_any m_cv;
   int m_nPauses = 0;
   bool m_bReading = false;
   bool m_bFrameOwed = false;  // the last resume's one frame, not read yet

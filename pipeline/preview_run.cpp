@@ -79,7 +79,7 @@ int PreviewEngine::StartRun(bool parallel, bool paused) {
     // that comes next pauses it and puts the sensor back on its window.
     // One that found no run would leave the sensor on the capture window
     // under a preview that then never gets a frame.
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     m_bRunning = true;
     m_bRunStopping = false;
     m_bAppPaused = paused;
@@ -109,7 +109,7 @@ int PreviewEngine::StartRun(bool parallel, bool paused) {
     m_Log.Print(3, parallel ? "CDevice:: -- StartPreviewParallel Error. ( Thread Create Fail )"
                             : "CDevice:: -- StartPreviewSerial() Error! ( Thread Create Fail )");
     StopRun(true);
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     m_bAppPaused = false;
     PublishStatusLocked();
     return RET_FAIL;
@@ -119,7 +119,7 @@ int PreviewEngine::StartRun(bool parallel, bool paused) {
 
 void PreviewEngine::StopRun(bool switchBack) {
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     m_bRunStopping = true;
     PublishStatusLocked();
   }
@@ -145,7 +145,7 @@ void PreviewEngine::StopRun(bool switchBack) {
   m_FrameRateTimer.Kill();
   ReleaseRun();
   if (switchBack) SelectCaptureWindow();
-  std::lock_guard<std::mutex> state(m_mtxState);
+  std::lock_guard<platform::Mutex> state(m_mtxState);
   m_bRunning = m_bRunStopping = false;
   m_bWindowLost = false;
   m_nCapturePauses = 0;
