@@ -225,8 +225,8 @@ class Acquisition3D {
   // them at every turn).
   platform::Event m_hCaptureStop{true, false};
   platform::Event m_hDealStop{true, false};
-  PreviewWorker m_CaptureThread;
-  PreviewWorker m_DealThread;
+  PreviewWorker m_CaptureThread{platform::LockId::kAcquisition3DThread};
+  PreviewWorker m_DealThread{platform::LockId::kAcquisition3DThread};
 };
 
 }  // namespace zvc

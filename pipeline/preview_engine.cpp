@@ -11,15 +11,18 @@ void PreviewEngine::AcquireOperation(std::unique_lock<platform::Mutex>& state) {
   const std::thread::id self = std::this_thread::get_id();
   if (m_OperationThread == self) {
     ++m_nOperationDepth;
+    m_OperationOrder.Held();
     return;
   }
   m_cvState.wait(state, [this] { return m_OperationThread == std::thread::id(); });
   m_OperationThread = self;
   m_nOperationDepth = 1;
+  m_OperationOrder.Held();
 }
 
 void PreviewEngine::ReleaseOperation() {
   std::lock_guard<platform::Mutex> state(m_mtxState);
+  m_OperationOrder.Released();
   if (--m_nOperationDepth > 0) return;
   m_OperationThread = std::thread::id();
   m_cvState.notify_all();
@@ -141,6 +144,7 @@ PreviewChangeTicket PreviewEngine::BeginChange() {
     ticket.pausedReading = ticket.underRunningPreview && PauseReading();
     return ticket;
   }
+  m_OperationOrder.CheckBeforeWait(true);
   std::unique_lock<platform::Mutex> state(m_mtxState);
   const bool nested = m_OperationThread == std::this_thread::get_id();
   AcquireOperation(state);

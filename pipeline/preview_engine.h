@@ -171,6 +171,7 @@ class PreviewEngine : public PreviewControl {
   class Operation {
    public:
     explicit Operation(PreviewEngine& owner) : m_Owner(owner) {
+      owner.m_OperationOrder.CheckBeforeWait(true);
       std::unique_lock<platform::Mutex> state(owner.m_mtxState);
       owner.AcquireOperation(state);
     }
@@ -248,6 +249,8 @@ class PreviewEngine : public PreviewControl {
   std::condition_variable_any m_cvState;
   std::thread::id m_OperationThread;  // the thread whose operation holds the preview; none when idle
   int m_nOperationDepth = 0;
+  // An operation waits for the preview's threads: it orders like a lock.
+  [[no_unique_address]] platform::LockOrderEntry m_OperationOrder{platform::LockId::kPreviewOperation};
   bool m_bRunning = false;         // a run is set up (from before its threads start until they ended)
   bool m_bRunStopping = false;     // its stop has begun
   bool m_bAppPaused = false;       // the application paused it
@@ -290,8 +293,8 @@ class PreviewEngine : public PreviewControl {
 
   // Last, so the threads have ended before anything above goes away.
   platform::PeriodicTimer m_FrameRateTimer;
-  PreviewWorker m_PreviewWorker;
-  PreviewWorker m_CaptureWorker, m_ShowWorker;
+  PreviewWorker m_PreviewWorker{platform::LockId::kPreviewThread};
+  PreviewWorker m_CaptureWorker{platform::LockId::kPreviewThread}, m_ShowWorker{platform::LockId::kPreviewThread};
 };
 
 }  // namespace zvc

@@ -32,6 +32,7 @@ void PreviewReadGate::Pause() {
 }
 
 bool PreviewReadGate::WaitStopped(uint32_t timeoutMs, bool shown) {
+  (shown ? m_ShowOrder : m_ReadOrder).CheckBeforeWait(false);
   std::unique_lock<platform::Mutex> lock(m_mtx);
   const auto stopped = [this, shown] { return StoppedLocked(shown); };
   // The reading thread asking (from a callback of its own) is between reads.
@@ -61,11 +62,13 @@ bool PreviewReadGate::BeginRead(uint32_t timeoutMs) {
   if (m_bStopping || !(m_nPauses == 0 || m_bFrameOwed)) return false;
   m_bFrameOwed = false;
   m_bReading = true;
+  m_ReadOrder.Held();
   return true;
 }
 
 void PreviewReadGate::EndRead() {
   std::lock_guard<platform::Mutex> lock(m_mtx);
+  m_ReadOrder.Released();
   m_bReading = false;
   m_cv.notify_all();
 }
@@ -78,6 +81,11 @@ void PreviewReadGate::SetHeldUp(bool held) {
 
 void PreviewReadGate::SetShowing(bool showing) {
   std::lock_guard<platform::Mutex> lock(m_mtx);
+  if (showing) {
+    m_ShowOrder.Held();
+  } else {
+    m_ShowOrder.Released();
+  }
   m_bShowing = showing;
   m_cv.notify_all();
 }

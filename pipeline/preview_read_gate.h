@@ -81,6 +81,10 @@ class PreviewReadGate {
 
   mutable platform::Mutex m_mtx{platform::LockId::kPreviewReadGate};
   std::condition_variable_any m_cv;
+  // Waiting for the reading thread orders like a lock: it holds the read
+  // from BeginRead to EndRead, and the frame it shows while Showing.
+  [[no_unique_address]] platform::LockOrderEntry m_ReadOrder{platform::LockId::kPreviewRead};
+  [[no_unique_address]] platform::LockOrderEntry m_ShowOrder{platform::LockId::kPreviewShow};
   int m_nPauses = 0;
   bool m_bReading = false;
   bool m_bFrameOwed = false;  // the last resume's one frame, not read yet
