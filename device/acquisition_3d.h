@@ -174,7 +174,7 @@ class Acquisition3D {
   // Keeps an acquisition from starting while a change it could not follow
   // (the frame size) is made: *refusal is -6 when one runs, starts or
   // stops, else 1 and the answered lock holds starts off until released.
-  std::unique_lock<std::mutex> SettingLock(int* refusal);
+  std::unique_lock<platform::Mutex> SettingLock(int* refusal);
 
  private:
   int UnInit3DLocked();
@@ -211,7 +211,7 @@ class Acquisition3D {
   Lib3DSource* m_pLibSource;
   const Lib3DEntryPoints* m_pLib = nullptr;
   // Start, stop, set-up and settings are serialised here.
-  std::mutex m_mtxControl;
+  platform::Mutex m_mtxControl{platform::LockId::kAcquisition3DControl};
   std::unique_ptr<uint8_t[]> m_p3DParam;  // the block as read
   int m_n3DParamLength = 0;
   RunParameters3D m_RunParams;
@@ -225,8 +225,8 @@ class Acquisition3D {
   // them at every turn).
   platform::Event m_hCaptureStop{true, false};
   platform::Event m_hDealStop{true, false};
-  PreviewWorker m_CaptureThread;
-  PreviewWorker m_DealThread;
+  PreviewWorker m_CaptureThread{platform::LockId::kAcquisition3DThread};
+  PreviewWorker m_DealThread{platform::LockId::kAcquisition3DThread};
 };
 
 }  // namespace zvc

@@ -5,6 +5,7 @@
 
 #include "ZVCApi.h"
 #include "device/acquisition_3d.h"
+#include "support/thread_role.h"
 
 namespace zvc {
 
@@ -64,7 +65,15 @@ int Acquisition3D::StartAcquisition() {
   // acquisition runs: the start answers as for a running one, or -6 once a
   // stop began (which holds the control lock until this thread has ended).
   if (m_DealThread.IsWorkerThread()) return m_hDealStop.IsSet() ? RET_ILLEGALOPERATION : RET_SUCCESS;
-  std::lock_guard<std::mutex> lock(m_mtxControl);
+  // Another library thread (a preview's, where its callbacks run) waits for
+  // no start or stop under way: that one may be stopping this very thread's
+  // preview for its stream switch.
+  std::unique_lock<platform::Mutex> lock(m_mtxControl, std::defer_lock);
+  if (IsLibraryWorkerThread()) {
+    if (!lock.try_lock()) return RET_ILLEGALOPERATION;
+  } else {
+    lock.lock();
+  }
   if (m_b3DAcquiring) return RET_SUCCESS;
   if (!m_b3DInited) return RET_3DNOTINIT;
   if (!AllocAcquisitionBuffers()) return RET_3DINITFAIL;
@@ -133,9 +142,11 @@ void Acquisition3D::DealThreadX() {
 }
 
 int Acquisition3D::StopAcquisition() {
-  // A callback runs on the processing thread, which a stop waits for.
-  if (m_DealThread.IsWorkerThread()) return RET_ILLEGALOPERATION;
-  std::lock_guard<std::mutex> lock(m_mtxControl);
+  // A callback runs on the processing thread, which a stop waits for; on a
+  // library thread of another kind (a preview's) it waits for no thread of
+  // the library, which may be waiting for it in turn.
+  if (IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
+  std::lock_guard<platform::Mutex> lock(m_mtxControl);
   if (!m_b3DAcquiring) return RET_SUCCESS;
   m_Log.Print(3, "CDevice:: ++ StopAcquisition");
   m_hCaptureStop.Set();

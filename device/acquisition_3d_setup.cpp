@@ -32,10 +32,10 @@ Acquisition3D::~Acquisition3D() {
   UnInit3D();
 }
 
-std::unique_lock<std::mutex> Acquisition3D::SettingLock(int* refusal) {
+std::unique_lock<platform::Mutex> Acquisition3D::SettingLock(int* refusal) {
   // Never waits: a start or stop in progress (which may be waiting for a
   // thread that is calling in from a callback) refuses like a running one.
-  std::unique_lock<std::mutex> lock(m_mtxControl, std::try_to_lock);
+  std::unique_lock<platform::Mutex> lock(m_mtxControl, std::try_to_lock);
   *refusal = (!lock.owns_lock() || m_b3DAcquiring) ? RET_ILLEGALOPERATION : RET_SUCCESS;
   return lock;
 }

@@ -347,7 +347,7 @@ class CDevice : private EepromRequests,
   // so act one after the other. Inside it a thread takes only the I/O gate
   // and log locks and never waits for another thread (the camera's lock
   // order is in docs/architecture.md).
-  platform::CriticalSection m_csRegisters;
+  platform::CriticalSection m_csRegisters{platform::LockId::kRegisters};
   float m_fInitExposureMs = 50.0f;  // the exposure the sensor registers give
   float m_fExposureMs = 50.0f;      // the exposure last asked for
   uint16_t m_wPreExposureLines = 0;
@@ -545,7 +545,7 @@ class CDevice : private EepromRequests,
 
   // One frame read at a time; also held by the settings that change the
   // frame size or data, so that no read runs meanwhile.
-  platform::CriticalSection m_csBus;
+  platform::CriticalSection m_csBus{platform::LockId::kFrameRead};
 
  private:
   void BecomeMissingDevice(const char* reason);
@@ -641,7 +641,7 @@ class CDevice : private EepromRequests,
   std::atomic<platform::DriverHandle> m_hDevice{platform::kInvalidDriverHandle};
   // Read from any thread (a status query) while a recovery on another
   // thread may let the mark go.
-  std::mutex m_mtxOwnership;
+  platform::Mutex m_mtxOwnership{platform::LockId::kOwnership};
   std::unique_ptr<platform::OwnershipLock> m_pOwnership;
   std::atomic<bool> m_bOwner{false};
   CZVCLock m_Lock;
@@ -649,7 +649,7 @@ class CDevice : private EepromRequests,
   // still in flight when the handle is closed never meets freed memory.
   platform::Event m_hIoEvent{true, false};
   platform::Overlapped m_Overlapped;
-  std::mutex m_mtxReadStart;  // a read's start against the abort at shutdown
+  platform::Mutex m_mtxReadStart{platform::LockId::kReadStart};  // a read's start against the abort at shutdown
   std::atomic<bool> m_bReadsAborted{false};
   std::atomic<bool> m_bReadCancelled{false};  // the read in flight was cancelled by the library
   CameraLog m_Log;  // ZVC_LogSet may replace its file while other threads log

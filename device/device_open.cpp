@@ -28,7 +28,7 @@ bool CDevice::SettleOwnership() {
   std::string failure;
   // Trying the lock is the atomic test-and-create: a holder elsewhere, or a
   // lock that cannot be proven ours, leaves this object an observer.
-  std::lock_guard<std::mutex> lock(m_mtxOwnership);
+  std::lock_guard<platform::Mutex> lock(m_mtxOwnership);
   m_pOwnership = platform::OwnershipLock::Acquire(name, &ownedElsewhere, platform::DriverOwnershipScope(), &failure);
   m_bOwner = m_pOwnership != nullptr;
   if (m_pOwnership == nullptr && !ownedElsewhere) {
@@ -85,7 +85,7 @@ int CDevice::DeviceOpen() {
 }
 
 void CDevice::ReleaseOwnership() {
-  std::lock_guard<std::mutex> lock(m_mtxOwnership);
+  std::lock_guard<platform::Mutex> lock(m_mtxOwnership);
   m_bOwner = false;
   m_pOwnership.reset();
 }

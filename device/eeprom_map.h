@@ -119,7 +119,7 @@ class EepromMap {
   const DeviceCapability& m_Cap;
   const CameraLog& m_Log;
   // Held by every write from its first request to its last.
-  platform::CriticalSection m_csWrite;
+  platform::CriticalSection m_csWrite{platform::LockId::kEepromWrite};
 };
 
 }  // namespace zvc

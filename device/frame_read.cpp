@@ -39,7 +39,7 @@ int CDevice::ReadFrame(uint8_t* buffer, uint32_t size) {
   {
     // No read starts once the library is shutting down, so the abort that
     // cancelled the pending one leaves none behind.
-    std::lock_guard<std::mutex> start(m_mtxReadStart);
+    std::lock_guard<platform::Mutex> start(m_mtxReadStart);
     if (m_bReadsAborted) return RET_FAIL;
     m_bReadCancelled = false;
     m_hIoEvent.Reset();
@@ -195,13 +195,13 @@ int CDevice::Recover() {
 }
 
 void CDevice::AbortPendingReads() {
-  std::lock_guard<std::mutex> start(m_mtxReadStart);
+  std::lock_guard<platform::Mutex> start(m_mtxReadStart);
   m_bReadsAborted = true;
   CancelReadInFlight();
 }
 
 void CDevice::CancelReadOf(std::thread::id reader) {
-  std::lock_guard<std::mutex> start(m_mtxReadStart);
+  std::lock_guard<platform::Mutex> start(m_mtxReadStart);
   if (m_Overlapped.issuer.load() == reader) CancelReadInFlight();
 }
 
@@ -227,7 +227,7 @@ int CDevice::CancelIo() {
   // between this test and the wait.
   bool mine;
   {
-    std::lock_guard<std::mutex> start(m_mtxReadStart);
+    std::lock_guard<platform::Mutex> start(m_mtxReadStart);
     mine = m_Overlapped.issuer.load() == std::this_thread::get_id() && !m_Overlapped.done;
   }
   if (mine) FinishPendingRead();

@@ -29,8 +29,8 @@ class CZVCLock {
  private:
   std::atomic<bool> m_bExclusive{false};
   int m_nRefCount = 0;
-  platform::CriticalSection m_csGate;
-  platform::CriticalSection m_csRefCount;
+  platform::CriticalSection m_csGate{platform::LockId::kIoGate};
+  platform::CriticalSection m_csRefCount{platform::LockId::kIoGateCount};
 };
 
 // Shared entry for one scope; leaves on every return path, and only when it

@@ -106,7 +106,7 @@ class LutTables {
   EepromMap& m_Eeprom;
   const DeviceCapability& m_Cap;
   FpgaRelateReg& m_FpgaReg;
-  platform::CriticalSection m_csDownload;
+  platform::CriticalSection m_csDownload{platform::LockId::kLutDownload};
   uint8_t m_byLut[kEntries] = {};
   uint16_t m_wGammaLut[kEntries] = {};
 };

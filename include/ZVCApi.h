@@ -1167,9 +1167,10 @@ ZVC_EXPORT int ZVC3D_GetMaxNumberOfProfilesToCapture(int nIndex, int* pnProfiles
  * the library's processing thread with no lock of the library held. Start
  * answers -26 when its buffers cannot be made (no profiles or an empty
  * region), and -6 when called from a 3D callback while another thread
- * stops the acquisition (the stop waits for that callback to return); stop
+ * stops the acquisition (the stop waits for that callback to return), or
+ * from a preview callback while another thread starts or stops it; stop
  * ends both threads within bounded waits and answers -6 when called from a
- * 3D callback. */
+ * 3D or preview callback (on a thread of the library). */
 ZVC_EXPORT int ZVC3D_StartAcquisition(int nIndex);
 ZVC_EXPORT int ZVC3D_StopAcquisition(int nIndex);
 

@@ -53,7 +53,7 @@ int CDeviceManager::GetDeviceNumOnUsbBus() {
 CDevice* CDeviceManager::GetDevice(int index) {
   if (index < 0 || index >= kMaxDevices) return nullptr;
   if (CDevice* device = m_pDevice[index].load()) return device;
-  std::lock_guard<std::mutex> lock(m_slotLock);
+  std::lock_guard<platform::Mutex> lock(m_slotLock);
   if (CDevice* device = m_pDevice[index].load()) return device;
   bool built = false;
   CDevice* device = new (std::nothrow) CDevice(this, index, &built);

@@ -146,8 +146,8 @@ class CDeviceManager {
   int MRecordStartExEx(int index, bool start, float fps, int width, int height, int bitCount, const char* file,
                        bool showDialog);
 
-  platform::CriticalSection m_csRecord;
-  platform::CriticalSection m_csChecking;
+  platform::CriticalSection m_csRecord{platform::LockId::kRecordStart};
+  platform::CriticalSection m_csChecking{platform::LockId::kUsbTreeCheck};
 
  private:
   // Rebuilds the records of the USB tree; answers the number of devices kept.
@@ -164,7 +164,7 @@ class CDeviceManager {
   int m_nDeviceNum = 0;
   std::atomic<CDevice*> m_pDevice[kMaxDevices] = {};
   // Serialises the building of a slot so two threads never build one camera twice.
-  std::mutex m_slotLock;
+  platform::Mutex m_slotLock{platform::LockId::kManagerSlot};
 };
 
 }  // namespace zvc

@@ -8,6 +8,7 @@
 #include "ZVCApi.h"
 #include "device/device.h"
 #include "manager/device_manager.h"
+#include "platform/sync.h"
 #include "platform/thread_word.h"
 #include "support/thread_role.h"
 
@@ -18,10 +19,10 @@ namespace {
 std::atomic<CDeviceManager*> g_DeviceManager{nullptr};
 // Calls inside the library, and the wake-up of a retirement waiting for them.
 std::atomic<int> g_nCallsInside{0};
-std::mutex g_mtxCalls;
-std::condition_variable g_cvCallsLeft;
+platform::Mutex g_mtxCalls{platform::LockId::kManagerCalls};
+std::condition_variable_any g_cvCallsLeft;
 // Build and retirement never overlap.
-std::mutex g_mtxLifeCycle;
+platform::Mutex g_mtxLifeCycle{platform::LockId::kManagerLifeCycle};
 // How deep the calling thread is inside exports.
 platform::ThreadWord g_callDepth;
 
@@ -39,7 +40,7 @@ ManagerCall::~ManagerCall() {
   m_Reports.Deliver();
   g_callDepth.Set(g_callDepth.Get() - 1);
   if (g_nCallsInside.fetch_sub(1) == 1) {
-    std::lock_guard<std::mutex> lock(g_mtxCalls);
+    std::lock_guard<platform::Mutex> lock(g_mtxCalls);
     g_cvCallsLeft.notify_all();
   }
 }
@@ -51,7 +52,7 @@ int InstallManager(bool* built) {
   // a manager when the call began: a retirement took it out and waits for
   // this very call, holding the life-cycle lock the build would wait for.
   if (g_callDepth.Get() > 0 || IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
-  std::lock_guard<std::mutex> lifeCycle(g_mtxLifeCycle);
+  std::lock_guard<platform::Mutex> lifeCycle(g_mtxLifeCycle);
   if (g_DeviceManager.load() != nullptr) return RET_SUCCESS;
   bool success = false;
   CDeviceManager* manager = new (std::nothrow) CDeviceManager(&success);
@@ -65,13 +66,13 @@ int RetireManager() {
   // Waiting for the calls and the worker threads would wait for this very
   // thread: an export's callback, or a preview thread.
   if (g_callDepth.Get() > 0 || IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
-  std::unique_lock<std::mutex> lifeCycle(g_mtxLifeCycle);
+  std::unique_lock<platform::Mutex> lifeCycle(g_mtxLifeCycle);
   CDeviceManager* manager = g_DeviceManager.load();
   if (manager == nullptr) return RET_SUCCESS;
   g_DeviceManager = nullptr;
   manager->AbortPendingReads();
   {
-    std::unique_lock<std::mutex> lock(g_mtxCalls);
+    std::unique_lock<platform::Mutex> lock(g_mtxCalls);
     g_cvCallsLeft.wait(lock, [] { return g_nCallsInside.load() == 0; });
   }
   delete manager;

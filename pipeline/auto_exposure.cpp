@@ -74,7 +74,7 @@ void AutoExposure::AEInit() {
     region[3] = height;
     m_Host.SensorAESetRegion(0, 0, width, height);
   }
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_bAEHardware = enableAnswer == RET_SUCCESS && enabled;
   m_bAEStart = m_bAEHardware;
   m_nAEX = region[0];
@@ -99,7 +99,7 @@ void AutoExposure::AEInit() {
 }
 
 void AutoExposure::RestoreDefaults() {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   RestoreDefaultsLocked();
 }
 
@@ -115,7 +115,7 @@ void AutoExposure::RestoreDefaultsLocked() {
 void AutoExposure::AFInit() {
   int width = 0, height = 0;
   m_Host.CaptureSize(&width, &height);
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_pfAFCallback = nullptr;
   m_lpAFCallbackContext = nullptr;
   m_bAFShowRegion = false;
@@ -144,7 +144,7 @@ void AutoExposure::ClearShakeAndWaveLocked() {
 
 int AutoExposure::AESetRegion(int x, int y, int w, int h) {
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     m_nAEX = x, m_nAEY = y, m_nAEW = w, m_nAEH = h;
   }
   m_Host.SensorAESetRegion(x, y, w, h);  // the sensor's own AE measures there too, when it has a window
@@ -155,7 +155,7 @@ int AutoExposure::AEGetRegion(int* x, int* y, int* w, int* h, bool* show) const 
   // The sensor's window, as it holds it, where there is one.
   int32_t region[4] = {};
   const bool sensorWindow = m_Host.SensorAEGetRegion(&region[0], &region[1], &region[2], &region[3]) == RET_SUCCESS;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (!sensorWindow) region[0] = m_nAEX, region[1] = m_nAEY, region[2] = m_nAEW, region[3] = m_nAEH;
   if (show != nullptr) *show = m_bAEShowRegion;
   if (x != nullptr) *x = region[0];
@@ -166,7 +166,7 @@ int AutoExposure::AEGetRegion(int* x, int* y, int* w, int* h, bool* show) const 
 }
 
 int AutoExposure::AEShowRegion(bool show) {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_bAEShowRegion = show;
   return RET_SUCCESS;
 }
@@ -174,13 +174,13 @@ int AutoExposure::AEShowRegion(bool show) {
 int AutoExposure::AESetPeakAveRatio(float ratio) {
   // A ratio that is no number would make every mean one and drive the AE to its longest exposure.
   if (std::isnan(ratio)) return RET_PARAMERROR;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_fPeakAveRatio = ratio < 0.0f ? 0.0f : ratio > 1.0f ? 1.0f : ratio;
   return RET_SUCCESS;
 }
 
 int AutoExposure::AEGetPeakAveRatio(float* ratio) const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (ratio != nullptr) *ratio = m_fPeakAveRatio;
   return RET_SUCCESS;
 }
@@ -195,7 +195,7 @@ int AutoExposure::AESetExposureTimeRange(float minMs, float maxMs) {
   const uint32_t lowLines = m_Host.ExposureTimeToLines(low);
   const uint32_t highLines = m_Host.ExposureTimeToLines(high);
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     m_fAEMinExpMs = low;
     m_fAEMaxExpMs = high;
     m_nAEMinLines = static_cast<int>(std::min<uint32_t>(lowLines, INT_MAX));
@@ -206,7 +206,7 @@ int AutoExposure::AESetExposureTimeRange(float minMs, float maxMs) {
 }
 
 int AutoExposure::AEGetExposureTimeRange(float* minMs, float* maxMs) const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (minMs != nullptr) *minMs = m_fAEMinExpMs;
   if (maxMs != nullptr) *maxMs = m_fAEMaxExpMs;
   return RET_SUCCESS;
@@ -215,14 +215,14 @@ int AutoExposure::AEGetExposureTimeRange(float* minMs, float* maxMs) const {
 int AutoExposure::AESetMaxCount(int maxCount) {
   bool enabled = false;
   const bool sensorAE = m_Host.AECGetEnable(&enabled) == RET_SUCCESS;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_nAEMaxCount = sensorAE ? -1 : maxCount;
   return RET_SUCCESS;
 }
 
 int AutoExposure::AESetTarget(int target) {
   if (m_Host.AECSetTarget(target) == RET_SUCCESS) {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     m_nAETarget = target;
     return RET_SUCCESS;
   }
@@ -233,7 +233,7 @@ int AutoExposure::AESetTarget(int target) {
     bool enabled = false;
     if (m_Host.AECGetEnable(&enabled) != RET_NOTSUPPORT) return RET_NOTSUPPORT;
   }
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_nAETarget = std::clamp(target, 0, 255);
   return RET_SUCCESS;
 }
@@ -242,7 +242,7 @@ int AutoExposure::SensorAecEnable(bool enable) {
   const int ret = m_Host.AECSetEnable(enable);
   // Sensors without an AE control of their own answer -3 and store nothing.
   if (ret != RET_NOTSUPPORT) {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     m_bAEHardware = ret == RET_SUCCESS;
   }
   return ret;
@@ -253,7 +253,7 @@ int AutoExposure::AECSetEnable(bool enable) { return SensorAecEnable(enable); }
 int AutoExposure::AEStart(bool start, int maxCount, int target) {
   m_Log.Print(3, "CDevice:: ++ AEStart(%d, %d, %d)", start, maxCount, target);
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     m_nAESameDirectionNum = 0;
     ClearShakeAndWaveLocked();
     m_nAECounter = 0;
@@ -268,18 +268,18 @@ int AutoExposure::AEStart(bool start, int maxCount, int target) {
 int AutoExposure::AEStartEx(bool start) {
   m_Log.Print(3, "CDevice:: ++ AEStartEx(%d)", start);
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     m_nAESameDirectionNum = 0;
     ClearShakeAndWaveLocked();
     m_nAECounter = 0;
   }
   if (start) {
     SensorAecEnable(true);
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     m_bAEStart = true;
   } else {
     {
-      std::lock_guard<std::mutex> lock(m_mtx);
+      std::lock_guard<platform::Mutex> lock(m_mtx);
       m_bAEStart = false;
     }
     SensorAecEnable(false);
@@ -289,7 +289,7 @@ int AutoExposure::AEStartEx(bool start) {
 }
 
 int AutoExposure::AEGetStatusEx(bool* start, int* maxCount, int* target) const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (start != nullptr) *start = m_bAEStart;
   if (maxCount != nullptr) *maxCount = m_nAEMaxCount;
   if (target != nullptr) *target = m_nAETarget;
@@ -298,7 +298,7 @@ int AutoExposure::AEGetStatusEx(bool* start, int* maxCount, int* target) const {
 
 int AutoExposure::AESetCallback(AECallback callback, void* context) {
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     m_pfAECallback = callback;
     m_lpAECallbackContext = context;
   }
@@ -309,7 +309,7 @@ int AutoExposure::AESetCallback(AECallback callback, void* context) {
 
 int AutoExposure::AESetCallbackEx(AECallbackEx callback, void* context) {
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     m_pfAECallbackEx = callback;
     m_lpAECallbackExContext = context;
   }
@@ -321,13 +321,13 @@ int AutoExposure::AESetCallbackEx(AECallbackEx callback, void* context) {
 // ---- AF settings
 
 int AutoExposure::AFSetRegion(int x, int y, int w, int h) {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_nAFX = x, m_nAFY = y, m_nAFW = w, m_nAFH = h;
   return RET_SUCCESS;
 }
 
 int AutoExposure::AFGetRegion(int* x, int* y, int* w, int* h, bool* show) const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (x != nullptr) *x = m_nAFX;
   if (y != nullptr) *y = m_nAFY;
   if (w != nullptr) *w = m_nAFW;
@@ -337,32 +337,32 @@ int AutoExposure::AFGetRegion(int* x, int* y, int* w, int* h, bool* show) const 
 }
 
 int AutoExposure::AFShowRegion(bool show) {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_bAFShowRegion = show;
   return RET_SUCCESS;
 }
 
 int AutoExposure::AFSetCallback(AFCallback callback, void* context) {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_pfAFCallback = callback;
   m_lpAFCallbackContext = context;
   return RET_SUCCESS;
 }
 
 int AutoExposure::AFStart(bool start) {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_bAFStart = start;
   return RET_SUCCESS;
 }
 
 bool AutoExposure::AEOverlay(int* x, int* y, int* w, int* h) const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   *x = m_nAEX, *y = m_nAEY, *w = m_nAEW, *h = m_nAEH;
   return m_bAEShowRegion;
 }
 
 bool AutoExposure::AFOverlay(int* x, int* y, int* w, int* h) const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   *x = m_nAFX, *y = m_nAFY, *w = m_nAFW, *h = m_nAFH;
   return m_bAFShowRegion;
 }
@@ -376,7 +376,7 @@ void AutoExposure::RawData8_Do_3A_AE(const uint8_t* data, int width, int height,
   const int every = m_Host.TriggerModeFromShadow() == 2 ? 2 : 5;
   bool hardware;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     if (!m_bAEStart) return;
     if (m_nAECounter % every != 0) {
       ++m_nAECounter;
@@ -395,7 +395,7 @@ void AutoExposure::RawData8_Do_3A_AE(const uint8_t* data, int width, int height,
   AECallbackEx callbackEx;
   void* contextEx;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     callback = m_pfAECallback;
     context = m_lpAECallbackContext;
     callbackEx = m_pfAECallbackEx;
@@ -422,7 +422,7 @@ void AutoExposure::RawData8_Do_3A_AE(const uint8_t* data, int width, int height,
 }
 
 int AutoExposure::DoAEEx(const uint8_t* data, int width, int height, bool rowsFromOtherEnd) {
-  std::unique_lock<std::mutex> lock(m_mtx);
+  std::unique_lock<platform::Mutex> lock(m_mtx);
   m_Log.Print(3, "CDevice:: ++ DoAEEx( AECounter = %d )=", m_nAECounter);
   const bool limited = m_nAEMaxCount >= 0;
   if (limited && m_nAECounter / m_profile.AEGiveUpDivisor(m_Host.TriggerModeFromShadow()) >= m_nAEMaxCount) {
@@ -534,7 +534,7 @@ void AutoExposure::RawData8_Do_3A_AF(const uint8_t* data, int width, int height,
   void* context;
   RealRegion r;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     if (!m_bAFStart) return;
     if (!ClampRegion(m_nAFX, m_nAFY, m_nAFW, m_nAFH, width, height, kAFRegionMin, rowsFromOtherEnd, &r)) return;
     m_AFReal = r;

@@ -17,6 +17,7 @@
 
 #include "pipeline/auto_control_host.h"
 #include "pipeline/frame_regions.h"
+#include "platform/sync.h"
 #include "support/build_profile.h"
 #include "support/camera_log.h"
 
@@ -110,7 +111,7 @@ class AutoExposure {
   AutoControlHost& m_Host;
   const CameraLog& m_Log;
   const BuildProfile& m_profile;
-  mutable std::mutex m_mtx;
+  mutable platform::Mutex m_mtx{platform::LockId::kAutoExposure};
 
   int m_nAEX = 0, m_nAEY = 0, m_nAEW = 0, m_nAEH = 0;
   bool m_bAEShowRegion = false;

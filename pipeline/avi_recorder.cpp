@@ -48,7 +48,7 @@ int AviRecorder::RecordStart(bool bStart, float fFps, const char* pszFile) {
 
 int AviRecorder::RecordStartEx(bool bStart, float fFps, const char* pszFile, bool bShowDialog) {
   if (!bStart) return RecordStop();
-  std::lock_guard<std::mutex> lock(m_mtxFile);
+  std::lock_guard<platform::Mutex> lock(m_mtxFile);
   if (m_bRecording || m_Host.PreviewStatus() != 1) return RET_ILLEGALOPERATION;
   const uint32_t rate = StreamRate(fFps);
   if (rate == 0) return RET_FAIL;
@@ -60,7 +60,7 @@ int AviRecorder::RecordStartEx(bool bStart, float fFps, const char* pszFile, boo
 int AviRecorder::RecordStartExEx(bool bStart, float fFps, int nWidth, int nHeight, int nBitCount, const char* pszFile,
                                  bool bShowDialog) {
   if (!bStart) return RecordStop();
-  std::lock_guard<std::mutex> lock(m_mtxFile);
+  std::lock_guard<platform::Mutex> lock(m_mtxFile);
   if (m_bRecording) return RET_ILLEGALOPERATION;
   const uint32_t rate = StreamRate(fFps);
   if (rate == 0) return RET_FAIL;
@@ -136,7 +136,7 @@ int AviRecorder::RecordAbort() {
 int AviRecorder::RecordStop() {
   if (!m_bRecording) return RET_SUCCESS;
   // Waits for a frame being written; none is written afterwards.
-  std::lock_guard<std::mutex> lock(m_mtxFile);
+  std::lock_guard<platform::Mutex> lock(m_mtxFile);
   if (!m_bRecording) return RET_SUCCESS;
   // A file that could not be completed (a full disk) is a failed stop; what
   // was written stays on disk.
@@ -163,7 +163,7 @@ int AviRecorder::RecordAddOneFrame(const void* pData, int nFrameIndex, int nWidt
   if (!m_bRecording) return RET_NOTSUPPORT;
   if (pData == nullptr || nFrameIndex < 0 || nWidth <= 0 || nHeight <= 0 || nBitCount <= 0) return RET_PARAMERROR;
   const uint64_t bytes = platform::AviFrameBytes(nWidth, nHeight, nBitCount);
-  std::lock_guard<std::mutex> lock(m_mtxFile);
+  std::lock_guard<platform::Mutex> lock(m_mtxFile);
   if (!m_bRecording) return RET_NOTSUPPORT;
   const platform::AvMessageScope messages = LibraryMessages();
   if (!m_pAviFile->Write(nFrameIndex, static_cast<const uint8_t*>(pData), bytes)) {
@@ -176,7 +176,7 @@ int AviRecorder::RecordAddOneFrame(const void* pData, int nFrameIndex, int nWidt
 
 void AviRecorder::WritePreviewFrame(const uint8_t* frame, uint32_t imageSize) {
   if (!m_bRecording) return;
-  std::lock_guard<std::mutex> lock(m_mtxFile);
+  std::lock_guard<platform::Mutex> lock(m_mtxFile);
   // A recording of the application's own frames takes none of the preview's.
   if (!m_bRecording || m_Frames != Frames::kPreview) return;
   const platform::AvMessageScope messages = LibraryMessages();

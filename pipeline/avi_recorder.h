@@ -13,6 +13,7 @@
 #include "platform/av_messages.h"
 #include "platform/avi_file.h"
 #include "platform/bitmap_info.h"
+#include "platform/sync.h"
 #include "support/camera_log.h"
 
 namespace zvc {
@@ -89,7 +90,7 @@ class AviRecorder {
   AviRecorderHost& m_Host;
   const CameraLog& m_Log;
   // The file, its format and the frame count; held while a frame is written.
-  std::mutex m_mtxFile;
+  platform::Mutex m_mtxFile{platform::LockId::kRecorderFile};
   std::atomic<bool> m_bRecording{false};
   std::unique_ptr<platform::AviFile> m_pAviFile;
   Frames m_Frames = Frames::kPreview;

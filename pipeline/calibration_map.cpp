@@ -140,13 +140,13 @@ int CalibrationMap::InitCalibrationMap(const uint8_t recordHeader[16], const flo
                           map->y.get(), map->yFraction.get())) {
     return RET_SUCCESS;
   }
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_pMap = std::move(map);
   return RET_SUCCESS;
 }
 
 void CalibrationMap::FreeCalibrationMap() {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_pMap.reset();
 }
 
@@ -184,54 +184,54 @@ int CalibrationMap::Load(Reader& source) {
   const uint32_t one = 1u << h.nFractionBits;
   if (LargestEntry(map->xFraction.get(), pixels) >= one || LargestEntry(map->yFraction.get(), pixels) >= one)
     return RET_VERSIONERROR;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_pMap = std::move(map);
   return RET_SUCCESS;
 }
 
 bool CalibrationMap::HasMap() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   return m_pMap != nullptr;
 }
 
 CalibrationMapHeader CalibrationMap::Header() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   return m_pMap ? m_pMap->header : CalibrationMapHeader{};
 }
 
 void CalibrationMap::SetPreview(bool enable) {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_bCalibrationPreview = enable;
 }
 
 void CalibrationMap::SetCapture(bool enable) {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_bCalibrationCapture = enable;
 }
 
 void CalibrationMap::SetMode(int mode) {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_nCalibrationMapMode = mode;
 }
 
 bool CalibrationMap::Preview() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   return m_bCalibrationPreview;
 }
 
 bool CalibrationMap::Capture() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   return m_bCalibrationCapture;
 }
 
 int CalibrationMap::Mode() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   return m_nCalibrationMapMode;
 }
 
 std::shared_ptr<const CalibrationMap::Tables> CalibrationMap::MapFor(int width, int height, int currentFov,
                                                                      int* mode) const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   const bool on = currentFov == kPreviewFov ? m_bCalibrationPreview : m_bCalibrationCapture;
   if (!on || !m_pMap || width <= 0 || height <= 0 || static_cast<uint32_t>(width) != m_pMap->header.nWidth ||
       static_cast<uint32_t>(height) != m_pMap->header.nHeight) {
@@ -258,7 +258,7 @@ void CalibrationMap::RawData8_Do_Calibration(uint8_t* data, int width, int heigh
   int mode = 0;
   const std::shared_ptr<const Tables> map = MapFor(width, height, currentFov, &mode);
   if (!map) return;
-  std::lock_guard<std::mutex> lock(m_mtxRawWork);
+  std::lock_guard<platform::Mutex> lock(m_mtxRawWork);
   RemapInPlace(*map, data, 1, mode == kBilinear, m_vecRawWork);
 }
 
@@ -268,7 +268,7 @@ void CalibrationMap::RgbData8_Do_Calibration(uint8_t* data, int width, int heigh
   int mode = 0;
   const std::shared_ptr<const Tables> map = MapFor(width, height, currentFov, &mode);
   if (!map) return;
-  std::lock_guard<std::mutex> lock(m_mtxRgbWork);
+  std::lock_guard<platform::Mutex> lock(m_mtxRgbWork);
   const uint64_t start = platform::TickCountMs();
   RemapInPlace(*map, data, bitCount / 8, mode == kBilinear, m_vecRgbWork);
   // The remap's cost, for the debugger (a trace level: only the 32-bit

@@ -17,6 +17,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/sync.h"
+
 namespace zvc {
 
 #pragma pack(push, 1)
@@ -90,14 +92,15 @@ class CalibrationMap {
   std::shared_ptr<const Tables> MapFor(int width, int height, int currentFov, int* mode) const;
   void RemapInPlace(const Tables& map, uint8_t* data, int pixelBytes, bool bilinear, std::vector<uint8_t>& work);
 
-  mutable std::mutex m_mtx;
+  mutable platform::Mutex m_mtx{platform::LockId::kCalibrationMap};
   bool m_bCalibrationPreview = false;
   bool m_bCalibrationCapture = false;
   int m_nCalibrationMapMode = kBilinear;
   std::shared_ptr<const Tables> m_pMap;
   // The copy of the frame being remapped, one per chain: raw frames and
   // colour frames are remapped by different threads.
-  std::mutex m_mtxRawWork, m_mtxRgbWork;
+  platform::Mutex m_mtxRawWork{platform::LockId::kCalibrationRawWork};
+  platform::Mutex m_mtxRgbWork{platform::LockId::kCalibrationRgbWork};
   std::vector<uint8_t> m_vecRawWork, m_vecRgbWork;
 };
 

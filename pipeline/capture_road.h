@@ -205,9 +205,9 @@ class CaptureRoad {
   const DeviceCapability& m_Cap;
   const FpgaRelateReg& m_FpgaReg;
   const CameraLog& m_Log;
-  platform::CriticalSection m_csCaptureApi;
-  platform::CriticalSection m_csCatchRawData;
-  platform::CriticalSection m_csConvert;
+  platform::CriticalSection m_csCaptureApi{platform::LockId::kCaptureApi};
+  platform::CriticalSection m_csCatchRawData{platform::LockId::kCatchRawData};
+  platform::CriticalSection m_csConvert{platform::LockId::kConvert};
 };
 
 }  // namespace zvc

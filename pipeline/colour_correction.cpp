@@ -121,7 +121,7 @@ ColourCorrection::ColourCorrection(bool mono) : m_bMono(mono) {
 
 int ColourCorrection::ColorCorrectSet(int mode, int redTarget, int greenTarget, int blueTarget) {
   if (m_bMono) return RET_NOTSUPPORT;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_nColorCorrectMode = mode;
   m_nColorCorrectTarget[kRed] = redTarget;
   m_nColorCorrectTarget[kGreen] = greenTarget;
@@ -132,7 +132,7 @@ int ColourCorrection::ColorCorrectSet(int mode, int redTarget, int greenTarget, 
 }
 
 int ColourCorrection::ColorCorrectGetEx(int* mode, int* redTarget, int* greenTarget, int* blueTarget) const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (mode != nullptr) *mode = m_nColorCorrectMode;
   if (redTarget != nullptr) *redTarget = m_nColorCorrectTarget[kRed];
   if (greenTarget != nullptr) *greenTarget = m_nColorCorrectTarget[kGreen];
@@ -142,38 +142,38 @@ int ColourCorrection::ColorCorrectGetEx(int* mode, int* redTarget, int* greenTar
 
 int ColourCorrection::ColorCorrectSetCallback(ColourCorrectCallback callback, void* context) {
   if (m_bMono) return RET_NOTSUPPORT;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_pfColorCorrectCallback = callback;
   m_lpColorCorrectContext = context;
   return RET_SUCCESS;
 }
 
 int ColourCorrection::SetShift(Channel channel, int shift) {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_nShift[channel] = ClampShift(shift);
   BuildShiftTable(m_nShift[channel], m_byColorCorrectTable[channel]);
   return RET_SUCCESS;
 }
 
 int ColourCorrection::GetShift(Channel channel) const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   return m_nShift[channel];
 }
 
 bool ColourCorrection::IsColorCorrectTableLoad() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   return m_bColorCorrectTableLoaded;
 }
 
 void ColourCorrection::SetTables(const ByteTable red, const ByteTable green, const ByteTable blue) {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   std::memcpy(m_byColorCorrectTable[kRed], red, 256);
   std::memcpy(m_byColorCorrectTable[kGreen], green, 256);
   std::memcpy(m_byColorCorrectTable[kBlue], blue, 256);
 }
 
 void ColourCorrection::GetTables(ByteTable red, ByteTable green, ByteTable blue) const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   std::memcpy(red, m_byColorCorrectTable[kRed], 256);
   std::memcpy(green, m_byColorCorrectTable[kGreen], 256);
   std::memcpy(blue, m_byColorCorrectTable[kBlue], 256);
@@ -183,7 +183,7 @@ int ColourCorrection::ColorCorrectTableSave(const char* path, uint32_t deviceTyp
   if (path == nullptr) return RET_PARAMERROR;
   uint8_t bytes[kColourCorrectFileBytes];
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     if (m_nColorCorrectMode == kOff) return RET_FAIL;  // nothing to save
     ColourCorrectFile file;
     file.deviceType = deviceType;
@@ -200,7 +200,7 @@ int ColourCorrection::ColorCorrectTableSave(const char* path, uint32_t deviceTyp
 
 int ColourCorrection::ColorCorrectTableLoad(const char* path) {
   if (path == nullptr) {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     ResetLocked();
     return RET_SUCCESS;
   }
@@ -217,7 +217,7 @@ int ColourCorrection::LoadTableBytes(const uint8_t* data, size_t size) {
   ColourCorrectFile file;
   const int ret = DecodeColourCorrectFile(data, size, &file);
   if (ret != RET_SUCCESS) return ret;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_nColorCorrectMode = file.mode;
   for (int c = 0; c < 3; ++c) {
     m_nShift[c] = file.shift[c];
@@ -241,7 +241,7 @@ void ColourCorrection::ResetLocked() {
 }
 
 bool ColourCorrection::RawMeasurementDue() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   return m_bColorCorrectOnce && m_nColorCorrectMode != kWhiteBalance;
 }
 
@@ -250,7 +250,7 @@ void ColourCorrection::RawData8_Do_ColorCorrect(uint8_t* frame, int width, int h
   if (frame == nullptr || width <= 0 || height <= 0) return;
   int mode;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     if (!m_bColorCorrectOnce || m_nColorCorrectMode == kWhiteBalance) return;  // mode 4 measures in the RGB step
     m_bColorCorrectOnce = false;
     mode = m_nColorCorrectMode;
@@ -276,7 +276,7 @@ void ColourCorrection::RawData8_Do_ColorCorrect(uint8_t* frame, int width, int h
   int shifts[3] = {};
   bool measured = h.pixels[kRed] > 0 && h.pixels[kGreen] > 0 && h.pixels[kBlue] > 0;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     if (mode == kMeanShifts) {
       if (measured) {
         m_nShift[kRed] = ClampShift(MeanShift(bayerPhase & 3, h, kRed));
@@ -311,7 +311,7 @@ void ColourCorrection::RawData8_Do_ColorCorrect(uint8_t* frame, int width, int h
 
 bool ColourCorrection::TakeWhiteBalanceMeasurement(int bitCount) {
   if (bitCount != 24 && bitCount != 32) return false;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (m_nColorCorrectMode != kWhiteBalance || !m_bColorCorrectOnce) return false;
   m_bColorCorrectOnce = false;
   return true;
@@ -327,7 +327,7 @@ void ColourCorrection::RgbData8_Do_ColorCorrect(uint8_t* pixels, int width, int 
 }
 
 bool ColourCorrection::ActiveTables(ByteTable tables[3]) const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (m_nColorCorrectMode == kOff) return false;
   std::memcpy(tables[0], m_byColorCorrectTable[kBlue], sizeof(ByteTable));
   std::memcpy(tables[1], m_byColorCorrectTable[kGreen], sizeof(ByteTable));

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "pipeline/correction_tables.h"
+#include "platform/sync.h"
 
 namespace zvc {
 
@@ -97,7 +98,7 @@ class ColourCorrection {
   void ResetLocked();
 
   bool m_bMono;
-  mutable std::mutex m_mtx;
+  mutable platform::Mutex m_mtx{platform::LockId::kColourCorrection};
   ColourCorrectCallback m_pfColorCorrectCallback = nullptr;
   void* m_lpColorCorrectContext = nullptr;
   int m_nColorCorrectMode = kOff;

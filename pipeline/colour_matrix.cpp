@@ -15,7 +15,7 @@ constexpr float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 }  // namespace
 
 void ColourMatrix::ColorCorrectionInit() {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_nCCMMode = kOff;
   m_nCCMPresetting = 0;
   std::copy(kIdentity, kIdentity + 9, m_fCCMMatrix);
@@ -40,7 +40,7 @@ int ColourMatrix::ReadBackLocked() {
 
 int ColourMatrix::ColorCorrectionSet(int mode) {
   if (Mono()) return RET_NOTSUPPORT;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   auto accepted = [](int ret) { return ret == RET_SUCCESS || ret == RET_NOTSUPPORT; };
   switch (mode) {
     case kOff:
@@ -88,7 +88,7 @@ int ColourMatrix::ColorCorrectionSet(int mode) {
 
 int ColourMatrix::ColorCorrectionPresettingSet(int preset) {
   if (Mono()) return RET_NOTSUPPORT;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (m_nCCMMode == kSoftPreset) {
     float matrix[9];
     const int ret = GetColorCorrectionPreset(m_Host.DeviceType(), preset, matrix);
@@ -109,7 +109,7 @@ int ColourMatrix::ColorCorrectionPresettingSet(int preset) {
 int ColourMatrix::ColorCorrectionMatrixSet(const float matrix[9]) {
   if (Mono()) return RET_NOTSUPPORT;
   if (matrix == nullptr || !AllFinite(matrix, 9)) return RET_PARAMERROR;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (m_nCCMMode == kSoftManual) {
     std::copy(matrix, matrix + 9, m_fCCMMatrix);
     return RET_SUCCESS;
@@ -124,7 +124,7 @@ int ColourMatrix::ColorCorrectionMatrixSet(const float matrix[9]) {
 
 int ColourMatrix::ColorCorrectionGet(int* mode) const {
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     if (mode != nullptr) *mode = m_nCCMMode;
   }
   return Mono() ? RET_NOTSUPPORT : RET_SUCCESS;
@@ -132,7 +132,7 @@ int ColourMatrix::ColorCorrectionGet(int* mode) const {
 
 int ColourMatrix::ColorCorrectionPresettingGet(int* preset) const {
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     if (preset != nullptr) *preset = m_nCCMPresetting;
   }
   return Mono() ? RET_NOTSUPPORT : RET_SUCCESS;
@@ -141,7 +141,7 @@ int ColourMatrix::ColorCorrectionPresettingGet(int* preset) const {
 int ColourMatrix::ColorCorrectionMatrixGet(float matrix[9]) const {
   if (matrix == nullptr) return RET_PARAMERROR;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     std::copy(m_fCCMMatrix, m_fCCMMatrix + 9, matrix);
   }
   return Mono() ? RET_NOTSUPPORT : RET_SUCCESS;
@@ -153,7 +153,7 @@ void ColourMatrix::RgbData8_Do_CCM(uint8_t* pixels, int width, int height, int b
 }
 
 bool ColourMatrix::ActiveMatrix(float matrix[9]) const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (m_nCCMMode != kSoftPreset && m_nCCMMode != kSoftManual) return false;
   std::copy(m_fCCMMatrix, m_fCCMMatrix + 9, matrix);
   return true;

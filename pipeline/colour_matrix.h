@@ -11,6 +11,7 @@
 #include "device/capability.h"
 #include "device/fpga_shadow.h"
 #include "pipeline/auto_control_host.h"
+#include "platform/sync.h"
 
 namespace zvc {
 
@@ -54,7 +55,7 @@ class ColourMatrix {
   AutoControlHost& m_Host;
   const DeviceCapability& m_Cap;
   const FpgaRelateReg& m_FpgaReg;
-  mutable std::mutex m_mtx;
+  mutable platform::Mutex m_mtx{platform::LockId::kColourMatrix};
   int m_nCCMMode = kOff;
   int m_nCCMPresetting = 0;
   float m_fCCMMatrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};

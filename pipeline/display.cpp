@@ -70,12 +70,12 @@ int PreviewEngine::PreviewBitCount() {
 }
 
 void PreviewEngine::PublishBitmapInfo() {
-  std::lock_guard<std::mutex> copy(m_mtxBitmapInfoCopy);
+  std::lock_guard<platform::Mutex> copy(m_mtxBitmapInfoCopy);
   m_BitmapInfoCopy = m_BitmapInfo;
 }
 
 platform::BitmapInfo PreviewEngine::PreviewBitmapInfo() {
-  std::lock_guard<std::mutex> copy(m_mtxBitmapInfoCopy);
+  std::lock_guard<platform::Mutex> copy(m_mtxBitmapInfoCopy);
   return m_BitmapInfoCopy;
 }
 
@@ -118,7 +118,7 @@ void PreviewEngine::PreviewGetPos(int* x, int* y, int* width, int* height) {
 int PreviewEngine::PreviewSetCallback(PreviewCallback callback, void* context) {
   // Not while a show uses the old one (from another thread): the
   // application may free the old context once this answers.
-  std::unique_lock<std::mutex> callbacks(m_mtxCallbacks);
+  std::unique_lock<platform::Mutex> callbacks(m_mtxCallbacks);
   m_Callbacks.callback = m_CallbacksSaved.callback = callback;
   m_Callbacks.context = context;
   if (MayWaitForShow()) WaitNoShowLocked(callbacks, platform::kInfinite);
@@ -126,7 +126,7 @@ int PreviewEngine::PreviewSetCallback(PreviewCallback callback, void* context) {
 }
 
 int PreviewEngine::PreviewSetCallbackEx(PreviewCallbackEx callback, void* context) {
-  std::unique_lock<std::mutex> callbacks(m_mtxCallbacks);
+  std::unique_lock<platform::Mutex> callbacks(m_mtxCallbacks);
   m_Callbacks.callbackEx = m_CallbacksSaved.callbackEx = callback;
   m_Callbacks.contextEx = context;
   if (MayWaitForShow()) WaitNoShowLocked(callbacks, platform::kInfinite);

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "pipeline/field_of_view.h"
+#include "platform/sync.h"
 
 namespace zvc {
 
@@ -16,21 +17,21 @@ class FieldOfViewRecords {
  public:
   // A copy of record `index` (kCaptureFov or kPreviewFov).
   FieldOfView operator[](int index) const {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     return m_records[index];
   }
   void Set(int index, const FieldOfView& fov) {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     m_records[index] = fov;
   }
   // The samples' width changed: each record's byte count follows.
   void SetBytesPerSample(uint32_t bytesPerSample) {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     for (FieldOfView& fov : m_records) fov.ulTotalBytes = fov.ulTotalPixels * bytesPerSample;
   }
 
  private:
-  mutable std::mutex m_mtx;
+  mutable platform::Mutex m_mtx{platform::LockId::kFieldOfViewRecords};
   FieldOfView m_records[2];
 };
 

@@ -61,42 +61,42 @@ std::vector<float> FlatFieldGains(const std::vector<uint8_t>& dark, const std::v
 FlatField::FlatField(const FieldOfView& current) : m_FlatFieldFov(current) {}
 
 void FlatField::SetFieldOfView(const FieldOfView& fov) {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_FlatFieldFov = fov;
 }
 
 FieldOfView FlatField::GetFieldOfView() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   return m_FlatFieldFov;
 }
 
 int FlatField::SetPreview(bool enable) {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (!m_pbyDarkFrame || !m_pfFlatFieldGain) return RET_ILLEGALOPERATION;
   m_bFlatFieldPreview = enable;
   return RET_SUCCESS;
 }
 
 int FlatField::SetCapture(bool enable) {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (!m_pbyDarkFrame || !m_pfFlatFieldGain) return RET_ILLEGALOPERATION;
   m_bFlatFieldCapture = enable;
   return RET_SUCCESS;
 }
 
 bool FlatField::Preview() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   return m_bFlatFieldPreview;
 }
 
 bool FlatField::Capture() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   return m_bFlatFieldCapture;
 }
 
 void FlatField::SetDarkFrame(std::vector<uint8_t> dark) {
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     m_pbyDarkFrame = std::make_shared<const std::vector<uint8_t>>(std::move(dark));
     m_pfFlatFieldGain.reset();  // they no longer match
   }
@@ -105,32 +105,32 @@ void FlatField::SetDarkFrame(std::vector<uint8_t> dark) {
 
 void FlatField::SetFlatFrame(std::vector<uint8_t> flat) {
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     m_pbyFlatFrame = std::make_shared<const std::vector<uint8_t>>(std::move(flat));
   }
   MakeFlatFieldGain();
 }
 
 bool FlatField::HasDarkFrame() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   return m_pbyDarkFrame != nullptr;
 }
 
 bool FlatField::HasFlatFrame() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   return m_pbyFlatFrame != nullptr;
 }
 
 int FlatField::MakeFlatFieldGain() {
   std::shared_ptr<const std::vector<uint8_t>> dark, flat;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     dark = m_pbyDarkFrame;
     flat = m_pbyFlatFrame;
   }
   if (!dark || !flat || dark->size() != flat->size() || dark->empty()) return RET_ILLEGALOPERATION;
   auto gain = std::make_shared<const std::vector<float>>(FlatFieldGains(*dark, *flat));
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   // Only when neither frame was replaced meanwhile: the newer one computes its own.
   if (m_pbyDarkFrame == dark && m_pbyFlatFrame == flat) m_pfFlatFieldGain = std::move(gain);
   return RET_SUCCESS;
@@ -141,7 +141,7 @@ int FlatField::SaveFlatFieldCorrection(const char* path) const {
   std::shared_ptr<const std::vector<uint8_t>> dark;
   std::shared_ptr<const std::vector<float>> gain;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     fov = m_FlatFieldFov;
     dark = m_pbyDarkFrame;
     gain = m_pfFlatFieldGain;
@@ -181,7 +181,7 @@ int FlatField::Load(Reader& source) {
   if (!source.Read(dark->data(), n) || !source.Read(gain->data(), n * sizeof(float))) return RET_FAIL;
   FromLittleEndian(gain->data(), n);
   if (!std::all_of(gain->begin(), gain->end(), [](float g) { return std::isfinite(g); })) return RET_FAIL;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_FlatFieldFov = fov;
   m_pbyDarkFrame = std::move(dark);
   m_pfFlatFieldGain = std::move(gain);
@@ -192,7 +192,7 @@ int FlatField::RawData8_Do_FlatField(uint8_t* data, const FieldOfView& frameFov,
   std::shared_ptr<const std::vector<uint8_t>> dark;
   std::shared_ptr<const std::vector<float>> gain;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     if (!SameWindow(frameFov, m_FlatFieldFov)) return RET_NOTSUPPORT;
     if (!m_pbyDarkFrame || !m_pfFlatFieldGain) return RET_ILLEGALOPERATION;
     const bool on = currentFov == kPreviewFov ? m_bFlatFieldPreview : m_bFlatFieldCapture;

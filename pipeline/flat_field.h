@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "pipeline/field_of_view.h"
+#include "platform/sync.h"
 
 namespace zvc {
 
@@ -78,7 +79,7 @@ class FlatField {
   template <typename Reader>
   int Load(Reader& source);
 
-  mutable std::mutex m_mtx;
+  mutable platform::Mutex m_mtx{platform::LockId::kFlatField};
   FieldOfView m_FlatFieldFov;
   bool m_bFlatFieldPreview = false;
   bool m_bFlatFieldCapture = false;

@@ -24,7 +24,7 @@ void ImageCorrections::SetCameraTraits(const CorrectionCameraTraits& traits) {
 }
 
 void ImageCorrections::BadPixelCorrectionStore(bool enable, int level) {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_bBadPixelCorrection = enable;
   m_nBadPixelLevel = level;
   if (level == 0) {
@@ -34,21 +34,21 @@ void ImageCorrections::BadPixelCorrectionStore(bool enable, int level) {
 }
 
 void ImageCorrections::BadPixelCorrectionStored(bool* enable, int* level) const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (enable != nullptr) *enable = m_bBadPixelCorrection;
   if (level != nullptr) *level = m_nBadPixelLevel;
 }
 
 int ImageCorrections::BadPixelCorrectionSetThreshold(uint8_t low, uint8_t high) {
   if (m_Traits.fpgaBadPixel) return RET_NOTSUPPORT;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_byBadPixelThresholdLow = low;
   m_byBadPixelThresholdHigh = high;
   return RET_SUCCESS;
 }
 
 int ImageCorrections::BadPixelCorrectionGetThreshold(uint8_t* low, uint8_t* high) const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (low != nullptr) *low = m_byBadPixelThresholdLow;
   if (high != nullptr) *high = m_byBadPixelThresholdHigh;
   return RET_SUCCESS;
@@ -67,7 +67,7 @@ void ImageCorrections::UpdateRawTable() {
 
 int ImageCorrections::ProcessContrastSet(int contrast) {
   contrast = std::clamp(contrast, kContrastMin, kContrastMax);
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (contrast == m_nContrast) return RET_SUCCESS;
   m_nContrast = contrast;
   UpdateRawTable();
@@ -76,7 +76,7 @@ int ImageCorrections::ProcessContrastSet(int contrast) {
 
 int ImageCorrections::ProcessBrightnessSet(int brightness) {
   brightness = std::clamp(brightness, kBrightnessMin, kBrightnessMax);
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (brightness == m_nBrightness) return RET_SUCCESS;
   m_nBrightness = brightness;
   UpdateRawTable();
@@ -84,7 +84,7 @@ int ImageCorrections::ProcessBrightnessSet(int brightness) {
 }
 
 int ImageCorrections::GammaSetValue(int gamma) {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (gamma == m_nGamma) return RET_SUCCESS;  // compared before clamping
   m_nGamma = std::clamp(gamma, kGammaMin, kGammaMax);
   UpdateRawTable();
@@ -92,17 +92,17 @@ int ImageCorrections::GammaSetValue(int gamma) {
 }
 
 int ImageCorrections::Contrast() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   return m_nContrast;
 }
 
 int ImageCorrections::Brightness() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   return m_nBrightness;
 }
 
 int ImageCorrections::Gamma() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   return m_nGamma;
 }
 
@@ -114,19 +114,19 @@ int ImageCorrections::ProcessSaturationGetRange(int* min, int* max) const {
 }
 
 int ImageCorrections::ProcessSaturationSet(int saturation) {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (saturation == m_nSaturation) return RET_SUCCESS;  // compared before clamping
   m_nSaturation = std::clamp(saturation, kSaturationMin, kSaturationMax);
   return RET_SUCCESS;
 }
 
 int ImageCorrections::Saturation() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   return m_nSaturation;
 }
 
 int ImageCorrections::HueSaturationSetEnable(bool enable) {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (enable == m_bHueSaturationEnable) return RET_SUCCESS;
   if (enable && !m_HueSaturationTable.Reserved() && !m_HueSaturationTable.Reserve()) return RET_MALLOCFAIL;
   m_bHueSaturationEnable = enable;
@@ -135,7 +135,7 @@ int ImageCorrections::HueSaturationSetEnable(bool enable) {
 }
 
 bool ImageCorrections::HueSaturationEnabled() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   return m_bHueSaturationEnable;
 }
 
@@ -144,7 +144,7 @@ int ImageCorrections::HueSaturationSet(int range, int hue, int saturation, int l
   hue = std::clamp(hue, kHueMin, kHueMax);
   saturation = std::clamp(saturation, kHueSaturationMin, kHueSaturationMax);
   lightness = std::clamp(lightness, kLightnessMin, kLightnessMax);
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (hue == m_nHue[range] && saturation == m_nHueSaturation[range] && lightness == m_nLightness[range]) {
     return RET_SUCCESS;
   }
@@ -160,7 +160,7 @@ int ImageCorrections::HueSaturationSet(int range, int hue, int saturation, int l
 
 int ImageCorrections::HueSaturationGet(int range, int* hue, int* saturation, int* lightness) const {
   if (range < 0 || range >= kHueRanges) return RET_PARAMERROR;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (hue != nullptr) *hue = m_nHue[range];
   if (saturation != nullptr) *saturation = m_nHueSaturation[range];
   if (lightness != nullptr) *lightness = m_nLightness[range];
@@ -171,7 +171,7 @@ void ImageCorrections::RawData8_BadPixel(uint8_t* frame, int width, int height) 
   if (frame == nullptr || m_Traits.fpgaBadPixel) return;
   uint8_t low, high;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     if (!m_bBadPixelCorrection) return;
     low = m_byBadPixelThresholdLow;
     high = m_byBadPixelThresholdHigh;
@@ -183,7 +183,7 @@ void ImageCorrections::RawData8_Lut(uint8_t* data, size_t bytes) const {
   if (data == nullptr) return;
   ByteTable table;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     if (!m_bRawTableActive) return;
     std::memcpy(table, m_byRawTable, sizeof table);
   }
@@ -202,12 +202,12 @@ void ImageCorrections::RgbData8_Do_HueSaturation(uint8_t* pixels, int width, int
   HueSaturationScales scales;
   unsigned version;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     if (!m_bHueSaturationEnable) return;
     scales = m_HueScales;
     version = m_nHueSaturationVersion;
   }
-  std::lock_guard<std::mutex> table(m_mtxHueSaturationTable);
+  std::lock_guard<platform::Mutex> table(m_mtxHueSaturationTable);
   if (m_nHueSaturationBuilt != version) {
     m_HueSaturationTable.Fill(HueSaturateEntry, &scales);
     m_nHueSaturationBuilt = version;

@@ -23,6 +23,7 @@
 #include "pipeline/correction_tables.h"
 #include "pipeline/flat_field.h"
 #include "pipeline/rgb_table.h"
+#include "platform/sync.h"
 
 namespace zvc {
 
@@ -93,7 +94,7 @@ class ImageCorrections {
   void UpdateRawTable();  // under m_mtx
 
   CorrectionCameraTraits m_Traits;
-  mutable std::mutex m_mtx;
+  mutable platform::Mutex m_mtx{platform::LockId::kImageCorrections};
   bool m_bBadPixelCorrection = false;
   int m_nBadPixelLevel = 0;
   uint8_t m_byBadPixelThresholdLow = kDefaultBadPixelLow;
@@ -112,7 +113,7 @@ class ImageCorrections {
   unsigned m_nHueSaturationVersion = 0;  // counts changes; the table is rebuilt when it lags
 
   // Filled and read by converting threads only, under its own lock.
-  std::mutex m_mtxHueSaturationTable;
+  platform::Mutex m_mtxHueSaturationTable{platform::LockId::kHueSaturationTable};
   RgbTable m_HueSaturationTable;
   unsigned m_nHueSaturationBuilt = ~0u;
 

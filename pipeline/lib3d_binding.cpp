@@ -19,7 +19,7 @@ bool LookUp(void* module, const char* name, Pointer* out, int* lookups) {
 }  // namespace
 
 int Lib3DBinding::Bind() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<platform::Mutex> lock(m_mutex);
   if (m_bBound) return kBind3DDone;
   void* module = platform::LoadSharedLibrary(m_file, &m_loadError);
   if (module == nullptr) return kBind3DNoLibrary;
@@ -40,12 +40,12 @@ int Lib3DBinding::Bind() {
 }
 
 int Lib3DBinding::Lookups() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<platform::Mutex> lock(m_mutex);
   return m_nLookups;
 }
 
 std::string Lib3DBinding::LoadError() const {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::lock_guard<platform::Mutex> lock(m_mutex);
   return m_loadError;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pipeline/lib3d_entry_points.h"
+#include "platform/sync.h"
 
 namespace zvc {
 
@@ -38,7 +39,7 @@ class Lib3DBinding {
 
  private:
   const std::string m_file;
-  mutable std::mutex m_mutex;
+  mutable platform::Mutex m_mutex{platform::LockId::kLib3DBinding};
   bool m_bBound = false;
   int m_nLookups = 0;
   std::string m_loadError;

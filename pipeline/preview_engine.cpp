@@ -6,18 +6,20 @@
 
 namespace zvc {
 
-void PreviewEngine::AcquireOperation(std::unique_lock<std::mutex>& state) {
+void PreviewEngine::AcquireOperation(std::unique_lock<platform::Mutex>& state) {
   const std::thread::id self = std::this_thread::get_id();
   if (m_OperationThread == self) {
     ++m_nOperationDepth;
+    m_OperationOrder.Held();
     return;
   }
   m_cvState.wait(state, [this] { return m_OperationThread == std::thread::id(); });
   m_OperationThread = self;
   m_nOperationDepth = 1;
+  m_OperationOrder.Held();
 }
 
-bool PreviewEngine::TryAcquireOperation(std::unique_lock<std::mutex>& state) {
+bool PreviewEngine::TryAcquireOperation(std::unique_lock<platform::Mutex>& state) {
   const std::thread::id self = std::this_thread::get_id();
   if (m_OperationThread != self && m_OperationThread != std::thread::id()) return false;
   AcquireOperation(state);
@@ -25,7 +27,8 @@ bool PreviewEngine::TryAcquireOperation(std::unique_lock<std::mutex>& state) {
 }
 
 void PreviewEngine::ReleaseOperation() {
-  std::lock_guard<std::mutex> state(m_mtxState);
+  std::lock_guard<platform::Mutex> state(m_mtxState);
+  m_OperationOrder.Released();
   if (--m_nOperationDepth > 0) return;
   m_OperationThread = std::thread::id();
   m_cvState.notify_all();
@@ -46,7 +49,7 @@ int PreviewEngine::StartPreview(bool parallel) {
   Operation operation(*this);
   bool exists;
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     exists = m_State.Exists();
   }
   if (exists) {
@@ -66,7 +69,7 @@ int PreviewEngine::StopPreview(bool switchBack) {
   {
     // A change that stopped the preview to start it again will not: the
     // application's stop wins over it.
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     m_State.LetStopWin();
   }
   Operation operation(*this);
@@ -74,12 +77,12 @@ int PreviewEngine::StopPreview(bool switchBack) {
   m_Log.Print(3, parallel ? "CDevice:: ++ StopPreviewParallel  " : "CDevice:: ++ StopPreviewSerial()");
   bool running;
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     running = m_State.Exists();
     m_State.SetAppPaused(false);
   }
   {
-    std::lock_guard<std::mutex> callbacks(m_mtxCallbacks);
+    std::lock_guard<platform::Mutex> callbacks(m_mtxCallbacks);
     m_vecPausedPicture.clear();
   }
   if (!running) {
@@ -101,7 +104,7 @@ int PreviewEngine::PreviewPause(bool pause) {
   if (IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
   Operation operation(*this);
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     if (!m_State.Running()) return RET_ILLEGALOPERATION;
     if (m_State.AppPaused() == pause) return pause ? RET_SUCCESS : RET_ILLEGALOPERATION;
   }
@@ -117,7 +120,7 @@ int PreviewEngine::PreviewPause(bool pause) {
   // The status changes between two shows of a frame: the callbacks of a
   // paused redraw see it paused, those of a new frame running; the paused
   // picture is the frame shown last.
-  std::unique_lock<std::mutex> callbacks(m_mtxCallbacks);
+  std::unique_lock<platform::Mutex> callbacks(m_mtxCallbacks);
   if (!WaitNoShowLocked(callbacks, ReadTimeOutMs())) {
     if (pause) m_Gate.Resume();
     return RET_FAIL;
@@ -127,7 +130,7 @@ int PreviewEngine::PreviewPause(bool pause) {
   } else {
     m_vecPausedPicture.clear();
   }
-  std::lock_guard<std::mutex> state(m_mtxState);
+  std::lock_guard<platform::Mutex> state(m_mtxState);
   m_State.SetAppPaused(pause);
   if (!pause) m_Gate.Resume();
   PublishStatusLocked();
@@ -137,21 +140,23 @@ int PreviewEngine::PreviewPause(bool pause) {
 int PreviewEngine::SetBufferCount(int count) {
   if (IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
   Operation operation(*this);
-  std::lock_guard<std::mutex> state(m_mtxState);
+  std::lock_guard<platform::Mutex> state(m_mtxState);
   if (m_State.Exists() || m_State.RestartPending()) return RET_ILLEGALOPERATION;
   m_nBufferCount = PreviewSlotRing::LimitCount(count);
   return RET_SUCCESS;
 }
 
 void PreviewEngine::SetNextBufferCount(int count) {
-  std::lock_guard<std::mutex> state(m_mtxState);
+  std::lock_guard<platform::Mutex> state(m_mtxState);
   m_nBufferCount = PreviewSlotRing::LimitCount(count);
 }
 
 PreviewChangeTicket PreviewEngine::BeginChange() {
   PreviewChangeTicket ticket;
-  std::unique_lock<std::mutex> state(m_mtxState);
-  if (IsLibraryWorkerThread()) {
+  const bool fromLibraryThread = IsLibraryWorkerThread();
+  if (!fromLibraryThread) m_OperationOrder.CheckBeforeWait(true);
+  std::unique_lock<platform::Mutex> state(m_mtxState);
+  if (fromLibraryThread) {
     // A callback's thread stops no preview and waits for no operation: it
     // takes the operation only when it is free (nothing starts or stops
     // meanwhile), and the change runs with a run's reading paused.
@@ -184,7 +189,7 @@ void PreviewEngine::EndChange(const PreviewChangeTicket& ticket) {
 void PreviewEngine::RestartAfterChange() {
   bool restart, paused;
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     restart = !m_State.StopWins();
     paused = m_State.AppPaused();
   }
@@ -194,7 +199,7 @@ void PreviewEngine::RestartAfterChange() {
                   ret);
     }
   }
-  std::lock_guard<std::mutex> state(m_mtxState);
+  std::lock_guard<platform::Mutex> state(m_mtxState);
   m_State.EndRestart();
   PublishStatusLocked();
 }
@@ -214,7 +219,7 @@ int PreviewEngine::SetWindow(const std::function<int(FieldOfView* next)>& choose
   if (const int chosen = choose(&next); chosen != RET_SUCCESS) return chosen;
   bool exists, paused;
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     exists = m_State.Exists();
     paused = m_State.AppPaused();
   }
@@ -228,7 +233,7 @@ int PreviewEngine::SetWindow(const std::function<int(FieldOfView* next)>& choose
   }
   if (restart) {
     {
-      std::lock_guard<std::mutex> state(m_mtxState);
+      std::lock_guard<platform::Mutex> state(m_mtxState);
       m_State.BeginRestart();
     }
     StopRun(false);

@@ -20,14 +20,15 @@
 // preview or 3D thread of any camera, on which callbacks run) never waits
 // for another such thread: what would need that answers -6 there.
 //
-// Locks of the preview, outermost first (the camera's whole order is in
-// docs/architecture.md):
+// Locks of the preview, outermost first (the library's whole order, with
+// the levels, is in docs/architecture.md and platform/lock_levels.h):
 // - an operation (one at a time, m_OperationThread): taken with no camera
 //   lock held, since it waits for the preview threads, which may be inside
 //   a callback; a library thread takes it only when it is free.
 // - m_mtxCallbacks: the callback pointers, the show in flight, the paused
 //   picture.
-// - m_mtxState: the owner's state, then the read gate's lock.
+// - m_mtxState: the owner's state (inside the capture entry lock, which a
+//   start holds to program the sensor), then the read gate's lock.
 // - m_csDisplay: the window, the bitmap header, drawing a frame; the
 //   Bayer and preview mode setters hold it around the conversion lock.
 #pragma once
@@ -187,8 +188,8 @@ class PreviewEngine : public PreviewControl {
 
  private:
   // ---- operations: one at a time; nested on the thread that holds one
-  void AcquireOperation(std::unique_lock<std::mutex>& state);
-  bool TryAcquireOperation(std::unique_lock<std::mutex>& state);
+  void AcquireOperation(std::unique_lock<platform::Mutex>& state);
+  bool TryAcquireOperation(std::unique_lock<platform::Mutex>& state);
   void ReleaseOperation();
   // Holds the preview for one operation's scope: waiting for it, or (on a
   // library thread, which never waits) only when it is free.
@@ -196,7 +197,8 @@ class PreviewEngine : public PreviewControl {
    public:
     enum Wait { kWait, kIfFree };
     explicit Operation(PreviewEngine& owner, Wait wait = kWait) : m_Owner(owner) {
-      std::unique_lock<std::mutex> state(owner.m_mtxState);
+      if (wait == kWait) owner.m_OperationOrder.CheckBeforeWait(true);
+      std::unique_lock<platform::Mutex> state(owner.m_mtxState);
       if (wait == kWait) {
         owner.AcquireOperation(state);
         m_bHeld = true;
@@ -278,7 +280,7 @@ class PreviewEngine : public PreviewControl {
   };
   // Until no show is in flight on another thread (under m_mtxCallbacks);
   // false after timeoutMs.
-  bool WaitNoShowLocked(std::unique_lock<std::mutex>& callbacks, uint32_t timeoutMs);
+  bool WaitNoShowLocked(std::unique_lock<platform::Mutex>& callbacks, uint32_t timeoutMs);
   // Whether a setter on this thread may wait for a show: never on a
   // library thread (another camera's show may wait for it in turn).
   static bool MayWaitForShow();
@@ -323,10 +325,12 @@ class PreviewEngine : public PreviewControl {
   std::atomic<float> m_fCaptureFrameRate{0.0f}, m_fShowFrameRate{0.0f};
 
   // ---- the owner's state, under m_mtxState
-  std::mutex m_mtxState;
-  std::condition_variable m_cvState;
+  platform::Mutex m_mtxState{platform::LockId::kPreviewState};
+  std::condition_variable_any m_cvState;
   std::thread::id m_OperationThread;  // the thread whose operation holds the preview; none when idle
   int m_nOperationDepth = 0;
+  // An operation waits for the preview's threads: it orders like a lock.
+  [[no_unique_address]] platform::LockOrderEntry m_OperationOrder{platform::LockId::kPreviewOperation};
   PreviewState m_State;
 
   // ---- the run: set up by StartRun before its threads start, released by
@@ -348,8 +352,8 @@ class PreviewEngine : public PreviewControl {
   std::atomic<uint32_t> m_dwRateStartTime{0};
 
   // ---- callbacks and the show in flight, under m_mtxCallbacks
-  std::mutex m_mtxCallbacks;
-  std::condition_variable m_cvCallbacks;
+  platform::Mutex m_mtxCallbacks{platform::LockId::kPreviewCallbacks};
+  std::condition_variable_any m_cvCallbacks;
   CallbackSet m_Callbacks, m_CallbacksSaved;
   bool m_bCallbacksParked = false;
   std::thread::id m_ShowThread;  // the thread whose show is in flight; none when idle
@@ -358,17 +362,17 @@ class PreviewEngine : public PreviewControl {
   int m_nPausedPictureBits = 0;
 
   // ---- display, under m_csDisplay
-  platform::CriticalSection m_csDisplay;
+  platform::CriticalSection m_csDisplay{platform::LockId::kPreviewDisplay};
   platform::BitmapInfo m_BitmapInfo{};
-  std::mutex m_mtxBitmapInfoCopy;  // taken inside m_csDisplay, never around it
+  platform::Mutex m_mtxBitmapInfoCopy{platform::LockId::kBitmapInfoCopy};  // taken inside m_csDisplay, never around it
   platform::BitmapInfo m_BitmapInfoCopy{};
   void* m_hPreviewWnd = nullptr;
   int m_nPreviewX = 0, m_nPreviewY = 0, m_nPreviewWidth = 0, m_nPreviewHeight = 0;
 
   // Last, so the threads have ended before anything above goes away.
   platform::PeriodicTimer m_FrameRateTimer;
-  PreviewWorker m_PreviewWorker;
-  PreviewWorker m_CaptureWorker, m_ShowWorker;
+  PreviewWorker m_PreviewWorker{platform::LockId::kPreviewThread};
+  PreviewWorker m_CaptureWorker{platform::LockId::kPreviewThread}, m_ShowWorker{platform::LockId::kPreviewThread};
 };
 
 }  // namespace zvc

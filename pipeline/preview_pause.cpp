@@ -13,7 +13,7 @@ namespace zvc {
 
 bool PreviewEngine::PauseReading() {
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     if (!m_State.Exists()) return false;
     m_Gate.Pause();
   }
@@ -24,7 +24,7 @@ bool PreviewEngine::PauseReading() {
 
 PreviewCaptureTicket PreviewEngine::HoldForCapture() {
   PreviewCaptureTicket ticket;
-  std::unique_lock<std::mutex> state(m_mtxState);
+  std::unique_lock<platform::Mutex> state(m_mtxState);
   // A run that is stopping is paused too: its last read may still be under
   // way. A run that lost its window reads nothing already.
   if (!m_State.Exists() || m_State.WindowLost()) return ticket;
@@ -48,7 +48,7 @@ void PreviewEngine::ReleaseAfterCapture(const PreviewCaptureTicket& ticket) {
   if (!ticket.pausedRun) return;
   bool backToItsWindow;
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     backToItsWindow = m_State.Running() && ticket.run == m_State.Run() && !m_State.WindowLost();
   }
   if (backToItsWindow) {
@@ -57,11 +57,11 @@ void PreviewEngine::ReleaseAfterCapture(const PreviewCaptureTicket& ticket) {
       // stays paused until it starts again on its window.
       m_Log.Print(9, " ===== ERROR:  PreviewEngine::ReleaseAfterCapture() -> preview field of view not set nRet=%d",
                   ret);
-      std::lock_guard<std::mutex> state(m_mtxState);
+      std::lock_guard<platform::Mutex> state(m_mtxState);
       m_State.LoseWindow();
     }
   }
-  std::lock_guard<std::mutex> state(m_mtxState);
+  std::lock_guard<platform::Mutex> state(m_mtxState);
   if (ticket.run != m_State.Run() || !m_State.Exists()) return;
   m_State.RemoveCapturePause(ticket.run);
   if (!m_State.WindowLost()) m_Gate.Resume();
@@ -70,7 +70,7 @@ void PreviewEngine::ReleaseAfterCapture(const PreviewCaptureTicket& ticket) {
 
 void PreviewEngine::RepairAfterCapture() {
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     if (!m_State.WindowLost()) return;
   }
   // A library thread waits for no operation: a capture from a callback
@@ -80,14 +80,14 @@ void PreviewEngine::RepairAfterCapture() {
   Operation operation(*this);
   bool paused;
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     if (!m_State.WindowLost() || !m_State.Running()) return;
     paused = m_State.AppPaused();
   }
   StopRun(false);
   if (const int ret = StartRun(m_bPreviewParallel, paused); ret != RET_SUCCESS) {
     m_Log.Print(9, " ===== ERROR:  PreviewEngine::RepairAfterCapture() -> preview stopped nRet=%d", ret);
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     m_State.SetAppPaused(false);
     PublishStatusLocked();
   }
@@ -106,9 +106,9 @@ int PreviewEngine::PreviewGetPausedData(uint8_t* buffer) {
   const int bits = PreviewBitCount();
   // The picture the application's pause keeps: no show in flight writes
   // it, so the copy waits for none.
-  std::lock_guard<std::mutex> callbacks(m_mtxCallbacks);
+  std::lock_guard<platform::Mutex> callbacks(m_mtxCallbacks);
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     if (m_State.Status() != 2 || !m_State.AppPaused()) return RET_FAIL;
   }
   if (buffer == nullptr) return RET_PARAMERROR;
@@ -120,7 +120,7 @@ int PreviewEngine::PreviewGetPausedData(uint8_t* buffer) {
   return RET_SUCCESS;
 }
 
-bool PreviewEngine::WaitNoShowLocked(std::unique_lock<std::mutex>& callbacks, uint32_t timeoutMs) {
+bool PreviewEngine::WaitNoShowLocked(std::unique_lock<platform::Mutex>& callbacks, uint32_t timeoutMs) {
   const std::thread::id self = std::this_thread::get_id();
   const auto noShow = [&] { return m_ShowThread == std::thread::id() || m_ShowThread == self; };
   if (timeoutMs == platform::kInfinite) {
@@ -133,7 +133,7 @@ bool PreviewEngine::WaitNoShowLocked(std::unique_lock<std::mutex>& callbacks, ui
 bool PreviewEngine::MayWaitForShow() { return !IsLibraryWorkerThread(); }
 
 PreviewEngine::ShowInFlight::ShowInFlight(PreviewEngine& owner, bool redraw) : m_Owner(owner) {
-  std::lock_guard<std::mutex> callbacks(owner.m_mtxCallbacks);
+  std::lock_guard<platform::Mutex> callbacks(owner.m_mtxCallbacks);
   if (owner.m_bCallbacksParked) return;
   // A redraw shows a paused preview's picture, and only while it is paused
   // (the status changes under this lock). Once the application's pause has
@@ -141,7 +141,7 @@ PreviewEngine::ShowInFlight::ShowInFlight(PreviewEngine& owner, bool redraw) : m
   // the pause is not shown.
   if (redraw && (owner.m_nPreviewStatus != 2 || !owner.m_bRunHasPicture)) return;
   if (!redraw) {
-    std::lock_guard<std::mutex> state(owner.m_mtxState);
+    std::lock_guard<platform::Mutex> state(owner.m_mtxState);
     if (owner.m_State.AppPaused()) return;
   }
   m_Callbacks = owner.m_Callbacks;
@@ -151,7 +151,7 @@ PreviewEngine::ShowInFlight::ShowInFlight(PreviewEngine& owner, bool redraw) : m
 
 PreviewEngine::ShowInFlight::~ShowInFlight() {
   if (!m_bBegun) return;
-  std::lock_guard<std::mutex> callbacks(m_Owner.m_mtxCallbacks);
+  std::lock_guard<platform::Mutex> callbacks(m_Owner.m_mtxCallbacks);
   m_Owner.m_ShowThread = std::thread::id();
   m_Owner.m_cvCallbacks.notify_all();
 }

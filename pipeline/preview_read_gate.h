@@ -21,6 +21,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/sync.h"
+
 namespace zvc {
 
 class PreviewReadGate {
@@ -51,7 +53,7 @@ class PreviewReadGate {
   // thread's read begin after it, until `act` has returned.
   template <class Act>
   void WhileReading(Act&& act) {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     if (m_bReading) act();
   }
   // Pauses stand and the thread is outside its reads: what a paused
@@ -83,8 +85,12 @@ class PreviewReadGate {
     return m_bEnded || (!m_bReading && (!m_bFrameOwed || m_bHeldUp) && !(shown && m_bShowing));
   }
 
-  mutable std::mutex m_mtx;
-  std::condition_variable m_cv;
+  mutable platform::Mutex m_mtx{platform::LockId::kPreviewReadGate};
+  std::condition_variable_any m_cv;
+  // Waiting for the reading thread orders like a lock: it holds the read
+  // from BeginRead to EndRead, and the frame it shows while Showing.
+  [[no_unique_address]] platform::LockOrderEntry m_ReadOrder{platform::LockId::kPreviewRead};
+  [[no_unique_address]] platform::LockOrderEntry m_ShowOrder{platform::LockId::kPreviewShow};
   int m_nPauses = 0;
   bool m_bReading = false;
   bool m_bFrameOwed = false;  // the last resume's one frame, not read yet

@@ -51,7 +51,7 @@ int PreviewEngine::AllocateRun(bool parallel, bool paused) {
   m_bRunHasPicture = false;
   // A run that starts paused (a setting's restart of a paused preview)
   // shows the picture of the pause, when it still fits.
-  std::lock_guard<std::mutex> callbacks(m_mtxCallbacks);
+  std::lock_guard<platform::Mutex> callbacks(m_mtxCallbacks);
   const size_t pictureBytes = static_cast<size_t>(m_nPausedPictureBits / 8) * m_RunWindow.ulTotalPixels;
   if (!paused || m_vecPausedPicture.empty() || m_vecPausedPicture.size() != pictureBytes ||
       pictureBytes > displayBytes) {
@@ -92,7 +92,7 @@ int PreviewEngine::StartRun(bool parallel, bool paused) {
     // that comes next pauses it and puts the sensor back on its window.
     // One that found no run would leave the sensor on the capture window
     // under a preview that then never gets a frame.
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     m_State.StartRun(paused);
     m_bPreviewParallel = parallel;
     PublishStatusLocked();
@@ -117,7 +117,7 @@ int PreviewEngine::StartRun(bool parallel, bool paused) {
     m_Log.Print(3, parallel ? "CDevice:: -- StartPreviewParallel Error. ( Thread Create Fail )"
                             : "CDevice:: -- StartPreviewSerial() Error! ( Thread Create Fail )");
     StopRun(true);
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     m_State.SetAppPaused(false);
     PublishStatusLocked();
     return RET_FAIL;
@@ -127,7 +127,7 @@ int PreviewEngine::StartRun(bool parallel, bool paused) {
 
 void PreviewEngine::StopRun(bool switchBack) {
   {
-    std::lock_guard<std::mutex> state(m_mtxState);
+    std::lock_guard<platform::Mutex> state(m_mtxState);
     m_State.BeginStop();
     PublishStatusLocked();
   }
@@ -153,7 +153,7 @@ void PreviewEngine::StopRun(bool switchBack) {
   m_FrameRateTimer.Kill();
   ReleaseRun();
   if (switchBack) SelectCaptureWindow();
-  std::lock_guard<std::mutex> state(m_mtxState);
+  std::lock_guard<platform::Mutex> state(m_mtxState);
   m_State.EndStop();
   m_nCapturedTotal = m_nShownTotal = 0;
   m_nCapturedCount = m_nShownCount = 0;
@@ -202,7 +202,7 @@ void PreviewEngine::ParkCallbacks() {
     // From here on no show begins; one in flight ends before the recording
     // stops, so a recording holds every frame a callback saw. The stopping
     // thread is never a show thread (a library thread stops no preview).
-    std::unique_lock<std::mutex> callbacks(m_mtxCallbacks);
+    std::unique_lock<platform::Mutex> callbacks(m_mtxCallbacks);
     m_CallbacksSaved.callback = m_Callbacks.callback;
     m_CallbacksSaved.callbackEx = m_Callbacks.callbackEx;
     m_Callbacks.callback = nullptr;
@@ -214,14 +214,14 @@ void PreviewEngine::ParkCallbacks() {
 }
 
 void PreviewEngine::RestoreCallbacks() {
-  std::lock_guard<std::mutex> callbacks(m_mtxCallbacks);
+  std::lock_guard<platform::Mutex> callbacks(m_mtxCallbacks);
   m_Callbacks.callback = m_CallbacksSaved.callback;
   m_Callbacks.callbackEx = m_CallbacksSaved.callbackEx;
   m_bCallbacksParked = false;
 }
 
 void PreviewEngine::ClearCallbacks() {
-  std::unique_lock<std::mutex> callbacks(m_mtxCallbacks);
+  std::unique_lock<platform::Mutex> callbacks(m_mtxCallbacks);
   m_Callbacks = m_CallbacksSaved = CallbackSet{};
   if (MayWaitForShow()) WaitNoShowLocked(callbacks, platform::kInfinite);
 }

@@ -1,6 +1,8 @@
 // The thread of a preview engine. It is never killed: a stop asks it to end
 // (its waits are all bounded or cancellable) and then waits for it, first
-// within bounds the caller chooses, then for as long as it takes.
+// within bounds the caller chooses, then for as long as it takes. Waiting
+// for it orders like a lock of its id's level: the thread holds that for
+// its life, and whoever waits for it may hold only locks before it.
 #pragma once
 
 #include <atomic>
@@ -15,7 +17,7 @@ namespace zvc {
 
 class PreviewWorker {
  public:
-  PreviewWorker() = default;
+  explicit PreviewWorker(platform::LockId order) : m_order(order) {}
   PreviewWorker(const PreviewWorker&) = delete;
   PreviewWorker& operator=(const PreviewWorker&) = delete;
   // A thread still running at destruction is waited for.
@@ -31,7 +33,9 @@ class PreviewWorker {
       m_thread = std::thread([this, body = std::forward<Body>(body)]() mutable {
         MarkLibraryWorkerThread();
         m_workerId = std::this_thread::get_id();
+        m_order.Held();
         body();
+        m_order.Released();
         m_hDone.Set();
       });
     } catch (...) {
@@ -46,17 +50,21 @@ class PreviewWorker {
   std::thread::id Id() const { return m_workerId.load(); }
   // True when the thread has ended within timeoutMs (or there is none).
   bool WaitFor(uint32_t timeoutMs) {
-    return !m_thread.joinable() || m_hDone.Wait(timeoutMs) == platform::kWaitObject0;
+    if (!m_thread.joinable()) return true;
+    m_order.CheckBeforeWait(false);
+    return m_hDone.Wait(timeoutMs) == platform::kWaitObject0;
   }
   // Waits for the thread to end, however long, and releases it.
   void Join() {
     if (m_thread.joinable() && !IsWorkerThread()) {
+      m_order.CheckBeforeWait(false);
       m_thread.join();
       m_workerId = std::thread::id();
     }
   }
 
  private:
+  [[no_unique_address]] platform::LockOrderEntry m_order;
   std::thread m_thread;
   std::atomic<std::thread::id> m_workerId{};
   platform::Event m_hDone{true, false};

@@ -28,7 +28,7 @@ void WhiteBalance::RegionToFrameLocked() {
 }
 
 void WhiteBalance::AWBInit() {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_bAWBStart = false;
   m_nAWBCounter = 0;
   m_nAWBX = m_nAWBY = m_nAWBW = m_nAWBH = 0;
@@ -41,7 +41,7 @@ void WhiteBalance::AWBInit() {
 }
 
 void WhiteBalance::WhiteBalanceInit() {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (!Mono()) RegionToFrameLocked();
   m_nWBAutoPhi = 0;
   m_pfWBAutoCallback = nullptr;
@@ -81,7 +81,7 @@ int WhiteBalance::LoadPresetLocked(int preset) {
 int WhiteBalance::WhiteBalanceSet(int mode) {
   if (Mono()) return RET_NOTSUPPORT;
   if (mode < kOff || mode > kFpgaManual) return RET_PARAMERROR;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   auto accepted = [](int ret) { return ret == RET_SUCCESS || ret == RET_NOTSUPPORT; };
   switch (mode) {
     case kOff:
@@ -141,7 +141,7 @@ int WhiteBalance::WhiteBalanceSet(int mode) {
 
 int WhiteBalance::WhiteBalanceGet(int* mode) const {
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     if (mode != nullptr) *mode = m_nWBMode;
   }
   return Mono() ? RET_NOTSUPPORT : RET_SUCCESS;
@@ -149,7 +149,7 @@ int WhiteBalance::WhiteBalanceGet(int* mode) const {
 
 int WhiteBalance::WhiteBalanceAutoSet(int phi) {
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     m_nWBAutoPhi = phi;
   }
   return Mono() ? RET_NOTSUPPORT : RET_SUCCESS;
@@ -158,7 +158,7 @@ int WhiteBalance::WhiteBalanceAutoSet(int phi) {
 int WhiteBalance::WhiteBalanceAutoGet(int* phi) const {
   if (phi == nullptr) return RET_PARAMERROR;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     *phi = m_nWBAutoPhi;
   }
   return Mono() ? RET_NOTSUPPORT : RET_SUCCESS;
@@ -167,7 +167,7 @@ int WhiteBalance::WhiteBalanceAutoGet(int* phi) const {
 int WhiteBalance::WhiteBalanceMatrixSet(const float gains[3]) {
   if (Mono()) return RET_NOTSUPPORT;
   if (gains == nullptr || !AllFinite(gains, 3)) return RET_PARAMERROR;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (m_nWBMode == kSoftManual) {
     std::copy(gains, gains + 3, m_fWBMatrix);
     m_bWBUpdate = true;
@@ -185,7 +185,7 @@ int WhiteBalance::WhiteBalanceMatrixSet(const float gains[3]) {
 int WhiteBalance::WhiteBalanceMatrixGet(float gains[3]) const {
   if (gains == nullptr) return RET_PARAMERROR;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     std::copy(m_fWBMatrix, m_fWBMatrix + 3, gains);
   }
   return Mono() ? RET_NOTSUPPORT : RET_SUCCESS;
@@ -193,7 +193,7 @@ int WhiteBalance::WhiteBalanceMatrixGet(float gains[3]) const {
 
 int WhiteBalance::WhiteBalanceAutoSetCallBack(WhiteBalanceAutoCallback callback, void* context) {
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     m_pfWBAutoCallback = callback;
     m_lpWBAutoContext = context;
   }
@@ -202,7 +202,7 @@ int WhiteBalance::WhiteBalanceAutoSetCallBack(WhiteBalanceAutoCallback callback,
 
 int WhiteBalance::WhiteBalanceAutoSetCallBackEx(WhiteBalanceAutoCallbackEx callback, void* context) {
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     m_pfWBAutoCallbackEx = callback;
     m_lpWBAutoContextEx = context;
   }
@@ -211,7 +211,7 @@ int WhiteBalance::WhiteBalanceAutoSetCallBackEx(WhiteBalanceAutoCallbackEx callb
 
 int WhiteBalance::WhiteBalancePresettingSet(int preset) {
   if (Mono()) return RET_NOTSUPPORT;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_nWBPresetting = preset;
   if (m_nWBMode == kSoftPreset) {
     const int ret = LoadPresetLocked(preset);
@@ -229,7 +229,7 @@ int WhiteBalance::WhiteBalancePresettingSet(int preset) {
 
 int WhiteBalance::WhiteBalancePresettingGet(int* preset) const {
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     if (preset != nullptr) *preset = m_nWBPresetting;
   }
   return Mono() ? RET_NOTSUPPORT : RET_SUCCESS;
@@ -239,7 +239,7 @@ int WhiteBalance::WhiteBalancePresettingGet(int* preset) const {
 
 int WhiteBalance::AWBSetRegion(int x, int y, int w, int h) {
   if (Mono()) return RET_NOTSUPPORT;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_nAWBX = x;
   m_nAWBY = y;
   m_nAWBW = w;
@@ -250,7 +250,7 @@ int WhiteBalance::AWBSetRegion(int x, int y, int w, int h) {
 
 int WhiteBalance::AWBGetRegion(int* x, int* y, int* w, int* h, bool* show) const {
   if (Mono()) return RET_NOTSUPPORT;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   if (x != nullptr) *x = m_nAWBX;
   if (y != nullptr) *y = m_nAWBY;
   if (w != nullptr) *w = m_nAWBW;
@@ -261,14 +261,14 @@ int WhiteBalance::AWBGetRegion(int* x, int* y, int* w, int* h, bool* show) const
 
 int WhiteBalance::AWBShowRegion(bool show) {
   if (Mono()) return RET_NOTSUPPORT;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_bAWBShowRegion = show;
   return RET_SUCCESS;
 }
 
 int WhiteBalance::AWBSetCallback(AwbCallback callback, void* context) {
   if (Mono() || m_Cap.Has(CapField::bmGlobalGain)) return RET_NOTSUPPORT;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   m_pfAWBCallback = callback;
   m_lpAWBCallbackContext = context;
   m_Log.Print(3, "CDevice:: >> AWBSetCallback(0x%04x, 0x%04x).",
@@ -281,7 +281,7 @@ int WhiteBalance::AWBStart(bool start, int maxCount, int targetRed, int targetGr
   if (Mono() || m_Cap.Has(CapField::bmGlobalGain)) return RET_NOTSUPPORT;
   m_Log.Print(3, "CDevice:: ++ AWBStart(%d, %d, %d, %d, %d)", start, maxCount, targetRed, targetGreen, targetBlue);
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     m_nAWBCounter = 0;
     m_nAWBMaxCount = maxCount;
     m_nAWBTargetR = targetRed;
@@ -294,12 +294,12 @@ int WhiteBalance::AWBStart(bool start, int maxCount, int targetRed, int targetGr
 }
 
 bool WhiteBalance::AWBRunning() const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   return m_bAWBStart;
 }
 
 bool WhiteBalance::AWBOverlay(int* x, int* y, int* w, int* h) const {
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   *x = m_nAWBX;
   *y = m_nAWBY;
   *w = m_nAWBW;
@@ -310,7 +310,7 @@ bool WhiteBalance::AWBOverlay(int* x, int* y, int* w, int* h) const {
 bool WhiteBalance::UpdateAWBRealRegion(int width, int height, bool rowsFromOtherEnd, RealRegion* real) const {
   int x, y, w, h;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     x = m_nAWBX, y = m_nAWBY, w = m_nAWBW, h = m_nAWBH;
   }
   if (!ClampRegion(x, y, w, h, width, height, kAWBRegionMin, rowsFromOtherEnd, real)) return false;
@@ -326,7 +326,7 @@ void WhiteBalance::ReportGains(const float gains[3]) {
   WhiteBalanceAutoCallbackEx callbackEx;
   void* contextEx;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     callback = m_pfWBAutoCallback;
     context = m_lpWBAutoContext;
     callbackEx = m_pfWBAutoCallbackEx;
@@ -350,7 +350,7 @@ int WhiteBalance::ReadBackFpgaGains() {
   float gains[3];
   const int ret = m_Host.Fpga_AwbMatrixGet(gains);
   if (ret == RET_SUCCESS) {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     std::copy(gains, gains + 3, m_fWBMatrix);
   }
   return ret;
@@ -365,7 +365,7 @@ int WhiteBalance::MeasureGains(const uint8_t* pixels, int width, int height, int
   if (!UpdateAWBRealRegion(width, height, true, &region)) return RET_PARAMERROR;
   int phi;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     phi = m_nWBAutoPhi;
   }
   const int ret = MeasureGreyWorldGains(pixels, width, bitCount, rgbOrder, region, phi, gains);
@@ -379,7 +379,7 @@ int WhiteBalance::RgbData8_MakeTable_AWB(const uint8_t* pixels, int width, int h
   float gains[3];
   const int ret = MeasureGains(pixels, width, height, bitCount, rgbOrder, gains);
   if (ret != RET_SUCCESS) return ret;
-  std::lock_guard<std::mutex> lock(m_mtx);
+  std::lock_guard<platform::Mutex> lock(m_mtx);
   std::copy(gains, gains + 3, m_fWBMatrix);
   MakeWhiteBalanceTableLocked();
   return RET_SUCCESS;
@@ -408,7 +408,7 @@ bool WhiteBalance::RgbData8_PrepareWhiteBalance(const uint8_t* pixels, int width
   int mode;
   bool update;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     mode = m_nWBMode;
     update = m_bWBUpdate;
     // Whatever a step below does with the flag, it is due only once.
@@ -419,7 +419,7 @@ bool WhiteBalance::RgbData8_PrepareWhiteBalance(const uint8_t* pixels, int width
     case kSoftPreset:
     case kSoftManual:
       if (update) {
-        std::lock_guard<std::mutex> lock(m_mtx);
+        std::lock_guard<platform::Mutex> lock(m_mtx);
         MakeWhiteBalanceTableLocked();
         report = mode == kSoftPreset;
       }
@@ -449,7 +449,7 @@ bool WhiteBalance::RgbData8_PrepareWhiteBalance(const uint8_t* pixels, int width
       return false;
   }
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     std::copy(m_fWBMatrix, m_fWBMatrix + 3, gains);
     std::copy(m_byWBTableR, m_byWBTableR + 256, tables[0]);
     std::copy(m_byWBTableG, m_byWBTableG + 256, tables[1]);
@@ -464,20 +464,20 @@ void WhiteBalance::RgbData8_Do_AWB(uint8_t* pixels, int width, int height, int b
   void* context;
   bool success = false;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     if (!m_bAWBStart) return;
     callback = m_pfAWBCallback;
     context = m_lpAWBCallbackContext;
   }
   int counter, maxCount, targets[3];
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     counter = m_nAWBCounter;
     maxCount = m_nAWBMaxCount;
     targets[0] = m_nAWBTargetR, targets[1] = m_nAWBTargetG, targets[2] = m_nAWBTargetB;
   }
   if (counter >= maxCount) {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<platform::Mutex> lock(m_mtx);
     m_bAWBStart = false;
   } else {
     // Frames without three colour bytes per pixel are not measured.
@@ -496,7 +496,7 @@ void WhiteBalance::RgbData8_Do_AWB(uint8_t* pixels, int width, int height, int b
     }
     if (measured && step[0] == 0 && step[1] == 0 && step[2] == 0) {
       success = true;
-      std::lock_guard<std::mutex> lock(m_mtx);
+      std::lock_guard<platform::Mutex> lock(m_mtx);
       ++m_nAWBCounter;
       m_bAWBStart = false;
     } else {
@@ -505,7 +505,7 @@ void WhiteBalance::RgbData8_Do_AWB(uint8_t* pixels, int width, int height, int b
         m_Host.GainGet(colour, &gain);
         m_Host.GainSet(colour, gain + step[colour]);
       }
-      std::lock_guard<std::mutex> lock(m_mtx);
+      std::lock_guard<platform::Mutex> lock(m_mtx);
       ++m_nAWBCounter;
     }
   }

@@ -20,6 +20,7 @@
 #include "pipeline/colour_correction.h"
 #include "pipeline/correction_tables.h"
 #include "pipeline/frame_regions.h"
+#include "platform/sync.h"
 #include "support/camera_log.h"
 
 namespace zvc {
@@ -123,7 +124,7 @@ class WhiteBalance {
   const CameraLog& m_Log;
   ColourCorrection& m_ColourCorrection;
 
-  mutable std::mutex m_mtx;
+  mutable platform::Mutex m_mtx{platform::LockId::kWhiteBalance};
   // gain loop
   int m_nAWBX = 0, m_nAWBY = 0, m_nAWBW = 0, m_nAWBH = 0;
   bool m_bAWBShowRegion = false;

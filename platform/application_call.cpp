@@ -1,5 +1,6 @@
 #include "platform/application_call.h"
 
+#include "platform/lock_order.h"
 #include "platform/thread_word.h"
 
 namespace zvc::platform {
@@ -14,7 +15,10 @@ std::vector<std::function<void()>>* PendingOfThisThread() {
 }
 }  // namespace
 
-ApplicationCallScope::ApplicationCallScope(const char* /*what*/) { g_callDepth.Set(g_callDepth.Get() + 1); }
+ApplicationCallScope::ApplicationCallScope(const char* what) {
+  LockOrderEntry::CheckNoneHeldToCall(what);
+  g_callDepth.Set(g_callDepth.Get() + 1);
+}
 
 ApplicationCallScope::~ApplicationCallScope() { g_callDepth.Set(g_callDepth.Get() - 1); }
 

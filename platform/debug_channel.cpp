@@ -8,10 +8,12 @@
 #include <mutex>
 #include <string>
 
+#include "platform/sync.h"
+
 namespace zvc::platform {
 
 namespace {
-std::mutex g_sinkLock;
+Mutex g_sinkLock{LockId::kDebugSink};
 DebugSink g_sink = nullptr;
 void* g_sinkContext = nullptr;
 
@@ -35,7 +37,7 @@ void WriteStandardError(const std::string& line) {
 void DebugWrite(const char* text, bool messageBox) {
   if (text == nullptr) return;
   {
-    std::lock_guard<std::mutex> lock(g_sinkLock);
+    std::lock_guard<Mutex> lock(g_sinkLock);
     if (g_sink != nullptr) {
       g_sink(text, messageBox, g_sinkContext);
       return;
@@ -50,7 +52,7 @@ void DebugMessageBox(const char* caption, const char* text) {
   if (caption == nullptr || text == nullptr) return;
   const std::string boxed = std::string("[") + caption + "] " + text;
   {
-    std::lock_guard<std::mutex> lock(g_sinkLock);
+    std::lock_guard<Mutex> lock(g_sinkLock);
     if (g_sink != nullptr) {
       g_sink(boxed.c_str(), true, g_sinkContext);
       return;
@@ -60,7 +62,7 @@ void DebugMessageBox(const char* caption, const char* text) {
 }
 
 void SetDebugSink(DebugSink sink, void* context) {
-  std::lock_guard<std::mutex> lock(g_sinkLock);
+  std::lock_guard<Mutex> lock(g_sinkLock);
   g_sink = sink;
   g_sinkContext = context;
 }

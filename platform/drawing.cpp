@@ -8,6 +8,7 @@
 #include <new>
 
 #include "include/ZVCDraw.h"
+#include "platform/sync.h"
 
 namespace zvc::platform {
 
@@ -18,7 +19,7 @@ constexpr int kMaxSurfaceSide = 16384;
 struct WindowSurface {
   int width = 0;
   int height = 0;
-  std::mutex mutex;              // pixels and draw count
+  Mutex mutex{LockId::kDrawingSurface};  // pixels and draw count
   std::vector<uint32_t> pixels;  // top row first, 0x00RRGGBB
   uint32_t drawCount = 0;
 };
@@ -39,7 +40,7 @@ struct DeviceContext {
 // Every live handle is an object of the registry; a handle not found there
 // is refused, so a stale handle never reaches freed memory.
 struct Registry {
-  std::mutex mutex;
+  Mutex mutex{LockId::kDrawingRegistry};
   std::map<void*, std::shared_ptr<WindowSurface>> windows;
   std::map<void*, std::shared_ptr<DeviceContext>> contexts;
   std::map<void*, std::shared_ptr<DibSection>> sections;
@@ -54,7 +55,7 @@ Registry& Reg() {
 
 template <class T>
 std::shared_ptr<T> Find(std::map<void*, std::shared_ptr<T>>& map, void* handle) {
-  std::lock_guard<std::mutex> lock(Reg().mutex);
+  std::lock_guard<Mutex> lock(Reg().mutex);
   auto it = map.find(handle);
   return it == map.end() ? nullptr : it->second;
 }
@@ -118,7 +119,7 @@ bool PaintOn(DcHandle dc, bool countsAsDrawing, Paint&& paint) {
   }
   if (!ctx->window) return true;  // the screen: drawn, but nobody sees it
   WindowSurface& w = *ctx->window;
-  std::lock_guard<std::mutex> lock(w.mutex);
+  std::lock_guard<Mutex> lock(w.mutex);
   paint(w.width, w.height, [&](int x, int y, uint32_t rgb) {
     if (x >= 0 && y >= 0 && x < w.width && y < w.height) w.pixels[static_cast<size_t>(y) * w.width + x] = rgb;
   });
@@ -155,7 +156,7 @@ WindowHandle CreateWindowSurface(int width, int height) {
     surface->width = width;
     surface->height = height;
     surface->pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    std::lock_guard<std::mutex> lock(Reg().mutex);
+    std::lock_guard<Mutex> lock(Reg().mutex);
     Reg().windows[surface.get()] = surface;
     return surface.get();
   } catch (const std::bad_alloc&) {
@@ -164,12 +165,12 @@ WindowHandle CreateWindowSurface(int width, int height) {
 }
 
 bool IsWindowSurface(WindowHandle window) {
-  std::lock_guard<std::mutex> lock(Reg().mutex);
+  std::lock_guard<Mutex> lock(Reg().mutex);
   return Reg().windows.count(window) == 1;
 }
 
 bool DestroyWindowSurface(WindowHandle window) {
-  std::lock_guard<std::mutex> lock(Reg().mutex);
+  std::lock_guard<Mutex> lock(Reg().mutex);
   return Reg().windows.erase(window) == 1;
 }
 
@@ -184,7 +185,7 @@ bool GetWindowSurfaceSize(WindowHandle window, int* width, int* height) {
 bool ReadWindowSurface(WindowHandle window, uint8_t* bgrx, size_t bytes) {
   const auto w = Find(Reg().windows, window);
   if (!w || bgrx == nullptr) return false;
-  std::lock_guard<std::mutex> lock(w->mutex);
+  std::lock_guard<Mutex> lock(w->mutex);
   if (bytes < w->pixels.size() * 4) return false;
   for (size_t i = 0; i < w->pixels.size(); ++i) {
     const uint32_t p = w->pixels[i];
@@ -199,7 +200,7 @@ bool ReadWindowSurface(WindowHandle window, uint8_t* bgrx, size_t bytes) {
 bool GetWindowDrawCount(WindowHandle window, uint32_t* count) {
   const auto w = Find(Reg().windows, window);
   if (!w || count == nullptr) return false;
-  std::lock_guard<std::mutex> lock(w->mutex);
+  std::lock_guard<Mutex> lock(w->mutex);
   *count = w->drawCount;
   return true;
 }
@@ -207,7 +208,7 @@ bool GetWindowDrawCount(WindowHandle window, uint32_t* count) {
 DcHandle GetDC(WindowHandle window) {
   try {
     auto ctx = std::make_shared<DeviceContext>();
-    std::lock_guard<std::mutex> lock(Reg().mutex);
+    std::lock_guard<Mutex> lock(Reg().mutex);
     auto it = Reg().windows.find(window);
     if (it != Reg().windows.end()) ctx->window = it->second;  // kept alive while the context lives
     Reg().contexts[ctx.get()] = ctx;
@@ -223,7 +224,7 @@ DcHandle CreateCompatibleDC(DcHandle) {
   try {
     auto ctx = std::make_shared<DeviceContext>();
     ctx->memory = true;
-    std::lock_guard<std::mutex> lock(Reg().mutex);
+    std::lock_guard<Mutex> lock(Reg().mutex);
     Reg().contexts[ctx.get()] = ctx;
     return ctx.get();
   } catch (const std::bad_alloc&) {
@@ -232,7 +233,7 @@ DcHandle CreateCompatibleDC(DcHandle) {
 }
 
 void DeleteDC(DcHandle dc) {
-  std::lock_guard<std::mutex> lock(Reg().mutex);
+  std::lock_guard<Mutex> lock(Reg().mutex);
   auto it = Reg().contexts.find(dc);
   if (it == Reg().contexts.end()) return;
   if (it->second->section) --it->second->section->selectedInto;
@@ -246,7 +247,7 @@ BitmapHandle CreateDIBSection(const BitmapInfo* info, uint8_t** bits) {
     section->info = *info;
     const BitmapInfoHeader& h = info->bmiHeader;
     section->bits.assign(DibStride(h.biWidth, h.biBitCount) * static_cast<size_t>(h.biHeight > 0 ? h.biHeight : -h.biHeight), 0);
-    std::lock_guard<std::mutex> lock(Reg().mutex);
+    std::lock_guard<Mutex> lock(Reg().mutex);
     Reg().sections[section.get()] = section;
     if (bits != nullptr) *bits = section->bits.data();
     return section.get();
@@ -256,7 +257,7 @@ BitmapHandle CreateDIBSection(const BitmapInfo* info, uint8_t** bits) {
 }
 
 BitmapHandle SelectObject(DcHandle dc, BitmapHandle bitmap) {
-  std::lock_guard<std::mutex> lock(Reg().mutex);
+  std::lock_guard<Mutex> lock(Reg().mutex);
   auto c = Reg().contexts.find(dc);
   if (c == Reg().contexts.end() || !c->second->memory) return nullptr;
   std::shared_ptr<DibSection> next;
@@ -273,7 +274,7 @@ BitmapHandle SelectObject(DcHandle dc, BitmapHandle bitmap) {
 }
 
 bool DeleteObject(BitmapHandle bitmap) {
-  std::lock_guard<std::mutex> lock(Reg().mutex);
+  std::lock_guard<Mutex> lock(Reg().mutex);
   auto s = Reg().sections.find(bitmap);
   if (s == Reg().sections.end() || s->second->selectedInto > 0) return false;
   Reg().sections.erase(s);
@@ -340,31 +341,31 @@ bool FillRect(DcHandle dc, int x, int y, int width, int height, uint32_t rgb) {
 }
 
 bool OpenClipboard() {
-  std::lock_guard<std::mutex> lock(Reg().mutex);
+  std::lock_guard<Mutex> lock(Reg().mutex);
   if (Reg().clipboardOpen) return false;
   Reg().clipboardOpen = true;
   return true;
 }
 
 void CloseClipboard() {
-  std::lock_guard<std::mutex> lock(Reg().mutex);
+  std::lock_guard<Mutex> lock(Reg().mutex);
   Reg().clipboardOpen = false;
 }
 
 void EmptyClipboard() {
-  std::lock_guard<std::mutex> lock(Reg().mutex);
+  std::lock_guard<Mutex> lock(Reg().mutex);
   Reg().clipboard.clear();
 }
 
 bool SetClipboardDib(std::vector<uint8_t> dib) {
-  std::lock_guard<std::mutex> lock(Reg().mutex);
+  std::lock_guard<Mutex> lock(Reg().mutex);
   if (!Reg().clipboardOpen) return false;
   Reg().clipboard = std::move(dib);
   return true;
 }
 
 bool GetClipboardDib(std::vector<uint8_t>* dib) {
-  std::lock_guard<std::mutex> lock(Reg().mutex);
+  std::lock_guard<Mutex> lock(Reg().mutex);
   if (Reg().clipboard.empty()) return false;
   *dib = Reg().clipboard;
   return true;

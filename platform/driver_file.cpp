@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/driver/ZVCDriver.h"
+#include "platform/sync.h"
 
 namespace zvc::platform {
 
@@ -19,11 +20,11 @@ struct PendingRead {
   Overlapped* overlapped;
 };
 
-std::mutex g_pendingLock;
+Mutex g_pendingLock{LockId::kPendingReads};
 std::vector<PendingRead> g_pending;
 
 void Forget(Overlapped* overlapped) {
-  std::lock_guard<std::mutex> lock(g_pendingLock);
+  std::lock_guard<Mutex> lock(g_pendingLock);
   g_pending.erase(std::remove_if(g_pending.begin(), g_pending.end(),
                                  [&](const PendingRead& p) { return p.overlapped == overlapped; }),
                   g_pending.end());
@@ -50,7 +51,7 @@ bool StartRead(DriverHandle handle, uint32_t code, void* buffer, uint32_t length
   overlapped->error = kErrorIoPending;
   {
     // Registered before the start: the completion may run at once.
-    std::lock_guard<std::mutex> lock(g_pendingLock);
+    std::lock_guard<Mutex> lock(g_pendingLock);
     g_pending.push_back({handle, std::this_thread::get_id(), 0, overlapped});
   }
   uint64_t request = 0;
@@ -63,7 +64,7 @@ bool StartRead(DriverHandle handle, uint32_t code, void* buffer, uint32_t length
     return false;
   }
   {
-    std::lock_guard<std::mutex> lock(g_pendingLock);
+    std::lock_guard<Mutex> lock(g_pendingLock);
     for (PendingRead& p : g_pending) {
       if (p.overlapped == overlapped) p.request = request;
     }
@@ -146,7 +147,7 @@ bool DriverGetOverlappedResult(DriverHandle, Overlapped* overlapped, uint32_t* b
 bool DriverCancelIo(DriverHandle handle) {
   std::vector<uint64_t> requests;
   {
-    std::lock_guard<std::mutex> lock(g_pendingLock);
+    std::lock_guard<Mutex> lock(g_pendingLock);
     for (const PendingRead& p : g_pending) {
       if (p.handle == handle && p.thread == std::this_thread::get_id()) requests.push_back(p.request);
     }
@@ -159,7 +160,7 @@ bool DriverCancelIo(DriverHandle handle) {
 bool DriverCancelIoEx(DriverHandle handle, Overlapped* overlapped) {
   std::vector<uint64_t> requests;
   {
-    std::lock_guard<std::mutex> lock(g_pendingLock);
+    std::lock_guard<Mutex> lock(g_pendingLock);
     for (const PendingRead& p : g_pending) {
       if (p.handle == handle && p.overlapped == overlapped) requests.push_back(p.request);
     }

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/files.h"
+#include "platform/sync.h"
 
 namespace zvc::platform {
 
@@ -19,7 +20,7 @@ namespace {
 
 // The process-wide marks held now.
 struct ProcessMarks {
-  std::mutex lock;
+  Mutex lock{LockId::kOwnershipMarks};
   std::set<std::string> held;
 };
 ProcessMarks& Marks() {
@@ -44,7 +45,7 @@ OwnershipLock::~OwnershipLock() {
     close(m_fd);
     return;
   }
-  std::lock_guard<std::mutex> lock(Marks().lock);
+  std::lock_guard<Mutex> lock(Marks().lock);
   Marks().held.erase(m_name);
 }
 
@@ -57,7 +58,7 @@ std::unique_ptr<OwnershipLock> OwnershipLock::Acquire(const std::string& name, b
                                                       OwnershipScope scope, std::string* failure) {
   if (ownedElsewhere != nullptr) *ownedElsewhere = false;
   if (scope == OwnershipScope::kProcess) {
-    std::lock_guard<std::mutex> lock(Marks().lock);
+    std::lock_guard<Mutex> lock(Marks().lock);
     if (!Marks().held.insert(name).second) {
       if (ownedElsewhere != nullptr) *ownedElsewhere = true;
       return nullptr;

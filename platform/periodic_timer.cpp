@@ -21,7 +21,7 @@ bool PeriodicTimer::Start(uint32_t periodMs, std::function<void()> tick) {
 void PeriodicTimer::Kill() {
   if (!m_thread.joinable()) return;
   {
-    std::lock_guard<std::mutex> lock(m_mtx);
+    std::lock_guard<Mutex> lock(m_mtx);
     m_bKilled = true;
   }
   m_cv.notify_all();
@@ -33,7 +33,7 @@ void PeriodicTimer::Run(uint32_t periodMs) {
   // Ticks keep their period: the next one is due a period after the last
   // one was due, however long a tick took.
   auto due = std::chrono::steady_clock::now();
-  std::unique_lock<std::mutex> lock(m_mtx);
+  std::unique_lock<Mutex> lock(m_mtx);
   for (;;) {
     due += std::chrono::milliseconds(periodMs);
     if (m_cv.wait_until(lock, due, [this] { return m_bKilled; })) return;

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/sync.h"
+
 namespace zvc::platform {
 
 class PeriodicTimer {
@@ -29,8 +31,8 @@ class PeriodicTimer {
   void Run(uint32_t periodMs);
 
   std::thread m_thread;
-  std::mutex m_mtx;
-  std::condition_variable m_cv;
+  Mutex m_mtx{LockId::kFrameRateTimer};
+  std::condition_variable_any m_cv;
   bool m_bKilled = false;
   std::function<void()> m_tick;
 };

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/files.h"
+#include "platform/sync.h"
 #include "support/build_profile.h"
 #include "support/ini.h"
 
@@ -16,7 +17,7 @@ namespace {
 LibraryState g_library;
 
 struct LogFolderState {
-  std::mutex lock;
+  platform::Mutex lock{platform::LockId::kLogFolder};
   char folder[platform::kMaxPath + 1] = {};
 };
 LogFolderState g_logFolder;
@@ -41,12 +42,12 @@ void ReadManageSettings(const BuildProfile& profile, const platform::PrivateProf
 }
 
 std::string LogFolder() {
-  std::lock_guard<std::mutex> lock(g_logFolder.lock);
+  std::lock_guard<platform::Mutex> lock(g_logFolder.lock);
   return g_logFolder.folder;
 }
 
 void SetLogFolder(const std::string& folder) {
-  std::lock_guard<std::mutex> lock(g_logFolder.lock);
+  std::lock_guard<platform::Mutex> lock(g_logFolder.lock);
   std::snprintf(g_logFolder.folder, sizeof g_logFolder.folder, "%s", folder.c_str());
 }
 

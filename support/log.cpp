@@ -47,7 +47,7 @@ CLog::~CLog() {
 
 void CLog::WriteLine(const char* message) {
   if (m_pFile == nullptr) return;
-  std::lock_guard<std::mutex> lock(m_lock);
+  std::lock_guard<platform::Mutex> lock(m_lock);
   const std::string record = TextModeBytes((Stamp() + message + "\r\n").c_str());
   std::fwrite(record.data(), 1, record.size(), m_pFile);
   std::fflush(m_pFile);
@@ -55,7 +55,7 @@ void CLog::WriteLine(const char* message) {
 
 void CLog::WriteRaw(const char* text) {
   if (m_pFile == nullptr) return;
-  std::lock_guard<std::mutex> lock(m_lock);
+  std::lock_guard<platform::Mutex> lock(m_lock);
   const std::string record = TextModeBytes((Stamp() + text).c_str());
   std::fwrite(record.data(), 1, record.size(), m_pFile);
   std::fflush(m_pFile);

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/sync.h"
+
 namespace zvc {
 
 // One log file: every line is stamped, written under the log's own lock and
@@ -29,7 +31,7 @@ class CLog {
  private:
   std::string m_strPath;
   std::FILE* m_pFile = nullptr;
-  std::mutex m_lock;
+  platform::Mutex m_lock{platform::LockId::kLogFile};
   int m_nLevel = 5;
 };
 

@@ -39,7 +39,7 @@ TEST(Event, AutoResetReleasesOneWaitAndManualResetStaysSet) {
 }
 
 TEST(CriticalSection, IsRecursiveAndCanBeTriedFromAnotherThread) {
-  CriticalSection cs;
+  CriticalSection cs{LockId::kRegisters};
   cs.Enter();
   cs.Enter();
   bool triedElsewhere = true;

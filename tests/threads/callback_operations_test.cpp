@@ -116,9 +116,9 @@ std::set<int> Allowed(const Row& r, bool appThread) {
       // call this callback runs in.
       return r.other == Other::kUnInit ? std::set<int>{1, -6} : std::set<int>{1};
     case Action::k3DStart:
-      // From the acquisition's own thread a start during its stop would
-      // wait for that very thread.
-      return r.source == Source::k3D ? std::set<int>{1, -6} : std::set<int>{1};
+      // A library thread waits for no start or stop under way (from the
+      // acquisition's own thread, a stop waits for it).
+      return appThread ? std::set<int>{1} : std::set<int>{1, -6};
     default:
       return {1};
   }
