@@ -3,7 +3,6 @@
 // start again on it), by a change made from a library thread; and the
 // picture a paused preview keeps.
 #include <algorithm>
-#include <cstring>
 
 #include "ZVCApi.h"
 #include "pipeline/preview_engine.h"
@@ -112,11 +111,12 @@ int PreviewEngine::PreviewGetPausedData(uint8_t* buffer) {
     if (m_State.Status() != 2 || !m_State.AppPaused()) return RET_FAIL;
   }
   if (buffer == nullptr) return RET_PARAMERROR;
-  const size_t bytes = static_cast<size_t>(bits / 8) * static_cast<size_t>(m_Host.FieldOfViewRecord(kPreviewFov).ulTotalPixels);
+  const size_t pixels = m_Host.FieldOfViewRecord(kPreviewFov).ulTotalPixels;
+  const size_t bytes = static_cast<size_t>(bits / 8) * pixels;
+  // No frame came before the pause: what the picture lacks is black.
   const size_t kept = std::min(bytes, m_vecPausedPicture.size());
-  std::memcpy(buffer, m_vecPausedPicture.data(), kept);
-  // No frame came before the pause: the rest is black.
-  std::memset(buffer + kept, 0, bytes - kept);
+  std::copy_n(m_vecPausedPicture.begin(), kept, buffer);
+  std::fill_n(buffer + kept, bytes - kept, uint8_t{0});
   return RET_SUCCESS;
 }
 
