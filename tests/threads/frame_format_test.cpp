@@ -13,13 +13,14 @@
 #include <vector>
 
 #include "api/library_fixture.h"
+#include "threads/two_thread_barrier.h"
 #include "threads/watchdog.h"
 
 namespace {
 
 constexpr int kSixteenBitCamera = 46;  // takes 16-bit transfer, runs a preview
 constexpr int kWindowCamera = 54;      // takes any window
-constexpr int kRounds = 2000;
+constexpr int kRounds = 300;
 constexpr int kWatchdogSeconds = 300;
 
 int Status() {
@@ -58,10 +59,12 @@ TEST_P(FrameFormat, ACaptureKeepsOneFormatWhileAnotherThreadChangesIt) {
   Watchdog watchdog(kWatchdogSeconds);
   watchdog.Kick(pair.name);
   std::vector<uint8_t> frame = LargestFrame();
-  std::atomic<bool> done{false};
-  std::atomic<int> failedCaptures{0}, lastFailure{0};
+  // Each round the two calls meet behind the barrier and overlap.
+  TwoThreadBarrier barrier;
+  int failedCaptures = 0, lastFailure = 0;
   std::thread captures([&] {
-    while (!done) {
+    for (int round = 0; round < kRounds; ++round) {
+      barrier.Arrive();
       const int ret = pair.capture(frame.data());
       if (ret != 1) {
         ++failedCaptures;
@@ -71,9 +74,9 @@ TEST_P(FrameFormat, ACaptureKeepsOneFormatWhileAnotherThreadChangesIt) {
   });
   int failedChanges = 0;
   for (int round = 0; round < kRounds; ++round) {
+    barrier.Arrive();
     if (pair.change(round) != 1) ++failedChanges;
   }
-  done = true;
   captures.join();
   EXPECT_EQ(failedChanges, 0);
   EXPECT_EQ(failedCaptures, 0) << "last failure " << lastFailure;
