@@ -180,10 +180,6 @@ class PreviewEngine : public PreviewControl {
   // A copy of the header with its palette. It takes no display lock, so
   // callers that hold other locks (a record start) may ask for it.
   platform::BitmapInfo PreviewBitmapInfo();
-  // True on a thread of either engine (a callback runs on one).
-  bool OnPreviewThread() const {
-    return m_PreviewWorker.IsWorkerThread() || m_CaptureWorker.IsWorkerThread() || m_ShowWorker.IsWorkerThread();
-  }
   platform::CriticalSection& DisplayLock() { return m_csDisplay; }
 
  private:
@@ -290,6 +286,8 @@ class PreviewEngine : public PreviewControl {
   void PreviewEx_CaptureThreadX();
   void PreviewEx_ShowThreadX();
   int PreviewEx_ShowOneFrame(uint8_t* slot, platform::ApplicationCallDeferral& reports);
+  // The output choices as they are now, with the run's sample width.
+  FrameChoice RunChoice() const;
   // One raw frame of the run's window and format, with the reads the gate allows.
   int ReadPreviewFrame(uint8_t* buffer);
   // Converts a raw frame of the run into the display buffer; its bit count.

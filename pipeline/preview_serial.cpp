@@ -11,20 +11,23 @@ constexpr uint32_t kPausedRedrawMs = 1000;  // a paused serial preview redraws t
 constexpr uint32_t kRetryAfterFailureMs = 10;
 }  // namespace
 
+FrameChoice PreviewEngine::RunChoice() const {
+  FrameChoice choice = m_Road.Choice();
+  choice.sixteenBit = m_bRunSixteenBit;
+  return choice;
+}
+
 int PreviewEngine::ReadPreviewFrame(uint8_t* buffer) {
   // Only the preview window's frames are the run's: the gate keeps the
   // preview from reading while a capture has the sensor on another.
   if (m_Host.CurrentFieldOfViewIndex() != kPreviewFov) return RET_ILLEGALOPERATION;
-  FrameChoice choice = m_Road.Choice();
-  choice.sixteenBit = m_bRunSixteenBit;
-  return m_Road.CatchRawData(choice, buffer, m_RunWindow, true);
+  return m_Road.CatchRawData(RunChoice(), buffer, m_RunWindow, true);
 }
 
 int PreviewEngine::ConvertToDisplay(uint8_t* raw) {
   const int bits = PreviewBitCount();
-  FrameChoice choice = m_Road.Choice();
-  choice.sixteenBit = m_bRunSixteenBit;
-  m_Road.RawDataToRgbData(choice, raw, m_RunWindow.nWidth, m_RunWindow.nHeight, bits, m_pDisplayBuffer.get(), true);
+  m_Road.RawDataToRgbData(RunChoice(), raw, m_RunWindow.nWidth, m_RunWindow.nHeight, bits, m_pDisplayBuffer.get(),
+                          true);
   m_nShownBitCount = bits;
   m_bRunHasPicture = true;
   return bits;

@@ -124,11 +124,14 @@ std::set<int> Allowed(const Row& r, bool appThread) {
   }
 }
 
+void WaitForTheOthersCall();
+
 // What one camera's callback does, on whichever thread calls it.
 struct Actor {
   Action action = Action::kCapture;
   int camera = 0, otherCamera = 1;
   std::atomic<bool> armed{false};
+  bool meetOther = true;  // the call waits until the other thread's call is under way
   std::atomic<int> calls{0}, round{0};
   std::mutex mutex;
   std::vector<std::pair<int, bool>> answers;  // with whether it ran on an application's thread
@@ -167,8 +170,7 @@ struct Actor {
   void Act(const std::function<int()>& setCallbackOnOther = {}) {
     ++calls;
     if (!armed.exchange(false)) return;
-    // The other thread's call meets this one: it is under way by now.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (meetOther) WaitForTheOthersCall();
     const int answer = action == Action::kSetCallbackOnOther && setCallbackOnOther ? setCallbackOnOther() : Do();
     const bool appThread = OnAppThread();
     std::lock_guard<std::mutex> lock(mutex);
@@ -177,6 +179,29 @@ struct Actor {
 };
 
 Actor g_actors[2];
+
+// The other thread's calls: how many began, and whether one is under way.
+std::atomic<int> g_otherCallsBegun{0};
+std::atomic<bool> g_otherInCall{false};
+
+template <class Call>
+int OtherCall(Call&& call) {
+  g_otherInCall = true;
+  ++g_otherCallsBegun;
+  const int ret = call();
+  g_otherInCall = false;
+  return ret;
+}
+
+// Until a call of the other thread that began after this callback was
+// entered is under way, so the two meet (bounded: the other thread may be
+// between calls for a while).
+void WaitForTheOthersCall() {
+  const int begun = g_otherCallsBegun;
+  for (int ms = 0; ms < 1000 && !(g_otherInCall && g_otherCallsBegun > begun); ++ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
 void PreviewCallback(unsigned char*, int, int, int, void* context);
 void PreviewCallbackEx(ZVC_HDC, unsigned char*, int, int, int, void* context);
@@ -308,6 +333,8 @@ class CallbackOperations : public LibraryTest, public ::testing::WithParamInterf
       actor.armed = false;
       actor.calls = 0;
       actor.round = 0;
+      g_otherCallsBegun = 0;
+      g_otherInCall = false;
       actor.answers.clear();
       ASSERT_EQ(ZVC_CaptureSetTimeOut(camera, kReadTimeOutMs), 1);
       ASSERT_EQ(ZVC_CaptureSetFieldOfView(camera, 0, 0, 640, 480, 0, 0), 1);
@@ -331,6 +358,8 @@ class CallbackOperations : public LibraryTest, public ::testing::WithParamInterf
   void ArmCallback(const Row& r, int camera) {
     Actor* actor = &g_actors[camera];
     actor->action = r.action;
+    // The retirement begins only after the callback's first call.
+    actor->meetOther = r.other != Other::kUnInit;
     switch (r.kind) {
       case Kind::kPreview: ASSERT_EQ(ZVC_PreviewSetCallback(camera, PreviewCallback, actor), 1); break;
       case Kind::kPreviewEx: ASSERT_EQ(ZVC_PreviewSetCallbackEx(camera, PreviewCallbackEx, actor), 1); break;
@@ -417,13 +446,16 @@ class CallbackOperations : public LibraryTest, public ::testing::WithParamInterf
       std::vector<uint8_t> frame(kLargestFrame);
       for (int k = 0; !m_stop; ++k) {
         switch (r.other) {
-          case Other::kCapture: RecordOther(ZVC_CaptureRawData(0, frame.data()), {1}); break;
-          case Other::kColourCapture: RecordOther(ZVC_CaptureRgbData(0, frame.data()), {1}); break;
+          case Other::kCapture: RecordOther(OtherCall([&] { return ZVC_CaptureRawData(0, frame.data()); }), {1}); break;
+          case Other::kColourCapture:
+            RecordOther(OtherCall([&] { return ZVC_CaptureRgbData(0, frame.data()); }), {1});
+            break;
           case Other::kPreviewStartStop:
             if (k % 2 == 0) {
-              RecordOther(ZVC_PreviewStartEx(0, false, r.source == Source::kParallel), {1});
+              RecordOther(OtherCall([&] { return ZVC_PreviewStartEx(0, false, r.source == Source::kParallel); }), {1});
             } else {
-              RecordOther(StartSource(r.source == Source::kCaptures ? Source::kSerial : r.source, 0), {1, -8});
+              const Source engine = r.source == Source::kCaptures ? Source::kSerial : r.source;
+              RecordOther(OtherCall([&] { return StartSource(engine, 0); }), {1, -8});
             }
             break;
           case Other::k3DStopStart: {
@@ -431,8 +463,8 @@ class CallbackOperations : public LibraryTest, public ::testing::WithParamInterf
             // one come (a point cloud takes a run of profiles).
             const int calls = g_actors[0].calls;
             while (!m_stop && g_actors[0].calls == calls) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            RecordOther(ZVC3D_StopAcquisition(k3DCamera), {1});
-            RecordOther(ZVC3D_StartAcquisition(k3DCamera), {1});
+            RecordOther(OtherCall([] { return ZVC3D_StopAcquisition(k3DCamera); }), {1});
+            RecordOther(OtherCall([] { return ZVC3D_StartAcquisition(k3DCamera); }), {1});
             break;
           }
           case Other::kUnInit:
