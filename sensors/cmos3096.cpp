@@ -265,9 +265,15 @@ class Cmos3096 final : public SensorGroup {
     return Report(on, kMap.Bit(d, kReverse, kReverseMirror));
   }
 
+  // The readout mode is the sensor's own: a camera left reading 2 x 2 by an
+  // earlier session keeps sending the halved frame until it is told otherwise.
   int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
-    FillSensorFieldOfView(d, static_cast<int32_t>(Get(d, kColStart)), static_cast<int32_t>(Get(d, kRowStart)),
-                          static_cast<int32_t>(Get(d, kWidth)), static_cast<int32_t>(Get(d, kHeight)), fov);
+    const int32_t mode = Binned(d) ? 1 : 0;
+    FillSensorFieldOfView(d,
+                          SensorWindow{static_cast<int32_t>(Get(d, kColStart)), static_cast<int32_t>(Get(d, kRowStart)),
+                                       static_cast<int32_t>(Get(d, kWidth)), static_cast<int32_t>(Get(d, kHeight)), mode,
+                                       mode},
+                          fov);
     return RET_SUCCESS;
   }
 
