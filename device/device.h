@@ -396,6 +396,9 @@ class CDevice : private EepromRequests,
   // The effective Bayer mode from the mode in force and the flip and mirror
   // flags, published (under the register lock).
   void UpdateBayerMode();
+  // The flip and mirror flags from the sensor's bits where it flips and
+  // mirrors itself: a camera taken over keeps what an earlier session set.
+  void ReadBackOrientation();
   // A new pattern in force (0..23, unchecked here) with the effective mode
   // after it; false when it already was the one in force.
   bool BayerModeSet(int mode);
@@ -688,6 +691,7 @@ class CDevice : private EepromRequests,
   FieldOfView FieldOfViewRecord(int index) const override { return m_Fov[index]; }
   int CurrentFieldOfViewIndex() const override { return m_nCurFov; }
   SensorOrientation Orientation() const override;
+  int HandOrientationToHost() override;
   const uint8_t* TwelveToEightTable() const override { return m_Luts.KeptLut(); }
   int PreviewStatus() const override { return m_Preview.Status(); }
   platform::BitmapInfo PreviewBitmapInfo() override { return m_Preview.PreviewBitmapInfo(); }

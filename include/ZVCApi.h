@@ -181,9 +181,14 @@ typedef enum ZVC_PARAM {
   ZVC_CAPTURE_ROWSTART = 8,
   ZVC_HORIZONTALBLANK = 9,
   ZVC_VERTICALBLANK = 10,
-  ZVC_FLIP = 11,                 /* non-zero = on */
+  ZVC_FLIP = 11,                 /* non-zero = on; see ZVC_MIRROR */
   ZVC_BIN = 12,
-  ZVC_MIRROR = 13,
+  ZVC_MIRROR = 13,               /* non-zero = on. The sensor turns the frame
+                                  * where it can, the library where it cannot
+                                  * and, on a colour camera, from the first
+                                  * ZVC_SetImageFormat on. A flip or mirror an
+                                  * earlier session left in the sensor reads
+                                  * back as on after ZVC_Init. */
   ZVC_CONTRAST = 14,             /* software contrast -128..127 */
   ZVC_BRIGHTNESS = 15,           /* software brightness -128..127 */
   ZVC_VGAGAIN = 16,              /* CCD analog front end */
@@ -722,7 +727,10 @@ ZVC_EXPORT int ZVC_PreviewSetCallbackEx(int nIndex, ZVC_PREVIEW_CALLBACK_EX pCal
  * -3 on a camera without 16-bit transfer, which keeps its format; the
  * others turn it off. A call with a format of 0..11 makes captures follow
  * the format from then on, whatever it answers. A running preview is
- * restarted around the change. */
+ * restarted around the change. On a colour camera the first such call hands
+ * flip and mirror to the library: a flip or mirror the sensor was doing goes
+ * on in software (ZVC_FLIP and ZVC_MIRROR keep their values), and the call
+ * answers the sensor's code when it refused to stop it. */
 ZVC_EXPORT int ZVC_SetImageFormat(int nIndex, int nFormat);
 ZVC_EXPORT int ZVC_GetImageFormat(int nIndex, int* pImageFormat);
 /* The Bayer mode of the preview and of captures without an image format

@@ -50,6 +50,12 @@ FrameChoice CaptureRoad::Choice() const {
   c.filterMode = m_nFilterMode;
   c.sixteenBit = Is16BitData();
   c.orientation = m_Host.Orientation();
+  if (c.formatSet && !m_Cap.Has(CapField::bmMono)) {
+    // With a format chosen the sensor turns nothing (HandOrientationToHost):
+    // the pattern moves only with what the raw chain turns.
+    const RawTurns turns = RawChainTurns(c);
+    c.orientation.bayerModeEffective = TurnedBayerMode(c.orientation.bayerMode, turns.flip, turns.mirror);
+  }
   return c;
 }
 

@@ -30,12 +30,18 @@
 namespace zvc {
 
 // How the library turns frames around in software, and the Bayer mode the
-// sensor's pattern becomes after it.
+// sensor's pattern becomes after it: the mode in force (bayerMode) moved by
+// the flips and mirrors that reach the raw frame (bayerModeEffective).
 struct SensorOrientation {
   bool flipSoft = false;
   bool mirrorSoft = false;
   int bayerModeEffective = 0;
+  int bayerMode = 0;
 };
+
+// A Bayer mode after its frame is turned: a flip moves the pattern by one
+// row (m ^ 1), a mirror by one column (m ^ 3), both by one of each (m ^ 2).
+constexpr int TurnedBayerMode(int mode, bool flip, bool mirror) { return mode ^ (flip ? 1 : 0) ^ (mirror ? 3 : 0); }
 
 // The settings a frame follows, read once as a step of the road starts
 // (CaptureRoad::Choice): application threads may change them meanwhile,
@@ -71,6 +77,10 @@ class CaptureHost {
   // The camera's frame buffer emptied, with the stream bracket.
   virtual int Device_EmptyFrameBuffer() = 0;
   virtual SensorOrientation Orientation() const = 0;
+  // A colour camera's first image format: from then on the host flips and
+  // mirrors, so the sensor stops doing it and its state goes on in the
+  // software flags. The code of a sensor write that failed, else 1.
+  virtual int HandOrientationToHost() = 0;
   // The kept 12-to-8 table (4096 entries) the camera's LUT holds too.
   virtual const uint8_t* TwelveToEightTable() const = 0;
   // The preview's owner: a capture keeps a running preview from reading
@@ -200,6 +210,11 @@ class CaptureRoad {
   // Raw read or conversion, by the capture entry's rule.
   int ReadRawOrConverted(const FrameFormat& format, uint8_t* buffer, bool rawWhenNoFormat);
   FieldOfView CurrentFieldOfView() const { return m_Host.FieldOfViewRecord(m_Host.CurrentFieldOfViewIndex()); }
+  // The flip and mirror the raw chain does on a frame of `choice`.
+  struct RawTurns {
+    bool flip, mirror;
+  };
+  RawTurns RawChainTurns(const FrameChoice& choice) const;
 
   CaptureHost& m_Host;
   const DeviceCapability& m_Cap;

@@ -15,12 +15,16 @@ int CaptureRoad::SetImageFormat(int format) {
   // Formats run from 0 to 11; a larger value would be stored and then make
   // every capture deliver nothing while answering success.
   if (format < 0 || format > kLastFormat) return RET_PARAMERROR;
+  int handOver = RET_SUCCESS;
   {
     // The preview thread reads the flag in its raw step.
     platform::CriticalSectionLock raw(m_csCatchRawData);
+    // A flip or mirror the sensor was doing goes on in software: formats
+    // turn frames on the host, which would otherwise turn them twice.
+    if (!m_bImageFormatSet) handOver = m_Host.HandOrientationToHost();
     m_bImageFormatSet = true;  // also when nothing changes or the choice fails
   }
-  if (format == m_nImageFormat) return RET_SUCCESS;
+  if (format == m_nImageFormat) return handOver;
   // A running preview stops around the change and starts again after it.
   PreviewChangeScope change(m_Host.PreviewOwner());
   int ret = RET_SUCCESS;
@@ -40,7 +44,7 @@ int CaptureRoad::SetImageFormat(int format) {
       }
     }
   }
-  return ret;
+  return ret == RET_SUCCESS ? handOver : ret;
 }
 
 }  // namespace zvc

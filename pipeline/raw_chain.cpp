@@ -94,14 +94,10 @@ int CaptureRoad::RawData8_Process(const FrameChoice& c, uint8_t* buffer, int wid
   }
   ImageCorrections& corrections = m_Host.Corrections();
   corrections.RawData8_BadPixel(buffer, width, height);
-  // A colour sensor with a chosen image format flips and mirrors in the
-  // demosaic, except for raw output; otherwise only what the sensor cannot
-  // do itself is done here.
   const bool formatPath = c.formatSet && !m_Cap.Has(CapField::bmMono);
-  const bool flipHere = formatPath ? c.format == 0 : !m_Cap.Has(CapField::bmFlip);
-  const bool mirrorHere = formatPath ? c.format == 0 : !m_Cap.Has(CapField::bmMirror);
-  if (c.orientation.flipSoft && flipHere) RawData8_Flip(buffer, width, height);
-  if (c.orientation.mirrorSoft && mirrorHere) RawData8_Mirror(buffer, width, height);
+  const RawTurns turns = RawChainTurns(c);
+  if (turns.flip) RawData8_Flip(buffer, width, height);
+  if (turns.mirror) RawData8_Mirror(buffer, width, height);
   // A line-scan camera sends a row's two halves interleaved.
   if (m_bAwaibaSplitSegment) DeinterleaveSegments(buffer, width, height, m_nAwaibaSegmentNum);
   // Then the software AE and focus measure; their regions count rows from
@@ -139,11 +135,20 @@ void CaptureRoad::RawData8_Flip(uint8_t* buffer, int width, int height) { FlipRo
 void CaptureRoad::RawData8_Mirror(uint8_t* buffer, int width, int height) { MirrorRows(buffer, width, height); }
 
 int CaptureRoad::RawData16_FlipMirror(const FrameChoice& c, uint16_t* buffer, int width, int height) {
-  const bool formatPath = c.formatSet && !m_Cap.Has(CapField::bmMono);
-  const bool here = c.format == 0 || c.format == 6;
-  if (c.orientation.mirrorSoft && (formatPath ? here : !m_Cap.Has(CapField::bmMirror))) MirrorRows(buffer, width, height);
-  if (c.orientation.flipSoft && (formatPath ? here : !m_Cap.Has(CapField::bmFlip))) FlipRows(buffer, width, height);
+  const RawTurns turns = RawChainTurns(c);
+  if (turns.mirror) MirrorRows(buffer, width, height);
+  if (turns.flip) FlipRows(buffer, width, height);
   return RET_SUCCESS;
+}
+
+// A colour sensor with a chosen image format flips and mirrors in the
+// demosaic, except for the raw formats; otherwise only what the sensor
+// cannot do itself is done here.
+CaptureRoad::RawTurns CaptureRoad::RawChainTurns(const FrameChoice& c) const {
+  const bool formatPath = c.formatSet && !m_Cap.Has(CapField::bmMono);
+  const bool rawFormat = c.format == 0 || c.format == 6;
+  return {c.orientation.flipSoft && (formatPath ? rawFormat : !m_Cap.Has(CapField::bmFlip)),
+          c.orientation.mirrorSoft && (formatPath ? rawFormat : !m_Cap.Has(CapField::bmMirror))};
 }
 
 void CaptureRoad::RawData16_To8(const uint16_t* source, uint8_t* destination, int width, int height) {

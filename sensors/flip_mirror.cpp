@@ -7,12 +7,6 @@
 
 namespace zvc {
 
-namespace {
-// A flip moves the pattern by one row (m ^ 1), a mirror by one column
-// (m ^ 3), both by one row and one column (m ^ 2).
-constexpr int kFlipChange = 1, kMirrorChange = 3;
-}  // namespace
-
 void CDevice::UpdateBayerMode() {
   platform::CriticalSectionLock registers(m_csRegisters);
   // A sensor that flips (mirrors) itself may keep its pattern; a flip
@@ -21,10 +15,7 @@ void CDevice::UpdateBayerMode() {
                                     !m_Cap.Has(CapField::bmNoNeedChangeBayerWhenFlip));
   const bool mirror = m_bMirrorSoft && (!m_Cap.Has(CapField::bmMirror) ||
                                         !m_Cap.Has(CapField::bmNoNeedChangeBayerWhenMirror));
-  int change = 0;
-  if (flip) change ^= kFlipChange;
-  if (mirror) change ^= kMirrorChange;
-  m_nBayerModeEffective = m_nBayerMode ^ change;
+  m_nBayerModeEffective = TurnedBayerMode(m_nBayerMode, flip, mirror);
   PublishOrientation();
 }
 
@@ -40,14 +31,50 @@ void CDevice::PublishOrientation() {
   // Under the register lock: the word is made of both flags as they are
   // now, so the last change of either is the one frames see.
   platform::CriticalSectionLock registers(m_csRegisters);
-  const uint32_t word = static_cast<uint32_t>(m_nBayerModeEffective) << 2 | (m_bMirrorSoft ? 2u : 0u) |
+  const uint32_t word = (static_cast<uint32_t>(m_nBayerMode) & 0xFFu) << 16 |
+                        (static_cast<uint32_t>(m_nBayerModeEffective) & 0xFFu) << 8 | (m_bMirrorSoft ? 2u : 0u) |
                         (m_bFlipSoft ? 1u : 0u);
   m_OrientationWord.store(word, std::memory_order_relaxed);
 }
 
 SensorOrientation CDevice::Orientation() const {
   const uint32_t word = m_OrientationWord.load(std::memory_order_relaxed);
-  return {(word & 1u) != 0, (word & 2u) != 0, static_cast<int>(word >> 2)};
+  return {(word & 1u) != 0, (word & 2u) != 0, static_cast<int>((word >> 8) & 0xFFu),
+          static_cast<int>((word >> 16) & 0xFFu)};
+}
+
+void CDevice::ReadBackOrientation() {
+  platform::CriticalSectionLock registers(m_csRegisters);
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  int32_t on = 0;
+  if (g != nullptr && m_Cap.Has(CapField::bmFlip) && g->FlipRead(*this, &on) == RET_SUCCESS) m_bFlipSoft = on != 0;
+  if (g != nullptr && m_Cap.Has(CapField::bmMirror) && g->MirrorRead(*this, &on) == RET_SUCCESS) {
+    m_bMirrorSoft = on != 0;
+  }
+  UpdateBayerMode();
+}
+
+int CDevice::HandOrientationToHost() {
+  platform::CriticalSectionLock registers(m_csRegisters);
+  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  if (g == nullptr || m_Cap.Has(CapField::bmMono)) return RET_SUCCESS;
+  // The flag keeps what the sensor did; the sensor's bit is cleared.
+  const auto handOver = [&](CapField bit, int (SensorGroup::*read)(const CDevice&, int32_t*) const,
+                            int (SensorGroup::*write)(CDevice&, bool) const, bool& soft) -> int {
+    int32_t on = 0;
+    if (!m_Cap.Has(bit) || (g->*read)(*this, &on) != RET_SUCCESS || on == 0) return RET_SUCCESS;
+    soft = true;
+    const int ret = (g->*write)(*this, false);
+    if (ret != RET_SUCCESS) {
+      LogPrint(9, " ===== ERROR:  CDevice::HandOrientationToHost the sensor kept its %s! ( Return = %d )",
+               bit == CapField::bmFlip ? "flip" : "mirror", ret);
+    }
+    return ret;
+  };
+  const int flip = handOver(CapField::bmFlip, &SensorGroup::FlipRead, &SensorGroup::FlipWrite, m_bFlipSoft);
+  const int mirror = handOver(CapField::bmMirror, &SensorGroup::MirrorRead, &SensorGroup::MirrorWrite, m_bMirrorSoft);
+  PublishOrientation();
+  return flip != RET_SUCCESS ? flip : mirror;
 }
 
 // The flags, the sensor's register and the published word change together
