@@ -215,7 +215,9 @@ ZVC_EXPORT int ZVC_GetParamRange(int nIndex, ZVC_PARAM param, int* pnMinValue, i
 ZVC_EXPORT int ZVC_SetParam(int nIndex, ZVC_PARAM param, int nValue);
 /* *pnValue becomes 0 first; -3 for an id outside 0..32; -1 for a null pointer. */
 ZVC_EXPORT int ZVC_GetParam(int nIndex, ZVC_PARAM param, int* pnValue);
-/* Exposure time in ms. */
+/* Exposure time in ms (also ZVC_EXPOSURE). A time below zero is the
+ * sensor's shortest exposure on every camera; one that is no number
+ * answers -1. */
 ZVC_EXPORT int ZVC_ExposureTimeSet(int nIndex, float fExpTimeMs);
 ZVC_EXPORT int ZVC_ExposureTimeGet(int nIndex, float* pfExpTimeMs);
 /* Global-reset shutter (sensors that have it; -3 otherwise). */

@@ -171,8 +171,7 @@ double LinesOf(const CDevice& d, float ms) {
 
 uint32_t ProgrammedLines(const CDevice& d) { return Get(d, kCoarse); }
 
-// A negative time is refused: the sensor's count would wrap to the longest.
-constexpr LineExposure kExposure{LinesToMs, LinesOf, ProgrammedLines, kMaxLines, false, false};
+constexpr LineExposure kExposure{LinesToMs, LinesOf, ProgrammedLines, kMaxLines, false};
 
 uint16_t LimitGain(int32_t gain) { return static_cast<uint16_t>(std::clamp(gain, kMinGain, kMaxGain)); }
 

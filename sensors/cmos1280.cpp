@@ -104,8 +104,7 @@ void RunFollowUps(CDevice& d, unsigned& pending) {
 
 uint32_t ProgrammedLines(const CDevice& d) { return Get(d, kExposure); }
 
-// A negative time is refused: it is no exposure, and never the longest one.
-constexpr LineExposure kLineExposure{LinesToTime, LinesOf, ProgrammedLines, kLinesMax, false, true};
+constexpr LineExposure kLineExposure{LinesToTime, LinesOf, ProgrammedLines, kLinesMax, true};
 
 class Cmos1280 final : public LineExposureGroup {
  public:

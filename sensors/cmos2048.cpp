@@ -140,8 +140,7 @@ int ProgramLines(CDevice& d, uint32_t lines) {
   return Write(d, kShutterWidthLower, lines);
 }
 
-// A negative time is refused: it is no exposure, and never the longest one.
-constexpr LineExposure kExposure{LinesToTime, LinesOf, RegisterLines, kLinesMax, false, false};
+constexpr LineExposure kExposure{LinesToTime, LinesOf, RegisterLines, kLinesMax, false};
 
 constexpr LineTimeFollowUps kLineTime{kLineTimeChanged, kExposureWritten, ProgramLines};
 
@@ -163,7 +162,7 @@ class Cmos2048 final : public LineExposureGroup {
   // The asked time is kept before the lines are written, so that the
   // re-derivations the writes cause start from it.
   int ExposureTimeSet(CDevice& d, float ms) const override {
-    if (UsableExposureMs(ms) && ms >= 0) d.m_fExposureMs = ms;
+    if (UsableExposureMs(ms)) d.m_fExposureMs = ms;
     return LineExposureGroup::ExposureTimeSet(d, ms);
   }
 

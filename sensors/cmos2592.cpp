@@ -145,8 +145,7 @@ int WriteGain(CDevice& d, Field colourField, int32_t index) {
   return Write(d, d.m_Cap.Has(CapField::bmMono) ? kGlobalGain : colourField, GainValue(kGainTable, index));
 }
 
-// A negative time is refused: it is no exposure, and never the longest one.
-constexpr LineExposure kExposure{LinesToTime, LinesOf, RegisterLines, kLinesMax, false, false};
+constexpr LineExposure kExposure{LinesToTime, LinesOf, RegisterLines, kLinesMax, false};
 
 constexpr LineTimeFollowUps kLineTime{kLineTimeChanged, kExposureWritten, ProgramLines};
 

@@ -122,8 +122,7 @@ float CachedLinesToTime(const CDevice& d, uint32_t lines) {
 }
 uint32_t ProgrammedLines(const CDevice& d) { return Get(d, kCoarse); }
 
-// A negative time is refused: the sensor's count would wrap to the longest.
-constexpr LineExposure kExposure{CachedLinesToTime, LinesOf, ProgrammedLines, kMaxLines, false, false};
+constexpr LineExposure kExposure{CachedLinesToTime, LinesOf, ProgrammedLines, kMaxLines, false};
 
 void UpdateExposureTime(CDevice& d) {
   uint16_t lineLength = 0;

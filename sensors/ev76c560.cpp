@@ -210,8 +210,8 @@ class Ev76c560 final : public SensorGroup {
   }
   // In line mode a time changes nothing: the line length is the exposure.
   int ExposureTimeSet(CDevice& d, float ms) const override {
-    // A negative time is refused: its count would wrap to the longest.
-    if (!UsableExposureMs(ms) || ms < 0) return RET_PARAMERROR;
+    // A negative time is the shortest exposure (TimeToLines), never the longest.
+    if (!UsableExposureMs(ms)) return RET_PARAMERROR;
     return SetExposureLines(d, LineMode(d) ? LineLengthUnits(d) : TimeToLines(d, ms));
   }
 

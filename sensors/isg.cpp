@@ -190,8 +190,8 @@ class Isg final : public SensorGroup {
     return Report(ms, d.m_fInitExposureMs);
   }
   int ExposureTimeSet(CDevice& d, float ms) const override {
-    // A negative time is refused: its count would wrap to the longest.
-    if (!UsableExposureMs(ms) || ms < 0) return RET_PARAMERROR;
+    // A negative time is the shortest exposure (TimeToLines), never the longest.
+    if (!UsableExposureMs(ms)) return RET_PARAMERROR;
     return SetExposureLines(d, TimeToLines(d, ms));
   }
 

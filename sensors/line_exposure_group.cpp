@@ -6,6 +6,14 @@
 
 namespace zvc {
 
+namespace {
+// A time below zero is the shortest exposure, whatever the group's offsets
+// would make of it.
+uint32_t CountOfTime(const CDevice& d, const LineExposure& e, float ms) {
+  return ms < 0 ? 1 : RoundedLines(e.linesOf(d, ms), 1, e.maxLines);
+}
+}  // namespace
+
 void UpdateLineExposureTime(CDevice& d, const LineExposure& e) {
   d.m_fInitExposureMs = e.linesToTime(d, e.programmedLines(d));
 }
@@ -13,7 +21,7 @@ void UpdateLineExposureTime(CDevice& d, const LineExposure& e) {
 void RunLineTimeFollowUp(CDevice& d, unsigned& pending, const LineExposure& e, const LineTimeFollowUps& f) {
   if (pending & f.lineTimeChanged) {
     pending = (pending & ~f.lineTimeChanged) | f.exposureWritten;
-    f.programLines(d, RoundedLines(e.linesOf(d, d.m_fExposureMs), 1, e.maxLines));
+    f.programLines(d, CountOfTime(d, e, d.m_fExposureMs));
   } else if (pending & f.exposureWritten) {
     pending &= ~f.exposureWritten;
     UpdateLineExposureTime(d, e);
@@ -25,7 +33,7 @@ float LineExposureGroup::ExposureLinesToTime(const CDevice& d, uint32_t lines) c
 }
 
 uint32_t LineExposureGroup::ExposureTimeToLines(const CDevice& d, float ms) const {
-  return RoundedLines(m_exposure.linesOf(d, ms), 1, m_exposure.maxLines);
+  return CountOfTime(d, m_exposure, ms);
 }
 
 int LineExposureGroup::ExposureLinesGetRange(const CDevice&, int32_t* min, int32_t* max) const {
@@ -46,7 +54,7 @@ int LineExposureGroup::ExposureLinesGet(const CDevice& d, int32_t* lines) const 
 int LineExposureGroup::ExposureTimeGet(const CDevice& d, float* ms) const { return Report(ms, d.m_fInitExposureMs); }
 
 int LineExposureGroup::ExposureTimeSet(CDevice& d, float ms) const {
-  if (!UsableExposureMs(ms) || (ms < 0 && !m_exposure.negativeIsShortest)) return RET_PARAMERROR;
+  if (!UsableExposureMs(ms)) return RET_PARAMERROR;
   return SetExposureLines(d, ExposureTimeToLines(d, ms));
 }
 

@@ -18,10 +18,6 @@ struct LineExposure {
   // The count the registers hold.
   uint32_t (*programmedLines)(const CDevice& device);
   uint32_t maxLines;
-  // A time below zero: the shortest exposure where the group clamps it so,
-  // else refused (-1). A time that is no number is always refused; an
-  // infinite one is the longest.
-  bool negativeIsShortest;
   // The time range needs both outputs (-1 for a null one).
   bool timeRangeNeedsBoth;
 };
@@ -56,7 +52,9 @@ class LineExposureGroup : public SensorGroup {
   int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override;
   int ExposureLinesGet(const CDevice& d, int32_t* lines) const override;
   int ExposureTimeGet(const CDevice& d, float* ms) const override;
-  // The lines of the time through the group's lines setter.
+  // The lines of the time through the group's lines setter: a time below
+  // zero is one line, an infinite one the longest, one that is no number
+  // refused (-1).
   int ExposureTimeSet(CDevice& d, float ms) const override;
 
  private:

@@ -180,9 +180,7 @@ int SetCalibrationThreshold(CDevice& d, bool automatic, int32_t lower, int32_t u
 
 uint32_t ProgrammedLines(const CDevice& d) { return Get(d, kShutterWidth) & kLinesMax; }
 
-// Any time the sensor cannot take becomes the nearest it can (a time of 0
-// or below the shortest); only a time that is no number is refused.
-constexpr LineExposure kExposure{LinesToTime, LinesOf, ProgrammedLines, kLinesMax, true, false};
+constexpr LineExposure kExposure{LinesToTime, LinesOf, ProgrammedLines, kLinesMax, false};
 
 constexpr LineTimeFollowUps kLineTime{kLineTimeChanged, kExposureWritten, ProgramLines};
 

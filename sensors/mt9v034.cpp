@@ -116,8 +116,7 @@ double LinesOf(const CDevice& d, float ms) {
   return line > 0 ? ms / line : 0;
 }
 
-// A negative time is refused: it is no exposure, and never the longest one.
-constexpr LineExposure kExposure{LinesToTime, LinesOf, ProgrammedLines, kLinesMax, false, true};
+constexpr LineExposure kExposure{LinesToTime, LinesOf, ProgrammedLines, kLinesMax, true};
 
 constexpr LineTimeFollowUps kLineTime{kLineTimeChanged, kExposureWritten, ProgramLines};
 

@@ -103,8 +103,9 @@ int CDevice::ExposureTimeGet(float* ms) {
 int CDevice::ExposureTimeSet(float ms) {
   const LockedSensorGroup g(*this);
   if (!g) return RET_NOTSUPPORT;
-  // Not a time at all. How an infinite or huge time is taken (the longest
-  // exposure, or refused) is the group's rule.
+  // Not a time at all. A time below zero is the shortest exposure; how an
+  // infinite or huge time is taken (the longest exposure, or refused) is
+  // the group's rule.
   if (std::isnan(ms)) return RET_PARAMERROR;
   const int ret = g->ExposureTimeSet(*this, ms);
   // The time asked for is kept even when the sensor refused it: the next

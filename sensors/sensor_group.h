@@ -71,6 +71,7 @@ class SensorGroup {
   virtual int ExposureTimeGetRange(const CDevice&, float*, float*) const { return kNotSupported; }
   virtual int ExposureTimeGet(const CDevice&, float*) const { return kNotSupported; }
   // Programs a time; the dispatcher stores the time asked for afterwards.
+  // A time below zero is the shortest exposure on every group.
   virtual int ExposureTimeSet(CDevice&, float) const { return kNotSupported; }
   // The forms the dispatchers call. A group whose answer needs a register
   // the sensor changes by itself (a line length it computes, the exposure

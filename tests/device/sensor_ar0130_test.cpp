@@ -82,13 +82,14 @@ TEST_F(Ar0130, ExposureTimeGivesTheWorkedLinesAndReadsTheFrameLengthBack) {
     EXPECT_EQ(d->m_fExposureMs, c.ms);
   }
   CDevice* d = m_manager->GetDevice(0);
-  // A negative time or no time at all is refused: the register's count would wrap to the longest.
-  for (float ms : {-1.0f, NAN}) {
-    ZVCSim_JournalClear();
-    EXPECT_EQ(d->ExposureTimeSet(ms), -1) << ms;
-    EXPECT_TRUE(Requests().empty());
-    EXPECT_EQ(d->m_fExposureMs, INFINITY);
-  }
+  // No time at all is refused; a negative time is the shortest exposure,
+  // not the longest the register's count would wrap to.
+  ZVCSim_JournalClear();
+  EXPECT_EQ(d->ExposureTimeSet(NAN), -1);
+  EXPECT_TRUE(Requests().empty());
+  EXPECT_EQ(d->m_fExposureMs, INFINITY);
+  EXPECT_EQ(d->ExposureTimeSet(-1.0f), 1);
+  EXPECT_EQ(Held(0x3012), 1);
   float min = 0, max = 0;
   EXPECT_EQ(d->ExposureTimeGetRange(&min, &max), 1);
   EXPECT_NEAR(min, 1650 * kClkMs, 1e-5);

@@ -25,8 +25,8 @@ TEST_F(Cmos1280, ExposureIsLinesOfTheLineLength) {
     EXPECT_EQ(d->ExposureLinesSet(c.asked), 1);
     EXPECT_EQ(Held(201), c.held) << c.asked;
   }
-  EXPECT_EQ(d->ExposureTimeSet(-2.0f), -1);
-  EXPECT_EQ(Held(201), 500);
+  EXPECT_EQ(d->ExposureTimeSet(-2.0f), 1);  // the shortest exposure
+  EXPECT_EQ(Held(201), 1);
   float min = 0, max = 0;
   EXPECT_EQ(d->ExposureTimeGetRange(nullptr, &max), -1);
   EXPECT_EQ(d->ExposureTimeGetRange(&min, &max), 1);

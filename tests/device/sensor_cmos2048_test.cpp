@@ -31,9 +31,8 @@ TEST_F(Cmos2048, ExposureIsOneRegisterOfSixteenBits) {
     EXPECT_EQ(d->ExposureLinesSet(c.asked), 1);
     EXPECT_EQ(Held(9), c.held) << c.asked;
   }
-  ZVCSim_JournalClear();
-  EXPECT_EQ(d->ExposureTimeSet(-0.5f), -1);
-  EXPECT_TRUE(SensorWrites().empty());
+  EXPECT_EQ(d->ExposureTimeSet(-0.5f), 1);  // the shortest exposure
+  EXPECT_EQ(Held(9), 1);
 }
 
 TEST_F(Cmos2048, GreenFollowsTheFirstGreen) {

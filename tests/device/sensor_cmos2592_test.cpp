@@ -17,7 +17,7 @@ double Ms(uint32_t lines, uint32_t length) { return (double(length) * lines - 21
 
 class Cmos2592 : public SensorTest {};
 
-TEST_F(Cmos2592, ExposureSpansTwoRegistersAndRefusesNegativeTimes) {
+TEST_F(Cmos2592, ExposureSpansTwoRegistersAndTakesNegativeTimesAsTheShortest) {
   CDevice* d = BuildWith(8);
   ZVCSim_JournalClear();
   EXPECT_EQ(d->ExposureLinesSet(0x12345), 1);
@@ -33,9 +33,13 @@ TEST_F(Cmos2592, ExposureSpansTwoRegistersAndRefusesNegativeTimes) {
   EXPECT_EQ(d->ExposureTimeSet(0.0f), 1);
   EXPECT_EQ(Held(9), 1);
   ZVCSim_JournalClear();
-  for (float bad : {-1.0f, NAN}) EXPECT_EQ(d->ExposureTimeSet(bad), -1) << bad;
+  EXPECT_EQ(d->ExposureTimeSet(NAN), -1);
   EXPECT_TRUE(SensorWrites().empty());
-  EXPECT_EQ(d->m_fExposureMs, 0.0f);  // the refused times were not kept
+  EXPECT_EQ(d->m_fExposureMs, 0.0f);  // the refused time was not kept
+  ASSERT_EQ(d->ExposureTimeSet(20.0f), 1);
+  EXPECT_EQ(d->ExposureTimeSet(-1.0f), 1);  // the shortest exposure, not the longest
+  EXPECT_EQ(Held(8), 0);
+  EXPECT_EQ(Held(9), 1);
 
   // A wider blanking lengthens the line: 20 ms asked again gives fewer lines.
   ASSERT_EQ(d->ExposureTimeSet(20.0f), 1);

@@ -58,10 +58,9 @@ TEST_F(Cmos4608, ExposureUsesTheCachedLineLengthForLinesAndTheLiveOneForTimes) {
     EXPECT_NEAR(d->m_fInitExposureMs, c.lines * 3500 * kClk55, 1e-3);
     EXPECT_EQ(d->m_fExposureMs, c.ms);
   }
-  // A negative time would wrap to the longest count: refused, nothing sent.
-  ZVCSim_JournalClear();
-  EXPECT_EQ(d->ExposureTimeSet(-1.0f), -1);
-  EXPECT_TRUE(Requests().empty());
+  // A negative time is the shortest exposure, not the longest count it would wrap to.
+  ASSERT_EQ(d->ExposureLinesSet(343), 1);
+  EXPECT_EQ(d->ExposureTimeSet(-1.0f), 1);
   EXPECT_EQ(Held(kCoarse), 1);
   for (const auto& [asked, lines] : {std::pair<uint32_t, uint16_t>{70000, 0xFFFF}, {0, 1}, {343, 343}}) {
     EXPECT_EQ(d->ExposureLinesSet(asked), 1);

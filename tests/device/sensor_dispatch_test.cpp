@@ -187,8 +187,8 @@ class BuiltGroups : public SensorTest {
     }
     // An infinite time is the longest exposure, or refused with nothing
     // sent. Nonsense never is: a time that is no number is refused with
-    // nothing sent, and one below zero is refused, or the shortest where the
-    // group clamps it so.
+    // nothing sent, and one below zero is the shortest exposure, on every
+    // group alike.
     ASSERT_EQ(d->ExposureLinesSet(static_cast<uint32_t>(minLines)), 1);
     ZVCSim_JournalClear();
     const bool endlessRefused = RefusesEndlessTime(id);
@@ -203,15 +203,9 @@ class BuiltGroups : public SensorTest {
     ZVCSim_JournalClear();
     EXPECT_EQ(d->ExposureTimeSet(std::numeric_limits<float>::quiet_NaN()), -1);
     EXPECT_TRUE(SensorWrites().empty());
-    const int negative = d->ExposureTimeSet(-5.0f);
+    EXPECT_EQ(d->ExposureTimeSet(-5.0f), 1);
     EXPECT_EQ(d->ExposureLinesGet(&lines), 1);
-    if (negative == -1) {
-      EXPECT_TRUE(SensorWrites().empty());
-      EXPECT_EQ(lines, maxLines);
-    } else {
-      EXPECT_EQ(negative, 1);
-      EXPECT_EQ(lines, minLines);
-    }
+    EXPECT_EQ(lines, minLines);
     // Short frames for the captures that follow.
     EXPECT_EQ(d->ExposureLinesSet(static_cast<uint32_t>(minLines)), 1);
   }

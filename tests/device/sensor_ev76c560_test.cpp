@@ -60,10 +60,10 @@ TEST_F(Ev76c560, ExposureLinesFollowTheLineLength) {
     EXPECT_EQ(Held(0x0E), c.lines);
     EXPECT_NEAR(d->m_fInitExposureMs, c.lines * kLineClocks * c.clkMs, 1e-3);
   }
-  // A negative time would wrap to the longest count: refused, nothing sent.
-  ZVCSim_JournalClear();
-  EXPECT_EQ(d->ExposureTimeSet(-3.0f), -1);
-  EXPECT_TRUE(Requests().empty());
+  // A negative time is the shortest exposure, not the longest count it would wrap to.
+  ASSERT_EQ(d->ExposureLinesSet(100), 1);
+  EXPECT_EQ(d->ExposureTimeSet(-3.0f), 1);
+  EXPECT_EQ(Held(0x0E), 0);
   // Lines are held whole before they are limited: 70000 is not 70000 - 65536.
   for (const auto& [asked, lines] : {std::pair<uint32_t, uint16_t>{0xFFFF, 0xFFFE}, {70000, 0xFFFE}, {0, 0}}) {
     EXPECT_EQ(d->ExposureLinesSet(asked), 1);

@@ -80,6 +80,7 @@ TEST_F(Isg, ExposureBytesGoLowFirstWithTheWorkedNumbers) {
       {kIsg4006a, 20.0f, {{0x146, 0x1D}, {0x145, 0x0C}}, 3101},  // 6.45 us at 400 MHz
       {kIsg4006, 20.0f, {{0x32, 0xB1}, {0x31, 0x09}}, 2481},    // 8.0625 us at 320 MHz
       {kIsg1307, INFINITY, {{0x194, 0xFF}, {0x193, 0x7F}}, 0x7FFF},  // an infinite time is the longest
+      {kIsg4006, -2.0f, {{0x32, 0x01}, {0x31, 0x00}}, 1},           // a negative time the shortest
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.group.type);
@@ -92,11 +93,6 @@ TEST_F(Isg, ExposureBytesGoLowFirstWithTheWorkedNumbers) {
     EXPECT_NEAR(d->m_fInitExposureMs, c.lines * c.group.lineMs, 1e-4);
     EXPECT_EQ(d->m_fExposureMs, c.ms);
   }
-  // A negative time would wrap to the longest count: refused, nothing sent.
-  CDevice* d = Build(kIsg4006);
-  ZVCSim_JournalClear();
-  EXPECT_EQ(d->ExposureTimeSet(-2.0f), -1);
-  EXPECT_TRUE(Requests().empty());
 }
 
 TEST_F(Isg, ExposureLinesStopAtWhatEachRegisterHolds) {

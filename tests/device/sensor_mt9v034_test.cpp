@@ -43,8 +43,8 @@ TEST_F(Mt9v034, ExposureFollowsWidthAndBlanking) {
   EXPECT_EQ(d->ExposureTimeGetRange(&min, nullptr), -1);
   EXPECT_EQ(d->ExposureTimeGetRange(&min, &max), 1);
   EXPECT_NEAR(max, 32765 * 470 * kClkMs, 1e-3);
-  EXPECT_EQ(d->ExposureTimeSet(-1.0f), -1);
-  EXPECT_EQ(Held(11), 32765);
+  EXPECT_EQ(d->ExposureTimeSet(-1.0f), 1);  // the shortest exposure
+  EXPECT_EQ(Held(11), 1);
 }
 
 TEST_F(Mt9v034, SensorKeepsItsBlankingForBinningAndTheLibraryReadsItBack) {
