@@ -171,7 +171,9 @@ ZVC_EXPORT_CPP int ZVC_RdFpgaRegEx(int nIndex, unsigned char reg, unsigned short
  * ZVC_GetParamRange). A parameter the camera lacks answers -3. */
 typedef enum ZVC_PARAM {
   ZVC_EXPOSURE = 0,              /* exposure time in whole ms */
-  ZVC_RED = 1,                   /* red (or global) gain */
+  ZVC_RED = 1,                   /* red (or global) gain; above the range
+                                  * the largest; a negative gain answers -1,
+                                  * but is the largest on IMX174 cameras */
   ZVC_GREEN = 2,
   ZVC_BLUE = 3,
   ZVC_GAMMA = 4,                 /* software gamma -9..9 */
@@ -198,7 +200,8 @@ typedef enum ZVC_PARAM {
   ZVC_GREEN_SHIFT = 20,
   ZVC_BLUE_SHIFT = 21,
   ZVC_COMPANDING = 22,
-  ZVC_EXPOSURE_LINES = 23,
+  ZVC_EXPOSURE_LINES = 23,       /* a negative count answers -1, but is the
+                                  * longest exposure on CMOS2592 cameras */
   ZVC_SATURATION = 24,           /* software saturation -128..127 */
   ZVC_TRIGGERDELAY = 25,
   ZVC_STROBEDELAY = 26,

@@ -172,6 +172,8 @@ class Cmos2592 final : public LineExposureGroup {
   }
   int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
   int SetExposureLines(CDevice& d, uint32_t lines) const override { return ProgramLines(d, lines); }
+  // The count is a signed 32-bit value: a negative one is the largest.
+  bool NegativeLinesAreLongest() const override { return true; }
 
   int FlashEnableSet(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode1, kStrobeOn, on); }
   int FlashEnableGet(const CDevice& d, bool* on) const override {

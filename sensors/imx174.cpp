@@ -3,6 +3,7 @@
 // (sony_frame_split.h) whose line length follows the window width by
 // device type.
 #include <algorithm>
+#include <cstdint>
 
 #include "sensors/sony_frame_split.h"
 
@@ -49,6 +50,13 @@ const SonySplitModel kModel{kMap, {0, 0, 96, 2, 1936, 1216}, 38, LineLength, {8,
 void RunFollowUps(CDevice& d, unsigned& pending) { RunSonySplitFollowUps(d, pending, kModel); }
 
 class Imx174 final : public SonyFrameSplitGroup {
+ public:
+  // The sensor takes its gain as an unsigned count: a negative one is above
+  // the range, so the largest gain.
+  int GainSet(CDevice& d, GainColour colour, int32_t gain) const override {
+    return SonyFrameSplitGroup::GainSet(d, colour, gain < 0 ? INT32_MAX : gain);
+  }
+
  protected:
   const SonySplitModel& ModelOf(const CDevice&) const override { return kModel; }
 };

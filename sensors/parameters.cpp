@@ -102,9 +102,12 @@ int CDevice::SetParam(int param, int value) {
     case ZVC_FLIP: return FlipSet(value != 0);
     case ZVC_BIN: return BinSet(value != 0);
     case ZVC_MIRROR: return MirrorSet(value != 0);
-    case ZVC_EXPOSURE_LINES:
-      if (value < 0) return RET_PARAMERROR;
-      return ExposureLinesSet(static_cast<uint32_t>(value));
+    case ZVC_EXPOSURE_LINES: {
+      // A negative count is refused where the sensor gives it no meaning.
+      if (value >= 0) return ExposureLinesSet(static_cast<uint32_t>(value));
+      const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+      return g != nullptr && g->NegativeLinesAreLongest() ? ExposureLinesSet(UINT32_MAX) : RET_PARAMERROR;
+    }
     // The delays take the low 16 bits of the value.
     case ZVC_TRIGGERDELAY: return m_Trigger.TriggerDelaySet(static_cast<uint16_t>(value));
     case ZVC_STROBEDELAY: return m_Trigger.StrobeDelaySet(static_cast<uint16_t>(value));

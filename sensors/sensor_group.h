@@ -68,6 +68,9 @@ class SensorGroup {
   virtual int ExposureLinesGetRange(const CDevice&, int32_t*, int32_t*) const { return kNotSupported; }
   virtual int ExposureLinesGet(const CDevice&, int32_t*) const { return kNotSupported; }
   virtual int SetExposureLines(CDevice&, uint32_t) const { return kNotSupported; }
+  // Whether a negative count asked for through the parameter interface is
+  // the longest exposure (else it is refused).
+  virtual bool NegativeLinesAreLongest() const { return false; }
   virtual int ExposureTimeGetRange(const CDevice&, float*, float*) const { return kNotSupported; }
   virtual int ExposureTimeGet(const CDevice&, float*) const { return kNotSupported; }
   // Programs a time; the dispatcher stores the time asked for afterwards.

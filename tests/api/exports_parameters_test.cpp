@@ -146,4 +146,39 @@ TEST_F(Parameters, WindowStartsMoveOneRecordWithinTheRoomItLeaves) {
   EXPECT_EQ(std::vector<int>(v, v + 6), (std::vector<int>{32, 24, 1280, 720, 0, 0}));
 }
 
+// Requests outside a sensor's range where its group has an answer of its own:
+// the IMX174 takes its gain as an unsigned count (a negative one is the
+// largest), and the CMOS2592 its exposure lines as a signed one (a
+// negative count the longest); elsewhere a negative count is refused.
+TEST_F(Parameters, OutOfRangeRequestsGetTheSensorsOwnAnswer) {
+  constexpr int kCmos2592 = 8;
+  const struct {
+    int type, id, value;
+    int ret, readBack;
+  } cases[] = {
+      {kImx174Colour, ZVC_RED, -1, 1, 480},
+      {kImx174Colour, ZVC_BLUE, -1000, 1, 480},  // one gain for every colour
+      {kImx174Colour, ZVC_GREEN, 481, 1, 480},
+      {kImx174Colour, ZVC_EXPOSURE_LINES, 0, 1, 1},
+      {kImx174Colour, ZVC_EXPOSURE_LINES, 0x7FFFFFFF, 1, 1254 * 65536},  // VMAX of the full window
+      {kImx174Colour, ZVC_EXPOSURE_LINES, -1, -1, 505},                    // refused: the lines stay
+      {kCmos2592, ZVC_EXPOSURE_LINES, -1, 1, 0x7FFFFFFF},
+      {kCmos2592, ZVC_EXPOSURE_LINES, 0, 1, 1},
+      {kCmos2592, ZVC_EXPOSURE_LINES, 0x12345, 1, 0x12345},
+      {kCmos2592, ZVC_RED, 41, 1, 41},
+      {kCmos2592, ZVC_RED, 200, 1, 153},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << " id " << c.id << " value " << c.value);
+    ZVC_UnInit();
+    ZVCSim_Reset();
+    ASSERT_EQ(ZVCSim_PlugCamera(0, c.type, 10, 0x1418, 0x1803), 1);
+    ASSERT_EQ(ZVC_Init(), 1);
+    EXPECT_EQ(Set(c.id, c.value), c.ret);
+    int value = -1;
+    EXPECT_EQ(Get(c.id, &value), 1);
+    EXPECT_EQ(value, c.readBack);
+  }
+}
+
 }  // namespace

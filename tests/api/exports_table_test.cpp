@@ -276,7 +276,7 @@ TEST_F(ExportTable, ExtremeValuesAnswerTheirCodeOrTheSensorsClamp) {
   };
   ASSERT_EQ(ZVC_SetParam(0, ZVC_RED, 100), 1);
   int gain = 0;
-  for (const GainRow& r : {GainRow{-1, -1, 100}, GainRow{INT_MIN, -1, 100}, GainRow{65543, 1, 480},
+  for (const GainRow& r : {GainRow{-1, 1, 480}, GainRow{INT_MIN, 1, 480}, GainRow{65543, 1, 480},
                            GainRow{INT_MAX, 1, 480}, GainRow{480, 1, 480}, GainRow{0, 1, 0}}) {
     EXPECT_EQ(ZVC_SetParam(0, ZVC_RED, r.asked), r.ret) << r.asked;
     EXPECT_EQ(ZVC_GetParam(0, ZVC_RED, &gain), 1);

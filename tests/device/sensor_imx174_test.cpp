@@ -172,15 +172,13 @@ TEST_F(Imx174, WriteRuleSendsOnlyChangesAndKeepsTheCacheOnFailure) {
   EXPECT_EQ(d->GainGetBlue(&gain), 1);
   EXPECT_EQ(gain, 300);
 
-  for (int32_t asked : {481, 65543, INT32_MAX}) {  // above the range: the largest gain
+  // Above the range the largest gain; a negative gain, taken as unsigned,
+  // is above it too.
+  for (int32_t asked : {481, 65543, INT32_MAX, -1, INT32_MIN}) {
+    ASSERT_EQ(d->GainSetRed(300), 1);
     EXPECT_EQ(d->GainSetRed(asked), 1);
     EXPECT_EQ(Camera(0x404) & 0x1FF, 480u) << asked;
   }
-  ZVCSim_JournalClear();
-  for (int32_t asked : {-1, INT32_MIN}) {  // no gain: refused, nothing sent
-    EXPECT_EQ(d->GainSetRed(asked), -1) << asked;
-  }
-  EXPECT_TRUE(SensorWrites().empty());
   int32_t min = -1, max = -1;
   EXPECT_EQ(d->GainGetRange(&min, &max), 1);
   EXPECT_EQ(min, 0);
