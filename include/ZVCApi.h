@@ -814,7 +814,9 @@ ZVC_EXPORT int ZVC_GetFlatFieldCorrectionFieldOfView(int nIndex, int* pnColStart
 /* Averages nCount frames of that field of view (lens covered, or a
  * uniform bright scene), read as one operation: other captures and window
  * changes wait for it, a running preview pauses, and the capture field of
- * view stays as it is. 1; -1 nCount below 1; -6 while a correction is
+ * view stays as it is. The frames are summed one by one as they come, so
+ * the memory it takes (about five frames' worth) does not grow with
+ * nCount. 1; -1 nCount below 1; -2 no memory; -6 while a correction is
  * switched on; a read's or field of view's code. */
 ZVC_EXPORT int ZVC_MakeDarkFrame(int nIndex, int nCount);
 ZVC_EXPORT int ZVC_MakeFlatFieldFrame(int nIndex, int nCount);
