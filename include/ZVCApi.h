@@ -416,11 +416,18 @@ ZVC_EXPORT int ZVC_AWAIBA_SetSplitSegment(int nIndex, bool bSplit);
 ZVC_EXPORT int ZVC_AWAIBA_GetSplitSegment(int nIndex, bool* pbSplit);
 
 /* ---- Capture and streams ---------------------------------------------- */
-/* Buffers hold the capture field of view's width x height x bit count / 8
- * bytes (ZVC_CaptureGetSizeEx); 16-bit data doubles the samples
- * (ZVC_CaptureGetSizeExEx). Rows are bottom-up. A capture made while a
- * setting stops and restarts the preview around its change waits for the
- * preview to run again (up to the capture time-out, then -8). */
+/* A colour capture's buffer (ZVC_CaptureRgbData and the captures that
+ * report a bit count) holds the capture field of view's width x height x
+ * bit count / 8 bytes, the bit count of ZVC_CaptureGetSizeEx: the image's,
+ * with 16-bit samples in the 16-bit formats and, with no format chosen, as
+ * long as 16-bit transfer is on (16 for raw or grey, 48 and 64 for colour).
+ * A raw capture's buffer (ZVC_CaptureRawData, ZVC_StreamReadRawData and
+ * ...Ex) holds width x height x bits per sample / 8 bytes
+ * (ZVC_CaptureGetSizeExEx): the samples as the camera sends them, reduced
+ * to 8 bits in its first half while an 8-bit format is chosen. Rows are
+ * bottom-up. A capture made while a setting stops and restarts the preview
+ * around its change waits for the preview to run again (up to the capture
+ * time-out, then -8). */
 ZVC_EXPORT int ZVC_CaptureRawData(int nIndex, uint8_t* data);
 ZVC_EXPORT int ZVC_CaptureRgbData(int nIndex, uint8_t* data);
 ZVC_EXPORT int ZVC_CaptureRgbDataEx(int nIndex, uint8_t* data, int* pnWidth, int* pnHeight, int* pnBitCount);
@@ -436,6 +443,9 @@ ZVC_EXPORT int ZVC_StreamIsStart(int nIndex, bool* pbStart);
 ZVC_EXPORT int ZVC_CaptureGetSize(int nIndex, int* pnWidth, int* pnHeight);
 ZVC_EXPORT int ZVC_CaptureGetSizeEx(int nIndex, int* pnWidth, int* pnHeight, int* pnBitCount);
 ZVC_EXPORT int ZVC_CaptureGetSizeExEx(int nIndex, int* pnWidth, int* pnHeight, int* pnBitCount, int* pnBitsPerSample);
+/* The preview's image, also the paused picture's: its bit count follows
+ * the preview and Bayer modes (8, 24 or 32), not the image format of
+ * captures, and its samples have 8 bits. */
 ZVC_EXPORT int ZVC_PreviewGetSize(int nIndex, int* pnWidth, int* pnHeight);
 ZVC_EXPORT int ZVC_PreviewGetSizeEx(int nIndex, int* pnWidth, int* pnHeight, int* pnBitCount);
 

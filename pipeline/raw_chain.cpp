@@ -76,6 +76,12 @@ int CaptureRoad::BitCount(const FrameChoice& c) {
   return 24;
 }
 
+int CaptureRoad::OutputBitCount(const FrameChoice& c) {
+  // Without a chosen format a capture keeps 16-bit samples: two bytes for
+  // each of the image's.
+  return !c.formatSet && c.sixteenBit ? 2 * BitCount(c) : BitCount(c);
+}
+
 int CaptureRoad::RawData8_Process(const FrameChoice& c, uint8_t* buffer, int width, int height, uint32_t bytes) {
   if (buffer == nullptr || width <= 0 || height <= 0) return RET_SUCCESS;
   if ((m_FpgaReg.WaterMark & 1) && bytes >= kWatermarkBytes) m_LastFrameHeader.Store(buffer);
