@@ -425,9 +425,12 @@ ZVC_EXPORT int ZVC_AWAIBA_GetSplitSegment(int nIndex, bool* pbSplit);
  * ...Ex) holds width x height x bits per sample / 8 bytes
  * (ZVC_CaptureGetSizeExEx): the samples as the camera sends them, reduced
  * to 8 bits in its first half while an 8-bit format is chosen. Rows are
- * bottom-up. A capture made while a setting stops and restarts the preview
- * around its change waits for the preview to run again (up to the capture
- * time-out, then -8). */
+ * bottom-up. A colour capture answers 1 only with its image in the buffer:
+ * a window its demosaicing cannot convert (one column or row wide, of odd
+ * size, or under 4 x 4 for the Laplacian filter) answers -1 and leaves the
+ * buffer as it was, though raw captures of it work. A capture made while a
+ * setting stops and restarts the preview around its change waits for the
+ * preview to run again (up to the capture time-out, then -8). */
 ZVC_EXPORT int ZVC_CaptureRawData(int nIndex, uint8_t* data);
 ZVC_EXPORT int ZVC_CaptureRgbData(int nIndex, uint8_t* data);
 ZVC_EXPORT int ZVC_CaptureRgbDataEx(int nIndex, uint8_t* data, int* pnWidth, int* pnHeight, int* pnBitCount);

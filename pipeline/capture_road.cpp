@@ -158,12 +158,15 @@ int CaptureRoad::CatchRgbData(const FrameFormat& f, uint8_t* scratch, uint8_t* o
   if (scratch == nullptr || output == nullptr) return RET_PARAMERROR;
   m_Log.Print(3, "CDevice:: ++ CatchRgbData.");
   const FrameChoice& c = f.choice;
-  const int ret = CatchRawData(c, scratch, f.window, false);
+  int ret = CatchRawData(c, scratch, f.window, false);
+  // A frame read but not converted (no member takes a frame of its size)
+  // leaves the caller's buffer as it was: the capture answers the
+  // conversion's code.
   if (ret == RET_SUCCESS) {
     if (c.formatSet) {
-      RawDataToImageFormat(c, scratch, f.window.nWidth, f.window.nHeight, output);
+      ret = RawDataToImageFormat(c, scratch, f.window.nWidth, f.window.nHeight, output);
     } else {
-      RawDataToRgbData(c, scratch, f.window.nWidth, f.window.nHeight, BitCount(c), output, false);
+      ret = RawDataToRgbData(c, scratch, f.window.nWidth, f.window.nHeight, BitCount(c), output, false);
     }
   }
   m_Log.Print(3, "CDevice:: -- CatchRgbData. ( Return = %d )", ret);
@@ -189,7 +192,7 @@ int CaptureRoad::RawData8ToRgbData8(const FrameChoice& c, uint8_t* raw, int widt
     return RET_SUCCESS;
   }
   const int ret = RawData8_BayerToRgb(c, raw, width, height, output);
-  RgbData8_Process(c, output, width, height, bitCount);
+  if (ret == RET_SUCCESS) RgbData8_Process(c, output, width, height, bitCount);
   return ret;
 }
 
@@ -205,12 +208,13 @@ int CaptureRoad::RawDataToImageFormat(const FrameChoice& c, uint8_t* raw, int wi
     case 2:
     case 3:
     case 4:
-    case 5:
-      RawData8_BayerToImageFormat(c, raw, width, height, output);
+    case 5: {
+      const int ret = RawData8_BayerToImageFormat(c, raw, width, height, output);
       // The automatic gains, colour-correct tables and calibration of the
       // full chain do not run on this path.
-      RgbData8_ProcessImageFormat(output, width, height, BitCount(c), c.format >= 4);
-      return RET_SUCCESS;
+      if (ret == RET_SUCCESS) RgbData8_ProcessImageFormat(output, width, height, BitCount(c), c.format >= 4);
+      return ret;
+    }
     case 6:
       std::copy(raw, raw + pixels * 2, output);
       return RET_SUCCESS;
