@@ -907,9 +907,13 @@ ZVC_EXPORT int ZVC_HueSaturationGetEnable(int nIndex, bool* pbEnable);
  * measurement, over the region of ZVC_AWBSetRegion as it lies in the colour
  * image, in every Bayer mode, flip and mirror (modes 1-3 darken the
  * measured pixels of that frame by 10); the targets are kept and reported
- * only. The shifts are also the parameters ZVC_RED_SHIFT, ZVC_GREEN_SHIFT
- * and ZVC_BLUE_SHIFT. Monochrome cameras answer -3 to the mode and
- * callback. */
+ * only. Once an image format is chosen (ZVC_SetImageFormat), captures do
+ * not apply the tables and never take a mode-4 measurement (a mode-4
+ * request waits for a colour preview frame, since previews follow no
+ * format), while modes 1-3 still measure the next raw frame, darken its
+ * measured pixels and, in mode 1, call back. The shifts are also the
+ * parameters ZVC_RED_SHIFT, ZVC_GREEN_SHIFT and ZVC_BLUE_SHIFT. Monochrome
+ * cameras answer -3 to the mode and callback. */
 typedef void (*ZVC_COLOR_CORRECT_CALLBACK)(bool bSuccess, int nRedShift, int nGreenShift, int nBlueShift,
                                            void* lpContext);
 /* Called after a mode-1 measurement, with its shifts. */
