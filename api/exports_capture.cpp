@@ -124,7 +124,9 @@ ZVC_EXPORT int ZVC_PreviewGetSize(int nIndex, int* pnWidth, int* pnHeight) {
 
 ZVC_EXPORT int ZVC_PreviewGetSizeEx(int nIndex, int* pnWidth, int* pnHeight, int* pnBitCount) {
   return SizeExport(__func__, nIndex, pnWidth, pnHeight, true, pnBitCount, [&](CDevice& d) {
-    if (pnBitCount != nullptr) *pnBitCount = d.Capture().GetBitCount();
+    // A preview's image follows the preview and Bayer modes, never a chosen
+    // image format, and has 8-bit samples.
+    if (pnBitCount != nullptr) *pnBitCount = d.Preview().PreviewBitCount();
     return FillSize(d.m_Fov[kPreviewFov], pnWidth, pnHeight);
   });
 }

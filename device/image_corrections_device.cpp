@@ -90,15 +90,15 @@ int CDevice::ReadFlatFieldMean(int count, std::vector<uint8_t>* frame, int* rest
   const size_t bytes = window.ulTotalBytes;
   if (bytes != stored.ulTotalBytes || bytes == 0) return RET_FAIL;
   if (!TakesMultiFrameCount(window.usMultiFrameNum)) return RET_NOTSUPPORT;
-  std::vector<uint8_t> samples;
-  size_t total = 0;
-  if (__builtin_mul_overflow(bytes, static_cast<size_t>(count), &total)) return RET_MALLOCFAIL;
+  // Frame by frame into one read buffer, which then takes the mean: the
+  // memory is that of one frame and its sums, whatever the count.
+  FrameMean mean;
   try {
-    samples.resize(total);
     frame->resize(bytes);
   } catch (const std::bad_alloc&) {
     return RET_MALLOCFAIL;
   }
+  if (!mean.Start(bytes)) return RET_MALLOCFAIL;
   const FieldOfView inUse = m_Fov[m_nCurFov];
   bool selected = false;
   int ret = SelectFieldOfView(window, inUse, &selected);
@@ -106,9 +106,10 @@ int CDevice::ReadFlatFieldMean(int count, std::vector<uint8_t>* frame, int* rest
   const FrameChoice choice = m_Capture.Choice();
   // A failed read would put a stale or empty frame into the mean.
   for (int k = 0; k < count && ret == RET_SUCCESS; ++k) {
-    ret = m_Capture.CatchRawData(choice, samples.data() + static_cast<size_t>(k) * bytes, window, false);
+    ret = m_Capture.CatchRawData(choice, frame->data(), window, false);
+    if (ret == RET_SUCCESS) mean.Add(frame->data());
   }
-  if (ret == RET_SUCCESS) AverageFrames(samples.data(), count, bytes, frame->data());
+  if (ret == RET_SUCCESS) mean.Result(frame->data());
   *restored = SelectFieldOfView(inUse, window, &selected);
   // Not back on the window in use (a write-back gave it the flat field's):
   // the next switch programs it.

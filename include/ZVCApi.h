@@ -426,9 +426,19 @@ ZVC_EXPORT int ZVC_AWAIBA_SetSplitSegment(int nIndex, bool bSplit);
 ZVC_EXPORT int ZVC_AWAIBA_GetSplitSegment(int nIndex, bool* pbSplit);
 
 /* ---- Capture and streams ---------------------------------------------- */
-/* Buffers hold the capture field of view's width x height x bit count / 8
- * bytes (ZVC_CaptureGetSizeEx); 16-bit data doubles the samples
- * (ZVC_CaptureGetSizeExEx). Rows are bottom-up. A capture made while a
+/* A colour capture's buffer (ZVC_CaptureRgbData and the captures that
+ * report a bit count) holds the capture field of view's width x height x
+ * bit count / 8 bytes, the bit count of ZVC_CaptureGetSizeEx: the image's,
+ * with 16-bit samples in the 16-bit formats and, with no format chosen, as
+ * long as 16-bit transfer is on (16 for raw or grey, 48 and 64 for colour).
+ * A raw capture's buffer (ZVC_CaptureRawData, ZVC_StreamReadRawData and
+ * ...Ex) holds width x height x bits per sample / 8 bytes
+ * (ZVC_CaptureGetSizeExEx): the samples as the camera sends them, reduced
+ * to 8 bits in its first half while an 8-bit format is chosen. Rows are
+ * bottom-up. A colour capture answers 1 only with its image in the buffer:
+ * a window its demosaicing cannot convert (one column or row wide, of odd
+ * size, or under 4 x 4 for the Laplacian filter) answers -1 and leaves the
+ * buffer as it was, though raw captures of it work. A capture made while a
  * setting stops and restarts the preview around its change waits for the
  * preview to run again (up to the capture time-out, then -8). */
 ZVC_EXPORT int ZVC_CaptureRawData(int nIndex, uint8_t* data);
@@ -446,6 +456,9 @@ ZVC_EXPORT int ZVC_StreamIsStart(int nIndex, bool* pbStart);
 ZVC_EXPORT int ZVC_CaptureGetSize(int nIndex, int* pnWidth, int* pnHeight);
 ZVC_EXPORT int ZVC_CaptureGetSizeEx(int nIndex, int* pnWidth, int* pnHeight, int* pnBitCount);
 ZVC_EXPORT int ZVC_CaptureGetSizeExEx(int nIndex, int* pnWidth, int* pnHeight, int* pnBitCount, int* pnBitsPerSample);
+/* The preview's image, also the paused picture's: its bit count follows
+ * the preview and Bayer modes (8, 24 or 32), not the image format of
+ * captures, and its samples have 8 bits. */
 ZVC_EXPORT int ZVC_PreviewGetSize(int nIndex, int* pnWidth, int* pnHeight);
 ZVC_EXPORT int ZVC_PreviewGetSizeEx(int nIndex, int* pnWidth, int* pnHeight, int* pnBitCount);
 
@@ -827,7 +840,9 @@ ZVC_EXPORT int ZVC_GetFlatFieldCorrectionFieldOfView(int nIndex, int* pnColStart
 /* Averages nCount frames of that field of view (lens covered, or a
  * uniform bright scene), read as one operation: other captures and window
  * changes wait for it, a running preview pauses, and the capture field of
- * view stays as it is. 1; -1 nCount below 1; -6 while a correction is
+ * view stays as it is. The frames are summed one by one as they come, so
+ * the memory it takes (about five frames' worth) does not grow with
+ * nCount. 1; -1 nCount below 1; -2 no memory; -6 while a correction is
  * switched on; a read's or field of view's code. */
 ZVC_EXPORT int ZVC_MakeDarkFrame(int nIndex, int nCount);
 ZVC_EXPORT int ZVC_MakeFlatFieldFrame(int nIndex, int nCount);
@@ -905,9 +920,13 @@ ZVC_EXPORT int ZVC_HueSaturationGetEnable(int nIndex, bool* pbEnable);
  * measurement, over the region of ZVC_AWBSetRegion as it lies in the colour
  * image, in every Bayer mode, flip and mirror (modes 1-3 darken the
  * measured pixels of that frame by 10); the targets are kept and reported
- * only. The shifts are also the parameters ZVC_RED_SHIFT, ZVC_GREEN_SHIFT
- * and ZVC_BLUE_SHIFT. Monochrome cameras answer -3 to the mode and
- * callback. */
+ * only. Once an image format is chosen (ZVC_SetImageFormat), captures do
+ * not apply the tables and never take a mode-4 measurement (a mode-4
+ * request waits for a colour preview frame, since previews follow no
+ * format), while modes 1-3 still measure the next raw frame, darken its
+ * measured pixels and, in mode 1, call back. The shifts are also the
+ * parameters ZVC_RED_SHIFT, ZVC_GREEN_SHIFT and ZVC_BLUE_SHIFT. Monochrome
+ * cameras answer -3 to the mode and callback. */
 typedef void (*ZVC_COLOR_CORRECT_CALLBACK)(bool bSuccess, int nRedShift, int nGreenShift, int nBlueShift,
                                            void* lpContext);
 /* Called after a mode-1 measurement, with its shifts. */

@@ -71,8 +71,9 @@ ZVC3D_API int ZVC_Get3DParamLength(void);
 
 /* Makes a run context from the block as read from the camera. The region
  * starts as the whole window. 1; ZVC3D_ERROR_PARAM for a null argument, a
- * block not starting with 'Z', a window without columns or rows, or scales
- * and offsets that are not finite; ZVC3D_ERROR_MEMORY. */
+ * block not starting with 'Z', a window without columns or rows, scales
+ * and offsets that are not finite, or ones that put X or Z of the window,
+ * or the range between its ends, beyond a float; ZVC3D_ERROR_MEMORY. */
 ZVC3D_API int ZVC_Init3DRunParam(unsigned char* pParam, ZVC3DHANDLE* phRunParam);
 
 /* Releases a run context. 1; ZVC3D_ERROR_PARAM for a null handle. */
@@ -85,12 +86,13 @@ ZVC3D_API int ZVC_Uninit3DRunParam(ZVC3DHANDLE hRunParam);
 ZVC3D_API int ZVC_Set3DROI(ZVC3DHANDLE hRunParam, int nX, int nY, int nWidth, int nHeight);
 
 /* Converts one 8-bit frame of the region (width x height bytes, rows
- * top-down) into one profile: pZ and pX get one value per column, both
- * ZVC3D_INVALID_VALUE where no pixel is brighter than nThreshold. The line
- * of a column is the run of pixels above the threshold around its
- * brightest pixel; its centre is weighted by brightness above the
- * threshold. Answers the number of columns with a point, or
- * ZVC3D_ERROR_PARAM for a null argument. */
+ * top-down; nothing after them is read, and a frame shorter than the
+ * watermark header is all pixels) into one profile: pZ and pX get one
+ * value per column, both ZVC3D_INVALID_VALUE where no pixel is brighter
+ * than nThreshold. The line of a column is the run of pixels above the
+ * threshold around its brightest pixel; its centre is weighted by
+ * brightness above the threshold. Answers the number of columns with a
+ * point, or ZVC3D_ERROR_PARAM for a null argument. */
 ZVC3D_API int ZVC_ImageToPointCloud(unsigned char* pImage, ZVC3DHANDLE hRunParam, int nThreshold, float* pZ,
                                     float* pX);
 

@@ -22,8 +22,14 @@ struct RunParameters {
 };
 
 // Reads a block as the camera stores it. False when it does not start with
-// 'Z', its window has no columns or rows, or a scale or offset is not finite.
+// 'Z', its window has no columns or rows, or a scale or offset is not
+// finite, or X or Z of some column or row of the window, or the range they
+// span, is beyond a float.
 bool ParseRunParameters(const uint8_t* block, RunParameters* out);
+
+// X of a window column and Z of a (sub-pixel) window row.
+float XOfColumn(const RunParameters& p, double windowColumn);
+float ZOfRow(const RunParameters& p, double windowRow);
 
 }  // namespace zvc3d
 
@@ -36,10 +42,6 @@ struct ZVC3DRunContext {
   int Convert(const uint8_t* frame, int threshold, float* z, float* x);
   // X and Z the region covers.
   void MeasurementRange(float* xMin, float* xMax, float* zMin, float* zMax) const;
-
-  // Z of a sub-pixel row of the window image, X of a window column.
-  float ZOfRow(double windowRow) const;
-  float XOfColumn(double windowColumn) const;
 
   const zvc3d::RunParameters params;
   zvc3d::Region region;

@@ -73,13 +73,19 @@ int CaptureRoad::ReadRawOrConverted(const FrameFormat& f, uint8_t* buffer, bool 
   } else {
     raw = c.previewMode == 0;
   }
-  if (raw) return CatchRawData(c, buffer, f.window, false);
-  // The frame is read into a scratch buffer of this call and converted into
-  // the caller's buffer.
+  // The caller's buffer holds the image the capture delivers. A raw frame
+  // is read straight into it, unless its 16-bit samples become an 8-bit
+  // image (a chosen format 0 to 5): that frame, like one to convert, is
+  // read into a scratch buffer of this call.
+  const bool reduced = c.sixteenBit && c.formatSet && c.format < kFirst16BitFormat;
+  if (raw && !reduced) return CatchRawData(c, buffer, f.window, false);
   const uint32_t bytes = f.window.ulTotalBytes;
   std::unique_ptr<uint8_t[]> scratch(new (std::nothrow) uint8_t[bytes > 0 ? bytes : 1]);
   if (!scratch) return RET_MALLOCFAIL;
-  return CatchRgbData(f, scratch.get(), buffer);
+  if (!raw) return CatchRgbData(f, scratch.get(), buffer);
+  const int ret = CatchRawData(c, scratch.get(), f.window, false);
+  if (ret == RET_SUCCESS) std::copy_n(scratch.get(), f.window.ulTotalPixels, buffer);
+  return ret;
 }
 
 int CaptureRoad::CaptureRawData(uint8_t* buffer) {
@@ -103,14 +109,14 @@ int CaptureRoad::CaptureRgbDataEx(uint8_t* buffer, int* width, int* height, int*
     const int read = ReadRawOrConverted(f, buffer, false);
     if (width != nullptr) *width = f.window.nWidth;
     if (height != nullptr) *height = f.window.nHeight;
-    if (bitCount != nullptr) *bitCount = BitCount(f.choice);
+    if (bitCount != nullptr) *bitCount = OutputBitCount(f.choice);
     return read;
   });
 }
 
 int CaptureRoad::CaptureRgbDataSized(const std::function<uint8_t*(const FieldOfView& fov, int bitCount)>& bufferFor) {
   return CaptureFrame(false, [&](const FrameFormat& f) {
-    uint8_t* buffer = bufferFor(f.window, BitCount(f.choice));
+    uint8_t* buffer = bufferFor(f.window, OutputBitCount(f.choice));
     return buffer != nullptr ? ReadRawOrConverted(f, buffer, false) : static_cast<int>(RET_MALLOCFAIL);
   });
 }
@@ -137,7 +143,7 @@ int CaptureRoad::CatchRawData(const FrameChoice& c, uint8_t* buffer, const Field
   int ret = RET_SUCCESS;
   auto* samples = reinterpret_cast<uint16_t*>(buffer);
   if (!c.sixteenBit) {
-    if (c.formatSet && c.format >= 6) {
+    if (c.formatSet && c.format >= kFirst16BitFormat) {
       ret = RET_PARAMERROR;  // an 8-bit frame cannot fill a 16-bit format
     } else {
       RawData8_Process(c, buffer, fov.nWidth, fov.nHeight, fov.ulTotalBytes);
@@ -145,7 +151,7 @@ int CaptureRoad::CatchRawData(const FrameChoice& c, uint8_t* buffer, const Field
   } else if (preview) {
     RawData16_FlipMirror(c, samples, fov.nWidth, fov.nHeight);
     RawData16_To8(samples, buffer, fov.nWidth, fov.nHeight);
-  } else if (!c.formatSet || c.format >= 6) {
+  } else if (!c.formatSet || c.format >= kFirst16BitFormat) {
     RawData16_FlipMirror(c, samples, fov.nWidth, fov.nHeight);
   } else {
     RawData16_To8(samples, buffer, fov.nWidth, fov.nHeight);
@@ -158,12 +164,15 @@ int CaptureRoad::CatchRgbData(const FrameFormat& f, uint8_t* scratch, uint8_t* o
   if (scratch == nullptr || output == nullptr) return RET_PARAMERROR;
   m_Log.Print(3, "CDevice:: ++ CatchRgbData.");
   const FrameChoice& c = f.choice;
-  const int ret = CatchRawData(c, scratch, f.window, false);
+  int ret = CatchRawData(c, scratch, f.window, false);
+  // A frame read but not converted (no member takes a frame of its size)
+  // leaves the caller's buffer as it was: the capture answers the
+  // conversion's code.
   if (ret == RET_SUCCESS) {
     if (c.formatSet) {
-      RawDataToImageFormat(c, scratch, f.window.nWidth, f.window.nHeight, output);
+      ret = RawDataToImageFormat(c, scratch, f.window.nWidth, f.window.nHeight, output);
     } else {
-      RawDataToRgbData(c, scratch, f.window.nWidth, f.window.nHeight, BitCount(c), output, false);
+      ret = RawDataToRgbData(c, scratch, f.window.nWidth, f.window.nHeight, BitCount(c), output, false);
     }
   }
   m_Log.Print(3, "CDevice:: -- CatchRgbData. ( Return = %d )", ret);
@@ -189,7 +198,7 @@ int CaptureRoad::RawData8ToRgbData8(const FrameChoice& c, uint8_t* raw, int widt
     return RET_SUCCESS;
   }
   const int ret = RawData8_BayerToRgb(c, raw, width, height, output);
-  RgbData8_Process(c, output, width, height, bitCount);
+  if (ret == RET_SUCCESS) RgbData8_Process(c, output, width, height, bitCount);
   return ret;
 }
 
@@ -205,12 +214,13 @@ int CaptureRoad::RawDataToImageFormat(const FrameChoice& c, uint8_t* raw, int wi
     case 2:
     case 3:
     case 4:
-    case 5:
-      RawData8_BayerToImageFormat(c, raw, width, height, output);
+    case 5: {
+      const int ret = RawData8_BayerToImageFormat(c, raw, width, height, output);
       // The automatic gains, colour-correct tables and calibration of the
       // full chain do not run on this path.
-      RgbData8_ProcessImageFormat(output, width, height, BitCount(c), c.format >= 4);
-      return RET_SUCCESS;
+      if (ret == RET_SUCCESS) RgbData8_ProcessImageFormat(output, width, height, BitCount(c), c.format >= 4);
+      return ret;
+    }
     case 6:
       std::copy(raw, raw + pixels * 2, output);
       return RET_SUCCESS;

@@ -43,6 +43,10 @@ struct SensorOrientation {
 // row (m ^ 1), a mirror by one column (m ^ 3), both by one of each (m ^ 2).
 constexpr int TurnedBayerMode(int mode, bool flip, bool mirror) { return mode ^ (flip ? 1 : 0) ^ (mirror ? 3 : 0); }
 
+// Image formats from this one on have 16-bit samples (and need 16-bit
+// transfer); the ones before it 8-bit samples.
+constexpr int kFirst16BitFormat = 6;
+
 // The settings a frame follows, read once as a step of the road starts
 // (CaptureRoad::Choice): application threads may change them meanwhile,
 // and the frame keeps to what it read.
@@ -124,8 +128,12 @@ class CaptureRoad {
   // Chooses the image format of captures (0..11; -1 otherwise); a running
   // preview stops around the change.
   int SetImageFormat(int format);
-  // Bits per pixel of an output image, and whether the camera sends 16-bit samples.
-  int GetBitCount() const { return BitCount(Choice()); }
+  // Bits per pixel of the image a colour capture delivers now (what the
+  // size exports report), and whether the camera sends 16-bit samples.
+  int GetBitCount() const { return OutputBitCount(Choice()); }
+  static int OutputBitCount(const FrameChoice& choice);
+  // Bits per pixel of the image by the image format, or without one by the
+  // preview mode and Bayer mode: the 8-bit chain's image.
   static int BitCount(const FrameChoice& choice);
   bool Is16BitData() const;
   // Capture width and height, output bit count and bits per sample (16 or

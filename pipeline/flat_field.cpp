@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "ZVCApi.h"
 #include "pipeline/correction_kernels.h"
@@ -38,11 +39,24 @@ uint64_t FlatFieldFileBytes(const FieldOfView& fov) {
 
 }  // namespace
 
-void AverageFrames(const uint8_t* samples, int count, size_t bytes, uint8_t* out) {
-  for (size_t i = 0; i < bytes; ++i) {
-    float sum = 0.0f;
-    for (int k = 0; k < count; ++k) sum += samples[static_cast<size_t>(k) * bytes + i];
-    out[i] = static_cast<uint8_t>(std::min(sum / static_cast<float>(count) + 0.5f, 255.0f));
+bool FrameMean::Start(size_t bytes) {
+  m_count = 0;
+  try {
+    m_sums.assign(bytes, 0.0f);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void FrameMean::Add(const uint8_t* frame) {
+  for (size_t i = 0; i < m_sums.size(); ++i) m_sums[i] += frame[i];
+  ++m_count;
+}
+
+void FrameMean::Result(uint8_t* out) const {
+  for (size_t i = 0; i < m_sums.size(); ++i) {
+    out[i] = static_cast<uint8_t>(std::min(m_sums[i] / static_cast<float>(m_count) + 0.5f, 255.0f));
   }
 }
 

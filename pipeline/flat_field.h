@@ -25,9 +25,23 @@ namespace zvc {
 
 constexpr size_t kFlatFieldHeaderBytes = sizeof(FieldOfView);
 
-// Each byte of the result = trunc(min(255, mean of the `count` samples +
-// 0.5)), the sums in single precision; sample k starts at k x bytes.
-void AverageFrames(const uint8_t* samples, int count, size_t bytes, uint8_t* out);
+// The mean of frames of one size added one at a time, so its memory does
+// not grow with their count: each byte of the result = trunc(min(255, mean
+// of its samples + 0.5)), the samples summed in single precision in the
+// order the frames came.
+class FrameMean {
+ public:
+  // Starts over for frames of `bytes` bytes; false when the sums cannot be
+  // allocated.
+  bool Start(size_t bytes);
+  void Add(const uint8_t* frame);
+  // The mean of the frames added (at least one) into out[bytes].
+  void Result(uint8_t* out) const;
+
+ private:
+  std::vector<float> m_sums;
+  int m_count = 0;
+};
 
 // The gains of a dark and a flat frame: mean / (flat - dark) where flat is
 // above dark, else 1, the mean of flat - dark taken in single precision.

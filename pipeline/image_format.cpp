@@ -7,7 +7,6 @@ namespace zvc {
 
 namespace {
 bool MonoAccepts(int format) { return format == 0 || format == 1 || format == 6 || format == 7; }
-constexpr int kFirst16BitFormat = 6;
 constexpr int kLastFormat = 11;
 }  // namespace
 

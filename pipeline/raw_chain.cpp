@@ -52,6 +52,11 @@ ImageOverFrame DeliveredImageOverFrame(const FrameChoice& c, bool formatPath, in
                                : ChooseByBayerMode(o.bayerModeEffective, c.filterMode);
   return {!member.keepsRowOrder, member.reversesColumns};
 }
+
+// A demosaicing run as the road answers it: 1 when the member wrote the
+// image, -1 when it refused the frame (too small, or of odd size, for it),
+// -3 when no member converts this choice.
+int Converted(int runAnswer) { return runAnswer == 0 ? static_cast<int>(RET_SUCCESS) : runAnswer; }
 }  // namespace
 
 bool CaptureRoad::Is16BitData() const {
@@ -74,6 +79,12 @@ int CaptureRoad::BitCount(const FrameChoice& c) {
   if (mode >= 8 && mode <= 15) return 32;
   if (mode >= 16 && mode <= 23) return 8;
   return 24;
+}
+
+int CaptureRoad::OutputBitCount(const FrameChoice& c) {
+  // Without a chosen format a capture keeps 16-bit samples: two bytes for
+  // each of the image's.
+  return !c.formatSet && c.sixteenBit ? 2 * BitCount(c) : BitCount(c);
 }
 
 int CaptureRoad::RawData8_Process(const FrameChoice& c, uint8_t* buffer, int width, int height, uint32_t bytes) {
@@ -176,7 +187,8 @@ void CaptureRoad::RawData16_To8(const uint16_t* source, uint8_t* destination, in
 }
 
 int CaptureRoad::RawData8_BayerToRgb(const FrameChoice& c, uint8_t* raw, int width, int height, uint8_t* output) {
-  return RunDemosaic(ChooseByBayerMode(c.orientation.bayerModeEffective, c.filterMode), raw, width, height, output);
+  const Demosaic8 member = ChooseByBayerMode(c.orientation.bayerModeEffective, c.filterMode);
+  return Converted(RunDemosaic(member, raw, width, height, output));
 }
 
 int CaptureRoad::RawData8_BayerToImageFormat(const FrameChoice& c, uint8_t* raw, int width, int height,
@@ -184,22 +196,21 @@ int CaptureRoad::RawData8_BayerToImageFormat(const FrameChoice& c, uint8_t* raw,
   const int pattern = static_cast<int>(m_Cap.Get(CapField::bmBayerMode));
   const SensorOrientation& o = c.orientation;
   const Demosaic8 member = ChooseByImageFormat(c.format, pattern, c.filterMode, o.flipSoft, o.mirrorSoft);
-  RunDemosaic(member, raw, width, height, output);
-  if (member.mirrorAfter) RgbData8_Mirror(output, width, height, member.bitCount, o.mirrorSoft);
-  return RET_SUCCESS;
+  const int ret = Converted(RunDemosaic(member, raw, width, height, output));
+  if (ret == RET_SUCCESS && member.mirrorAfter) RgbData8_Mirror(output, width, height, member.bitCount, o.mirrorSoft);
+  return ret;
 }
 
 int CaptureRoad::RawData16_BayerToRgb(const FrameChoice& c, uint16_t* raw, int width, int height, uint16_t* output) {
-  RunDemosaic(Choose16ByBayerMode(c.orientation.bayerModeEffective), raw, width, height, output);
-  return RET_SUCCESS;
+  return Converted(RunDemosaic(Choose16ByBayerMode(c.orientation.bayerModeEffective), raw, width, height, output));
 }
 
 int CaptureRoad::RawData16_BayerToImageFormat(const FrameChoice& c, uint16_t* raw, int width, int height,
                                               uint16_t* output) {
   const int pattern = static_cast<int>(m_Cap.Get(CapField::bmBayerMode));
   const SensorOrientation& o = c.orientation;
-  RunDemosaic(Choose16ByImageFormat(c.format, pattern, o.flipSoft, o.mirrorSoft), raw, width, height, output);
-  return RET_SUCCESS;
+  return Converted(RunDemosaic(Choose16ByImageFormat(c.format, pattern, o.flipSoft, o.mirrorSoft), raw, width, height,
+                               output));
 }
 
 int CaptureRoad::RgbData8_Process(const FrameChoice& c, uint8_t* buffer, int width, int height, int bitCount) {

@@ -1,7 +1,9 @@
 // Captures end to end: from the simulated camera to the caller's buffer.
+#include <algorithm>
 #include <vector>
 
 #include "api/library_fixture.h"
+#include "common/guarded_buffer.h"
 
 namespace {
 
@@ -97,6 +99,50 @@ TEST_F(Capture, StreamModeNeedsTheCamerasStreamCapability) {
   EXPECT_FALSE(started);
   EXPECT_EQ(ZVC_StreamReadRgbDataEx(0, nullptr, nullptr), -3);
   EXPECT_EQ(ZVC_StreamReadRgbDataEx(7, nullptr, nullptr), -3);  // no index test
+}
+
+// A colour capture answers 1 only with the image in the buffer. The
+// MT9M001 takes windows down to 1 x 1 as 1 x 2 (a width cut to a multiple
+// of four, then raised to the sensor's least): its raw frames come, but no
+// demosaicing member converts a frame one column wide, nor the Laplacian
+// one narrower than 4 x 4. Such a capture answers -1; the buffer, sized by
+// the size export, ends before a page no capture may touch either way.
+TEST_F(Capture, AColourCaptureThatCannotConvertItsWindowAnswersAnError) {
+  constexpr int kMt9m001Colour = 0;
+  constexpr int kNoFormat = -1;
+  ASSERT_EQ(ZVCSim_PlugCamera(0, kMt9m001Colour, 10, 0x1418, 0x1803), 1);
+  ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, 0x808080), 1);
+  ASSERT_EQ(ZVC_Init(), 1);
+  struct Case {
+    int width, height;  // asked for
+    int filter, format;
+    int delivered;  // width x height delivered
+    int answer;
+  };
+  const Case cases[] = {
+      {1, 1, 5, kNoFormat, 2, -1}, {2, 2, 0, kNoFormat, 2, -1}, {4, 2, 4, kNoFormat, 8, -1},
+      {4, 2, 5, kNoFormat, 8, 1},  {4, 4, 4, kNoFormat, 16, 1}, {2, 2, 0, 2, 2, -1},
+      {1, 1, 0, 1, 2, -1},         {4, 2, 0, 1, 8, 1},          {4, 2, 0, 5, 8, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " filter " << c.filter << " format " << c.format);
+    if (c.format != kNoFormat) {
+      ASSERT_EQ(ZVC_SetImageFormat(0, c.format), 1);
+    }
+    ASSERT_EQ(ZVC_FilterSetMode(0, c.filter), 1);
+    ASSERT_EQ(ZVC_CaptureSetFieldOfView(0, 0, 0, c.width, c.height, 0, 0), 1);
+    int width = 0, height = 0, bits = 0;
+    ASSERT_EQ(ZVC_CaptureGetSizeEx(0, &width, &height, &bits), 1);
+    ASSERT_EQ(width * height, c.delivered);
+    std::vector<uint8_t> raw(static_cast<size_t>(c.delivered));
+    EXPECT_EQ(ZVC_CaptureRawData(0, raw.data()), 1) << "the window delivers raw frames";
+    zvc_test::GuardedBuffer image(static_cast<size_t>(c.delivered) * static_cast<size_t>(bits) / 8, 0xA5);
+    ASSERT_TRUE(image.ok());
+    ASSERT_EQ(ZVC_CaptureRgbData(0, image.data()), c.answer);
+    if (c.answer == 1) {
+      EXPECT_TRUE(std::none_of(image.data(), image.data() + image.size(), [](uint8_t b) { return b == 0xA5; }));
+    }
+  }
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // synthetic frames, their conversion to X and Z, regions and bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "ZVC3DApi.h"
+#include "common/guarded_buffer.h"
 
 namespace {
 
@@ -185,6 +187,27 @@ TEST(LaserProfile, TheWatermarkHeaderIsNotPartOfTheImage) {
   for (int c : {0, 6, ZVC3D_WATERMARK_BYTES - 1, ZVC3D_WATERMARK_BYTES}) EXPECT_EQ(marked.z[static_cast<size_t>(c)], ZOfWindowRow(9));
 }
 
+// A frame too small to hold the watermark header is all pixels, and the
+// test for the header's magic reads none of the bytes after it: each region
+// below the header's size gets a frame that ends just before a page no one
+// may touch, beginning with as much of the magic as fits.
+TEST(LaserProfile, FramesSmallerThanTheHeaderAreReadOnlyToTheirEnd) {
+  RunContext context;
+  for (int height = 1; height < ZVC3D_WATERMARK_BYTES; ++height) {
+    for (int width = 1; width * height < ZVC3D_WATERMARK_BYTES; ++width) {
+      SCOPED_TRACE(testing::Message() << width << "x" << height);
+      ASSERT_EQ(ZVC_Set3DROI(context.get(), 0, 0, width, height), 1);
+      const size_t bytes = static_cast<size_t>(width * height);
+      zvc_test::GuardedBuffer frame(bytes, 200);
+      ASSERT_TRUE(frame.ok());
+      std::memcpy(frame.data(), "*MARK*", std::min<size_t>(bytes, 6));
+      std::vector<float> z(static_cast<size_t>(width)), x(static_cast<size_t>(width));
+      // Every byte is bright, the magic's too: every column has a point.
+      EXPECT_EQ(ZVC_ImageToPointCloud(frame.data(), context.get(), 0, z.data(), x.data()), width);
+    }
+  }
+}
+
 TEST(LaserProfile, AFlippedCameraCountsHeightFromTheTopOfItsImage) {
   RunContext context(Block(/*flip=*/true));
   Frame frame(kWindowWidth, kWindowHeight);
@@ -208,12 +231,22 @@ TEST(LaserProfile, ZeroScalesStandForOne) {
 TEST(LaserProfile, BadBlocksAndArgumentsAreRefused) {
   EXPECT_EQ(ZVC_Get3DParamLength(), 64);
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  std::vector<ZVC3DParamBlock> bad(5, Block());
+  const float most = std::numeric_limits<float>::max();
+  std::vector<ZVC3DParamBlock> bad(9, Block());
   bad[0].magic = 'z';
   bad[1].width = 0;
   bad[2].height = -3;
   bad[3].zScale = nan;
   bad[4].xOffset = std::numeric_limits<float>::infinity();
+  // Finite scales and offsets whose X or Z pass the largest float somewhere
+  // in the window (63 columns and 31 rows from its first), or whose range
+  // does.
+  bad[5].xScale = most / 8;
+  bad[6].zScale = -most / 16;
+  bad[7].zOffset = -most;
+  bad[7].zScale = -most / 64;
+  bad[8].xOffset = -most * 0.75f;  // from -0.75 to +0.75 of the largest float
+  bad[8].xScale = most / 63 * 1.5f;
   for (size_t i = 0; i < bad.size(); ++i) {
     SCOPED_TRACE(i);
     ZVC3DHANDLE handle = reinterpret_cast<ZVC3DHANDLE>(0x1);
@@ -222,6 +255,13 @@ TEST(LaserProfile, BadBlocksAndArgumentsAreRefused) {
   }
   ZVC3DParamBlock good = Block();
   ZVC3DHANDLE handle = nullptr;
+  good.xScale = most / 128;  // large, yet X stays within a float over the window
+  ASSERT_EQ(ZVC_Init3DRunParam(reinterpret_cast<unsigned char*>(&good), &handle), 1);
+  float xMin = 0, xMax = 0;
+  EXPECT_EQ(ZVC_GetMeasurementRange(handle, &xMin, &xMax, nullptr, nullptr), 1);
+  EXPECT_TRUE(std::isfinite(xMax - xMin));
+  ZVC_Uninit3DRunParam(handle);
+  good = Block();
   EXPECT_EQ(ZVC_Init3DRunParam(nullptr, &handle), ZVC3D_ERROR_PARAM);
   EXPECT_EQ(ZVC_Init3DRunParam(reinterpret_cast<unsigned char*>(&good), nullptr), ZVC3D_ERROR_PARAM);
 

@@ -32,7 +32,10 @@ TEST(FlatFieldArithmetic, GainsAndAverages) {
   // 255 + 0.5 caps at 255.
   const Bytes samples = {1, 254, 1, 255, 2, 255};
   Bytes mean(2);
-  zvc::AverageFrames(samples.data(), 3, 2, mean.data());
+  zvc::FrameMean frames;
+  ASSERT_TRUE(frames.Start(2));
+  for (size_t k = 0; k < 3; ++k) frames.Add(samples.data() + 2 * k);
+  frames.Result(mean.data());
   EXPECT_EQ(mean, Bytes({1, 255}));
 }
 
