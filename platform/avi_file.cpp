@@ -149,6 +149,7 @@ struct AviFile::Impl {
       const ssize_t n = ::write(self->fd, data + done, static_cast<size_t>(size - done));
       if (n < 0) {
         if (errno == EINTR) continue;
+        WriteSignalsHeld::WriteFailed(errno);
         return AVERROR(errno);
       }
       done += static_cast<int>(n);

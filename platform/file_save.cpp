@@ -396,7 +396,10 @@ bool FileSave::Fail(const std::string& why) {
   return false;
 }
 
-bool FileSave::FailWithError(const std::string& what, int error) { return Fail(what + ": " + std::strerror(error)); }
+bool FileSave::FailWithError(const std::string& what, int error) {
+  WriteSignalsHeld::WriteFailed(error);
+  return Fail(what + ": " + std::strerror(error));
+}
 
 void FileSave::CloseLook() {
   const int error = errno;

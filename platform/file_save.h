@@ -110,6 +110,8 @@ class FileSave {
   bool CopyToDevice();
   // Records why the save fails (the first reason given); false.
   bool Fail(const std::string& why);
+  // The same for a call that failed with `error` (errno); a write that
+  // raised a signal tells the signal hold.
   bool FailWithError(const std::string& what, int error);
   // Closes what a look at the path opened, removing the temporary file.
   void CloseLook();

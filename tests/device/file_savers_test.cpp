@@ -709,6 +709,32 @@ INSTANTIATE_TEST_SUITE_P(KindsOfPath, FileSaveRules, ::testing::ValuesIn(Rows())
 
 class FileSavers : public DeviceTest {};
 
+// The library's log under a file-size limit, as a save that fails there
+// writes why: the lines past the limit are lost, never the process.
+TEST_F(FileSavers, LogLinesPastAFileSizeLimitAreLostNotTheProcess) {
+  TempFolder folder;
+  const std::string log = folder.File("library.log");
+  constexpr rlim_t kLimit = 256;
+  ChildCall call(
+      [&] {
+        zvc::LibraryState& library = zvc::Library();
+        delete library.pUserCallLog;
+        library.pUserCallLog = new zvc::CLog(log);
+        library.pUserCallLog->SetThreshold(0);
+        const std::vector<uint8_t> pixels(64 * 64 * 3, 0x40);
+        const int saved = zvc::SaveJpegFile(pixels.data(), 64, 64, 24, 90, folder.File("a.jpg").c_str());
+        for (int i = 0; i < 20; ++i) zvc::ZVCLOG_Print(library.pUserCallLog, 9, "ZVCAPI:: line %d of the log", i);
+        return saved;
+      },
+      Child::kFullDisk, -1, kLimit);
+  const ChildResult result = call.Wait();
+  ASSERT_FALSE(result.hung);
+  ASSERT_EQ(result.signal, 0) << "the process was ended by a signal";
+  EXPECT_EQ(result.code, RET_FAIL);
+  EXPECT_EQ(std::filesystem::file_size(log), kLimit);
+  EXPECT_NE(zvc_test::ReadText(log).find("file not saved: it cannot be written: File too large"), std::string::npos);
+}
+
 // A recording of the application's frames into a file that reaches the
 // process's file-size limit: the frames past it are refused (-8), the
 // process goes on, and the stop closes what was written.
