@@ -138,8 +138,8 @@ int AviRecorder::RecordStop() {
   // Waits for a frame being written; none is written afterwards.
   std::lock_guard<platform::Mutex> lock(m_mtxFile);
   if (!m_bRecording) return RET_SUCCESS;
-  // A file that could not be completed (a full disk) is a failed stop; what
-  // was written stays on disk.
+  // A file that could not be completed (a full disk) is a failed stop;
+  // nothing of it is kept, and its path keeps what it had.
   return CloseFileLocked() ? RET_SUCCESS : RET_FAIL;
 }
 
