@@ -1063,10 +1063,10 @@ ZVC_EXPORT int ZVC_ColorCorrectionPresettingGet(int nIndex, int* pCcmPresettings
  * without a reader); a file the caller may not write, a file with more
  * than one name (hard links), a file whose owner, group, mode or an
  * extended attribute the replacement could not keep, and a link loop are
- * refused with -8, the reason in the library's log. SIGPIPE and SIGXFSZ
- * that a save's own write raises fail the save, not the process; the same
- * signals sent by anybody else meanwhile reach the application's handling
- * once the save is over. */
+ * refused with -8, the reason in the library's log (never the file's
+ * name). SIGPIPE and SIGXFSZ that a save's own write raises fail the save,
+ * not the process; the same signals sent by anybody else meanwhile reach
+ * the application's handling once the save is over. */
 
 /* BMP file; 8 bits get a grey palette. 1; -1 bad argument; -8 file not
  * created or not fully written. */
