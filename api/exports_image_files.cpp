@@ -27,13 +27,11 @@ int WithoutExceptions(int failure, Body body) noexcept {
   }
 }
 
-// The log line keeps its "0x%x" form: the low 32 bits of the address.
+// The log line keeps its "0x%x" form: the low 32 bits of the address. A
+// file's name is printed so too, as its pointer: names never reach the log.
 unsigned int LowAddressBits(const void* pointer) {
   return static_cast<unsigned int>(reinterpret_cast<uintptr_t>(pointer));
 }
-
-// A file name as the lines print it (a null one too).
-const char* FileNameForLog(const char* name) { return name != nullptr ? name : "(null)"; }
 
 const char* BmpResultName(int result) {
   switch (result) {
@@ -57,8 +55,8 @@ ZVC_EXPORT int ZVC_HelperSaveToBmp(const uint8_t* pData, int nWidth, int nHeight
   // Both libraries word these lines alike.
   const int level = zvc::ExportLineLevel(__func__, 0);
   return WithoutExceptions(RET_MALLOCFAIL, [&] {
-    zvc::ZVCLOG_Print(zvc::UserCallLog(), level, "ZVCAPI::++ZVC_HelperSaveToBmp(0x%x, %d, %d, %d, %s)",
-                      LowAddressBits(pData), nWidth, nHeight, nBitCount, pszFileName);
+    zvc::ZVCLOG_Print(zvc::UserCallLog(), level, "ZVCAPI::++ZVC_HelperSaveToBmp(0x%x, %d, %d, %d, 0x%x)",
+                      LowAddressBits(pData), nWidth, nHeight, nBitCount, LowAddressBits(pszFileName));
     const int result = zvc::SaveBmpFile(pData, nWidth, nHeight, nBitCount, pszFileName);
     zvc::ZVCLOG_Print(zvc::UserCallLog(), level, "ZVCAPI::--ZVC_HelperSaveToBmp.Ret(%s)", BmpResultName(result));
     return result;
@@ -83,8 +81,8 @@ ZVC_EXPORT int ZVC_HelperSaveToJpg(const uint8_t* pData, int nWidth, int nHeight
 ZVC_EXPORT int ZVC_HelperSaveToTiff(const uint8_t* pData, int nWidth, int nHeight, int nBitsPerSample,
                                     int nSamplesPerPixel, const char* pszFileName) {
   // Only the 32-bit library logs this export.
-  zvc::LogOwnWordingEntry(__func__, "%p, %d, %d, %d, %d, %s", static_cast<const void*>(pData), nWidth, nHeight,
-                          nBitsPerSample, nSamplesPerPixel, FileNameForLog(pszFileName));
+  zvc::LogOwnWordingEntry(__func__, "%p, %d, %d, %d, %d, %p", static_cast<const void*>(pData), nWidth, nHeight,
+                          nBitsPerSample, nSamplesPerPixel, static_cast<const void*>(pszFileName));
   const int ret = WithoutExceptions(RET_FAIL, [&] {
     return zvc::SaveTiffFile(pData, nWidth, nHeight, nBitsPerSample, nSamplesPerPixel, pszFileName);
   });
@@ -98,8 +96,8 @@ ZVC_EXPORT int ZVC3D_HelperSaveToPCD(int nWidth, int nHeight, float* pX, float* 
   // The 64-bit library words the lines of this export in its own way.
   const bool ownWording = zvc::kBuild.ownWordingExportLines;
   zvc::CLog* log = ownWording ? nullptr : zvc::UserCallLog();
-  zvc::LogOwnWordingEntry(kName, "%d, %d, %p, %p, %p, %s", nWidth, nHeight, static_cast<void*>(pX),
-                          static_cast<void*>(pY), static_cast<void*>(pZ), FileNameForLog(pszFileName));
+  zvc::LogOwnWordingEntry(kName, "%d, %d, %p, %p, %p, %p", nWidth, nHeight, static_cast<void*>(pX),
+                          static_cast<void*>(pY), static_cast<void*>(pZ), static_cast<const void*>(pszFileName));
   const int ret = WithoutExceptions(RET_FAIL, [&] {
     zvc::ZVCLOG_Print(log, 0, "ZVCAPI:: ++ %s()", kName);
     bool created = false;

@@ -21,8 +21,8 @@ void CDevice::CapabilityBuildBase() {
   std::string rejected;
   const platform::PrivateProfile settings = ini->Snapshot();
   if (!settings.Problem().empty()) {
-    LogPrint(9, " ===== ERROR:  CDevice::CDevice %s %s: the presets are kept", ini->Path().c_str(),
-             settings.Problem().c_str());
+    // The settings file by its name: paths stay out of the log.
+    LogPrint(9, " ===== ERROR:  CDevice::CDevice ZVCApi.ini %s: the presets are kept", settings.Problem().c_str());
   }
   if (!ApplyCapabilityOverrides(settings, section, CapSection::Base, m_Cap, &rejected)) {
     LogPrint(9, " ===== ERROR:  CDevice::CDevice [%s] fPixClkMHz=%s is not a pixel clock, %s MHz kept", section.c_str(),

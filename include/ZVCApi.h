@@ -793,15 +793,21 @@ ZVC_EXPORT_CPP int ZVC_LoadMapTableFile(int nIndex, bool bFlag, const char* pszF
  * "dwQuality" 0..10000; any other code records uncompressed). There is no
  * compressor dialog: a start that would show it takes the stored options,
  * uncompressed when none are stored, and stores them. Files past 1 GiB get
- * the extended (OpenDML) index. A file is complete once the recording has
- * stopped (a stop, a preview stop, ZVC_UnInit). */
+ * the extended (OpenDML) index. A recording follows the rules of the image
+ * files' saves (below): it is written under a hidden temporary name beside
+ * pszFile and appears at pszFile, whole, by a rename once the recording has
+ * stopped (a stop, a preview stop, ZVC_UnInit); until then, and when it
+ * fails, pszFile (its other names, a link and the file it names) keeps
+ * what it had. A path the saves would refuse (a file with other names, a
+ * file the caller may not write) or that is no regular file (a FIFO, a
+ * device) fails the start. */
 
 /* Start recording the running preview into pszFile (bStart true), or stop
  * (false: 1, also when not recording; -8 when the file could not be
- * completed, as on a full disk: the part written stays). 1; -6 recording
+ * completed, as on a full disk: nothing of it is kept). 1; -6 recording
  * already, or no preview running unpaused; -8 fFps below 0.01, or the file
- * cannot be written (nothing is left of it); -1 null path. The compressor
- * dialog's choice is taken and stored. */
+ * cannot be written or may not be replaced (nothing is left of it); -1
+ * null path. The compressor dialog's choice is taken and stored. */
 ZVC_EXPORT int ZVC_RecordStart(int nIndex, bool bStart, float fFps, const char* pszFile);
 /* As ZVC_RecordStart; bShowDialog false takes the stored options without
  * storing them. */
@@ -1059,8 +1065,11 @@ ZVC_EXPORT int ZVC_ColorCorrectionPresettingGet(int nIndex, int* pCcmPresettings
  * BGRX pixels (bit count 8, 24 or 32), rows stored bottom-up. The BMP writer
  * and the scaled copy take rows padded to four bytes; JPEG and TIFF take
  * unpadded rows. Every file save of the library (these writers, the
- * parameter, colour-correct and flat-field files) follows the same rules:
- * the new content is written under a temporary name beside the file and
+ * parameter, colour-correct and flat-field files, AVI recordings) follows
+ * the same rules: the path is resolved once, so a link swapped in during
+ * the save reaches nothing (a link the system will not follow, another
+ * user's in a sticky folder under fs.protected_symlinks, is refused); the
+ * new content is written under a temporary name beside the file and
  * appears at the file's name by a rename once complete (a folder watcher
  * sees it arrive as a rename, never the old file closed after writing); an
  * existing file is replaced only by a complete new one that keeps its
@@ -1073,7 +1082,10 @@ ZVC_EXPORT int ZVC_ColorCorrectionPresettingGet(int nIndex, int* pCcmPresettings
  * without a reader); a file the caller may not write, a file with more
  * than one name (hard links), a file whose owner, group, mode or an
  * extended attribute the replacement could not keep, and a link loop are
- * refused with -8, the reason in the library's log. */
+ * refused with -8, the reason in the library's log (never the file's
+ * name). SIGPIPE and SIGXFSZ that a save's own write raises fail the save,
+ * not the process; the same signals sent by anybody else meanwhile reach
+ * the application's handling once the save is over. */
 
 /* BMP file; 8 bits get a grey palette. 1; -1 bad argument; -8 file not
  * created or not fully written. */

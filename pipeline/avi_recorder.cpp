@@ -77,11 +77,13 @@ int AviRecorder::RecordStartExEx(bool bStart, float fFps, int nWidth, int nHeigh
 int AviRecorder::Start(uint32_t rate, const char* pszFile, const platform::BitmapInfo& format, bool showDialog,
                        Frames frames) {
   const platform::AvMessageScope messages = LibraryMessages();
-  m_Log.Print(kTraceLevel, "CDevice:: ++ RecordStart(%s, rate %u / %u)", pszFile, rate, kTimeScale);
+  // The file's name stays out of the log, as the export lines leave it out.
+  m_Log.Print(kTraceLevel, "CDevice:: ++ RecordStart(%p, rate %u / %u)", static_cast<const void*>(pszFile), rate,
+              kTimeScale);
   std::string error;
   m_pAviFile = platform::AviFile::Create(pszFile, &error);
   if (!m_pAviFile) {
-    m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordStart cannot create \"%s\": %s", pszFile, error.c_str());
+    m_Log.Print(kErrorLevel, " ===== ERROR:  CDevice::RecordStart cannot create the file: %s", error.c_str());
     return RecordAbort();
   }
   platform::AviStreamInfo stream;
@@ -138,8 +140,8 @@ int AviRecorder::RecordStop() {
   // Waits for a frame being written; none is written afterwards.
   std::lock_guard<platform::Mutex> lock(m_mtxFile);
   if (!m_bRecording) return RET_SUCCESS;
-  // A file that could not be completed (a full disk) is a failed stop; what
-  // was written stays on disk.
+  // A file that could not be completed (a full disk) is a failed stop;
+  // nothing of it is kept, and its path keeps what it had.
   return CloseFileLocked() ? RET_SUCCESS : RET_FAIL;
 }
 

@@ -42,9 +42,11 @@ class AviRecorder {
 
   // Starts recording the running preview into pszFile at fFps frames per
   // second, options as the compressor dialog would confirm them; bStart
-  // false stops instead. 1; -6 recording already or no running preview;
-  // -8 fFps below 0.01 or the file cannot be made (nothing is left of it);
-  // -3 AVI files cannot be written here; -1 no path.
+  // false stops instead. The recording is written beside pszFile and takes
+  // its place when it stops (platform::AviFile). 1; -6 recording already
+  // or no running preview; -8 fFps below 0.01 or the file cannot be made
+  // or may not be replaced (nothing is left of it); -3 AVI files cannot be
+  // written here; -1 no path.
   int RecordStart(bool bStart, float fFps, const char* pszFile);
   // As RecordStart; with bShowDialog false the stored options are used
   // without asking, and nothing is saved.
@@ -54,9 +56,10 @@ class AviRecorder {
   // -6 only while recording; -1 for sizes or a bit count outside those.
   int RecordStartExEx(bool bStart, float fFps, int nWidth, int nHeight, int nBitCount, const char* pszFile,
                       bool bShowDialog);
-  // Ends the recording and completes its file. 1, at once when not
+  // Ends the recording and puts its file in place. 1, at once when not
   // recording; -8 when the file could not be completed (its index or the
-  // last frames not written, as on a full disk): the part written stays.
+  // last frames not written, as on a full disk): nothing of it is kept and
+  // the path keeps what it had.
   int RecordStop();
   // One application frame as sample nFrameIndex (positions only grow; ones
   // skipped stay empty). 1; -3 not recording; -1 no data, a negative index

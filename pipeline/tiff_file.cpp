@@ -118,15 +118,18 @@ int CloseTiff(thandle_t) { return 0; }  // the save closes its stream
 int MapTiff(thandle_t, void**, toff_t*) { return 0; }
 void UnmapTiff(thandle_t, void*, toff_t) {}
 
+// The name libtiff puts in its messages: the file's own stays out of the log.
+constexpr char kNameInMessages[] = "<file>";
+
 // A TIFF writer over `output`, reporting to the library's log.
-TiffHandle OpenForWriting(TiffOutput* output, const char* name) {
+TiffHandle OpenForWriting(TiffOutput* output) {
   const std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                              &TIFFOpenOptionsFree);
   if (!options) return nullptr;
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), &LogTiffError, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), &LogTiffWarning, nullptr);
-  return TiffHandle(TIFFClientOpenExt(name, "w", output, &ReadTiff, &WriteTiff, &SeekTiff, &CloseTiff, &TiffSize,
-                                      &MapTiff, &UnmapTiff, options.get()));
+  return TiffHandle(TIFFClientOpenExt(kNameInMessages, "w", output, &ReadTiff, &WriteTiff, &SeekTiff, &CloseTiff,
+                                      &TiffSize, &MapTiff, &UnmapTiff, options.get()));
 }
 
 // BGR(A) to RGB(A): exchanges the first and third sample of every pixel.
@@ -158,7 +161,7 @@ int SaveTiffFile(const uint8_t* pixels, int width, int height, int bitsPerSample
     platform::FileSave file(path, platform::FileSave::Access::kSeekable);
     TiffOutput output{&file};
     auto writeImage = [&] {
-      TiffHandle tiff = OpenForWriting(&output, path);
+      TiffHandle tiff = OpenForWriting(&output);
       if (!tiff || !SetTags(tiff.get(), static_cast<uint32_t>(width), static_cast<uint32_t>(height), bitsPerSample,
                             samplesPerPixel))
         return false;

@@ -1,9 +1,5 @@
 #include "platform/avi_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -12,7 +8,7 @@
 #include <libyuv/convert_from_argb.h>
 
 #include "platform/file_offsets.h"
-#include "platform/write_signals.h"
+#include "platform/file_save.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -129,8 +125,7 @@ bool AviCodecForHandler(uint32_t fccHandler, AviCodec* codec) {
 bool AviWritingAvailable() { return av_guess_format("avi", nullptr, nullptr) != nullptr; }
 
 struct AviFile::Impl {
-  std::string path;
-  int fd = -1;
+  std::unique_ptr<FileSave> file;  // the content, beside the path until Close
   AVFormatContext* format = nullptr;
   AVStream* stream = nullptr;
   AVCodecContext* encoder = nullptr;
@@ -142,27 +137,21 @@ struct AviFile::Impl {
   // callbacks, so a path never reaches its protocol handlers. A file-size
   // limit or a full disk fails the write, never the process.
   static int WriteBytes(void* opaque, uint8_t* data, int size) {
-    auto* self = static_cast<Impl*>(opaque);
-    const WriteSignalsHeld signals;
-    int done = 0;
-    while (done < size) {
-      const ssize_t n = ::write(self->fd, data + done, static_cast<size_t>(size - done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return AVERROR(errno);
-      }
-      done += static_cast<int>(n);
-    }
-    return done;
+    FileSave& file = *static_cast<Impl*>(opaque)->file;
+    if (file.Write(data, static_cast<size_t>(size))) return size;
+    return AVERROR(errno != 0 ? errno : EIO);
   }
   static int64_t Seek(void* opaque, int64_t offset, int whence) {
-    auto* self = static_cast<Impl*>(opaque);
+    FileSave& file = *static_cast<Impl*>(opaque)->file;
+    off_t at = 0;
     if (whence == AVSEEK_SIZE) {
-      struct stat st {};
-      return fstat(self->fd, &st) == 0 ? static_cast<int64_t>(st.st_size) : AVERROR(errno);
+      off_t end = 0;
+      if (!file.Seek(0, SEEK_CUR, &at) || !file.Seek(0, SEEK_END, &end) || !file.Seek(at, SEEK_SET, &at))
+        return AVERROR(errno != 0 ? errno : EIO);
+      return static_cast<int64_t>(end);
     }
-    const off_t at = lseek(self->fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-    return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
+    if (!file.Seek(static_cast<off_t>(offset), whence & ~AVSEEK_FORCE, &at)) return AVERROR(errno != 0 ? errno : EIO);
+    return static_cast<int64_t>(at);
   }
 };
 
@@ -172,26 +161,11 @@ AviFile::~AviFile() { Close(); }
 
 std::unique_ptr<AviFile> AviFile::Create(const std::string& path, std::string* error) {
   auto impl = std::make_unique<Impl>();
-  impl->path = path;
-  // Not blocking, so a named pipe without a reader is refused rather than
-  // waited for; only a regular file is emptied and later written.
-  impl->fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (impl->fd < 0) {
-    if (error != nullptr) *error = std::strerror(errno);
-    return nullptr;
-  }
-  struct stat st {};
-  const char* refusal = nullptr;
-  if (fstat(impl->fd, &st) != 0) {
-    refusal = std::strerror(errno);
-  } else if (!S_ISREG(st.st_mode)) {
-    refusal = "not a regular file";
-  } else if (ftruncate(impl->fd, 0) != 0 || fcntl(impl->fd, F_SETFL, 0) != 0) {
-    refusal = std::strerror(errno);
-  }
-  if (refusal != nullptr) {
-    if (error != nullptr) *error = refusal;
-    ::close(impl->fd);  // nothing was made here: the path is left as it is
+  // The save's rules: the recording is written beside the path and takes
+  // its place when closed; a path it may not replace is refused now.
+  impl->file = std::make_unique<FileSave>(path.c_str(), FileSave::Access::kSeekableOnDisk);
+  if (!impl->file->IsOpen()) {
+    if (error != nullptr) *error = impl->file->Problem();
     return nullptr;
   }
   std::unique_ptr<AviFile> file(new AviFile(std::move(impl)));
@@ -309,6 +283,10 @@ bool AviFile::SetFormat(const BitmapInfoHeader& header, const RgbQuad* palette) 
   const int ret = avformat_write_header(d.format, &muxerOptions);
   av_dict_free(&muxerOptions);
   if (ret < 0) return Fail("file header", ret);
+  // On disk now: a file-size limit or a full disk fails the start, not a
+  // later frame.
+  avio_flush(d.format->pb);
+  if (d.format->pb->error < 0) return Fail("file header", d.format->pb->error);
   m_bHeaderWritten = true;
   return true;
 }
@@ -384,7 +362,7 @@ bool AviFile::WriteCompressed(int64_t position, const uint8_t* data) {
 
 bool AviFile::Close() {
   Impl& d = *m_pImpl;
-  if (d.fd < 0) return true;
+  if (!d.file) return true;
   bool ok = true;
   if (m_bHeaderWritten) {
     const int ret = av_write_trailer(d.format);
@@ -396,17 +374,22 @@ bool AviFile::Close() {
     avio_flush(d.format->pb);
     if (d.format->pb->error < 0) ok = Fail("write", d.format->pb->error);
   }
-  return Release() && ok;
+  Release();
+  // Only a whole file takes the path's place; the path keeps what it had
+  // otherwise.
+  if (ok && !d.file->Commit()) ok = Fail(d.file->Problem());
+  d.file.reset();
+  return ok;
 }
 
 void AviFile::Discard() {
   Impl& d = *m_pImpl;
-  if (d.fd < 0) return;
+  if (!d.file) return;
   Release();
-  unlink(d.path.c_str());
+  d.file.reset();
 }
 
-bool AviFile::Release() {
+void AviFile::Release() {
   Impl& d = *m_pImpl;
   av_packet_free(&d.packet);
   av_frame_free(&d.picture);
@@ -420,13 +403,7 @@ bool AviFile::Release() {
     d.format = nullptr;
     d.stream = nullptr;
   }
-  bool closed = true;
-  if (d.fd >= 0) {
-    if (::close(d.fd) != 0) closed = Fail(std::string("close: ") + std::strerror(errno));
-    d.fd = -1;
-  }
   m_bHeaderWritten = false;
-  return closed;
 }
 
 }  // namespace zvc::platform

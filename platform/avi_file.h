@@ -82,12 +82,19 @@ struct AviStreamInfo {
 
 // One AVI file being written, with one video stream. Made in the order the
 // steps below are listed; any step that fails leaves the file to Discard.
-// Not thread-safe: one writer at a time.
+// Not thread-safe: one writer at a time (one thread after another is fine).
+//
+// The file is saved by FileSave's rules (file_save.h): it is written under
+// a temporary name beside the path and takes the path's place only when it
+// is closed whole. Until then, and whenever it fails or is discarded, what
+// was at the path (a file, its other names, a link and the file it names)
+// stays as it was, and nothing of the recording is left.
 class AviFile {
  public:
-  // Creates the file, or empties one that exists. Null when it cannot be
-  // written or the path names something other than a regular file (a
-  // folder, a device, a pipe), which is then left as it is; *error says why.
+  // Starts the file beside the path. Null when the path may not be saved
+  // to (FileSave refuses it: hard links, a file the caller may not write, a
+  // folder where no file can be made) or names something other than a
+  // regular file (a folder, a device, a pipe); *error says why.
   static std::unique_ptr<AviFile> Create(const std::string& path, std::string* error);
   // An open file is finished as Close does.
   ~AviFile();
@@ -100,7 +107,7 @@ class AviFile {
   bool MakeCompressedStream(AviCodec codec, const AviCompressOptions& options);
   // The frames' format: a bottom-up DIB header of 8, 24 or 32 bits, and for
   // 8 bits its palette, of at most kAviMaxFrameBytes a frame. Writes the
-  // file's headers.
+  // file's headers to disk (a full disk fails here).
   bool SetFormat(const BitmapInfoHeader& header, const RgbQuad* palette);
   bool HasFormat() const { return m_bHeaderWritten; }
 
@@ -108,10 +115,11 @@ class AviFile {
   // Positions only grow: one skipped over stays an empty sample, one at or
   // before the last written fails.
   bool Write(int64_t position, const uint8_t* data, uint64_t bytes);
-  // Writes the index, completes the headers and closes the file. True when
-  // the file is whole.
+  // Writes the index, completes the headers and puts the file in the
+  // path's place. True when the file is whole and there; otherwise the
+  // path keeps what it had.
   bool Close();
-  // Closes without completing and removes the file.
+  // Drops the file: the path keeps what it had.
   void Discard();
 
   int64_t SamplesWritten() const { return m_nNextPosition; }
@@ -124,8 +132,8 @@ class AviFile {
   bool FillGapBeforeFirstSample(int64_t position);
   bool WriteUncompressed(int64_t position, const uint8_t* data, size_t bytes);
   bool WriteCompressed(int64_t position, const uint8_t* data);
-  // Frees everything and closes the file; false when the close failed.
-  bool Release();
+  // Frees the writer's and encoder's state.
+  void Release();
 
   std::unique_ptr<Impl> m_pImpl;
   AviCodec m_Codec = AviCodec::kUncompressed;

@@ -4,11 +4,13 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
 
 #include "platform/sync.h"
+#include "platform/write_signals.h"
 
 namespace zvc::platform {
 
@@ -18,8 +20,10 @@ DebugSink g_sink = nullptr;
 void* g_sinkContext = nullptr;
 
 // One non-blocking write: a full pipe drops the message instead of stalling
-// the camera thread that logs it.
+// the camera thread that logs it, and a closed one (a reader that went
+// away, no standard error at all) drops it without ending the process.
 void WriteStandardError(const std::string& line) {
+  const WriteSignalsHeld signals;
   const int flags = fcntl(STDERR_FILENO, F_GETFL);
   if (flags >= 0 && !(flags & O_NONBLOCK)) {
     // Do not flip the caller's descriptor flags; use a zero-timeout poll.
@@ -29,8 +33,7 @@ void WriteStandardError(const std::string& line) {
     timeval zero{0, 0};
     if (select(STDERR_FILENO + 1, nullptr, &set, nullptr, &zero) <= 0) return;
   }
-  const ssize_t written = write(STDERR_FILENO, line.data(), line.size());
-  (void)written;
+  if (write(STDERR_FILENO, line.data(), line.size()) < 0) WriteSignalsHeld::WriteFailed(errno);
 }
 }  // namespace
 

@@ -56,19 +56,32 @@ bool Failed(std::string* problem, const std::string& what, int error) {
 
 }  // namespace
 
-bool CopyExtendedAttributes(const std::string& from, int to, std::string* problem) {
-  const char* source = from.c_str();
-  std::vector<char> list;
+bool CopyExtendedAttributes(int from, int to, std::string* problem) {
+  // The kernel reads an O_PATH descriptor's attributes only through its
+  // path in /proc; a system without /proc gets the descriptor itself.
+  const std::string path = "/proc/self/fd/" + std::to_string(from);
+  const char* source = path.c_str();
+  bool throughPath = true;
+  auto list = [&](char* b, size_t n) { return throughPath ? listxattr(source, b, n) : flistxattr(from, b, n); };
+  auto get = [&](const char* name, char* b, size_t n) {
+    return throughPath ? getxattr(source, name, b, n) : fgetxattr(from, name, b, n);
+  };
+  std::vector<char> listed;
   std::vector<std::string> names;
-  if (ReadSized([&](char* b, size_t n) { return llistxattr(source, b, n); }, &list)) {
-    names = NamesOf(list);
+  bool read = ReadSized(list, &listed);
+  if (!read && errno == ENOENT) {
+    throughPath = false;
+    read = ReadSized(list, &listed);
+  }
+  if (read) {
+    names = NamesOf(listed);
   } else if (!NoAttributesHere(errno)) {
     return Failed(problem, "its extended attributes cannot be read", errno);
   }
 
   std::vector<char> value, present;
   for (const std::string& name : names) {
-    if (!ReadSized([&](char* b, size_t n) { return lgetxattr(source, name.c_str(), b, n); }, &value)) {
+    if (!ReadSized([&](char* b, size_t n) { return get(name.c_str(), b, n); }, &value)) {
       if (errno == ENODATA) continue;  // dropped meanwhile
       return Failed(problem, "its extended attribute " + Quoted(name) + " cannot be read", errno);
     }
@@ -78,11 +91,12 @@ bool CopyExtendedAttributes(const std::string& from, int to, std::string* proble
       return Failed(problem, "its extended attribute " + Quoted(name) + " cannot be kept", errno);
   }
 
-  if (!ReadSized([&](char* b, size_t n) { return flistxattr(to, b, n); }, &list)) {
+  std::vector<char> own;
+  if (!ReadSized([&](char* b, size_t n) { return flistxattr(to, b, n); }, &own)) {
     if (NoAttributesHere(errno)) return true;
     return Failed(problem, "the new file's extended attributes cannot be read", errno);
   }
-  for (const std::string& name : NamesOf(list)) {
+  for (const std::string& name : NamesOf(own)) {
     if (name.compare(0, sizeof kSystemLabels - 1, kSystemLabels) == 0) continue;
     if (std::find(names.begin(), names.end(), name) != names.end()) continue;
     if (fremovexattr(to, name.c_str()) != 0 && errno != ENODATA)

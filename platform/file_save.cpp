@@ -3,9 +3,10 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
-#include <stdlib.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -26,6 +27,11 @@ constexpr int kDeviceOpenFlags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 constexpr int kLooks = 16;
 // Bytes of the target's name the temporary file's name starts with.
 constexpr size_t kNameBytesKept = 48;
+// Random letters of a temporary name, and names tried before giving up.
+constexpr size_t kRandomLetters = 12;
+constexpr int kTemporaryNameTries = 64;
+// Links followed from one name to the file's own entry (the kernel's limit).
+constexpr int kMaxLinks = 40;
 
 bool WriteAll(int fd, const uint8_t* bytes, size_t size) {
   while (size > 0) {
@@ -58,23 +64,89 @@ std::string NameStart(const std::string& name, size_t bytes) {
   return name.substr(0, bytes);
 }
 
-// A name of its own per process and save, hidden, short whatever the
-// target's name, and ending in ".tmp" so that watchers can tell it apart.
-std::string TemporaryName(const std::string& target) {
-  static std::atomic<unsigned> s_counter{0};
-  return "." + NameStart(target, kNameBytesKept) + "." + std::to_string(getpid()) + "-" +
-         std::to_string(s_counter.fetch_add(1)) + ".tmp";
+// Letters nobody can tell beforehand: from the kernel's random numbers,
+// or, where it has none to give, from the clock, the process and a count.
+std::string RandomLetters(size_t count) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string bytes(count, '\0');
+  if (getrandom(&bytes[0], count, GRND_NONBLOCK) != static_cast<ssize_t>(count)) {
+    static std::atomic<uint64_t> s_count{0};
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    uint64_t mixed = static_cast<uint64_t>(now.tv_nsec) ^ (static_cast<uint64_t>(now.tv_sec) << 30) ^
+                     (static_cast<uint64_t>(getpid()) << 40) ^ s_count.fetch_add(0x9E3779B97F4A7C15ull);
+    for (char& byte : bytes) {  // splitmix64 steps
+      mixed += 0x9E3779B97F4A7C15ull;
+      uint64_t z = mixed;
+      z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+      z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+      byte = static_cast<char>(z ^ (z >> 31));
+    }
+  }
+  for (char& byte : bytes) byte = kLetters[static_cast<unsigned char>(byte) % (sizeof kLetters - 1)];
+  return bytes;
 }
+
+// A name of its own per save, hidden, short whatever the target's name,
+// ending in ".tmp" so that watchers can tell it apart.
+std::string TemporaryName(const std::string& target) {
+  return "." + NameStart(target, kNameBytesKept) + "." + RandomLetters(kRandomLetters) + ".tmp";
+}
+
+// The folder part of a path ("." for none) and its last name.
+void SplitPath(const std::string& path, std::string* folder, std::string* name) {
+  const size_t slash = path.find_last_of('/');
+  *folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  *name = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool NamesAFolder(const std::string& name) { return name.empty() || name == "." || name == ".."; }
+
+// A path the kernel resolves to the file open as `fd` itself (an O_PATH
+// descriptor too), for the calls that take paths only.
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// True when the name in the folder is the root of a mount (a bind-mounted
-// file), which only an in-place write can change. Systems that cannot say
-// answer false; the rename then tells.
-bool IsMountRoot(int folder, const std::string& name) {
+// True when the file is the root of a mount (a bind-mounted file), which
+// only an in-place write can change. Systems that cannot say answer false;
+// the rename then tells.
+bool IsMountRoot(int file) {
   struct statx info {};
-  return statx(folder, name.c_str(), AT_SYMLINK_NOFOLLOW, 0, &info) == 0 &&
-         (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 && (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+  return statx(file, "", AT_EMPTY_PATH, 0, &info) == 0 && (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
+         (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+// The text of the link `name` in `folder`.
+bool ReadLink(int folder, const std::string& name, std::string* text) {
+  char buffer[PATH_MAX];
+  const ssize_t n = readlinkat(folder, name.c_str(), buffer, sizeof buffer);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof buffer) return false;
+  text->assign(buffer, static_cast<size_t>(n));
+  return true;
+}
+
+// Follows the entry `name` of `*folder` link by link to the entry that
+// holds `file` itself, the one a rename replaces: *folder (an O_PATH
+// descriptor, replaced on the way) and *name then name it. False when the
+// entry reached holds something else: the path changed after the kernel
+// resolved it, and what it found is no longer there to replace.
+bool FindEntryOf(const struct stat& file, int* folder, std::string* name) {
+  for (int hop = 0; hop <= kMaxLinks; ++hop) {
+    struct stat entry {};
+    if (fstatat(*folder, name->c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (SameFile(entry, file)) return true;
+    std::string text, folderPart, namePart;
+    if (!S_ISLNK(entry.st_mode) || !ReadLink(*folder, *name, &text)) return false;
+    SplitPath(text, &folderPart, &namePart);
+    if (NamesAFolder(namePart)) return false;
+    const int next = openat(*folder, folderPart.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (next < 0) return false;
+    close(*folder);
+    *folder = next;
+    *name = namePart;
+  }
+  return false;
 }
 
 void CloseKeepingErrno(int fd) {
@@ -86,6 +158,8 @@ void CloseKeepingErrno(int fd) {
 }  // namespace
 
 FileSave::FileSave(const char* path, Access access) {
+  if (access != Access::kSeekableOnDisk) m_signals.emplace();
+  const WriteSignalsHeld signals;
   if (path == nullptr || *path == '\0') {
     Fail("no file named");
     return;
@@ -102,96 +176,92 @@ FileSave::FileSave(const char* path, Access access) {
   Discard();
 }
 
-FileSave::~FileSave() { Discard(); }
+FileSave::~FileSave() {
+  const WriteSignalsHeld signals;
+  Discard();
+}
 
 FileSave::Look FileSave::Open(const char* path, Access access) {
-  // What is at the path, looked at without opening it: a regular file is
-  // never opened for writing, which a folder watcher would take for new
-  // content.
+  if (!UseFolderOf(path)) return Look::kDone;
+  // The kernel resolves the name once, following a link by its own rules;
+  // the save works from what it found. Opened for no access at all: a
+  // regular file is never opened for writing, which a folder watcher would
+  // take for new content.
+  m_target = openat(m_folder, m_name.c_str(), O_PATH | O_CLOEXEC);
+  if (m_target < 0) {
+    if (errno == ENOENT) return LookWhereNothingIs();
+    FailWithError("it cannot be reached", errno);
+    return Look::kDone;
+  }
   struct stat info {};
-  if (stat(path, &info) != 0) {
-    if (errno != ENOENT) {
-      FailWithError("it cannot be reached", errno);
-      return Look::kDone;
-    }
-    struct stat link {};
-    if (lstat(path, &link) == 0) {
-      if (!S_ISLNK(link.st_mode)) return Look::kAgain;  // appeared meanwhile
-      return CreateThroughLink(path) ? Look::kAgain : Look::kDone;
-    }
-    if (errno == ENOENT) {
-      WriteNewFile(path);  // (a missing folder fails there)
-    } else {
-      FailWithError("it cannot be reached", errno);
-    }
+  if (fstat(m_target, &info) != 0) {
+    FailWithError("it cannot be looked at", errno);
     return Look::kDone;
   }
-  if (S_ISREG(info.st_mode)) return ReplaceRegularFile(path);
-  if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
-    const int fd = open(path, kDeviceOpenFlags);
-    if (fd < 0) {
-      const int error = errno;
-      FailWithError(error == ENXIO ? "a FIFO without a reader" : "it cannot be opened for writing", error);
-      return Look::kDone;
-    }
-    struct stat opened {};
-    if (fstat(fd, &opened) != 0 || !(S_ISFIFO(opened.st_mode) || S_ISCHR(opened.st_mode))) {
-      close(fd);  // something else took the name: look again
-      return Look::kAgain;
-    }
-    WriteToDevice(fd, access);
+  if (S_ISREG(info.st_mode)) return ReplaceRegularFile(info, access);
+  if (access == Access::kSeekableOnDisk) {
+    Fail("it is not a regular file, the only kind this content is saved to");
     return Look::kDone;
   }
+  if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) return OpenDevice(info, access);
   Fail(S_ISDIR(info.st_mode) ? "it is a folder" : "it is neither a regular file nor a FIFO nor a character device");
   return Look::kDone;
 }
 
-bool FileSave::CreateThroughLink(const char* path) {
+FileSave::Look FileSave::LookWhereNothingIs() {
+  struct stat entry {};
+  if (fstatat(m_folder, m_name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISLNK(entry.st_mode)) return Look::kAgain;  // appeared meanwhile
+    return CreateThroughLink() ? Look::kAgain : Look::kDone;
+  }
+  if (errno == ENOENT) {
+    CreateTemporary(0666);
+  } else {
+    FailWithError("it cannot be reached", errno);
+  }
+  return Look::kDone;
+}
+
+bool FileSave::CreateThroughLink() {
   // A dangling link: its file is created through it, with the kernel's
   // rules for following links, and removed again should the save fail.
   // Opened for reading only, so that no watcher sees an empty file
   // written.
-  const int fd = open(path, O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  const int fd = openat(m_folder, m_name.c_str(), O_RDONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return FailWithError("the file its link names cannot be created", errno);
   struct stat created {};
-  char resolved[PATH_MAX];
-  if (fstat(fd, &created) == 0 && S_ISREG(created.st_mode) && created.st_size == 0 &&
-      realpath(path, resolved) != nullptr) {
-    m_createdPath = resolved;
-    m_createdDevice = created.st_dev;
-    m_createdInode = created.st_ino;
+  if (fstat(fd, &created) == 0 && S_ISREG(created.st_mode) && created.st_size == 0) {
+    int folder = fcntl(m_folder, F_DUPFD_CLOEXEC, 0);
+    std::string name = m_name;
+    if (folder >= 0 && FindEntryOf(created, &folder, &name)) {
+      ForgetCreatedFile();
+      m_createdFolder = folder;
+      m_createdName = name;
+      m_createdDevice = created.st_dev;
+      m_createdInode = created.st_ino;
+    } else if (folder >= 0) {
+      close(folder);
+    }
   }
   close(fd);
   return true;
 }
 
-FileSave::Look FileSave::ReplaceRegularFile(const char* path) {
-  // The name the replacement takes: the file itself, also when the path
-  // reaches it through links.
-  char resolved[PATH_MAX];
-  if (realpath(path, resolved) == nullptr) {
-    if (errno == ENOENT) return Look::kAgain;  // replaced meanwhile
-    FailWithError("it cannot be reached", errno);
-    return Look::kDone;
-  }
-  if (!UseFolderOf(resolved)) return Look::kDone;
-  struct stat info {};
-  if (fstatat(m_folder, m_name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode))
-    return Look::kAgain;  // replaced meanwhile
+FileSave::Look FileSave::ReplaceRegularFile(const struct stat& info, Access access) {
   if (info.st_nlink > 1) {
     Fail("it has other names (hard links), which only writing it in place would keep");
     return Look::kDone;
   }
+  // The name the replacement takes: the file's own entry, also when the
+  // path reached it through links.
+  if (!FindEntryOf(info, &m_folder, &m_name)) return Look::kAgain;
+  m_original = info;
   // The caller must be one who may write the file, as the file says: the
   // rename below would only ask the folder.
-  if (faccessat(m_folder, m_name.c_str(), W_OK, AT_EACCESS) != 0) {
-    FailWithError("the caller may not write it", errno);
-    return Look::kDone;
-  }
-  m_original = info;
-  m_replaces = !(!m_createdPath.empty() && info.st_dev == m_createdDevice && info.st_ino == m_createdInode);
-  m_inPlace = m_replaces && IsMountRoot(m_folder, m_name);
-  if (m_inPlace) {
+  if (!MayWriteTarget()) return Look::kDone;
+  m_replaces = !IsCreatedFile(info);
+  m_inPlace = m_replaces && IsMountRoot(m_target);
+  if (m_inPlace && access != Access::kSeekableOnDisk) {
     GatherInMemory();
   } else {
     // Private until it has the original's owner and mode; the file made
@@ -201,26 +271,50 @@ FileSave::Look FileSave::ReplaceRegularFile(const char* path) {
   return Look::kDone;
 }
 
-void FileSave::WriteNewFile(const std::string& path) {
-  if (UseFolderOf(path)) CreateTemporary(0666);
+FileSave::Look FileSave::OpenDevice(const struct stat& info, Access access) {
+  // Opened through the name again, as the look followed it: only the file
+  // looked at is written.
+  const int fd = openat(m_folder, m_name.c_str(), kDeviceOpenFlags);
+  if (fd < 0) {
+    const int error = errno;
+    FailWithError(error == ENXIO ? "a FIFO without a reader" : "it cannot be opened for writing", error);
+    return Look::kDone;
+  }
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0 || !SameFile(opened, info)) {
+    close(fd);  // something else took the name: look again
+    return Look::kAgain;
+  }
+  WriteToDevice(fd, access);
+  return Look::kDone;
 }
 
-bool FileSave::UseFolderOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  m_name = slash == std::string::npos ? path : path.substr(slash + 1);
-  m_path = path;
-  if (m_name.empty() || m_name == "." || m_name == "..") return Fail("it names a folder");
-  if (m_folder >= 0) close(m_folder);
+bool FileSave::UseFolderOf(const char* path) {
+  std::string folder;
+  SplitPath(path, &folder, &m_name);
+  if (NamesAFolder(m_name)) return Fail("it names a folder");
   m_folder = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (m_folder < 0) return FailWithError("its folder cannot be opened", errno);
   return true;
 }
 
+bool FileSave::MayWriteTarget() {
+  int error = faccessat(AT_FDCWD, DescriptorPath(m_target).c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+  // Without /proc the file's entry answers, once more checked to be the file.
+  if (error == ENOENT) {
+    struct stat entry {};
+    error = faccessat(m_folder, m_name.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+    if (error == 0 &&
+        (fstatat(m_folder, m_name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(entry, m_original)))
+      error = ESTALE;
+  }
+  return error == 0 || FailWithError("the caller may not write it", error);
+}
+
 bool FileSave::CreateTemporary(mode_t mode) {
   int fd = -1;
-  // A name left by a process that ended with this one's number is skipped.
-  for (int attempt = 0; attempt < 4 && fd < 0; ++attempt) {
+  // A name taken already (by chance, or by anybody) is skipped.
+  for (int attempt = 0; attempt < kTemporaryNameTries && fd < 0; ++attempt) {
     m_temp = TemporaryName(m_name);
     fd = openat(m_folder, m_temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd < 0 && errno != EEXIST) break;
@@ -275,12 +369,14 @@ bool FileSave::OpenStream(int fd, const char* mode) {
 
 bool FileSave::Write(const void* data, size_t size) {
   if (m_stream == nullptr) return false;
+  const WriteSignalsHeld signals;
   if (std::fwrite(data, 1, size, m_stream) == size) return true;
   return FailWithError("it cannot be written", errno);
 }
 
 bool FileSave::Seek(off_t offset, int whence, off_t* position) {
   if (m_stream == nullptr) return false;
+  const WriteSignalsHeld signals;
   if (std::fflush(m_stream) != 0) return FailWithError("it cannot be written", errno);
   if (fseeko(m_stream, offset, whence) != 0) return FailWithError("the writer cannot seek in it", errno);
   *position = ftello(m_stream);
@@ -289,6 +385,7 @@ bool FileSave::Seek(off_t offset, int whence, off_t* position) {
 
 bool FileSave::Commit() {
   if (m_stream == nullptr) return false;
+  const WriteSignalsHeld signals;
   const int content = fileno(m_stream);
   bool ok = std::fflush(m_stream) == 0 || FailWithError("it cannot be written", errno);
   ok = ok && (std::ferror(m_stream) == 0 || Fail("it cannot be written"));
@@ -302,7 +399,14 @@ bool FileSave::Commit() {
   const bool closed = std::fclose(m_stream) == 0;
   m_stream = nullptr;
   if (ok && !closed) ok = FailWithError("it cannot be written", errno);
-  if (ok && !m_temp.empty()) ok = Rename();
+  if (ok && !m_temp.empty()) {
+    if (m_inPlace) {
+      unlinkat(m_folder, m_temp.c_str(), 0);  // written over the target already
+      m_temp.clear();
+    } else {
+      ok = Rename();
+    }
+  }
   if (!ok) Discard();
   return ok;
 }
@@ -310,17 +414,27 @@ bool FileSave::Commit() {
 bool FileSave::KeepWhatTheFileHad(int fd) {
   // What the name holds now: another save may have replaced the file
   // looked at, and this one replaces what is there.
-  struct stat original = m_original;
-  struct stat now {};
-  if (fstatat(m_folder, m_name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(now.st_mode)) original = now;
+  int source = openat(m_folder, m_name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  struct stat original {};
+  if (source < 0 || fstat(source, &original) != 0 || !S_ISREG(original.st_mode)) {
+    if (source >= 0) close(source);
+    source = -1;
+    original = m_original;
+  }
+  const bool kept = TakeOver(fd, source >= 0 ? source : m_target, original);
+  if (source >= 0) close(source);
+  return kept;
+}
 
+bool FileSave::TakeOver(int fd, int source, const struct stat& original) {
+  struct stat now {};
   if (fstat(fd, &now) != 0) return FailWithError("it cannot be looked at", errno);
   if ((now.st_uid != original.st_uid || now.st_gid != original.st_gid) &&
       fchown(fd, original.st_uid, original.st_gid) != 0)
     return FailWithError("its owner and group cannot be kept", errno);
   // After the owner: a change of owner drops a file capability.
   std::string problem;
-  if (!CopyExtendedAttributes(m_path, fd, &problem)) return Fail(problem);
+  if (!CopyExtendedAttributes(source, fd, &problem)) return Fail(problem);
   // After the owner, which clears the set-id bits, and the access list,
   // which sets the group bits. (Only when needed: some file systems refuse
   // any change of mode.)
@@ -338,7 +452,7 @@ bool FileSave::Flush(int fd) { return fsync(fd) == 0 || FailWithError("it cannot
 bool FileSave::Rename() {
   if (renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str()) == 0) {
     m_temp.clear();
-    m_createdPath.clear();
+    ForgetCreatedFile();
     // A replacement is only lasting once the folder that holds it is on
     // disk too.
     if (m_replaces) {
@@ -396,7 +510,10 @@ bool FileSave::Fail(const std::string& why) {
   return false;
 }
 
-bool FileSave::FailWithError(const std::string& what, int error) { return Fail(what + ": " + std::strerror(error)); }
+bool FileSave::FailWithError(const std::string& what, int error) {
+  WriteSignalsHeld::WriteFailed(error);
+  return Fail(what + ": " + std::strerror(error));
+}
 
 void FileSave::CloseLook() {
   const int error = errno;
@@ -406,6 +523,8 @@ void FileSave::CloseLook() {
   m_device = -1;
   if (!m_temp.empty()) unlinkat(m_folder, m_temp.c_str(), 0);
   m_temp.clear();
+  if (m_target >= 0) close(m_target);
+  m_target = -1;
   if (m_folder >= 0) close(m_folder);
   m_folder = -1;
   m_replaces = m_inPlace = false;
@@ -416,10 +535,20 @@ void FileSave::Discard() {
   CloseLook();
   // Only the empty file this save made, not one somebody wrote meanwhile.
   struct stat info {};
-  if (!m_createdPath.empty() && lstat(m_createdPath.c_str(), &info) == 0 && info.st_dev == m_createdDevice &&
-      info.st_ino == m_createdInode && info.st_size == 0)
-    unlink(m_createdPath.c_str());
-  m_createdPath.clear();
+  if (m_createdFolder >= 0 && fstatat(m_createdFolder, m_createdName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      IsCreatedFile(info) && info.st_size == 0)
+    unlinkat(m_createdFolder, m_createdName.c_str(), 0);
+  ForgetCreatedFile();
+}
+
+bool FileSave::IsCreatedFile(const struct stat& info) const {
+  return m_createdFolder >= 0 && info.st_dev == m_createdDevice && info.st_ino == m_createdInode;
+}
+
+void FileSave::ForgetCreatedFile() {
+  if (m_createdFolder >= 0) close(m_createdFolder);
+  m_createdFolder = -1;
+  m_createdName.clear();
 }
 
 bool ReplaceFileContent(const char* path, std::initializer_list<FileChunk> chunks, std::string* problem) {

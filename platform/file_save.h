@@ -1,7 +1,11 @@
 // The one way the library writes a file an application names: the image
-// writers, the data files and the settings files all save through it, so
-// every save follows the same rules:
+// writers, the recordings, the data files and the settings files all save
+// through it, so every save follows the same rules:
 //
+// - The path is resolved once, by the kernel and with its rules for
+//   following links (protected_symlinks) and for the folders on the way:
+//   the file looked at is the file replaced, whatever is swapped in at the
+//   path meanwhile.
 // - Nothing at the path: the content is written under a temporary name in
 //   the same folder and appears at the path by a rename once complete
 //   (mode 0666 less the umask, owned by the caller). It is not flushed to
@@ -28,10 +32,13 @@
 //   failure half way through it would cost every name its content; a file
 //   whose owner, group, mode or one of whose extended attributes the
 //   replacement could not keep; a file in a folder where no temporary file
-//   can be made; a link loop; a folder, a block device or a socket.
+//   can be made; a link the kernel will not follow; a link loop; a folder,
+//   a block device or a socket.
 //
-// Paths as long as the system allows work: the temporary file is made
-// relative to the folder, under a short name.
+// Temporary names are hidden, start with the file's name, end in ".tmp"
+// and carry random letters between: nobody can make them beforehand. Paths
+// as long as the system allows work, and so do relative ones in a working
+// folder deeper than PATH_MAX: everything is done relative to the folder.
 #pragma once
 
 #include <sys/stat.h>
@@ -40,6 +47,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "platform/write_signals.h"
@@ -51,7 +59,12 @@ class FileSave {
   // kSeekable: the writer seeks back in what it wrote (TIFF). For a FIFO or
   // a device the content is then gathered in memory and written out whole
   // on Commit.
-  enum class Access { kSequential, kSeekable };
+  // kSeekableOnDisk: as kSeekable, for content of any size written over a
+  // long time, call by call from one thread or another (a recording): it is
+  // kept on disk (a mount point gets a temporary file beside it too), only
+  // a regular file or a new one is taken, and each call holds the write
+  // signals by itself rather than the save for its whole life.
+  enum class Access { kSequential, kSeekable, kSeekableOnDisk };
 
   explicit FileSave(const char* path, Access access = Access::kSequential);
   // Unless committed: the temporary file is removed and the target is left
@@ -88,19 +101,24 @@ class FileSave {
   // file replaced by another save, a file created through a dangling link).
   enum class Look { kDone, kAgain };
   Look Open(const char* path, Access access);
-  Look ReplaceRegularFile(const char* path);
-  void WriteNewFile(const std::string& path);
-  bool CreateThroughLink(const char* path);
+  Look LookWhereNothingIs();
+  Look ReplaceRegularFile(const struct stat& info, Access access);
+  Look OpenDevice(const struct stat& info, Access access);
+  bool CreateThroughLink();
   void WriteToDevice(int fd, Access access);
-  // The folder and name the save goes to (m_folder, m_name, m_path).
-  bool UseFolderOf(const std::string& path);
+  // The folder and name the path names (m_folder, m_name).
+  bool UseFolderOf(const char* path);
+  // The caller may write the file looked at, as the file says.
+  bool MayWriteTarget();
   bool CreateTemporary(mode_t mode);
   // A stream in memory, for content written out whole on Commit.
   bool GatherInMemory();
   bool OpenStream(int fd, const char* mode);
   // Gives the content's file the owner, group, mode and extended
-  // attributes of the file it replaces.
+  // attributes of the file it replaces (TakeOver: of `source`, whose
+  // status is `original`).
   bool KeepWhatTheFileHad(int fd);
+  bool TakeOver(int fd, int source, const struct stat& original);
   bool Flush(int fd);
   // The temporary file takes the target's name; a mount point that the
   // look did not tell is written in place instead.
@@ -110,20 +128,26 @@ class FileSave {
   bool CopyToDevice();
   // Records why the save fails (the first reason given); false.
   bool Fail(const std::string& why);
+  // The same for a call that failed with `error` (errno); a write that
+  // raised a signal tells the signal hold.
   bool FailWithError(const std::string& what, int error);
   // Closes what a look at the path opened, removing the temporary file.
   void CloseLook();
   // CloseLook, and the file made through a dangling link removed.
   void Discard();
+  bool IsCreatedFile(const struct stat& info) const;
+  void ForgetCreatedFile();
 
-  WriteSignalsHeld m_signals;  // first in, last out
+  // The save's whole life, unless its calls hold by themselves
+  // (kSeekableOnDisk); first in, last out.
+  std::optional<WriteSignalsHeld> m_signals;
   std::FILE* m_stream = nullptr;
   std::string m_problem;
-  // The target: its folder (an O_PATH descriptor), its name there, and the
-  // two joined (for the attributes of the file it replaces).
+  // The target: the entry that holds it (its folder, an O_PATH descriptor,
+  // and its name there) and the file looked at (an O_PATH descriptor).
   int m_folder = -1;
   std::string m_name;
-  std::string m_path;
+  int m_target = -1;
   std::string m_temp;  // the temporary file's name in that folder
   // A regular file is replaced: the new one keeps what it had and reaches
   // the disk before it takes the name.
@@ -131,9 +155,10 @@ class FileSave {
   bool m_inPlace = false;  // a mount point: written over in place
   struct stat m_original {};
   int m_device = -1;  // a FIFO or device the gathered content goes to
-  // A file this save created through a dangling link: removed again
-  // unless the save completes.
-  std::string m_createdPath;
+  // A file this save created through a dangling link (its entry and
+  // identity): removed again unless the save completes.
+  int m_createdFolder = -1;
+  std::string m_createdName;
   dev_t m_createdDevice = 0;
   ino_t m_createdInode = 0;
 };

@@ -83,11 +83,12 @@ namespace {
 
 // Opens a caller-named file for reading and keeps it only when it is a
 // regular file. Opening never waits (a FIFO opens at once instead of waiting
-// for a writer), and the type is checked on the opened descriptor, so the
-// file read is the file checked. -1 otherwise, with *why saying what was
-// found and errno why it failed.
+// for a writer) and never makes a terminal the process's controlling one,
+// and the type is checked on the opened descriptor, so the file read is
+// the file checked. -1 otherwise, with *why saying what was found and
+// errno why it failed.
 int OpenRegularFile(const char* path, struct stat* info, RegularFileRead* why) {
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     *why = errno == ENOENT ? RegularFileRead::kMissing : RegularFileRead::kFailed;
     return -1;
@@ -170,7 +171,7 @@ bool RewriteFileLocked(const std::string& path, size_t maxBytes,
   // Writers of this file serialise across processes; the lock file sits
   // beside it and is never removed.
   const std::string lockPath = path + ".lock";
-  const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const int lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (lockFd >= 0) flock(lockFd, LOCK_EX);
   std::string current, problem;
   bool ok = false;

@@ -1,5 +1,6 @@
 #include "support/log.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/debug_channel.h"
 #include "platform/files.h"
 #include "platform/win_types.h"
+#include "platform/write_signals.h"
 #include "support/build_profile.h"
 
 namespace zvc {
@@ -45,20 +47,18 @@ CLog::~CLog() {
   if (m_pFile != nullptr) std::fclose(m_pFile);
 }
 
-void CLog::WriteLine(const char* message) {
-  if (m_pFile == nullptr) return;
-  std::lock_guard<platform::Mutex> lock(m_lock);
-  const std::string record = TextModeBytes((Stamp() + message + "\r\n").c_str());
-  std::fwrite(record.data(), 1, record.size(), m_pFile);
-  std::fflush(m_pFile);
-}
+void CLog::WriteLine(const char* message) { Write((std::string(message) + "\r\n").c_str()); }
 
-void CLog::WriteRaw(const char* text) {
+void CLog::WriteRaw(const char* text) { Write(text); }
+
+void CLog::Write(const char* text) {
   if (m_pFile == nullptr) return;
   std::lock_guard<platform::Mutex> lock(m_lock);
   const std::string record = TextModeBytes((Stamp() + text).c_str());
-  std::fwrite(record.data(), 1, record.size(), m_pFile);
-  std::fflush(m_pFile);
+  // A file-size limit (or a full disk) costs the line, never the process.
+  const platform::WriteSignalsHeld signals;
+  if (std::fwrite(record.data(), 1, record.size(), m_pFile) != record.size() || std::fflush(m_pFile) != 0)
+    platform::WriteSignalsHeld::WriteFailed(errno);
 }
 
 void ZVCLOG_VPrint(CLog* log, int level, const char* format, va_list args) {

@@ -29,6 +29,9 @@ class CLog {
   void WriteRaw(const char* text);
 
  private:
+  // Stamp and text as one record, under the write signals' hold.
+  void Write(const char* text);
+
   std::string m_strPath;
   std::FILE* m_pFile = nullptr;
   platform::Mutex m_lock{platform::LockId::kLogFile};

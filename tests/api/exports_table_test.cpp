@@ -133,11 +133,12 @@ const std::vector<Row>& Rows() {
         {"ZVC_IsSupportStreamMode", 1, "ZVCAPI:: ++ ZVC_IsSupportStreamMode(0, 0x", 1,
          [](const Api& api, int i) { return CALL(ZVC_IsSupportStreamMode)(i, &b); }},
         // AVI recording: stops while not recording, an add without a recording.
-        {"ZVC_RecordStart", 7, "ZVCAPI:: ++ ZVC_RecordStart(0, 0, 25.000000, none.avi)", 1,
+        // The file's name is printed as its pointer.
+        {"ZVC_RecordStart", 7, "ZVCAPI:: ++ ZVC_RecordStart(0, 0, 25.000000, 0x", 1,
          [](const Api& api, int i) { return CALL(ZVC_RecordStart)(i, false, 25.0f, "none.avi"); }},
-        {"ZVC_RecordStartEx", 7, "ZVCAPI:: ++ ZVC_RecordStartEx(0, 0, 25.000000, none.avi, 1)", 1,
+        {"ZVC_RecordStartEx", 7, "ZVCAPI:: ++ ZVC_RecordStartEx(0, 0, 25.000000, 0x", 1,
          [](const Api& api, int i) { return CALL(ZVC_RecordStartEx)(i, false, 25.0f, "none.avi", true); }},
-        {"ZVC_RecordStartExEx", 7, "ZVCAPI:: ++ ZVC_RecordStartExEx(0, 0, 25.000000, 8, 4, 24, none.avi, 0)", 1,
+        {"ZVC_RecordStartExEx", 7, "ZVCAPI:: ++ ZVC_RecordStartExEx(0, 0, 25.000000, 8, 4, 24, 0x", 1,
          [](const Api& api, int i) { return CALL(ZVC_RecordStartExEx)(i, false, 25.0f, 8, 4, 24, "none.avi", false); }},
         {"ZVC_RecordAddOneFrame", 7, "ZVCAPI:: ++ ZVC_RecordAddOneFrame(0, ...)", -3,
          [](const Api& api, int i) { return CALL(ZVC_RecordAddOneFrame)(i, FrameBuffer(), 0, 8, 4, 24); }},

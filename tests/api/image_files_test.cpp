@@ -61,33 +61,6 @@ TEST(ImageFileExports, AnswerTheirCodesWithoutInit) {
   EXPECT_EQ(std::filesystem::file_size(bmp), 1078u + 4 * 2);
 }
 
-// A copy of the library loaded into this process, beside a settings file
-// that turns the library log on at level 0.
-class LoggingLibrary {
- public:
-  LoggingLibrary() : m_copy("[Manage]\nLogEnable=1\nLogLevel=0\n") {
-    m_handle = dlopen((m_copy.Dir() + "/libZVCApi64.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  }
-  // The copy stays loaded: the library keeps its process-wide state until
-  // the process ends, so unloading it mid-run would only show that state
-  // as lost memory.
-  ~LoggingLibrary() = default;
-  LoggingLibrary(const LoggingLibrary&) = delete;
-  LoggingLibrary& operator=(const LoggingLibrary&) = delete;
-
-  bool Loaded() const { return m_handle != nullptr; }
-  template <typename Fn>
-  Fn* Get(const char* name) const {
-    return reinterpret_cast<Fn*>(dlsym(m_handle, name));
-  }
-  // Messages of the library log (stamps and record ends taken off).
-  std::vector<std::string> Messages() const { return m_copy.LibraryLogMessages(); }
-
- private:
-  LibraryCopy m_copy;
-  void* m_handle = nullptr;
-};
-
 std::string LowBits(const void* pointer) {
   char text[16];
   std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(pointer)));
@@ -129,9 +102,10 @@ TEST(ImageFileExports, OnlyTheBmpAndPcdWritersLogAndWithTheirOwnLines) {
   for (const std::string& m : library.Messages())
     if (m.find("Helper") != std::string::npos) lines.push_back(m);
   const std::vector<std::string> expected = {
-      "ZVCAPI::++ZVC_HelperSaveToBmp(" + LowBits(pixels.data()) + ", 3, 2, 8, " + bmp + ")",
+      // The file's name as its pointer: names never reach the log.
+      "ZVCAPI::++ZVC_HelperSaveToBmp(" + LowBits(pixels.data()) + ", 3, 2, 8, " + LowBits(bmp.c_str()) + ")",
       "ZVCAPI::--ZVC_HelperSaveToBmp.Ret(RET_SUCCESS)",
-      "ZVCAPI::++ZVC_HelperSaveToBmp(" + LowBits(pixels.data() + 1) + ", 3, 2, 24, " + missing + ")",
+      "ZVCAPI::++ZVC_HelperSaveToBmp(" + LowBits(pixels.data() + 1) + ", 3, 2, 24, " + LowBits(missing.c_str()) + ")",
       "ZVCAPI::--ZVC_HelperSaveToBmp.Ret(RET_FAIL)",
       "ZVCAPI:: ++ ZVC3D_HelperSaveToPCD()",
       "ZVCAPI:: -- ZVC3D_HelperSaveToPCD() nRet=1",

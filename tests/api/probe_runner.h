@@ -3,6 +3,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -82,4 +83,32 @@ class LibraryCopy {
 
  private:
   std::string m_dir;
+};
+
+// A copy of the library loaded into this process, beside a settings file
+// that turns the library log on at level 0.
+class LoggingLibrary {
+ public:
+  LoggingLibrary() : m_copy("[Manage]\nLogEnable=1\nLogLevel=0\n") {
+    m_handle = dlopen((m_copy.Dir() + "/libZVCApi64.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  }
+  // The copy stays loaded: the library keeps its process-wide state until
+  // the process ends, so unloading it mid-run would only show that state
+  // as lost memory.
+  ~LoggingLibrary() = default;
+  LoggingLibrary(const LoggingLibrary&) = delete;
+  LoggingLibrary& operator=(const LoggingLibrary&) = delete;
+
+  bool Loaded() const { return m_handle != nullptr; }
+  const std::string& Dir() const { return m_copy.Dir(); }
+  template <typename Fn>
+  Fn* Get(const char* name) const {
+    return reinterpret_cast<Fn*>(dlsym(m_handle, name));
+  }
+  // Messages of the library log (stamps and record ends taken off).
+  std::vector<std::string> Messages() const { return m_copy.LibraryLogMessages(); }
+
+ private:
+  LibraryCopy m_copy;
+  void* m_handle = nullptr;
 };

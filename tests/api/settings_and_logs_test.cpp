@@ -1,5 +1,9 @@
 // Settings read at load and the log files, each case in a process of its own.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <regex>
 
@@ -48,6 +52,35 @@ TEST(Settings, ASettingsFileThatCannotBeReadGivesTheDefaults) {
     EXPECT_FALSE(std::filesystem::exists(copy.Dir() + "/ZVCApiLog"));  // LogEnable was not read
     EXPECT_NE(copy.StandardError().find("is larger than"), std::string::npos);
   }
+}
+
+// The note at load about a settings file that cannot be read, sent to a
+// standard error whose reader has gone (a pipe closed at its far end): the
+// note is lost, the process goes on.
+TEST(Settings, TheNoteAtLoadToAStandardErrorWithoutReaderEndsNothing) {
+  LibraryCopy copy("", /*writeIni=*/false);
+  ASSERT_EQ(mkfifo((copy.Dir() + "/ZVCApi.ini").c_str(), 0600), 0);
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  close(pipeEnds[0]);
+  const std::string locks = copy.Dir() + "/locks";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipeEnds[1], 2);
+    const int nothing = open("/dev/null", O_WRONLY);
+    dup2(nothing, 1);
+    signal(SIGPIPE, SIG_DFL);
+    setenv("ZVCAPI_LOCK_DIR", locks.c_str(), 1);
+    execl(ZVC_PROBE_FILE, ZVC_PROBE_FILE, copy.Dir().c_str(), "plug", "0", "64", "17", "6680", "6147", "init", "count",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Settings, LogLevelIsTheLowestLevelWritten) {

@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -359,6 +360,20 @@ Scene PlainFile(const TempFolder& f, const Bytes& old, mode_t mode, uid_t uid = 
   return Scene{f.File("out"), f.File("out"), old, AttributesOf(f.File("out")), {}, {}, {"out"}};
 }
 
+// "out", where nothing is, is given to the saver.
+Scene NothingThere(const TempFolder& f, const Bytes&) {
+  return Scene{f.File("out"), f.File("out"), std::nullopt, std::nullopt, {}, {}, {"out"}};
+}
+
+// "out", a regular file holding `old` that is also named "other".
+Scene HardLinkedFile(const TempFolder& f, const Bytes& old) {
+  Scene scene = PlainFile(f, old, 0644);
+  link(f.File("out").c_str(), f.File("other").c_str());
+  scene.otherNames = {f.File("other")};
+  scene.entries = {"out", "other"};
+  return scene;
+}
+
 // "link", a link to "target", a regular file holding `old`, is given to the saver.
 Scene LinkToAFile(const TempFolder& f, const Bytes& old, mode_t mode) {
   MakeFile(f.File("target"), old, mode);
@@ -389,10 +404,7 @@ Scene FileAtALongPath(const TempFolder& f, const Bytes& old) {
 std::vector<Row> Rows() {
   const bool root = geteuid() == 0;
   return {
-      {"NewPath", Child::kPlain, Outcome::kSaved,
-       [](const TempFolder& f, const Bytes&) {
-         return Scene{f.File("out"), f.File("out"), std::nullopt, std::nullopt, {}, {}, {"out"}};
-       }},
+      {"NewPath", Child::kPlain, Outcome::kSaved, &NothingThere},
       {"ExistingFile", Child::kPlain, Outcome::kSaved,
        [root](const TempFolder& f, const Bytes& old) {
          // Root saves another user's file: it stays theirs.
@@ -432,15 +444,7 @@ std::vector<Row> Rows() {
        true, true, "\"security.capability\" cannot be kept"},
       {"SymlinkToAFile", Child::kPlain, Outcome::kSaved,
        [](const TempFolder& f, const Bytes& old) { return LinkToAFile(f, old, 0604); }},
-      {"HardLinkedFile", Child::kPlain, Outcome::kRefused,
-       [](const TempFolder& f, const Bytes& old) {
-         Scene scene = PlainFile(f, old, 0644);
-         link(f.File("out").c_str(), f.File("other").c_str());
-         scene.otherNames = {f.File("other")};
-         scene.entries = {"out", "other"};
-         return scene;
-       },
-       true, false, "hard links"},
+      {"HardLinkedFile", Child::kPlain, Outcome::kRefused, &HardLinkedFile, true, false, "hard links"},
       // Read-only to the caller: as root the call runs as another user, in
       // a folder that user may write (so a rename could replace the file).
       {"ReadOnlyFile", Child::kUnprivileged, Outcome::kRefused,
@@ -709,20 +713,47 @@ INSTANTIATE_TEST_SUITE_P(KindsOfPath, FileSaveRules, ::testing::ValuesIn(Rows())
 
 class FileSavers : public DeviceTest {};
 
+// The library's log under a file-size limit, as a save that fails there
+// writes why: the lines past the limit are lost, never the process.
+TEST_F(FileSavers, LogLinesPastAFileSizeLimitAreLostNotTheProcess) {
+  TempFolder folder;
+  const std::string log = folder.File("library.log");
+  constexpr rlim_t kLimit = 256;
+  ChildCall call(
+      [&] {
+        zvc::LibraryState& library = zvc::Library();
+        delete library.pUserCallLog;
+        library.pUserCallLog = new zvc::CLog(log);
+        library.pUserCallLog->SetThreshold(0);
+        const std::vector<uint8_t> pixels(64 * 64 * 3, 0x40);
+        const int saved = zvc::SaveJpegFile(pixels.data(), 64, 64, 24, 90, folder.File("a.jpg").c_str());
+        for (int i = 0; i < 20; ++i) zvc::ZVCLOG_Print(library.pUserCallLog, 9, "ZVCAPI:: line %d of the log", i);
+        return saved;
+      },
+      Child::kFullDisk, -1, kLimit);
+  const ChildResult result = call.Wait();
+  ASSERT_FALSE(result.hung);
+  ASSERT_EQ(result.signal, 0) << "the process was ended by a signal";
+  EXPECT_EQ(result.code, RET_FAIL);
+  EXPECT_EQ(std::filesystem::file_size(log), kLimit);
+  EXPECT_NE(zvc_test::ReadText(log).find("file not saved: it cannot be written: File too large"), std::string::npos);
+}
+
 // A recording of the application's frames into a file that reaches the
 // process's file-size limit: the frames past it are refused (-8), the
-// process goes on, and the stop closes what was written.
-TEST_F(FileSavers, ARecordingUnderAFileSizeLimitEndsItsFileNotTheProcess) {
+// process goes on, and the stop, which cannot complete the file, answers
+// -8 and leaves nothing behind.
+TEST_F(FileSavers, ARecordingUnderAFileSizeLimitFailsNotTheProcessAndLeavesNothing) {
   zvc::CDevice* device = Build(0, 64);
   ASSERT_NE(device, nullptr);
-  TempFolder folder;
+  TempFolder folder, config;
   const std::string path = folder.File("recording.avi");
   constexpr int kWidth = 320, kHeight = 240;  // frames beyond libav's write buffer go to the file at once
   constexpr rlim_t kLimit = 1 << 20;
-  constexpr int kSaw1 = 1, kSaw8 = 2, kStopped = 4;
+  constexpr int kSaw1 = 1, kSaw8 = 2, kStopFailed = 4;
   ChildCall call(
       [&] {
-        setenv("XDG_CONFIG_HOME", folder.Path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
         zvc::AviRecorder& recorder = device->Recorder();
         if (recorder.RecordStartExEx(true, 25.0f, kWidth, kHeight, 24, path.c_str(), false) != RET_SUCCESS) return 0;
         const std::vector<uint8_t> frame(kWidth * kHeight * 3, 0x5A);
@@ -731,19 +762,98 @@ TEST_F(FileSavers, ARecordingUnderAFileSizeLimitEndsItsFileNotTheProcess) {
           const int code = recorder.RecordAddOneFrame(frame.data(), i, kWidth, kHeight, 24);
           seen |= code == RET_SUCCESS ? kSaw1 : code == RET_FAIL ? kSaw8 : 0;
         }
-        const int stop = recorder.RecordStop();
-        if ((stop == RET_SUCCESS || stop == RET_FAIL) && !recorder.IsRecording()) seen |= kStopped;
+        if (recorder.RecordStop() == RET_FAIL && !recorder.IsRecording()) seen |= kStopFailed;
         return seen;
       },
       Child::kFullDisk, -1, kLimit);
   const ChildResult result = call.Wait();
   ASSERT_FALSE(result.hung);
   ASSERT_EQ(result.signal, 0) << "the process was ended by a signal";
-  EXPECT_EQ(result.code, kSaw1 | kSaw8 | kStopped);
-  const Bytes written = zvc_test::ReadBytes(path);
-  EXPECT_GT(written.size(), static_cast<size_t>(kWidth * kHeight * 3));
-  EXPECT_LE(written.size(), static_cast<size_t>(kLimit));
-  EXPECT_EQ(std::string(written.begin(), written.begin() + std::min<size_t>(4, written.size())), "RIFF");
+  EXPECT_EQ(result.code, kSaw1 | kSaw8 | kStopFailed);
+  EXPECT_EQ(folder.Entries(), std::vector<std::string>{});
+}
+
+// A recording started over every kind of path a user may name, and taken
+// three ways: a start that fails (Motion JPEG cannot take a picture 70000
+// pixels wide), a whole recording, and a start under a file-size limit of
+// 100 bytes, which the file's headers pass. Only a whole recording changes
+// anything: a file, the file a link names, or a new file gets it (by the
+// saver's rules: a file with other names is refused), with the owner and
+// mode the file had; otherwise every name keeps its bytes, links stay, and
+// nothing is left beside them.
+TEST_F(FileSavers, RecordingsFollowTheSaveRules) {
+  zvc::CDevice* device = Build(0, 64);
+  ASSERT_NE(device, nullptr);
+  enum class Take { kFailedStart, kWhole, kFileSizeLimit };
+  struct Kind {
+    const char* name;
+    std::function<Scene(const TempFolder&, const Bytes&)> make;
+    bool recordable;  // a whole recording goes there
+  };
+  const Kind kinds[] = {
+      {"new file", &NothingThere, true},
+      {"existing file", [](const TempFolder& f, const Bytes& old) { return PlainFile(f, old, 0640); }, true},
+      {"hard-linked file", &HardLinkedFile, false},
+      {"symbolic link", [](const TempFolder& f, const Bytes& old) { return LinkToAFile(f, old, 0604); }, true},
+  };
+  const std::string oldText = "an earlier recording";
+  const Bytes old(oldText.begin(), oldText.end());
+  constexpr int kFrames = 3;
+
+  for (const Kind& kind : kinds) {
+    for (const Take take : {Take::kFailedStart, Take::kWhole, Take::kFileSizeLimit}) {
+      SCOPED_TRACE(std::string(kind.name) + (take == Take::kFailedStart ? ", failed start"
+                                             : take == Take::kWhole     ? ", whole recording"
+                                                                        : ", file-size limit"));
+      TempFolder folder, config;
+      if (take == Take::kFailedStart) {
+        std::filesystem::create_directories(config.File("zvcapi"));
+        std::ofstream(config.File("zvcapi/user.reg"))
+            << "[SOFTWARE\\Quorvane\\ZVCAPI\\Compossor]\n\"fccHandler\"=dword:47504A4D\n";  // "MJPG"
+      }
+      const Scene scene = kind.make(folder, old);
+      const int width = take == Take::kFailedStart ? 70000 : 8, height = take == Take::kFailedStart ? 1 : 4;
+      ChildCall call(
+          [&] {
+            setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+            zvc::AviRecorder& recorder = device->Recorder();
+            const int start = recorder.RecordStartExEx(true, 25.0f, width, height, 24, scene.path.c_str(), false);
+            if (start != RET_SUCCESS) return start;
+            const std::vector<uint8_t> frame(static_cast<size_t>(width) * height * 3, 0x5A);
+            for (int i = 0; i < kFrames; ++i) {
+              if (recorder.RecordAddOneFrame(frame.data(), i, width, height, 24) != RET_SUCCESS) return 100;
+            }
+            return recorder.RecordStop();
+          },
+          take == Take::kFileSizeLimit ? Child::kFullDisk : Child::kPlain, -1, 100);
+      const ChildResult result = call.Wait();
+      ASSERT_FALSE(result.hung);
+      ASSERT_EQ(result.signal, 0) << "the process was ended by a signal";
+      const bool recorded = take == Take::kWhole && kind.recordable;
+      EXPECT_EQ(result.code, recorded ? RET_SUCCESS : RET_FAIL);
+
+      const Bytes content = zvc_test::ReadBytes(scene.file);
+      if (recorded) {
+        ASSERT_GT(content.size(), static_cast<size_t>(kFrames * width * height * 3));
+        EXPECT_EQ(std::string(content.begin(), content.begin() + 4), "RIFF");
+        EXPECT_EQ(std::string(content.begin() + 8, content.begin() + 12), "AVI ");
+        EXPECT_EQ(AttributesOf(scene.file), scene.attributes.value_or(kNewFile))
+            << DescribeAttributes(AttributesOf(scene.file));
+      } else if (scene.old) {
+        EXPECT_EQ(content, *scene.old);
+        EXPECT_EQ(AttributesOf(scene.file), scene.attributes) << DescribeAttributes(AttributesOf(scene.file));
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(scene.file));
+      }
+      for (const std::string& name : scene.otherNames) EXPECT_EQ(zvc_test::ReadBytes(name), old) << name;
+      for (const auto& [link, target] : scene.links) EXPECT_EQ(LinkTarget(link), target) << link;
+      std::vector<std::string> entries = folder.Entries(), expected = scene.entries;
+      if (!recorded && !scene.old) expected.clear();
+      std::sort(entries.begin(), entries.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(entries, expected);
+    }
+  }
 }
 
 }  // namespace

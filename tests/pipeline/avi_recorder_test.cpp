@@ -67,6 +67,15 @@ class AviRecorderTest : public ::testing::Test {
     return s.str();
   }
   std::string LogText() const { return ReadText("camera.log"); }
+  // The temporary files beside the recordings: those being written.
+  std::vector<std::string> TemporaryFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_home.Dir())) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) names.push_back(name);
+    }
+    return names;
+  }
   std::string StoreText() const { return ReadText("zvcapi/user.reg"); }
   static void Store(const char* name, uint32_t value) {
     CZVCReg reg(kCompressorKey, kCompressorSubKey);
@@ -341,10 +350,14 @@ TEST_F(AviRecorderTest, AStopWhileFramesAreAddedLeavesAWholeFile) {
 }
 
 // A stop whose file cannot be completed (the disk filled up after the
-// frames were accepted) answers -8 and logs it; what was written stays.
+// frames were accepted) answers -8 and logs it; the path keeps the earlier
+// recording it had, byte for byte, and nothing of the new one is left.
 TEST_F(AviRecorderTest, AStopThatCannotCompleteTheFileAnswersItsFailure) {
   constexpr int kW = 256, kH = 256;
   const std::string path = Path("full.avi");
+  RecordApplicationFrames("full.avi", 1);
+  ASSERT_EQ(Recorder().RecordStop(), RET_SUCCESS);
+  const std::vector<uint8_t> earlier = zvc_test::ReadBytes(path);
   ASSERT_EQ(Recorder().RecordStartExEx(true, 25.0f, kW, kH, 24, path.c_str(), false), RET_SUCCESS);
   for (int i = 0; i < 2; ++i) {
     const auto frame = Frame(kW, kH, 24, i);
@@ -352,7 +365,9 @@ TEST_F(AviRecorderTest, AStopThatCannotCompleteTheFileAnswersItsFailure) {
   }
   // The disk is full from here on: what is still buffered and the index
   // cannot be written.
-  const uintmax_t written = std::filesystem::file_size(path);
+  const std::vector<std::string> writing = TemporaryFiles();
+  ASSERT_EQ(writing.size(), 1u);
+  const uintmax_t written = std::filesystem::file_size(Path(writing[0]));
   ASSERT_GT(written, 0u);
   {
     const zvc_test::FileSizeLimit full(written);
@@ -360,8 +375,8 @@ TEST_F(AviRecorderTest, AStopThatCannotCompleteTheFileAnswersItsFailure) {
   }
   EXPECT_FALSE(Recorder().IsRecording());
   EXPECT_EQ(Recorder().RecordStop(), RET_SUCCESS) << "nothing left to stop";
-  ASSERT_TRUE(std::filesystem::exists(path));
-  EXPECT_EQ(std::filesystem::file_size(path), written);
+  EXPECT_EQ(zvc_test::ReadBytes(path), earlier);
+  EXPECT_EQ(TemporaryFiles(), std::vector<std::string>{});
   EXPECT_NE(LogText().find("RecordStop file not completed"), std::string::npos) << LogText();
 }
 

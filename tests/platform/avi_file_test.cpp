@@ -371,7 +371,7 @@ TEST_F(AviFileTest, PathsOtherThanRegularFilesAreRefusedAndLeftAlone) {
   const std::string device = Path("null");
   std::filesystem::create_symlink("/dev/null", device);
   EXPECT_EQ(AviFile::Create(device, &error), nullptr);
-  EXPECT_EQ(error, "not a regular file");
+  EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
   EXPECT_TRUE(std::filesystem::exists("/dev/null"));
   EXPECT_TRUE(std::filesystem::is_symlink(device));
 }
@@ -383,11 +383,16 @@ TEST_F(AviFileTest, PathsAreFilesNeverProtocols) {
   std::filesystem::current_path(m_dir);
   std::string error;
   auto file = AviFile::Create("pipe:1", &error);
-  const bool created = std::filesystem::exists(Path("pipe:1"));
-  if (file) file->Discard();
+  AviStreamInfo stream;
+  stream.dwScale = 100;
+  stream.dwRate = 100;
+  BitmapInfo format;
+  InitGreyBitmapInfo(&format, 8, 4, 24);
+  const bool closed = file && file->CreateStream(stream) && file->MakeCompressedStream(AviCodec::kUncompressed, {}) &&
+                      file->SetFormat(format.bmiHeader, format.bmiColors) && file->Close();
   std::filesystem::current_path(cwd);
-  EXPECT_NE(file, nullptr);
-  EXPECT_TRUE(created);
+  EXPECT_TRUE(closed) << error;
+  EXPECT_TRUE(std::filesystem::is_regular_file(Path("pipe:1")));
 }
 
 TEST_F(AviFileTest, CodesMapOntoEncoders) {

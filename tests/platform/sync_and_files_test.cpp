@@ -167,6 +167,32 @@ TEST_F(Files, OnlyRegularFilesAreReadOrReplaced) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 5);  // no temporary file left
 }
 
+// A session leader without a terminal that is given a terminal's path
+// does not take it as its controlling terminal: the loaders open without
+// it.
+TEST(Loaders, NeverMakeATerminalTheControllingOne) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (setsid() < 0 || master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) _exit(2);
+    const std::string terminal = ptsname(master);
+    std::vector<uint8_t> data;
+    const bool refused = ReadRegularFile(terminal.c_str(), 100, &data) == RegularFileRead::kNotRegular &&
+                         OpenRegularFileForReading(terminal.c_str()) == nullptr;
+    // Only a process with a controlling terminal can open this.
+    const bool controlling = open("/dev/tty", O_RDWR | O_NOCTTY) >= 0;
+    _exit(!refused ? 3 : controlling ? 1 : 0);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "no terminal can be made here";
+  EXPECT_NE(WEXITSTATUS(status), 3) << "the terminal was read";
+  EXPECT_NE(WEXITSTATUS(status), 1) << "the terminal became the controlling one";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 // A save never ends the process: with the signals' default actions in
 // place, a reader that goes away (SIGPIPE) and a file-size limit (SIGXFSZ)
 // fail the save, and neither signal is left pending afterwards.
