@@ -254,9 +254,10 @@ class CDevice : private EepromRequests,
   PreviewEngine& Preview() { return m_Preview; }
   int m_nResetCount = 0, m_nUsbResetCount = 0, m_nRecoverCount = 0;
   int CheckFieldOfView(int colStart, int rowStart, int colSize, int rowSize, int colMode, int rowMode);
-  // Stream mode of the camera (-3 without it).
-  int StreamStart() override;
-  int StreamStop() override;
+  // Stream mode of the camera (-3 without it; -6 while the 3D acquisition
+  // runs).
+  int StreamStart();
+  int StreamStop();
   // Start and stop of a preview with the engine asked for; a stop stops
   // the engine that runs.
   int StartPreview(bool parallel) { return m_Preview.StartPreview(parallel); }
@@ -631,6 +632,8 @@ class CDevice : private EepromRequests,
   void FinishPendingRead();
   // Cancels the read in flight through the driver, under m_mtxReadStart.
   void CancelReadInFlight();
+  // The stream on or off.
+  int SwitchStream(bool on);
   // The read itself, inside the gate.
   int ReadFrame(uint8_t* buffer, uint32_t size);
   // Clear feature, reset pipe or reset device: needs ownership. The error
@@ -702,6 +705,11 @@ class CDevice : private EepromRequests,
   int CaptureTimeOutMs() const override { return m_nCaptureTimeOut; }
   int DeviceIndex() const override { return m_nDeviceIndex; }
   void SetCaptureTimeOutMs(int ms) override { m_nCaptureTimeOut = ms; }
+  int BeginAcquisitionRun(bool mayWait, FrameFormat* run) override {
+    return m_Preview.BeginAcquisitionRun(mayWait, run);
+  }
+  void EndAcquisitionRun() override { m_Preview.EndAcquisitionRun(); }
+  int SwitchRunStream(bool on) override;
 };
 
 }  // namespace zvc
