@@ -64,6 +64,10 @@ int CDevice::SwitchRunStream(bool on) {
 }
 
 int CDevice::SwitchStream(bool on) {
+  // A read under way waits on the pipe the camera is about to leave: it is
+  // ended and made again once the switch is done, on the pipe the frames
+  // then come through.
+  const StreamSwitchScope switching(*this);
   if (on) {
     VendorCmd_ResetDevice(1);
     UsbdCmd_Reset();

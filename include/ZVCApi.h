@@ -422,7 +422,9 @@ ZVC_EXPORT int ZVC_AWAIBA_GetSplitSegment(int nIndex, bool* pbSplit);
  * setting stops and restarts the preview around its change waits for the
  * preview to run again (up to the capture time-out, then -8). While a 3D
  * acquisition runs on the camera, captures answer -6 (its frames are its
- * own). */
+ * own). A stream start or stop ends a frame read another thread waits on,
+ * which is then made again in the new mode: that capture waits for a frame
+ * of its own and does not fail. */
 ZVC_EXPORT int ZVC_CaptureRawData(int nIndex, uint8_t* data);
 ZVC_EXPORT int ZVC_CaptureRgbData(int nIndex, uint8_t* data);
 ZVC_EXPORT int ZVC_CaptureRgbDataEx(int nIndex, uint8_t* data, int* pnWidth, int* pnHeight, int* pnBitCount);

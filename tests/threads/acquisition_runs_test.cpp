@@ -2,7 +2,9 @@
 // preview: while it runs, nothing else reads the camera's frames and
 // nothing changes their format, window or trigger (those calls answer -6
 // at once, and nothing reaches the camera), a preview does not start, and
-// the acquisition does not start beside a preview. A watchdog ends a test
+// the acquisition does not start beside a preview. A stream switch ends the
+// frame read in flight, which is then made again in the new mode, so no
+// read waits for a frame that can no longer come. A watchdog ends a test
 // that hangs.
 #include <array>
 #include <atomic>
@@ -55,6 +57,18 @@ class AcquisitionRuns : public LibraryTest {
     EXPECT_EQ(row, kWindowRow);
     EXPECT_EQ(width, kWindowWidth);
     EXPECT_EQ(height, kWindowHeight);
+  }
+  // Camera resets sent after a failed read (a reset for a set-up has value 1).
+  static int ResetsAfterFailedReads() {
+    int resets = 0;
+    for (int i = 0; i < ZVCSim_JournalCount(); ++i) {
+      ZVCSimJournalEntry e{};
+      if (ZVCSim_JournalGet(i, &e) == 1 && e.call == ZVCSIM_CALL_IOCTL && e.code == 0x222000 && e.request == 0xDB &&
+          e.value != 1) {
+        ++resets;
+      }
+    }
+    return resets;
   }
 
   void TearDown() override {
@@ -211,6 +225,34 @@ TEST_F(AcquisitionRuns, CapturesAndDarkFramesAreRefusedWhileAnAcquisitionRunsAnd
   }
   triggering = false;
   trigger.join();
+}
+
+// ---- a stream switch against a frame read in flight, with the read
+// time-out infinite (as after the 3D set-up)
+
+TEST_F(AcquisitionRuns, AStreamSwitchEndsTheReadInFlightWhichThenGetsAFrameOfItsOwn) {
+  Watchdog watchdog(kWatchdogSeconds);
+  SetUp3D(true);  // a read waits for a trigger, without limit
+  for (const bool streamFirst : {true, false}) {
+    watchdog.Kick(streamFirst ? "a stream stop against a stream read" : "a stream start against a plain read");
+    if (streamFirst) {
+      ASSERT_EQ(ZVC_StreamStart(0), 1);
+    }
+    ZVCSim_JournalClear();
+    std::atomic<int> captured{0};
+    std::thread capture([&] { captured = ZVC_CaptureRawData(0, g_frame.data()); });
+    ASSERT_TRUE(WaitForPendingRead());
+    EXPECT_EQ(streamFirst ? ZVC_StreamStop(0) : ZVC_StreamStart(0), 1);
+    // The read was ended and waits again, in the new mode, for a frame that comes.
+    EXPECT_TRUE(WaitForPendingRead());
+    ZVCSim_ExternalTrigger(0);
+    capture.join();
+    EXPECT_EQ(captured, 1) << (streamFirst ? "after the stream stop" : "after the stream start");
+    EXPECT_EQ(ResetsAfterFailedReads(), 0) << "the switch ended the read: the camera did not fail";
+    if (!streamFirst) {
+      ASSERT_EQ(ZVC_StreamStop(0), 1);
+    }
+  }
 }
 
 }  // namespace
