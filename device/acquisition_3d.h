@@ -9,9 +9,14 @@
 // Life cycle: not set up -> set up (Init3D) -> acquiring (StartAcquisition)
 // -> set up (StopAcquisition) -> not set up (UnInit3D). Most settings answer
 // -6 while an acquisition runs or starts or stops; the Z range, Y step,
-// threshold and obliterate flag may change at any time. Neither thread is
-// ever killed: every wait in them is bounded, and a stop ends a frame read
-// they wait on with the packet-end request.
+// threshold and obliterate flag may change at any time. The acquisition is
+// a run of the camera's owner (the preview's, PreviewEngine): from its
+// start to the end of its stop it has the camera's frames, reads them with
+// the frame format and window it started with, and the owner refuses what
+// may not happen beside it (captures, previews, changes of the format,
+// window, trigger or stream). Neither thread is ever killed: every wait in
+// them is bounded, and a stop ends a frame read they wait on with the
+// packet-end request.
 #pragma once
 
 #include <atomic>
@@ -56,8 +61,12 @@ class Acquisition3DHost {
   // The read-modify-write of bits of a shadowed register (the others kept).
   virtual int Fpga_UpdateRelateRegBits(uint8_t reg, uint16_t mask, uint16_t bits) = 0;
   virtual int TriggerModeFromShadow() const = 0;
-  virtual int StreamStart() = 0;
-  virtual int StreamStop() = 0;
+  // The acquisition's run with the camera's owner (PreviewEngine): 1 with
+  // the frame format its reads keep, or the owner's refusal (-6).
+  virtual int BeginAcquisitionRun(bool mayWait, FrameFormat* run) = 0;
+  virtual void EndAcquisitionRun() = 0;
+  // The run's own stream switch, which nothing else may make meanwhile.
+  virtual int SwitchRunStream(bool on) = 0;
   // Ends the frame read a thread waits on.
   virtual int VendorCmd_SendPktEnd() = 0;
   // Frame reads wait this long (-1: without limit).
@@ -161,7 +170,8 @@ class Acquisition3D {
   // ---- acquisition
   // 1 (also when running); -22 without set-up; -26 when the buffers cannot
   // be made (no profiles, an empty field of view, no memory); -8 when a
-  // thread cannot be started; -6 from a 3D callback once a stop began.
+  // thread cannot be started; -6 while a preview runs (or is owed a
+  // restart) on the camera, and from a 3D callback once a stop began.
   int StartAcquisition();
   // Ends both threads within bounded waits. 1; -6 from a 3D callback.
   int StopAcquisition();
@@ -191,7 +201,7 @@ class Acquisition3D {
   int SetLaserMode(int mode);
   template <class Callback>
   int Register(Callback* slot, void** contextSlot, Callback callback, void* context);
-  bool AllocAcquisitionBuffers();
+  bool AllocAcquisitionBuffers(const FieldOfView& window);
   void FreeAcquisitionBuffers();
   uint32_t TriggerSignalsPerFrame() const;
   void CaptureThreadX();
@@ -199,6 +209,11 @@ class Acquisition3D {
   // Waits for a thread, first within `boundMs`; then logs `error` and keeps
   // ending its frame read until it has gone.
   void WaitForThread(PreviewWorker& worker, uint32_t boundMs, const char* error);
+  // Ends the capture thread (its frame read ended by the packet end).
+  void EndCaptureThread();
+  // The end of a run once its threads have gone and its stream is off: the
+  // buffers freed, the camera's frames back to its owner.
+  void EndRun();
 
   Acquisition3DHost& m_Host;
   EepromMap& m_Eeprom;
@@ -219,6 +234,7 @@ class Acquisition3D {
   Scan3DCallbacks m_Callbacks;
 
   int m_nColSize = 0, m_nRowSize = 0;
+  FrameFormat m_RunFormat;  // what the capture thread reads with, fixed at the start
   FrameRing m_Ring;
   ScanAssembler m_Assembler{m_Settings};
   // Set by a stop, cleared by a start (manual reset: the threads look at

@@ -26,10 +26,9 @@ uint32_t Acquisition3D::TriggerSignalsPerFrame() const {
   return whole == 0 ? 1 : whole;
 }
 
-bool Acquisition3D::AllocAcquisitionBuffers() {
+bool Acquisition3D::AllocAcquisitionBuffers(const FieldOfView& fov) {
   FreeAcquisitionBuffers();
   if (m_nNumberOfProfiles <= 0) return false;
-  const FieldOfView& fov = m_Host.FieldOfViewRecord(kCaptureFov);
   m_nColSize = fov.nColSize;
   m_nRowSize = fov.nRowSize;
   if (m_nColSize <= 0 || m_nRowSize <= 0) return false;
@@ -68,25 +67,36 @@ int Acquisition3D::StartAcquisition() {
   // Another library thread (a preview's, where its callbacks run) waits for
   // no start or stop under way: that one may be stopping this very thread's
   // preview for its stream switch.
+  const bool mayWait = !IsLibraryWorkerThread();
   std::unique_lock<platform::Mutex> lock(m_mtxControl, std::defer_lock);
-  if (IsLibraryWorkerThread()) {
-    if (!lock.try_lock()) return RET_ILLEGALOPERATION;
-  } else {
+  if (mayWait) {
     lock.lock();
+  } else if (!lock.try_lock()) {
+    return RET_ILLEGALOPERATION;
   }
   if (m_b3DAcquiring) return RET_SUCCESS;
   if (!m_b3DInited) return RET_3DNOTINIT;
-  if (!AllocAcquisitionBuffers()) return RET_3DINITFAIL;
+  // The camera's frames become the acquisition's, with the format and
+  // window they have now: the ring is made for them.
+  FrameFormat run;
+  if (const int claimed = m_Host.BeginAcquisitionRun(mayWait, &run); claimed != RET_SUCCESS) return claimed;
+  if (!AllocAcquisitionBuffers(run.window)) {
+    m_Host.EndAcquisitionRun();
+    return RET_3DINITFAIL;
+  }
+  m_RunFormat = run;
   m_Log.Print(3, "CDevice:: ++ StartAcquisition");
-  m_Host.StreamStart();
+  m_Host.SwitchRunStream(true);
   if (!m_CaptureThread.Start([this] { CaptureThreadX(); })) {
-    FreeAcquisitionBuffers();
+    m_Host.SwitchRunStream(false);
+    EndRun();
     return RET_FAIL;
   }
   if (!m_DealThread.Start([this] { DealThreadX(); })) {
     m_hCaptureStop.Set();
-    WaitForThread(m_CaptureThread, kCaptureGraceMs, " ===== ERROR:  StopAcquisition capture thread stop error");
-    FreeAcquisitionBuffers();
+    EndCaptureThread();
+    m_Host.SwitchRunStream(false);
+    EndRun();
     return RET_FAIL;
   }
   m_b3DAcquiring = true;
@@ -102,7 +112,7 @@ void Acquisition3D::CaptureThreadX() {
       if (m_Ring.Full()) continue;
     }
     uint8_t* slot = m_Ring.WriteSlot();
-    const int ret = m_Road.CaptureRawData(slot);
+    const int ret = m_Road.ReadRunFrame(slot, m_RunFormat);
     m_Log.Print(3, "===== CDevice::CaptureThreadX Catpure image m_nCurWriteIndex=%02d DataBuffer=%p nRet=%d",
                 m_Ring.WriteIndex(), static_cast<void*>(slot), ret);
     if (ret == RET_SUCCESS) {
@@ -153,14 +163,27 @@ int Acquisition3D::StopAcquisition() {
   m_hDealStop.Set();
   m_Ring.frameReady.Set();  // the processing thread need not wait out its turn
   m_Ring.frameFreed.Set();
-  if (!m_CaptureThread.WaitFor(kCaptureGraceMs)) m_Host.VendorCmd_SendPktEnd();
-  m_Host.StreamStop();
+  EndCaptureThread();
+  m_Host.SwitchRunStream(false);
   WaitForThread(m_DealThread, kThreadStopMs, " ===== ERROR:  StopAcquisition deal thread stop error");
-  WaitForThread(m_CaptureThread, kThreadStopMs, " ===== ERROR:  StopAcquisition capture thread stop error");
-  FreeAcquisitionBuffers();
   m_b3DAcquiring = false;
+  EndRun();
   m_Log.Print(3, "CDevice:: -- StopAcquisition");
   return RET_SUCCESS;
+}
+
+void Acquisition3D::EndCaptureThread() {
+  // The packet end ends the frame read the thread waits on. The stream
+  // stops only once the thread has gone, so the switch never meets a read
+  // of the acquisition's.
+  if (!m_CaptureThread.WaitFor(kCaptureGraceMs)) m_Host.VendorCmd_SendPktEnd();
+  WaitForThread(m_CaptureThread, kThreadStopMs, " ===== ERROR:  StopAcquisition capture thread stop error");
+}
+
+void Acquisition3D::EndRun() {
+  FreeAcquisitionBuffers();
+  // Captures, previews and changes may go on from here.
+  m_Host.EndAcquisitionRun();
 }
 
 void Acquisition3D::WaitForThread(PreviewWorker& worker, uint32_t boundMs, const char* error) {

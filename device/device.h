@@ -254,9 +254,11 @@ class CDevice : private EepromRequests,
   PreviewEngine& Preview() { return m_Preview; }
   int m_nResetCount = 0, m_nUsbResetCount = 0, m_nRecoverCount = 0;
   int CheckFieldOfView(int colStart, int rowStart, int colSize, int rowSize, int colMode, int rowMode);
-  // Stream mode of the camera (-3 without it).
-  int StreamStart() override;
-  int StreamStop() override;
+  // Stream mode of the camera (-3 without it; -6 while the 3D acquisition
+  // runs). A frame read under way is ended and read again once the stream
+  // has switched.
+  int StreamStart();
+  int StreamStop();
   // Start and stop of a preview with the engine asked for; a stop stops
   // the engine that runs.
   int StartPreview(bool parallel) { return m_Preview.StartPreview(parallel); }
@@ -632,8 +634,24 @@ class CDevice : private EepromRequests,
   // Waits for a cancelled or failed read to end, so the driver writes
   // nothing more into its buffer.
   void FinishPendingRead();
-  // Cancels the read in flight through the driver, under m_mtxReadStart.
-  void CancelReadInFlight();
+  // Cancels the read in flight through the driver, under m_mtxReadStart;
+  // `bySwitch` when a stream switch ends it (the read is made again).
+  void CancelReadInFlight(bool bySwitch = false);
+  // The stream on or off, with no frame read in flight (StreamSwitchScope).
+  int SwitchStream(bool on);
+  // No frame read runs while the camera switches its stream: the one under
+  // way is ended, one about to start does not, and both are made again
+  // (CatchOneFrame) once the scope has ended, in the new mode.
+  class StreamSwitchScope {
+   public:
+    explicit StreamSwitchScope(CDevice& device);
+    ~StreamSwitchScope();
+    StreamSwitchScope(const StreamSwitchScope&) = delete;
+    StreamSwitchScope& operator=(const StreamSwitchScope&) = delete;
+
+   private:
+    CDevice& m_Device;
+  };
   // The read itself, inside the gate.
   int ReadFrame(uint8_t* buffer, uint32_t size);
   // Clear feature, reset pipe or reset device: needs ownership. The error
@@ -655,6 +673,8 @@ class CDevice : private EepromRequests,
   platform::Mutex m_mtxReadStart{platform::LockId::kReadStart};  // a read's start against the abort at shutdown
   std::atomic<bool> m_bReadsAborted{false};
   std::atomic<bool> m_bReadCancelled{false};  // the read in flight was cancelled by the library
+  std::atomic<bool> m_bReadSwitched{false};   // ... by a stream switch: it is made again
+  bool m_bStreamSwitching = false;             // under m_mtxReadStart: no read starts
   CameraLog m_Log;  // ZVC_LogSet may replace its file while other threads log
 
 
@@ -706,6 +726,11 @@ class CDevice : private EepromRequests,
   int CaptureTimeOutMs() const override { return m_nCaptureTimeOut; }
   int DeviceIndex() const override { return m_nDeviceIndex; }
   void SetCaptureTimeOutMs(int ms) override { m_nCaptureTimeOut = ms; }
+  int BeginAcquisitionRun(bool mayWait, FrameFormat* run) override {
+    return m_Preview.BeginAcquisitionRun(mayWait, run);
+  }
+  void EndAcquisitionRun() override { m_Preview.EndAcquisitionRun(); }
+  int SwitchRunStream(bool on) override;
 };
 
 }  // namespace zvc

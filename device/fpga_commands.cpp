@@ -145,10 +145,14 @@ int CDevice::FPGA_EmptyFrameBuffer() {
   LogPrint(4, "CDevice:: ++ FPGA_EmptyFrameBuffer()  ");
   int ret;
   {
-    // Only a camera that can empty its buffer loses its preview frames to it.
+    // Only a camera that can empty its buffer loses its preview frames to
+    // it; the 3D acquisition's frames are not dropped under it.
     PreviewChangeScope change(m_Preview);
-    StreamStopScope<CDevice> stream(*this, m_bIsStreamStart, m_csBus);
-    ret = Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kEmptyFrameBufferBit, fpga::kEmptyFrameBufferBit);
+    ret = change.Code();
+    if (ret == RET_SUCCESS) {
+      StreamStopScope<CDevice> stream(*this, m_bIsStreamStart, m_csBus);
+      ret = Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kEmptyFrameBufferBit, fpga::kEmptyFrameBufferBit);
+    }
   }
   LogPrint(4, "CDevice:: -- FPGA_EmptyFrameBuffer()  ");
   return ret;

@@ -42,6 +42,12 @@ int CDevice::ReadFrame(uint8_t* buffer, uint32_t size) {
     std::lock_guard<platform::Mutex> start(m_mtxReadStart);
     if (m_bReadsAborted) return RET_FAIL;
     m_bReadCancelled = false;
+    m_bReadSwitched = false;
+    if (m_bStreamSwitching) {
+      // The stream is switching: this read is made once it has.
+      m_bReadCancelled = m_bReadSwitched = true;
+      return RET_FAIL;
+    }
     m_hIoEvent.Reset();
     m_Overlapped.hEvent = &m_hIoEvent;
     if (m_bIsStreamStart) {
@@ -107,17 +113,24 @@ int CDevice::CatchOneFrame(uint8_t* buffer, uint32_t size) {
   if (!OwnsCamera()) return RET_DEVICECLOSED;
   if (buffer == nullptr || size == 0) return RET_PARAMERROR;
   int ret;
-  bool cancelled;
-  {
+  bool cancelled, switched;
+  do {
     platform::CriticalSectionLock bus(m_csBus);
     // Line-scan cameras redo their black level after a recovery.
     if (m_bNeedReInit) LineScan_AutoBlackLevel(true);
+    // No read is in flight while this thread has the bus: the marks are
+    // this read's from here on (a read that never starts leaves them clear).
+    m_bReadCancelled = m_bReadSwitched = false;
     ret = Bus_CatchOneFrame(buffer, size);
     cancelled = ret != RET_SUCCESS && m_bReadCancelled;
+    switched = cancelled && m_bReadSwitched;
     // A failed read is ended before the bus is free again: every read shares
     // one overlapped record, and the buffer goes back to its owner.
     if (ret != RET_SUCCESS && ret != RET_DEVICECLOSED && ret != RET_ZEROFRAME && ret != RET_INVALIDFRAME) CancelIo();
-  }
+    // A stream switch ended the read (its frame would never come through
+    // the pipe the camera left): it is made again once the switch, which
+    // waits for the bus, is done.
+  } while (switched && !m_bReadsAborted);
   // Reads the library itself ended (its shutdown, a preview stop) are no
   // fault of the camera: they start no reset or recovery.
   if (m_bReadsAborted || cancelled) return ret;
@@ -205,11 +218,30 @@ void CDevice::CancelReadOf(std::thread::id reader) {
   if (m_Overlapped.issuer.load() == reader) CancelReadInFlight();
 }
 
-void CDevice::CancelReadInFlight() {
+void CDevice::CancelReadInFlight(bool bySwitch) {
   const platform::DriverHandle handle = m_hDevice.load();
   if (handle == platform::kInvalidDriverHandle || m_Overlapped.done) return;
   m_bReadCancelled = true;
+  m_bReadSwitched = bySwitch;
   platform::DriverCancelIoEx(handle, &m_Overlapped);
+}
+
+CDevice::StreamSwitchScope::StreamSwitchScope(CDevice& device) : m_Device(device) {
+  {
+    std::lock_guard<platform::Mutex> start(device.m_mtxReadStart);
+    device.m_bStreamSwitching = true;
+    device.CancelReadInFlight(true);
+  }
+  // The ended read leaves the bus; the next one waits here.
+  device.m_csBus.lock();
+}
+
+CDevice::StreamSwitchScope::~StreamSwitchScope() {
+  {
+    std::lock_guard<platform::Mutex> start(m_Device.m_mtxReadStart);
+    m_Device.m_bStreamSwitching = false;
+  }
+  m_Device.m_csBus.unlock();
 }
 
 int CDevice::CancelIo() {

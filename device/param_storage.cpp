@@ -23,6 +23,9 @@ int CDevice::ParamErase() {
 }
 
 int CDevice::LoadParamFromCamera() {
+  // A block programs windows, formats and triggers: none while the 3D
+  // acquisition runs.
+  if (const int refused = m_Preview.Beside(CameraCall::kChange); refused != RET_SUCCESS) return refused;
   ParamBlock block{};
   const int ret = m_Eeprom.ReadParam(reinterpret_cast<uint8_t*>(&block));
   if (ret != RET_SUCCESS) return ret;
@@ -43,6 +46,7 @@ int CDevice::SaveParamToFile(const char* path) {
 
 int CDevice::LoadParamFromFile(const char* path) {
   if (path == nullptr) return RET_PARAMERROR;
+  if (const int refused = m_Preview.Beside(CameraCall::kChange); refused != RET_SUCCESS) return refused;
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::OpenRegularFileForReading(path), &std::fclose);
   if (!file) return RET_FAIL;
   ParamBlock block{};

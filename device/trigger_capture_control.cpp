@@ -29,6 +29,7 @@ bool HasCaptureControl(const DeviceCapability& cap) { return (cap.m_FpgaCap & kF
 
 int TriggerControl::StartEndModeSet(int mode) {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
+  if (const int refused = ChangeRefusal(); refused != RET_SUCCESS) return refused;
   const uint8_t low = (mode >= 0 && mode <= 5) ? kStartEndModeBytes[mode] : kStartEndModeBytes[0];
   return m_Host.Fpga_UpdateRelateRegBits(fpga::kStartEndMode, static_cast<uint16_t>(~kKeptModeBits), low);
 }
@@ -48,6 +49,7 @@ int TriggerControl::CaptureSoftwareStart() {
 
 int TriggerControl::CaptureStartDelaySet(uint16_t delay) {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
+  if (const int refused = ChangeRefusal(); refused != RET_SUCCESS) return refused;
   return m_Host.Fpga_WriteRelateRegValue(kCapStartDelay, delay, nullptr);
 }
 
@@ -59,6 +61,7 @@ int TriggerControl::CaptureStartDelayGet(uint16_t* delay) {
 
 int TriggerControl::CaptureStartFilterSet(uint16_t filter) {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
+  if (const int refused = ChangeRefusal(); refused != RET_SUCCESS) return refused;
   return m_Host.Fpga_WriteRelateRegValue(kCapStartFilter, filter, nullptr);
 }
 
@@ -70,6 +73,7 @@ int TriggerControl::CaptureStartFilterGet(uint16_t* filter) {
 
 int TriggerControl::CaptureMultiLineSet(uint16_t lines) {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
+  if (const int refused = ChangeRefusal(); refused != RET_SUCCESS) return refused;
   // No frame read may run while the frame length changes.
   platform::CriticalSectionLock bus(m_Host.FrameReadLock());
   const int ret = m_Host.Fpga_WriteRelateRegValue(fpga::kMultiLine, lines, nullptr);

@@ -61,6 +61,7 @@ int TriggerControl::SetFixedFrameRateEx(float fps) {
   const RateEncoding encoding = EncodingOf(m_Cap);
   const RateRange range = RangeOf(encoding);
   if (!(fps >= range.min && fps <= range.max)) return RET_PARAMERROR;  // NaN too
+  if (const int refused = ChangeRefusal(); refused != RET_SUCCESS) return refused;
   switch (encoding) {
     case RateEncoding::kFpgaClocks: {
       const float clocks = std::trunc(m_Cap.m_fFpgaClkMHz * kMicrosecondsPerSecond / fps);

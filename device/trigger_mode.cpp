@@ -87,8 +87,11 @@ int TriggerControl::TriggerStatusGet(int* status) {
   return RET_SUCCESS;
 }
 
+int TriggerControl::ChangeRefusal() { return m_Host.PreviewOwner().Beside(CameraCall::kChange); }
+
 int TriggerControl::WriteWorkingModeIdle(uint16_t mask, uint16_t bits) {
   PreviewChangeScope change(m_Host.PreviewOwner());
+  if (change.Code() != RET_SUCCESS) return change.Code();
   StreamStopScope<TriggerHost> stream(m_Host, m_Host.IsStreamStarted(), m_Host.FrameReadLock());
   // The working mode is read again here, under the register lock: the
   // preview stop above waited, and another setter may have changed it.

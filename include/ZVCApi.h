@@ -440,7 +440,11 @@ ZVC_EXPORT int ZVC_AWAIBA_GetSplitSegment(int nIndex, bool* pbSplit);
  * size, or under 4 x 4 for the Laplacian filter) answers -1 and leaves the
  * buffer as it was, though raw captures of it work. A capture made while a
  * setting stops and restarts the preview around its change waits for the
- * preview to run again (up to the capture time-out, then -8). */
+ * preview to run again (up to the capture time-out, then -8). While a 3D
+ * acquisition runs on the camera, captures answer -6 (its frames are its
+ * own). A stream start or stop ends a frame read another thread waits on,
+ * which is then made again in the new mode: that capture waits for a frame
+ * of its own and does not fail. */
 ZVC_EXPORT int ZVC_CaptureRawData(int nIndex, uint8_t* data);
 ZVC_EXPORT int ZVC_CaptureRgbData(int nIndex, uint8_t* data);
 ZVC_EXPORT int ZVC_CaptureRgbDataEx(int nIndex, uint8_t* data, int* pnWidth, int* pnHeight, int* pnBitCount);
@@ -697,7 +701,8 @@ ZVC_EXPORT int ZVC_PreviewGetDefaultMode(int nIndex, int* pPreviewMode);
  * (starting nothing) when the preview field of view cannot be programmed
  * (on a CCD camera, a window other than its frame); a stop returns the
  * sensor to the capture field of view and always answers 1 once the
- * preview thread has ended. */
+ * preview thread has ended. A start answers -6 while a 3D acquisition runs
+ * on the camera. */
 ZVC_EXPORT int ZVC_PreviewStart(int nIndex, bool bStart);
 /* As ZVC_PreviewStart, with the engine chosen by bParallel: the parallel
  * engine reads frames on one thread into a ring of ZVC_SetBufferCount
@@ -1141,7 +1146,19 @@ typedef void (*ZVC3D_POINT_CLOUD_IMAGE_CALLBACK)(int nIndex, unsigned char* pIma
 /* Set-up and release: ZVC3D_Inital sets every camera up for 3D from the
  * run parameters stored in it (ZVC_Init followed by ZVC3D_Inital sets up
  * nothing); ZVC3D_UnInitial is ZVC_UnInit. Per camera, -22 means the camera
- * has no 3D set-up and -6 that an acquisition runs. */
+ * has no 3D set-up and -6 that an acquisition runs.
+ *
+ * From its start to the end of its stop an acquisition has the camera's
+ * frames and keeps the frame format, window and trigger it started with.
+ * Meanwhile every other call that would read the camera's frames or change
+ * them answers -6 at once and changes nothing: captures and stream reads,
+ * dark and flat frames, a preview start, ZVC_StreamStop,
+ * ZVC_EmptyFrameBuffer, the parameter loads (ZVC_LoadParamFromFile,
+ * ZVC_LoadParamFromCamera), the image format and 16-bit transfer, the
+ * window starts of ZVC_SetParam, and the trigger settings (mode, method,
+ * delay, signal period, fixed frame rate, capture control, input filter,
+ * and ZVC_SetParam's trigger ids). The field-of-view setters answer -23 on
+ * a camera set up for 3D, acquiring or not. */
 
 /* The number of cameras the driver offers now (counted afresh; written only
  * after ZVC3D_Inital or ZVC_Init, while the 32-bit library writes -5 before).
@@ -1210,11 +1227,14 @@ ZVC_EXPORT int ZVC3D_GetMaxNumberOfProfilesToCapture(int nIndex, int* pnProfiles
 /* The acquisition: profiles and clouds reach the callbacks, which run on
  * the library's processing thread with no lock of the library held. Start
  * answers -26 when its buffers cannot be made (no profiles or an empty
- * region), and -6 when called from a 3D callback while another thread
- * stops the acquisition (the stop waits for that callback to return), or
- * from a preview callback while another thread starts or stops it; stop
- * ends both threads within bounded waits and answers -6 when called from a
- * 3D or preview callback (on a thread of the library). */
+ * region); -6 while a preview runs on the camera (or a setting is about to
+ * start it again); and -6 when called from a 3D callback while another
+ * thread stops the acquisition (the stop waits for that callback to
+ * return), or from a preview callback while another thread starts or stops
+ * it or a preview operation is under way. A capture or dark frame under way
+ * ends before the acquisition starts. Stop ends both threads within bounded
+ * waits and answers -6 when called from a 3D or preview callback (on a
+ * thread of the library). */
 ZVC_EXPORT int ZVC3D_StartAcquisition(int nIndex);
 ZVC_EXPORT int ZVC3D_StopAcquisition(int nIndex);
 

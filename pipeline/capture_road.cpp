@@ -134,6 +134,13 @@ int CaptureRoad::StreamReadRawDataEx(uint8_t* buffer) {
                      [&](const FrameFormat& f) { return m_Host.CatchOneFrame(buffer, f.window.ulTotalBytes); });
 }
 
+int CaptureRoad::ReadRunFrame(uint8_t* buffer, const FrameFormat& run) {
+  // The reports of the frame's steps reach the application once the read
+  // has left the camera's locks.
+  platform::ApplicationCallDeferral reports;
+  return CatchRawData(run.choice, buffer, run.window, false);
+}
+
 int CaptureRoad::CatchRawData(const FrameChoice& c, uint8_t* buffer, const FieldOfView& fov, bool preview) {
   if (buffer == nullptr) return RET_PARAMERROR;
   m_Log.Print(3, "CDevice:: ++ CatchRawData.");

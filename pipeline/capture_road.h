@@ -152,6 +152,11 @@ class CaptureRoad {
   int StreamReadRawDataEx(uint8_t* buffer);
   int CaptureRawDataAfterEmptyFrameBuffer(uint8_t* buffer);
   int CaptureRgbDataAfterEmptyFrameBuffer(uint8_t* buffer);
+  // One raw frame of a run that has the camera's frames (the 3D
+  // acquisition), read and post-processed with the frame format the run
+  // started with, so it always fits the run's buffers. The capture entries
+  // answer -6 meanwhile, so it takes no entry lock.
+  int ReadRunFrame(uint8_t* buffer, const FrameFormat& run);
 
   // ---- the road's steps, also run by the preview engines. The engines'
   // entries read the settings once (Choice()) and hand them to the steps.

@@ -14,6 +14,10 @@ int CaptureRoad::SetImageFormat(int format) {
   // Formats run from 0 to 11; a larger value would be stored and then make
   // every capture deliver nothing while answering success.
   if (format < 0 || format > kLastFormat) return RET_PARAMERROR;
+  // Not beside the 3D acquisition, which reads with the format it started
+  // with (a 16-bit format would change the frames' size: that setter
+  // refuses too).
+  if (const int refused = m_Host.PreviewOwner().Beside(CameraCall::kChange); refused != RET_SUCCESS) return refused;
   int handOver = RET_SUCCESS;
   {
     // The preview thread reads the flag in its raw step.

@@ -21,13 +21,31 @@
 // again on it once the entry lock is free (RepairAfterCapture), or stops
 // with an error line when even that fails: it never reads frames of another
 // window as its own.
+//
+// The preview's owner is the owner of what runs on the camera: it knows the
+// 3D acquisition's run too, and one rule (CameraCall) answers what may
+// happen beside each run. Beside a preview run a capture pauses it and a
+// change restarts it; the 3D acquisition cannot share its frames. Beside
+// the 3D acquisition, which reads every frame with the format, window and
+// trigger it started with, a capture, a dark or flat frame, a preview
+// start and every change of the frame format, the window, the trigger or
+// the stream answer -6.
 #pragma once
 
 #include <cstdint>
 
 namespace zvc {
 
+// What a call would do beside the camera's runs.
+enum class CameraCall : uint8_t {
+  kCapture,           // read frames of its own (a capture, a dark or flat frame)
+  kChange,            // change the frame format, the window, the trigger or the stream
+  kPreviewStart,      // start a preview run
+  kAcquisitionStart,  // start the 3D acquisition
+};
+
 struct PreviewChangeTicket {
+  int code = 1;                 // 1, or -6 when a change may not be made beside the camera's runs
   bool held = false;            // it holds the preview's operation (its own, or joined when nested)
   bool owner = false;           // the outermost change of its thread
   bool restart = false;         // it stopped a running preview, to start it again at its end
@@ -36,13 +54,18 @@ struct PreviewChangeTicket {
 };
 
 struct PreviewCaptureTicket {
-  int code = 1;             // 1, or why the capture cannot go on (-8: the preview did not stop reading)
+  int code = 1;             // 1, or why the capture cannot go on (-8: the preview did not stop reading,
+                            // -6: the 3D acquisition has the camera's frames)
   bool pausedRun = false;   // it paused a running preview
   uint64_t run = 0;         // which run it paused
 };
 
 class PreviewControl {
  public:
+  // 1 when `call` may go on beside what runs on the camera now, else -6.
+  // Decided again where the call acts (under the preview's operation or
+  // the capture entry lock, which the 3D start takes too).
+  virtual int Beside(CameraCall call) = 0;
   virtual PreviewChangeTicket BeginChange() = 0;
   virtual void EndChange(const PreviewChangeTicket& ticket) = 0;
   // Under the capture entry lock.
@@ -63,6 +86,10 @@ class PreviewChangeScope {
   PreviewChangeScope(const PreviewChangeScope&) = delete;
   PreviewChangeScope& operator=(const PreviewChangeScope&) = delete;
 
+  // 1, or -6 when the change may not be made beside the camera's runs
+  // (the 3D acquisition runs): a change of the frame format, the window,
+  // the trigger or the stream answers it and changes nothing.
+  int Code() const { return m_Ticket.code; }
   // The change runs beside a preview run it cannot stop (from a library
   // thread): nothing that changes the frames' size may happen in it.
   bool FrameSizeFixed() const { return m_Ticket.frameSizeFixed; }

@@ -57,6 +57,8 @@ int PreviewEngine::StartPreview(bool parallel) {
                             : "CDevice:: -- StartPreviewSerial(). (Is Runnging)");
     return RET_FAIL;
   }
+  // Decided under the operation, which the 3D start takes too.
+  if (const int refused = Beside(CameraCall::kPreviewStart); refused != RET_SUCCESS) return refused;
   const int ret = StartRun(parallel, false);
   if (ret == RET_SUCCESS && !parallel) m_Log.Print(3, "CDevice:: -- StartPreviewSerial() RET_SUCCESS ");
   return ret;
@@ -151,6 +153,11 @@ void PreviewEngine::SetNextBufferCount(int count) {
   m_nBufferCount = PreviewSlotRing::LimitCount(count);
 }
 
+int PreviewEngine::Beside(CameraCall call) {
+  std::lock_guard<platform::Mutex> state(m_mtxState);
+  return m_State.Beside(call);
+}
+
 PreviewChangeTicket PreviewEngine::BeginChange() {
   PreviewChangeTicket ticket;
   const bool fromLibraryThread = IsLibraryWorkerThread();
@@ -161,6 +168,7 @@ PreviewChangeTicket PreviewEngine::BeginChange() {
     // takes the operation only when it is free (nothing starts or stops
     // meanwhile), and the change runs with a run's reading paused.
     ticket.held = TryAcquireOperation(state);
+    ticket.code = m_State.Beside(CameraCall::kChange);
     ticket.frameSizeFixed = !ticket.held || m_State.Exists();
     state.unlock();
     ticket.pausedReading = PauseReading();
@@ -169,6 +177,9 @@ PreviewChangeTicket PreviewEngine::BeginChange() {
   const bool nested = m_OperationThread == std::this_thread::get_id();
   AcquireOperation(state);
   ticket.held = true;
+  // Under the operation, which the 3D start takes too: no acquisition
+  // starts before the change has ended.
+  ticket.code = m_State.Beside(CameraCall::kChange);
   if (nested) return ticket;
   ticket.owner = true;
   if (!m_State.Exists()) return ticket;
@@ -202,6 +213,34 @@ void PreviewEngine::RestartAfterChange() {
   std::lock_guard<platform::Mutex> state(m_mtxState);
   m_State.EndRestart();
   PublishStatusLocked();
+}
+
+int PreviewEngine::BeginAcquisitionRun(bool mayWait, FrameFormat* run) {
+  // Under the operation no preview starts, stops or restarts: the answer
+  // beside a preview holds until the run has begun.
+  Operation operation(*this, mayWait ? Operation::kWait : Operation::kIfFree);
+  if (!operation.Held()) return RET_ILLEGALOPERATION;
+  if (const int refused = Beside(CameraCall::kAcquisitionStart); refused != RET_SUCCESS) return refused;
+  // A capture or dark frame under way holds the capture entry lock: it ends
+  // before the acquisition takes the frames, and later ones are refused.
+  platform::CriticalSectionLock api(m_Road.CaptureApiLock());
+  {
+    std::lock_guard<platform::Mutex> state(m_mtxState);
+    m_State.BeginAcquisition();
+  }
+  // A preview stop whose switch back the camera refused may have left the
+  // preview window programmed.
+  if (const int switched = m_Host.SwitchFieldOfView(kCaptureFov); switched != RET_SUCCESS) {
+    EndAcquisitionRun();
+    return switched;
+  }
+  *run = FrameFormat{m_Road.Choice(), m_Host.FieldOfViewRecord(kCaptureFov)};
+  return RET_SUCCESS;
+}
+
+void PreviewEngine::EndAcquisitionRun() {
+  std::lock_guard<platform::Mutex> state(m_mtxState);
+  m_State.EndAcquisition();
 }
 
 int PreviewEngine::SetWindow(const FieldOfView& next) {

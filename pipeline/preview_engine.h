@@ -1,10 +1,13 @@
-// The live preview of one camera and its one owner. Two engines run it: the
-// serial one (one thread reads, converts and shows each frame in turn) and
-// the parallel one (a capture thread fills a ring of frame slots, a show
-// thread converts and shows the newest). This object owns the preview's
-// state (stopped, running, paused, stopping, restarting) and its window:
-// every start, stop, pause, resume, a setting's restart and a change of the
-// preview window is an operation on it, and operations run one at a time.
+// The live preview of one camera and its one owner, which is the owner of
+// what runs on the camera: the 3D acquisition's run begins and ends here
+// too, and one rule (PreviewState::Beside) answers what may happen beside
+// each run. Two engines run the preview: the serial one (one thread reads,
+// converts and shows each frame in turn) and the parallel one (a capture
+// thread fills a ring of frame slots, a show thread converts and shows the
+// newest). This object owns the preview's state (stopped, running,
+// paused, stopping, restarting) and its window: every start, stop, pause,
+// resume, a setting's restart and a change of the preview window is an
+// operation on it, and operations run one at a time.
 // An application's stop always wins: once it answered, the preview is
 // stopped and no callback runs, whatever restart was pending.
 //
@@ -122,8 +125,9 @@ class PreviewEngine : public PreviewControl {
   // thread, where the callbacks run) never waits for a preview's operation:
   // start, stop, pause and the ring size answer -6 there, for any camera.
   // Start of the engine asked for: 1; -17 without ownership; -8 when a
-  // preview exists or a thread cannot be made; -2 without memory; the
-  // switch's code when the preview window cannot be programmed.
+  // preview exists or a thread cannot be made; -6 while the 3D acquisition
+  // runs; -2 without memory; the switch's code when the preview window
+  // cannot be programmed.
   int StartPreview(bool parallel);
   // Stop of the engine that runs, whichever it is, back to the capture
   // window when asked: 1 once the preview threads have ended.
@@ -157,7 +161,20 @@ class PreviewEngine : public PreviewControl {
   // Forgets both preview callbacks, also for later starts.
   void ClearCallbacks();
 
-  // ---- PreviewControl: settings' changes and captures
+  // ---- the 3D acquisition's run
+  // The camera's frames for the acquisition, from its start to the end of
+  // its stop: 1, or -6 while a preview run exists or is owed a restart
+  // (and, when the caller may not wait, while another operation is under
+  // way). A capture or a dark frame under way ends first; from then on
+  // they answer -6, as do a preview start and the changes of the frame
+  // format, window, trigger and stream. The sensor is on the capture window
+  // and *run is the frame format the acquisition reads with; else the
+  // switch's code.
+  int BeginAcquisitionRun(bool mayWait, FrameFormat* run);
+  void EndAcquisitionRun();
+
+  // ---- PreviewControl: what runs beside, settings' changes and captures
+  int Beside(CameraCall call) override;
   PreviewChangeTicket BeginChange() override;
   void EndChange(const PreviewChangeTicket& ticket) override;
   PreviewCaptureTicket HoldForCapture() override;

@@ -24,6 +24,10 @@ bool PreviewEngine::PauseReading() {
 PreviewCaptureTicket PreviewEngine::HoldForCapture() {
   PreviewCaptureTicket ticket;
   std::unique_lock<platform::Mutex> state(m_mtxState);
+  // Under the capture entry lock, which the 3D start takes too: the
+  // acquisition's frames are its own.
+  ticket.code = m_State.Beside(CameraCall::kCapture);
+  if (ticket.code != RET_SUCCESS) return ticket;
   // A run that is stopping is paused too: its last read may still be under
   // way. A run that lost its window reads nothing already.
   if (!m_State.Exists() || m_State.WindowLost()) return ticket;

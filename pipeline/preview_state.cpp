@@ -2,10 +2,13 @@
 
 #include <cassert>
 
+#include "ZVCApi.h"
+
 namespace zvc {
 
 void PreviewState::StartRun(bool appPaused) {
   assert(m_Phase == Phase::kStopped && "a preview run starts only from stopped");
+  assert(!m_bAcquisition && "no preview runs beside the 3D acquisition");
   m_Phase = Phase::kRunning;
   m_bAppPaused = appPaused;
   m_nCapturePauses = 0;
@@ -62,6 +65,24 @@ void PreviewState::EndRestart() {
 
 void PreviewState::LetStopWin() {
   if (m_bRestartPending) m_bStopWins = true;
+}
+
+void PreviewState::BeginAcquisition() {
+  assert(Beside(CameraCall::kAcquisitionStart) == RET_SUCCESS && "the acquisition starts only beside no run");
+  m_bAcquisition = true;
+}
+
+void PreviewState::EndAcquisition() { m_bAcquisition = false; }
+
+int PreviewState::Beside(CameraCall call) const {
+  // The 3D acquisition reads every frame, with the format, window and
+  // trigger it started with: nothing else reads, and nothing changes them.
+  if (m_bAcquisition) return RET_ILLEGALOPERATION;
+  // A preview run (or one a change owes a restart) pauses for a capture and
+  // restarts around a change, but cannot share its frames with the
+  // acquisition.
+  if (call == CameraCall::kAcquisitionStart && (Exists() || m_bRestartPending)) return RET_ILLEGALOPERATION;
+  return RET_SUCCESS;
 }
 
 int PreviewState::Status() const {

@@ -2,12 +2,16 @@
 // stopping) and what keeps a running preview from reading (the
 // application's pause, captures, a window a capture could not give back),
 // with a setting's pending restart and an application stop that wins over
-// it. Every change is a transition that checks the phase it starts from
-// (asserted in the checked builds), and the status the getters report is
-// derived from this value alone. The owner keeps it under its state lock.
+// it; beside it the camera's other run, the 3D acquisition, and the one
+// rule of what may happen beside each run. Every change is a transition
+// that checks the phase it starts from (asserted in the checked builds),
+// and the status the getters report is derived from this value alone. The
+// owner keeps it under its state lock.
 #pragma once
 
 #include <cstdint>
+
+#include "pipeline/preview_control.h"
 
 namespace zvc {
 
@@ -35,6 +39,13 @@ class PreviewState {
   // An application stop during a restart: the restart does not start.
   void LetStopWin();
 
+  // ---- the 3D acquisition: it has the camera's frames from its start to
+  // the end of its stop, and only while no preview run exists or is owed
+  void BeginAcquisition();
+  void EndAcquisition();
+  // The rule of what may happen beside the camera's runs: 1, or -6.
+  int Beside(CameraCall call) const;
+
   Phase phase() const { return m_Phase; }
   bool Exists() const { return m_Phase != Phase::kStopped; }
   bool Running() const { return m_Phase == Phase::kRunning; }
@@ -56,6 +67,7 @@ class PreviewState {
   bool m_bRestartPending = false;
   bool m_bStopWins = false;
   uint64_t m_nRun = 0;  // counts runs, so a capture resumes only the run it paused
+  bool m_bAcquisition = false;
 };
 
 }  // namespace zvc

@@ -69,6 +69,9 @@ int CDevice::CaptureSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t c
   // A count the camera cannot take would fail every capture later on.
   if (!TakesMultiFrameCount(multiFrames)) return RET_NOTSUPPORT;
   platform::CriticalSectionLock api(m_Capture.CaptureApiLock());
+  // The 3D acquisition reads the capture window it started with; it starts
+  // under this lock too.
+  if (const int refused = m_Preview.Beside(CameraCall::kChange); refused != RET_SUCCESS) return refused;
   if (m_nCurFov == kCaptureFov) {
     const FieldOfView next = DeriveFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames,
                                                Has16BitSamples(m_FpgaReg));
