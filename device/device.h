@@ -327,9 +327,9 @@ class CDevice : private EepromRequests,
   int ParamProgram();
   int ParamErase();
   int LoadParamFromCamera();
-  // A parameter file of exactly one block: -1 null path, -8 a path that
-  // cannot be written or read, or a file of another size; a failed save
-  // leaves an older file whole.
+  // A parameter file holds one block in its first 202 bytes: -1 null
+  // path, -8 a path that cannot be written or read, or a shorter file; a
+  // failed save leaves an older file whole.
   int SaveParamToFile(const char* path);
   int LoadParamFromFile(const char* path);
 

@@ -530,10 +530,10 @@ ZVC_EXPORT int ZVC_CalibrationReadout(int nIndex, unsigned char* pValues);
 ZVC_EXPORT int ZVC_ParamProgram(int nIndex);
 ZVC_EXPORT int ZVC_LoadParamFromCamera(int nIndex);
 ZVC_EXPORT int ZVC_ParamErase(int nIndex);
-/* A parameter file holds exactly one block. -1 null path; -8 a file that
- * cannot be saved or read, or that is not 202 bytes long. A save follows
- * the rules given with the image files: a failed or refused one leaves an
- * older file as it was. */
+/* A parameter file holds one block in its first 202 bytes; a load reads
+ * nothing after them. -1 null path; -8 a file that cannot be saved or read,
+ * or that is shorter than 202 bytes. A save follows the rules given with
+ * the image files: a failed or refused one leaves an older file as it was. */
 ZVC_EXPORT int ZVC_SaveParamToFile(int nIndex, const char* pszFileName);
 ZVC_EXPORT int ZVC_LoadParamFromFile(int nIndex, const char* pszFileName);
 /* EEPROM type 0..7: 0 8 KiB (requests 0xC4/0xC5), 1 256 KiB (0xD2/0xD3
