@@ -323,7 +323,10 @@ class CDevice : private EepromRequests,
   // setting and the next one follows) and the answer is 1.
   int ApplyParam(const ParamBlock& block);
   // Collected into the EEPROM; erased (202 zero bytes); read back and
-  // applied. EEPROM failures answer their code.
+  // applied. EEPROM failures answer their code. Loads, saves, programs and
+  // erases of one camera run one at a time, each whole (a load's setters
+  // may stop and start the preview); on a library thread one answers -6
+  // while another runs.
   int ParamProgram();
   int ParamErase();
   int LoadParamFromCamera();
@@ -536,7 +539,7 @@ class CDevice : private EepromRequests,
 
   // Frame read state.
   std::atomic<int> m_nCaptureTimeOut{5000};  // ms; -1 (0xFFFFFFFF) waits forever
-  bool m_bCaptureRecover = true;
+  std::atomic<bool> m_bCaptureRecover{true};
   bool m_bReadFailedOnce = false;  // 32-bit library: the last read failed with -25
   std::atomic<bool> m_bIsStreamStart{false};
   bool m_bSupportStream = false;
@@ -589,6 +592,10 @@ class CDevice : private EepromRequests,
   int ReadFpgaWords(uint8_t first, int count, uint16_t* words);
   // Construction: the stored parameter block, when there is one to read.
   void ApplyStoredParam();
+  // The parameter block held for one load, save, program or erase; not
+  // held when a library thread finds it taken.
+  std::unique_lock<platform::Mutex> HoldParamBlock();
+  platform::Mutex m_mtxParamBlock{platform::LockId::kParamBlock};
   bool ColourRegistersAllowed(std::initializer_list<CapField> needs) const;
   int ReadBackColourRegisters(uint8_t first, int count, CapField readCap);
   // Sends one request of the wrapper family: capability gate first, then

@@ -20,7 +20,8 @@
  * (it may be running a callback that waits in turn): a preview's start,
  * stop or pause and ZVC_SetBufferCount answer -6 there, and so does a
  * change of a camera's frame size while its preview runs or another thread
- * starts or stops it.
+ * starts or stops it, and a parameter block's load, save, program or erase
+ * while another thread runs one on that camera.
  */
 #ifndef ZVCAPI_H
 #define ZVCAPI_H
@@ -526,7 +527,9 @@ ZVC_EXPORT int ZVC_CalibrationReadout(int nIndex, unsigned char* pValues);
  * the software corrections' settings) as one 202-byte record. The camera
  * applies the block stored in it whenever it is opened. Loading answers -9
  * for a record that is not a parameter block or is older than version 1.3;
- * settings the camera refuses are passed over. */
+ * settings the camera refuses are passed over. Loads, saves, programs and
+ * erases of one camera run one after the other, each with the whole block:
+ * two loads at once leave the settings of one file or the other. */
 ZVC_EXPORT int ZVC_ParamProgram(int nIndex);
 ZVC_EXPORT int ZVC_LoadParamFromCamera(int nIndex);
 ZVC_EXPORT int ZVC_ParamErase(int nIndex);
