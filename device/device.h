@@ -168,7 +168,9 @@ class CDevice : private EepromRequests,
   // Identity.
   bool m_bMissingDevice = false;
   int m_nDeviceIndex;                 // the manager's slot index
-  int m_nCamDeviceIndex = -1;         // driver path number, -1 when closed
+  // The driver path number, -1 when closed (a recovery keeps it while it
+  // searches); set with the manager's claim of the path, read anywhere.
+  std::atomic<int> m_nCamDeviceIndex{-1};
   int m_nDeviceType = kMissingDeviceType;
   uint32_t m_nSerial = 0;
   uint16_t m_wFirmwareVersion = 0;
@@ -620,18 +622,24 @@ class CDevice : private EepromRequests,
   void ResetCameraAndPipe();
   // Destruction: the output pin of the cameras that drive it is switched off.
   void SwitchOffOutputPinAtClose();
-  // Takes the ownership mark of the open path when nobody else holds it.
-  // False (with an error line) when the mark cannot be made at all.
-  bool SettleOwnership();
+  // Takes the ownership mark of a path when nobody else holds it. False
+  // (with an error line) when the mark cannot be made at all.
+  bool SettleOwnership(int path);
   // Opening and the lost-camera search of the 32-bit library: only paths no
   // process owns yet, opened without sharing.
   int OpenOwnedPath();
   int OpenLostDeviceOwned();
   bool OpensExclusively() const;
-  // True when another device object of this process has the driver path
-  // open: every opening skips such a path (two objects on one camera would
-  // share its frames, and the other camera would be out of reach).
-  bool PathHeldByAnotherDevice(const std::string& path) const;
+  // True when another device object of this process holds the driver
+  // path: every opening skips such a path (two objects on one camera would
+  // share its frames, and the other camera would be out of reach). An
+  // opening claims the path it takes, testing again as it does; the claim
+  // ends with the close (a recovery's with its search).
+  bool PathHeldByAnotherDevice(int path) const;
+  bool ClaimPath(int path);
+  void ReleasePath();
+  // Close without giving up the path: the recovery's.
+  void CloseHandleKeepingPath(int waitMs);
   bool IsOwnIdentity(const CameraIdentity& seen) const;
   // Waits for a cancelled or failed read to end, so the driver writes
   // nothing more into its buffer.
