@@ -168,7 +168,9 @@ class CDevice : private EepromRequests,
   // Identity.
   bool m_bMissingDevice = false;
   int m_nDeviceIndex;                 // the manager's slot index
-  int m_nCamDeviceIndex = -1;         // driver path number, -1 when closed
+  // The driver path number, -1 when closed (a recovery keeps it while it
+  // searches); set with the manager's claim of the path, read anywhere.
+  std::atomic<int> m_nCamDeviceIndex{-1};
   int m_nDeviceType = kMissingDeviceType;
   uint32_t m_nSerial = 0;
   uint16_t m_wFirmwareVersion = 0;
@@ -325,13 +327,16 @@ class CDevice : private EepromRequests,
   // setting and the next one follows) and the answer is 1.
   int ApplyParam(const ParamBlock& block);
   // Collected into the EEPROM; erased (202 zero bytes); read back and
-  // applied. EEPROM failures answer their code.
+  // applied. EEPROM failures answer their code. Loads, saves, programs and
+  // erases of one camera run one at a time, each whole (a load's setters
+  // may stop and start the preview); on a library thread one answers -6
+  // while another runs.
   int ParamProgram();
   int ParamErase();
   int LoadParamFromCamera();
-  // A parameter file of exactly one block: -1 null path, -8 a path that
-  // cannot be written or read, or a file of another size; a failed save
-  // leaves an older file whole.
+  // A parameter file holds one block in its first 202 bytes: -1 null
+  // path, -8 a path that cannot be written or read, or a shorter file; a
+  // failed save leaves an older file whole.
   int SaveParamToFile(const char* path);
   int LoadParamFromFile(const char* path);
 
@@ -541,7 +546,7 @@ class CDevice : private EepromRequests,
 
   // Frame read state.
   std::atomic<int> m_nCaptureTimeOut{5000};  // ms; -1 (0xFFFFFFFF) waits forever
-  bool m_bCaptureRecover = true;
+  std::atomic<bool> m_bCaptureRecover{true};
   bool m_bReadFailedOnce = false;  // 32-bit library: the last read failed with -25
   std::atomic<bool> m_bIsStreamStart{false};
   bool m_bSupportStream = false;
@@ -594,6 +599,10 @@ class CDevice : private EepromRequests,
   int ReadFpgaWords(uint8_t first, int count, uint16_t* words);
   // Construction: the stored parameter block, when there is one to read.
   void ApplyStoredParam();
+  // The parameter block held for one load, save, program or erase; not
+  // held when a library thread finds it taken.
+  std::unique_lock<platform::Mutex> HoldParamBlock();
+  platform::Mutex m_mtxParamBlock{platform::LockId::kParamBlock};
   bool ColourRegistersAllowed(std::initializer_list<CapField> needs) const;
   int ReadBackColourRegisters(uint8_t first, int count, CapField readCap);
   // Sends one request of the wrapper family: capability gate first, then
@@ -618,18 +627,24 @@ class CDevice : private EepromRequests,
   void ResetCameraAndPipe();
   // Destruction: the output pin of the cameras that drive it is switched off.
   void SwitchOffOutputPinAtClose();
-  // Takes the ownership mark of the open path when nobody else holds it.
-  // False (with an error line) when the mark cannot be made at all.
-  bool SettleOwnership();
+  // Takes the ownership mark of a path when nobody else holds it. False
+  // (with an error line) when the mark cannot be made at all.
+  bool SettleOwnership(int path);
   // Opening and the lost-camera search of the 32-bit library: only paths no
   // process owns yet, opened without sharing.
   int OpenOwnedPath();
   int OpenLostDeviceOwned();
   bool OpensExclusively() const;
-  // True when another device object of this process has the driver path
-  // open: every opening skips such a path (two objects on one camera would
-  // share its frames, and the other camera would be out of reach).
-  bool PathHeldByAnotherDevice(const std::string& path) const;
+  // True when another device object of this process holds the driver
+  // path: every opening skips such a path (two objects on one camera would
+  // share its frames, and the other camera would be out of reach). An
+  // opening claims the path it takes, testing again as it does; the claim
+  // ends with the close (a recovery's with its search).
+  bool PathHeldByAnotherDevice(int path) const;
+  bool ClaimPath(int path);
+  void ReleasePath();
+  // Close without giving up the path: the recovery's.
+  void CloseHandleKeepingPath(int waitMs);
   bool IsOwnIdentity(const CameraIdentity& seen) const;
   // Waits for a cancelled or failed read to end, so the driver writes
   // nothing more into its buffer.
@@ -726,7 +741,15 @@ class CDevice : private EepromRequests,
   int CaptureTimeOutMs() const override { return m_nCaptureTimeOut; }
   int DeviceIndex() const override { return m_nDeviceIndex; }
   void SetCaptureTimeOutMs(int ms) override { m_nCaptureTimeOut = ms; }
+  // A parameter load decides and applies its block under the parameter
+  // lock, so it lands whole before the run begins or is refused after.
   int BeginAcquisitionRun(bool mayWait, FrameFormat* run) override {
+    std::unique_lock<platform::Mutex> block(m_mtxParamBlock, std::defer_lock);
+    if (mayWait) {
+      block.lock();
+    } else if (!block.try_lock()) {
+      return RET_ILLEGALOPERATION;
+    }
     return m_Preview.BeginAcquisitionRun(mayWait, run);
   }
   void EndAcquisitionRun() override { m_Preview.EndAcquisitionRun(); }

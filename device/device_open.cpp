@@ -21,9 +21,9 @@ platform::DriverHandle OpenPath(const std::string& path) {
 
 }  // namespace
 
-bool CDevice::SettleOwnership() {
+bool CDevice::SettleOwnership(int path) {
   char name[32];
-  std::snprintf(name, sizeof name, "ZVCAPI::qvCamera%d", m_nCamDeviceIndex);
+  std::snprintf(name, sizeof name, "ZVCAPI::qvCamera%d", path);
   bool ownedElsewhere = false;
   std::string failure;
   // Trying the lock is the atomic test-and-create: a holder elsewhere, or a
@@ -38,8 +38,22 @@ bool CDevice::SettleOwnership() {
   return true;
 }
 
-bool CDevice::PathHeldByAnotherDevice(const std::string& path) const {
-  return m_pDeviceManager != nullptr && m_pDeviceManager->IsDevicePathUsed(path.c_str());
+bool CDevice::PathHeldByAnotherDevice(int path) const {
+  return m_pDeviceManager != nullptr && m_pDeviceManager->IsDevicePathUsed(DriverPath(path).c_str(), this);
+}
+
+bool CDevice::ClaimPath(int path) {
+  if (m_pDeviceManager != nullptr) return m_pDeviceManager->ClaimPath(path, this);
+  m_nCamDeviceIndex = path;
+  return true;
+}
+
+void CDevice::ReleasePath() {
+  if (m_pDeviceManager != nullptr) {
+    m_pDeviceManager->ReleasePath(this);
+  } else {
+    m_nCamDeviceIndex = -1;
+  }
 }
 
 int CDevice::Open() {
@@ -51,14 +65,19 @@ int CDevice::Open() {
   if (OpensExclusively()) return OpenOwnedPath();
   for (int i = 0; i < kMaxDevices; ++i) {
     const std::string path = DriverPath(i);
-    if (PathHeldByAnotherDevice(path)) continue;
+    if (PathHeldByAnotherDevice(i)) continue;
     const platform::DriverHandle handle = OpenPath(path);
     if (handle == platform::kInvalidDriverHandle) continue;
+    // Taken meanwhile by another device object's opening: the claim tests
+    // again and takes the path as one step.
+    if (!ClaimPath(i)) {
+      platform::DriverCloseHandle(handle);
+      continue;
+    }
     m_hDevice = handle;
-    m_nCamDeviceIndex = i;
     ZVCLOG_Print(UserCallLog(), 8, "CDevice::Open() this=%p, path=%s, m_nCamDeviceIndex=%d ", static_cast<void*>(this),
                  path.c_str(), i);
-    SettleOwnership();
+    SettleOwnership(i);
     if (OwnsCamera()) ZVCLOG_Print(UserCallLog(), 8, "--- CDevice::Open() --- success");
     return RET_SUCCESS;
   }
@@ -70,7 +89,7 @@ int CDevice::DeviceOpen() {
   if (OwnsCamera()) return RET_SUCCESS;
   if (IsOpen()) {
     // Nobody may own it, but without a mark this process cannot either.
-    if (!SettleOwnership()) return RET_FAIL;
+    if (!SettleOwnership(m_nCamDeviceIndex)) return RET_FAIL;
     if (!OwnsCamera()) return RET_ILLEGALOPERATION;
   } else if (OpenLostDevice() != RET_SUCCESS) {
     return RET_FAIL;
@@ -94,18 +113,19 @@ int CDevice::OpenLostDevice() {
   if (IsOpen()) return RET_SUCCESS;
   if (OpensExclusively()) return OpenLostDeviceOwned();
   CLog* log = UserCallLog();
+  // A recovery searches with its path still claimed (no other opening takes
+  // it meanwhile), which it may find the camera on again.
   for (int i = 0; i < kMaxDevices; ++i) {
     const std::string path = DriverPath(i);
-    if (PathHeldByAnotherDevice(path)) continue;
+    if (PathHeldByAnotherDevice(i)) continue;
     const platform::DriverHandle handle = OpenPath(path);
     if (handle == platform::kInvalidDriverHandle) continue;
 
     CameraIdentity seen;
     const int ret = VendorCmd_GetDeviceInformationPro(handle, &seen);
-    if (ret == RET_SUCCESS && IsOwnIdentity(seen)) {
+    if (ret == RET_SUCCESS && IsOwnIdentity(seen) && ClaimPath(i)) {
       m_hDevice = handle;
-      m_nCamDeviceIndex = i;
-      SettleOwnership();
+      SettleOwnership(i);
       if (OwnsCamera()) {
         ZVCLOG_Print(log, 8,
                      "CDevice:: >> OpenLostDevice() -> Find Lost Device Success. ( DeviceType = 0x%x, Serials = %d, "
@@ -117,10 +137,17 @@ int CDevice::OpenLostDevice() {
     platform::DriverCloseHandle(handle);
     if (ret != RET_SUCCESS && m_pDeviceManager != nullptr) m_pDeviceManager->CheckingDevice();
   }
+  ReleasePath();
   return RET_FAIL;
 }
 
 int CDevice::Close(int waitMs) {
+  CloseHandleKeepingPath(waitMs);
+  ReleasePath();
+  return RET_SUCCESS;
+}
+
+void CDevice::CloseHandleKeepingPath(int waitMs) {
   ReleaseOwnership();
   // Wait (bounded) for the users inside the gate; the handle is closed in
   // any case. Closing it ends every read still pending on it, so the read
@@ -130,8 +157,6 @@ int CDevice::Close(int waitMs) {
   const platform::DriverHandle handle = m_hDevice.exchange(platform::kInvalidDriverHandle);
   if (handle != platform::kInvalidDriverHandle) platform::DriverCloseHandle(handle);
   m_Lock.ClearExclusive();
-  m_nCamDeviceIndex = -1;
-  return RET_SUCCESS;
 }
 
 }  // namespace zvc

@@ -25,15 +25,17 @@ bool CDevice::OpensExclusively() const {
 int CDevice::OpenOwnedPath() {
   for (int i = 0; i < kMaxDevices; ++i) {
     // An open without sharing fails on a path this process holds, where the
-    // driver enforces sharing; ours need not, so the test is made here.
-    if (PathHeldByAnotherDevice(DriverPath(i))) continue;
+    // driver enforces sharing; ours need not, so the claim tests it here.
+    if (!ClaimPath(i)) continue;
     const platform::DriverHandle handle = OpenUnshared(DriverPath(i));
-    if (handle == platform::kInvalidDriverHandle) continue;
-    m_nCamDeviceIndex = i;
-    SettleOwnership();
+    if (handle == platform::kInvalidDriverHandle) {
+      ReleasePath();
+      continue;
+    }
+    SettleOwnership(i);
     if (!OwnsCamera()) {  // owned elsewhere: not ours to open
       platform::DriverCloseHandle(handle);
-      m_nCamDeviceIndex = -1;
+      ReleasePath();
       continue;
     }
     m_hDevice = handle;
@@ -47,20 +49,19 @@ int CDevice::OpenOwnedPath() {
 
 int CDevice::OpenLostDeviceOwned() {
   CLog* log = UserCallLog();
+  // A recovery searches with its path still claimed, as above.
   for (int i = 0; i < kMaxDevices; ++i) {
-    if (PathHeldByAnotherDevice(DriverPath(i))) continue;
+    if (PathHeldByAnotherDevice(i)) continue;
     const platform::DriverHandle handle = OpenUnshared(DriverPath(i));
     if (handle == platform::kInvalidDriverHandle) continue;
-    m_nCamDeviceIndex = i;
-    SettleOwnership();
+    SettleOwnership(i);
     if (!OwnsCamera()) {
       platform::DriverCloseHandle(handle);
-      m_nCamDeviceIndex = -1;
       continue;
     }
     CameraIdentity seen;
     const int ret = VendorCmd_GetDeviceInformationPro(handle, &seen);
-    if (ret == RET_SUCCESS && IsOwnIdentity(seen)) {
+    if (ret == RET_SUCCESS && IsOwnIdentity(seen) && ClaimPath(i)) {
       m_hDevice = handle;
       ZVCLOG_Print(log, 8, "ZVCAPI::**Find Lost Device Success. ( DeviceType = 0x%x, Serials = %d, FirmwareVersion = 0x%x",
                    seen.type, seen.serial, seen.firmware);
@@ -69,9 +70,9 @@ int CDevice::OpenLostDeviceOwned() {
     ZVCLOG_Print(log, 8, "ZVCAPI::**Dismatch Lost Device! ( DeviceType = 0x%x, Serials = %d, FirmwareVersion = 0x%x",
                  seen.type, seen.serial, seen.firmware);
     ReleaseOwnership();
-    m_nCamDeviceIndex = -1;
     platform::DriverCloseHandle(handle);
   }
+  ReleasePath();
   return RET_FAIL;
 }
 

@@ -189,7 +189,9 @@ int CDevice::AfterRead32(int ret) {
 
 int CDevice::Recover() {
   LogPrint(3, "CDevice:: ++ Recover()  ");
-  Close(kRecoverCloseWaitMs);
+  // The path stays this object's while it searches: an opening of another
+  // object meanwhile would take this camera for its own.
+  CloseHandleKeepingPath(kRecoverCloseWaitMs);
   platform::SleepMs(kRecoverSettleMs);
   if (OpenLostDevice() != RET_SUCCESS) {
     LogPrint(3, "CDevice:: -- Recover()  Error! ( Open Fail )");

@@ -30,8 +30,9 @@ uint16_t CurrentTriggerBits(const ParamBlock& block) {
 int ReadParamFile(std::FILE* file, ParamBlock* block) {
   if (file == nullptr || block == nullptr) return RET_PARAMERROR;
   ParamBlock read{};
-  // A parameter file is one block, whole: shorter or longer is not one.
-  if (std::fread(&read, 1, sizeof read, file) != sizeof read || std::fgetc(file) != EOF) return RET_FAIL;
+  // The block is the file's first 202 bytes, whatever follows them; a
+  // shorter file holds no block.
+  if (std::fread(&read, 1, sizeof read, file) != sizeof read) return RET_FAIL;
   *block = read;
   return RET_SUCCESS;
 }

@@ -125,8 +125,9 @@ ParamStage StageOf(const ParamBlock& block);
 // kept the method in bits 2-3 and nothing in bit 4.
 uint16_t CurrentTriggerBits(const ParamBlock& block);
 
-// A parameter file from its start: 1 with the block, or -8 unless the file
-// holds exactly one block (`block` is then left alone).
+// A parameter file from its start: 1 with the block its first 202 bytes
+// hold (the rest is not read), or -8 for a shorter file (`block` is then
+// left alone).
 int ReadParamFile(std::FILE* file, ParamBlock* block);
 
 }  // namespace zvc

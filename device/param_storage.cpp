@@ -7,22 +7,36 @@
 #include "device/device.h"
 #include "pipeline/data_file.h"
 #include "platform/files.h"
+#include "support/thread_role.h"
 
 namespace zvc {
 
+std::unique_lock<platform::Mutex> CDevice::HoldParamBlock() {
+  // A callback's thread waits for no other thread's load: that one may be
+  // stopping the very preview the callback runs on.
+  if (IsLibraryWorkerThread()) return std::unique_lock<platform::Mutex>(m_mtxParamBlock, std::try_to_lock);
+  return std::unique_lock<platform::Mutex>(m_mtxParamBlock);
+}
+
 int CDevice::ParamProgram() {
+  const auto held = HoldParamBlock();
+  if (!held) return RET_ILLEGALOPERATION;
   ParamBlock block{};
   CollectParam(&block);
   return m_Eeprom.ProgramParam(reinterpret_cast<const uint8_t*>(&block));
 }
 
 int CDevice::ParamErase() {
+  const auto held = HoldParamBlock();
+  if (!held) return RET_ILLEGALOPERATION;
   // Zero bytes carry no signature: nothing is applied from them later.
   const uint8_t zeros[sizeof(ParamBlock)] = {};
   return m_Eeprom.ProgramParam(zeros);
 }
 
 int CDevice::LoadParamFromCamera() {
+  const auto held = HoldParamBlock();
+  if (!held) return RET_ILLEGALOPERATION;
   // A block programs windows, formats and triggers: none while the 3D
   // acquisition runs.
   if (const int refused = m_Preview.Beside(CameraCall::kChange); refused != RET_SUCCESS) return refused;
@@ -33,6 +47,7 @@ int CDevice::LoadParamFromCamera() {
 }
 
 void CDevice::ApplyStoredParam() {
+  // Under construction no other thread reaches the camera.
   ParamBlock block{};
   if (m_Eeprom.ReadParam(reinterpret_cast<uint8_t*>(&block)) == RET_SUCCESS) ApplyParam(block);
 }
@@ -40,18 +55,26 @@ void CDevice::ApplyStoredParam() {
 int CDevice::SaveParamToFile(const char* path) {
   if (path == nullptr) return RET_PARAMERROR;
   ParamBlock block{};
-  CollectParam(&block);
+  {
+    const auto held = HoldParamBlock();
+    if (!held) return RET_ILLEGALOPERATION;
+    CollectParam(&block);
+  }
   return WriteWholeFile(path, {{&block, sizeof block}}) ? RET_SUCCESS : RET_FAIL;
 }
 
 int CDevice::LoadParamFromFile(const char* path) {
   if (path == nullptr) return RET_PARAMERROR;
-  if (const int refused = m_Preview.Beside(CameraCall::kChange); refused != RET_SUCCESS) return refused;
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(platform::OpenRegularFileForReading(path), &std::fclose);
   if (!file) return RET_FAIL;
   ParamBlock block{};
   const int ret = ReadParamFile(file.get(), &block);
   if (ret != RET_SUCCESS) return ret;
+  const auto held = HoldParamBlock();
+  if (!held) return RET_ILLEGALOPERATION;
+  // A block programs windows, formats and triggers: none while the 3D
+  // acquisition runs.
+  if (const int refused = m_Preview.Beside(CameraCall::kChange); refused != RET_SUCCESS) return refused;
   return ApplyParam(block);
 }
 

@@ -264,7 +264,7 @@ int CDevice::VendorCmd_RdFx2Sfr(uint8_t reg, uint8_t* value) {
 }
 
 int CDevice::DeviceGetInformation(int* deviceType, int* serial, uint16_t* firmwareVersion) {
-  LogPrint(3, "CDevice:: ++ DeviceGetInformation. [m_nCamDeviceIndex=%d]", m_nCamDeviceIndex);
+  LogPrint(3, "CDevice:: ++ DeviceGetInformation. [m_nCamDeviceIndex=%d]", m_nCamDeviceIndex.load());
   if (m_bMissingDevice) {
     if (deviceType != nullptr) *deviceType = kMissingDeviceType;
     if (serial != nullptr) *serial = 0;
@@ -279,7 +279,7 @@ int CDevice::DeviceGetInformation(int* deviceType, int* serial, uint16_t* firmwa
 
 int CDevice::GetDeviceInformationEx(int* deviceType, int* serial, uint16_t* firmwareVersion, uint16_t* fpgaVersion) {
   if (m_bMissingDevice) {
-    LogPrint(3, "CDevice:: ++ DeviceGetInformation. [m_nCamDeviceIndex=%d]", m_nCamDeviceIndex);
+    LogPrint(3, "CDevice:: ++ DeviceGetInformation. [m_nCamDeviceIndex=%d]", m_nCamDeviceIndex.load());
     if (deviceType != nullptr) *deviceType = kMissingDeviceType;
     if (serial != nullptr) *serial = 0;
     if (firmwareVersion != nullptr) *firmwareVersion = 0;

@@ -20,7 +20,8 @@
  * (it may be running a callback that waits in turn): a preview's start,
  * stop or pause and ZVC_SetBufferCount answer -6 there, and so does a
  * change of a camera's frame size while its preview runs or another thread
- * starts or stops it.
+ * starts or stops it, and a parameter block's load, save, program or erase
+ * while another thread runs one on that camera.
  */
 #ifndef ZVCAPI_H
 #define ZVCAPI_H
@@ -553,14 +554,16 @@ ZVC_EXPORT int ZVC_CalibrationReadout(int nIndex, unsigned char* pValues);
  * the software corrections' settings) as one 202-byte record. The camera
  * applies the block stored in it whenever it is opened. Loading answers -9
  * for a record that is not a parameter block or is older than version 1.3;
- * settings the camera refuses are passed over. */
+ * settings the camera refuses are passed over. Loads, saves, programs and
+ * erases of one camera run one after the other, each with the whole block:
+ * two loads at once leave the settings of one file or the other. */
 ZVC_EXPORT int ZVC_ParamProgram(int nIndex);
 ZVC_EXPORT int ZVC_LoadParamFromCamera(int nIndex);
 ZVC_EXPORT int ZVC_ParamErase(int nIndex);
-/* A parameter file holds exactly one block. -1 null path; -8 a file that
- * cannot be saved or read, or that is not 202 bytes long. A save follows
- * the rules given with the image files: a failed or refused one leaves an
- * older file as it was. */
+/* A parameter file holds one block in its first 202 bytes; a load reads
+ * nothing after them. -1 null path; -8 a file that cannot be saved or read,
+ * or that is shorter than 202 bytes. A save follows the rules given with
+ * the image files: a failed or refused one leaves an older file as it was. */
 ZVC_EXPORT int ZVC_SaveParamToFile(int nIndex, const char* pszFileName);
 ZVC_EXPORT int ZVC_LoadParamFromFile(int nIndex, const char* pszFileName);
 /* EEPROM type 0..7: 0 8 KiB (requests 0xC4/0xC5), 1 256 KiB (0xD2/0xD3

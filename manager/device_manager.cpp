@@ -73,14 +73,34 @@ CDevice* CDeviceManager::GetDeviceIfValid(int index) {
   return GetDevice(index);
 }
 
-bool CDeviceManager::IsDevicePathUsed(const char* path) {
+bool CDeviceManager::IsDevicePathUsed(const char* path, const CDevice* asking) {
   if (path == nullptr) return false;
-  for (const auto& slot : m_pDevice) {
-    const CDevice* device = slot.load();
-    if (device == nullptr || device->m_nCamDeviceIndex < 0) continue;
-    if (strcasecmp(DriverPath(device->m_nCamDeviceIndex).c_str(), path) == 0) return true;
+  std::lock_guard<platform::Mutex> lock(m_mtxPaths);
+  for (int i = 0; i < kMaxDevices; ++i) {
+    const CDevice* holder = m_pathHolder[i];
+    if (holder != nullptr && holder != asking && strcasecmp(DriverPath(i).c_str(), path) == 0) return true;
   }
   return false;
+}
+
+bool CDeviceManager::ClaimPath(int path, CDevice* device) {
+  if (path < 0 || path >= kMaxDevices || device == nullptr) return false;
+  std::lock_guard<platform::Mutex> lock(m_mtxPaths);
+  if (m_pathHolder[path] != nullptr && m_pathHolder[path] != device) return false;
+  for (const CDevice*& holder : m_pathHolder) {
+    if (holder == device) holder = nullptr;
+  }
+  m_pathHolder[path] = device;
+  device->m_nCamDeviceIndex = path;
+  return true;
+}
+
+void CDeviceManager::ReleasePath(CDevice* device) {
+  std::lock_guard<platform::Mutex> lock(m_mtxPaths);
+  for (const CDevice*& holder : m_pathHolder) {
+    if (holder == device) holder = nullptr;
+  }
+  device->m_nCamDeviceIndex = -1;
 }
 
 int CDeviceManager::Init3DCameras() {

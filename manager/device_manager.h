@@ -42,8 +42,15 @@ class CDeviceManager {
   // GetDevice after the export frame's index test: null for an index
   // outside 0..count-1.
   CDevice* GetDeviceIfValid(int index);
-  // True when a device object of this manager uses the driver path.
-  bool IsDevicePathUsed(const char* path);
+  // True when a device object of this manager (other than `asking`) uses
+  // the driver path.
+  bool IsDevicePathUsed(const char* path, const CDevice* asking = nullptr);
+  // The driver paths (0..31) the device objects hold, one holder each. A
+  // device claims a path with the test that no other holds it as one step
+  // (false when another does; a claim moves the device's earlier one), and
+  // gives it up; both set its path number under the same lock.
+  bool ClaimPath(int path, CDevice* device);
+  void ReleasePath(CDevice* device);
   // 3D set-up of every camera; -8 when none was set up.
   int Init3DCameras();
   // The USB device-tree check (runs only when AutoCheckDevice is set):
@@ -165,6 +172,10 @@ class CDeviceManager {
   std::atomic<CDevice*> m_pDevice[kMaxDevices] = {};
   // Serialises the building of a slot so two threads never build one camera twice.
   platform::Mutex m_slotLock{platform::LockId::kManagerSlot};
+  // Which device object holds each driver path; a device object under
+  // construction holds one before it has its slot.
+  platform::Mutex m_mtxPaths{platform::LockId::kDriverPaths};
+  const CDevice* m_pathHolder[kMaxDevices] = {};
 };
 
 }  // namespace zvc

@@ -142,7 +142,8 @@ void PreviewEngine::ShowData_DrawRegions(const platform::BitmapInfo& header) {
   m_Host.Auto().ShowData_DrawRegions(m_pDisplayBuffer.get(), h.biWidth, h.biHeight, h.biBitCount);
 }
 
-void PreviewEngine::ShowData_For_Preview(int bitCount, bool newFrame, const CallbackSet& callbacks) {
+void PreviewEngine::ShowData_For_Preview(int bitCount, bool newFrame, const CallbackSet& callbacks,
+                                         bool onReadingThread) {
   m_Log.Print(3, "CDevice:: ++ ShowData_For_Preview() ");
   uint8_t* frame = m_pDisplayBuffer.get();
   platform::BitmapInfo header = FrameHeader(bitCount);
@@ -166,21 +167,27 @@ void PreviewEngine::ShowData_For_Preview(int bitCount, bool newFrame, const Call
   const int previousMode = platform::SetStretchBltMode(
       dc.get(), callbacks.callbackEx != nullptr ? platform::kStretchHalftone : platform::kStretchColorOnColor);
   if (callbacks.callbackEx != nullptr) platform::SetBrushOrgEx(dc.get(), 0, 0);
-  if (callbacks.callback != nullptr) {
-    m_Log.Print(3, "CDevice:: >> ShowData_For_Preview() -> Preview Callback.(m_pfPreviewCallback = 0x%p)",
-                reinterpret_cast<void*>(callbacks.callback));
-    platform::CallApplication("preview callback", callbacks.callback, frame, w, rows, bits, callbacks.context);
-    m_Log.Print(3, "CDevice:: >> ShowData_For_Preview() -> Leave Preview Callback.");
-  }
-  if (callbacks.callbackEx != nullptr) {
-    // The callback draws on a copy of the frame; what it draws becomes
-    // part of the frame.
-    platform::MemoryDib memory(dc.get(), &header);
-    if (memory.ok()) {
-      CopyRows(frame, rowBytes, memory.bits(), dibStride, rowBytes, rows);
-      platform::CallApplication("preview callback (extended)", callbacks.callbackEx, memory.dc(), frame, w, rows,
-                                bits, callbacks.contextEx);
-      CopyRows(memory.bits(), dibStride, frame, rowBytes, rowBytes, rows);
+  {
+    // A callback may wait for whoever pauses the preview meanwhile; drawing
+    // and recording wait for no one.
+    const bool callsApplication = callbacks.callback != nullptr || callbacks.callbackEx != nullptr;
+    const PreviewReadGate::HeldUp held(m_Gate, onReadingThread && callsApplication);
+    if (callbacks.callback != nullptr) {
+      m_Log.Print(3, "CDevice:: >> ShowData_For_Preview() -> Preview Callback.(m_pfPreviewCallback = 0x%p)",
+                  reinterpret_cast<void*>(callbacks.callback));
+      platform::CallApplication("preview callback", callbacks.callback, frame, w, rows, bits, callbacks.context);
+      m_Log.Print(3, "CDevice:: >> ShowData_For_Preview() -> Leave Preview Callback.");
+    }
+    if (callbacks.callbackEx != nullptr) {
+      // The callback draws on a copy of the frame; what it draws becomes
+      // part of the frame.
+      platform::MemoryDib memory(dc.get(), &header);
+      if (memory.ok()) {
+        CopyRows(frame, rowBytes, memory.bits(), dibStride, rowBytes, rows);
+        platform::CallApplication("preview callback (extended)", callbacks.callbackEx, memory.dc(), frame, w, rows,
+                                  bits, callbacks.contextEx);
+        CopyRows(memory.bits(), dibStride, frame, rowBytes, rowBytes, rows);
+      }
     }
   }
   // A paused preview redraws its last frame: only new frames are recorded.

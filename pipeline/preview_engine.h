@@ -311,10 +311,14 @@ class PreviewEngine : public PreviewControl {
   int ConvertToDisplay(uint8_t* raw);
   // Shows the display buffer: overlays, callbacks and, for a new frame (not
   // a paused redraw), the recording, then the window (under m_csDisplay).
-  void ShowData_For_Preview(int bitCount, bool newFrame, const CallbackSet& callbacks);
+  // On the reading thread the callbacks count as holding it up.
+  void ShowData_For_Preview(int bitCount, bool newFrame, const CallbackSet& callbacks, bool onReadingThread);
   // The serial thread's show step: the reports of the frame's steps, then
   // the show; it counts the frame shown.
   void ShowOnReadingThread(int bitCount, bool newFrame, platform::ApplicationCallDeferral& reports);
+  // The reports of the frame the reading thread read, held up while it
+  // delivers any.
+  void DeliverOnReadingThread(platform::ApplicationCallDeferral& reports);
   void ShowData_DrawRegions(const platform::BitmapInfo& header);
   void CountCaptured();
   void CountShown();

@@ -39,8 +39,7 @@ void PreviewEngine::PreviewEx_CaptureThreadX() {
     m_nLastFilledSlot = slot;
     m_Slots.MarkFull(slot);
     CountCaptured();
-    PreviewReadGate::HeldUp callbacks(m_Gate);
-    reports.Deliver();
+    DeliverOnReadingThread(reports);
   }
   // No read follows: a capture still waiting for the preview may go on.
   m_Gate.End();
@@ -57,7 +56,7 @@ void PreviewEngine::PreviewEx_ShowThreadX() {
       {
         ShowInFlight show(*this, true);
         if (show.Begun()) {
-          ShowData_For_Preview(m_nShownBitCount, false, show.Callbacks());
+          ShowData_For_Preview(m_nShownBitCount, false, show.Callbacks(), false);
           CountShown();
         }
       }
@@ -80,7 +79,7 @@ int PreviewEngine::PreviewEx_ShowOneFrame(uint8_t* slot, platform::ApplicationCa
   if (!show.Begun()) return RET_SUCCESS;
   const int bits = ConvertToDisplay(slot);
   reports.Deliver();
-  ShowData_For_Preview(bits, true, show.Callbacks());
+  ShowData_For_Preview(bits, true, show.Callbacks(), false);
   CountShown();
   return RET_SUCCESS;
 }

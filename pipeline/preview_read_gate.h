@@ -65,17 +65,23 @@ class PreviewReadGate {
 
  public:
   // The reading thread marks, for a scope, that it shows the frame it read
-  // (not a redraw), and where others may hold it up.
+  // (not a redraw), and where others may hold it up; a mark made with
+  // `when` false marks nothing.
   template <void (PreviewReadGate::*Set)(bool)>
   class Mark {
    public:
-    explicit Mark(PreviewReadGate& gate) : m_Gate(gate) { (m_Gate.*Set)(true); }
-    ~Mark() { (m_Gate.*Set)(false); }
+    explicit Mark(PreviewReadGate& gate, bool when = true) : m_Gate(gate), m_bMarked(when) {
+      if (m_bMarked) (m_Gate.*Set)(true);
+    }
+    ~Mark() {
+      if (m_bMarked) (m_Gate.*Set)(false);
+    }
     Mark(const Mark&) = delete;
     Mark& operator=(const Mark&) = delete;
 
    private:
     PreviewReadGate& m_Gate;
+    const bool m_bMarked;
   };
   using Showing = Mark<&PreviewReadGate::SetShowing>;
   using HeldUp = Mark<&PreviewReadGate::SetHeldUp>;

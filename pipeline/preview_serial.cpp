@@ -40,11 +40,18 @@ void PreviewEngine::ShowOnReadingThread(int bitCount, bool newFrame, platform::A
     bitCount = ConvertToDisplay(m_pRawBuffer.get());
     CountCaptured();
   }
-  // The callbacks may wait for whoever pauses the preview meanwhile.
-  PreviewReadGate::HeldUp held(m_Gate);
-  reports.Deliver();
-  ShowData_For_Preview(bitCount, newFrame, show.Callbacks());
+  // Only the application's calls hold the thread up: the rest of the show
+  // waits for no one, so a pause asked meanwhile waits for the frame the
+  // preview is owed.
+  DeliverOnReadingThread(reports);
+  ShowData_For_Preview(bitCount, newFrame, show.Callbacks(), true);
   CountShown();
+}
+
+void PreviewEngine::DeliverOnReadingThread(platform::ApplicationCallDeferral& reports) {
+  // The reports' callbacks may wait for whoever pauses the preview meanwhile.
+  PreviewReadGate::HeldUp held(m_Gate, reports.Pending());
+  reports.Deliver();
 }
 
 void PreviewEngine::PreviewThreadBody() {

@@ -60,6 +60,8 @@ class ApplicationCallDeferral {
   // Delivers the pending reports now, in the order they were posted (a
   // nested deferral delivers nothing).
   void Deliver();
+  // Reports wait for Deliver (never on a nested deferral).
+  bool Pending() const { return !m_Pending.empty(); }
 
  private:
   bool m_bOutermost;

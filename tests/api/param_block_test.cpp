@@ -269,6 +269,20 @@ TEST_F(ParamBlocks, SettingsTravelThroughAFile) {
   EXPECT_EQ(ZVC_LoadParamFromCamera(0), -9);
   ASSERT_EQ(ZVC_LoadParamFromFile(0, file.c_str()), 1);
   ExpectSame(Settings::Read(0), want);
+
+  // A file with more after its block is loaded as the block: the rest is
+  // not read.
+  std::vector<uint8_t> trailed = zvc_test::ReadBytes(file);
+  trailed.insert(trailed.end(), 300, 0xA5);
+  const std::string longer = m_folder.File("longer.par");
+  WriteFile(longer, trailed);
+  ASSERT_EQ(ZVC_UnInit(), 1);
+  ASSERT_EQ(ZVCSim_UnplugCamera(0), 1);
+  Plug(0, 10);
+  ASSERT_EQ(ZVC_Init(), 1);
+  ExpectSame(Settings::Read(0), fresh);
+  ASSERT_EQ(ZVC_LoadParamFromFile(0, longer.c_str()), 1);
+  ExpectSame(Settings::Read(0), want);
 }
 
 // Files that are no parameter block, and paths that cannot be used: each
@@ -284,8 +298,6 @@ TEST_F(ParamBlocks, UnusableFilesChangeNothing) {
     std::memcpy(&b[offset], bytes.data(), bytes.size());
     return b;
   };
-  std::vector<uint8_t> longer = block;
-  longer.push_back(0);
   const std::string fifo = m_folder.File("fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   struct Case {
@@ -298,7 +310,6 @@ TEST_F(ParamBlocks, UnusableFilesChangeNothing) {
       {"empty", {}, nullptr, -8},
       {"header only", {0x50, 0x53, 11, 1}, nullptr, -8},
       {"one byte short", std::vector<uint8_t>(block.begin(), block.end() - 1), nullptr, -8},
-      {"one byte long", longer, nullptr, -8},
       {"foreign signature", with(0, {0x50, 0x54}), nullptr, -9},
       {"version 1.2", with(2, {2, 1}), nullptr, -9},
       {"version 0.11", with(2, {11, 0}), nullptr, -9},

@@ -146,7 +146,7 @@ TEST_F(ParamFuzz, ParameterFilesAndBlocksOfAnyContent) {
     const int read = zvc::ReadParamFile(stream.get(), &block);
     ASSERT_TRUE(read == 1 || read == -8) << "run " << run;
     if (read != 1) {
-      ASSERT_NE(file.size(), sizeof valid) << "run " << run;
+      ASSERT_LT(file.size(), sizeof valid) << "run " << run;
       continue;
     }
     const int ret = d->ApplyParam(block);

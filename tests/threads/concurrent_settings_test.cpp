@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "api/library_fixture.h"
+#include "pipeline/image_file_test_support.h"
 #include "threads/two_thread_barrier.h"
 #include "threads/watchdog.h"
 
@@ -323,6 +324,66 @@ std::string CheckCaptureWindow(int width, int height) {
 int CaptureWidthOf(int round) { return round % 2 == 0 ? kCaptureWidth : 640; }
 int CaptureHeightOf(int round) { return round % 2 == 0 ? kCaptureHeight : 480; }
 
+// ---- two parameter files loaded at once
+
+// Two parameter files whose blocks differ in every group a load applies:
+// windows, exposure, gains, orientation, trigger, time-out, corrections.
+struct ParamFiles {
+  zvc_test::TempFolder folder;
+  std::string paths[2] = {folder.File("a.par"), folder.File("b.par")};
+  std::vector<uint8_t> blocks[2];
+};
+ParamFiles& Params() {
+  static ParamFiles files;
+  return files;
+}
+
+void SetParamVariant(int v) {
+  ASSERT_EQ(ZVC_CaptureSetFieldOfView(0, 16 * v, 8 * v, 640 + 384 * v, 480 + 288 * v, 0, 0), 1);
+  ASSERT_EQ(ZVC_PreviewSetFieldOfView(0, 32 - 32 * v, 16 - 16 * v, 800 - 160 * v, 600 - 120 * v, 0, 0), 1);
+  ASSERT_EQ(ZVC_SetParam(0, ZVC_EXPOSURE_LINES, 300 + 400 * v), 1);
+  ASSERT_EQ(ZVC_SetParam(0, ZVC_RED, 50 + 50 * v), 1);
+  ASSERT_EQ(ZVC_SetParam(0, ZVC_GREEN, 60 + 50 * v), 1);
+  ASSERT_EQ(ZVC_SetParam(0, ZVC_BLUE, 70 + 50 * v), 1);
+  ASSERT_EQ(ZVC_SetParam(0, ZVC_FLIP, v), 1);
+  ASSERT_EQ(ZVC_SetParam(0, ZVC_MIRROR, 1 - v), 1);
+  ASSERT_EQ(ZVC_TriggerModeSet(0, v == 0 ? ZVC_TRIGGER_INTERNAL : ZVC_TRIGGER_SOFTWARE), 1);
+  ASSERT_EQ(ZVC_TriggerDelaySet(0, static_cast<uint16_t>(100 + 800 * v)), 1);
+  ASSERT_EQ(ZVC_CaptureSetTimeOutEx(0, 2000 + 2000 * v, v == 0), 1);
+  ASSERT_EQ(ZVC_ProcessContrastSet(0, 10 - 20 * v), 1);
+  ASSERT_EQ(ZVC_ProcessBrightnessSet(0, 5 - 10 * v), 1);
+  ASSERT_EQ(ZVC_ProcessSaturationSet(0, 20 + 40 * v), 1);
+}
+
+void SetUpParamFiles() {
+  PlugImx174();
+  ParamFiles& files = Params();
+  for (int v = 0; v < 2; ++v) {
+    SetParamVariant(v);
+    if (::testing::Test::HasFatalFailure()) return;
+    ASSERT_EQ(ZVC_SaveParamToFile(0, files.paths[v].c_str()), 1);
+    files.blocks[v] = zvc_test::ReadBytes(files.paths[v]);
+  }
+  // Each file alone loads as itself.
+  const std::string check = files.folder.File("check.par");
+  for (int v = 0; v < 2; ++v) {
+    ASSERT_EQ(ZVC_LoadParamFromFile(0, files.paths[v].c_str()), 1);
+    ASSERT_EQ(ZVC_SaveParamToFile(0, check.c_str()), 1);
+    ASSERT_EQ(zvc_test::ReadBytes(check), files.blocks[v]) << "file " << v;
+  }
+}
+
+int LoadParamFile(int v) { return ZVC_LoadParamFromFile(0, Params().paths[v].c_str()); }
+
+std::string CheckWholeParamFile(int) {
+  ParamFiles& files = Params();
+  const std::string check = files.folder.File("check.par");
+  if (ZVC_SaveParamToFile(0, check.c_str()) != 1) return "the settings could not be saved";
+  const std::vector<uint8_t> now = zvc_test::ReadBytes(check);
+  if (now == files.blocks[0] || now == files.blocks[1]) return "";
+  return "the settings mix both files";
+}
+
 // ---- the table
 
 struct SetterPair {
@@ -391,6 +452,8 @@ const SetterPair kPairs[] = {
     {"DarkFrameAndCaptureWindow", 100, SetUpDarkFrame, nullptr, [](int) { return ZVC_MakeDarkFrame(0, 2); },
      [](int k) { return ZVC_CaptureSetFieldOfView(0, 0, 0, CaptureWidthOf(k), CaptureHeightOf(k), 0, 0); },
      [](int k) { return CheckCaptureWindow(CaptureWidthOf(k), CaptureHeightOf(k)); }},
+    {"TwoParameterFileLoads", 100, SetUpParamFiles, nullptr, [](int k) { return LoadParamFile(k % 2); },
+     [](int k) { return LoadParamFile(1 - k % 2); }, CheckWholeParamFile},
 };
 
 class ConcurrentSettings : public LibraryTest, public ::testing::WithParamInterface<SetterPair> {

@@ -213,6 +213,31 @@ TEST_F(Preview, BackToBackCapturesKeepTheirPaceAndThePreviewGoesOnBetweenThem) {
   EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
 }
 
+// The serial thread draws each frame into a large window, far longer than a
+// capture takes. Drawing waits for no one, so a capture asked meanwhile
+// still waits for the frame the preview is owed: the camera delivers one
+// preview frame between every two captures.
+TEST_F(Preview, CapturesBesideASlowDrawingLeaveThePreviewAFrameBetweenThem) {
+  PlugAndInit();
+  // A capture waits for the preview at most its read time-out: long enough
+  // for the drawings of a sanitizer build on a busy machine.
+  ASSERT_EQ(ZVC_CaptureSetTimeOut(0, 60000), 1);
+  constexpr int kSide = 2048;
+  ZVC_HWND large = ZVCDraw_CreateWindow(kSide, kSide);
+  ASSERT_NE(large, nullptr);
+  ASSERT_EQ(ZVC_PreviewSetPos(0, large, 0, 0, kSide, kSide), 1);
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  ASSERT_TRUE(WaitUntil([] { return Captured() >= 2; }));
+  std::vector<uint8_t> raw(static_cast<size_t>(m_width) * m_height);
+  constexpr int kCaptures = 4;
+  const int before = ZVCSim_FramesDelivered(0);
+  for (int i = 0; i < kCaptures; ++i) ASSERT_EQ(ZVC_CaptureRawData(0, raw.data()), 1);
+  const int previewFrames = ZVCSim_FramesDelivered(0) - before - kCaptures;
+  EXPECT_GE(previewFrames, kCaptures - 1);
+  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+  ZVCDraw_DestroyWindow(large);
+}
+
 // A read hangs while the preview stops: after its first short wait the stop
 // sends the packet end, once, which ends the read, and the engine's thread
 // ends with it.
