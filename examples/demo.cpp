@@ -1,7 +1,8 @@
 // Demo: plugs simulated cameras, opens the library, sets exposure and gain,
 // captures a raw and a colour frame from each camera and saves them as BMP,
 // JPEG and TIFF files, then records two seconds of the first camera's live
-// preview into an AVI file. Run it with --help for its options.
+// preview into an AVI file and says how long it plays. Run it with --help
+// for its options.
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -54,12 +55,21 @@ void ChooseMotionJpeg(const std::string& folder) {
                                                 "\"dwQuality\"=dword:00001f40\n";  // 8000 of 10000
 }
 
-// Two seconds of the live preview into an AVI file. The camera runs at a
-// fixed 25 frames per second, the rate the file plays at.
+// Two seconds of the live preview into an AVI file that plays at 25 frames
+// per second. A camera with a fixed frame rate runs at that rate, so the
+// file lasts as long as the recording; one without runs at its own pace,
+// and the file lasts as long as its frames take at 25 per second. The demo
+// says which, and what the file holds.
 bool RecordPreview(int index, const std::string& path) {
   constexpr float kFps = 25.0f;
-  ZVC_TriggerModeSet(index, ZVC_TRIGGER_FIXFRAMERATE);
-  ZVC_SetFixedFrameRateEx(index, kFps);
+  int rateRet = ZVC_TriggerModeSet(index, ZVC_TRIGGER_FIXFRAMERATE);
+  if (rateRet == RET_SUCCESS) rateRet = ZVC_SetFixedFrameRateEx(index, kFps);
+  float cameraFps = 0.0f;
+  if (rateRet == RET_SUCCESS && ZVC_GetFixedFrameRateEx(index, &cameraFps) == RET_SUCCESS) {
+    std::printf("  the camera runs at a fixed %.2f frames per second\n", cameraFps);
+  } else {
+    std::printf("  the camera has no fixed frame rate (%d): it runs at its own pace\n", rateRet);
+  }
   if (ZVC_PreviewStart(index, true) != RET_SUCCESS) return false;
   const int startRet = ZVC_RecordStartEx(index, true, kFps, path.c_str(), false);
   const int first = ShownFrames(index);
@@ -68,8 +78,11 @@ bool RecordPreview(int index, const std::string& path) {
   const int frames = ShownFrames(index) - first;
   ZVC_PreviewStart(index, false);
   ZVC_TriggerModeSet(index, ZVC_TRIGGER_INTERNAL);
-  std::printf("  2 s of preview at %.0f frames per second as Motion JPEG: %s: %d (about %d frames), stop: %d\n", kFps,
-              path.c_str(), startRet, frames, stopRet);
+  std::printf("  2 s of preview as Motion JPEG: %s: %d, stop: %d\n", path.c_str(), startRet, stopRet);
+  if (startRet == RET_SUCCESS) {
+    std::printf("  about %d frames, which the file plays in %.2f s at %.0f frames per second\n", frames,
+                frames / kFps, kFps);
+  }
   return startRet == RET_SUCCESS && stopRet == RET_SUCCESS;
 }
 

@@ -18,10 +18,11 @@
  * Preview and 3D callbacks run on threads of the library, and from such a
  * thread no call waits for another thread of the library, of any camera
  * (it may be running a callback that waits in turn): a preview's start,
- * stop or pause and ZVC_SetBufferCount answer -6 there, and so does a
- * change of a camera's frame size while its preview runs or another thread
- * starts or stops it, and a parameter block's load, save, program or erase
- * while another thread runs one on that camera.
+ * stop or pause, ZVC_SetBufferCount, ZVC_DeviceClose and
+ * ZVC3D_StopAcquisition answer -6 there, and so does a change of a
+ * camera's frame size while its preview runs or another thread starts or
+ * stops it, and a parameter block's load, save, program or erase while
+ * another thread runs one on that camera.
  */
 #ifndef ZVCAPI_H
 #define ZVCAPI_H

@@ -30,9 +30,10 @@ class LibraryCopy {
 
   const std::string& Dir() const { return m_dir; }
 
-  // Runs the probe with the script; returns its standard output.
-  std::string Run(const std::string& script, int* status = nullptr) const {
-    const std::string command = std::string("ZVCAPI_LOCK_DIR=") + m_dir + "/locks " + ZVC_PROBE_FILE + " " + m_dir +
+  // Runs the probe with the script (and further environment variables,
+  // "NAME=value ..."); returns its standard output.
+  std::string Run(const std::string& script, int* status = nullptr, const std::string& environment = "") const {
+    const std::string command = environment + " ZVCAPI_LOCK_DIR=" + m_dir + "/locks " + ZVC_PROBE_FILE + " " + m_dir +
                                 " " + script + " 2>" + m_dir + "/stderr.txt";
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {

@@ -111,6 +111,21 @@ TEST(Settings, LogLevelIsTheLowestLevelWritten) {
   }
 }
 
+// The simulated driver and the 3D library beside the library are the ones
+// it loads, whatever copies the search path offers first: a driver from
+// elsewhere would be one the application's cameras were never plugged into.
+TEST(LibraryLoad, ItsOwnLibrariesComeFromBesideItBeforeTheSearchPath) {
+  LibraryCopy copy;
+  LibraryCopy decoy;
+  const std::string out = copy.Run(std::string(kTwoCameras) + "init count libraries", nullptr,
+                                   "LD_LIBRARY_PATH=" + decoy.Dir());
+  EXPECT_NE(out.find("count=2"), std::string::npos) << out;
+  for (const char* name : {"libZVCApi64.so", "libZVCSim.so", "libZVC3DApi_x64.so"}) {
+    EXPECT_NE(out.find("library=" + copy.Dir() + "/" + name + "\n"), std::string::npos) << name << "\n" << out;
+  }
+  EXPECT_EQ(out.find(decoy.Dir()), std::string::npos) << out;
+}
+
 TEST(Logs, LibraryLogNameAndRecordBytes) {
   LibraryCopy copy("[Manage]\nLogEnable=1\nLogLevel=0\n");
   copy.Run("init");

@@ -5,9 +5,10 @@
 // Commands: plug P TYPE SERIAL FW FPGA | unplug P | openerror P CODE |
 //   status INDEX | devopen INDEX | init | init3d | uninit |
 //   count | logset ENABLE FOLDER|- | logget | threads N M | sleep MS |
-//   query INDEX FUNCTION
+//   query INDEX FUNCTION | libraries
 // Each command prints one "name=result" line.
 #include <dlfcn.h>
+#include <link.h>
 
 #include <chrono>
 #include <cstdio>
@@ -34,12 +35,18 @@ Fn Symbol(void* library, const char* name) {
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   const std::string dir = argv[1];
-  void* sim = dlopen((dir + "/libZVCSim.so").c_str(), RTLD_NOW | RTLD_GLOBAL);
-  void* api = dlopen((dir + "/libZVCApi64.so").c_str(), RTLD_NOW);
-  if (sim == nullptr || api == nullptr) {
-    std::fprintf(stderr, "dlopen: %s\n", dlerror());
-    return 2;
-  }
+  // The library first, then the simulated driver beside it, as an
+  // application linked with both finds them: the two must be one copy.
+  auto load = [&](const char* name, int flags) {
+    void* library = dlopen((dir + name).c_str(), flags);
+    if (library == nullptr) {
+      std::fprintf(stderr, "dlopen: %s\n", dlerror());
+      std::exit(2);
+    }
+    return library;
+  };
+  void* api = load("/libZVCApi64.so", RTLD_NOW);
+  void* sim = load("/libZVCSim.so", RTLD_NOW | RTLD_GLOBAL);
   auto plug = Symbol<int (*)(int, int, int, int, int)>(sim, "ZVCSim_PlugCamera");
   auto unplug = Symbol<int (*)(int)>(sim, "ZVCSim_UnplugCamera");
   auto openError = Symbol<int (*)(int, uint32_t)>(sim, "ZVCSim_SetOpenError");
@@ -110,6 +117,15 @@ int main(int argc, char** argv) {
       const int ret = query(arg(1), arg(2), &info);
       std::printf("query=%d info=%d\n", ret, info);
       i += 2;
+    } else if (cmd == "libraries") {
+      // The file each of our libraries in the process was loaded from.
+      dl_iterate_phdr(
+          [](dl_phdr_info* info, size_t, void*) {
+            const char* name = std::strrchr(info->dlpi_name, '/');
+            if (name != nullptr && std::strncmp(name, "/libZVC", 7) == 0) std::printf("library=%s\n", info->dlpi_name);
+            return 0;
+          },
+          nullptr);
     } else {
       std::fprintf(stderr, "bad command %s\n", cmd.c_str());
       return 2;
