@@ -72,7 +72,9 @@ typedef struct ZVC_SETUP_PACKET {
 } ZVC_SETUP_PACKET;
 
 /* ---- Life cycle and diagnostics -------------------------------------- */
-/* ZVC_UnInit waits for the calls in the library to end: from a callback,
+/* ZVC_Init answers -8 when the process had no thread-specific key left
+ * for the library when it loaded (it says so on standard error then).
+ * ZVC_UnInit waits for the calls in the library to end: from a callback,
  * or any thread of the library, it answers -6 and changes nothing. While
  * another thread's ZVC_UnInit waits for the call a callback runs in,
  * ZVC_Init and ZVC3D_Inital from that callback answer -6 as well. */

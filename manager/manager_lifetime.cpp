@@ -24,7 +24,7 @@ std::condition_variable_any g_cvCallsLeft;
 // Build and retirement never overlap.
 platform::Mutex g_mtxLifeCycle{platform::LockId::kManagerLifeCycle};
 // How deep the calling thread is inside exports.
-platform::ThreadWord g_callDepth;
+platform::ThreadWord g_callDepth{platform::ThreadWordId::kExportDepth};
 
 }  // namespace
 
@@ -47,6 +47,9 @@ ManagerCall::~ManagerCall() {
 
 int InstallManager(bool* built) {
   *built = false;
+  // Without its per-thread words the library could not tell a callback's
+  // thread from any other: it opens no camera.
+  if (!platform::ThreadWordsReady()) return RET_FAIL;
   if (g_DeviceManager.load() != nullptr) return RET_SUCCESS;
   // Inside an export (a callback's caller) or on a worker thread there was
   // a manager when the call began: a retirement took it out and waits for

@@ -30,7 +30,8 @@ class ManagerCall {
 };
 
 // Builds the manager unless one exists. 1 (with *built false when it
-// existed already), -8 when it cannot be made, -6 while there is none on a
+// existed already), -8 when it cannot be made (or the process had no
+// thread-specific key left for the library), -6 while there is none on a
 // library worker thread or inside an export (from a callback): a
 // retirement is then waiting for that very thread.
 int InstallManager(bool* built);

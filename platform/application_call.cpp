@@ -6,9 +6,9 @@
 namespace zvc::platform {
 
 namespace {
-ThreadWord g_callDepth;
+ThreadWord g_callDepth{ThreadWordId::kApplicationCallDepth};
 // The reports of the thread's outermost open deferral (its vector).
-ThreadWord g_pendingReports;
+ThreadWord g_pendingReports{ThreadWordId::kPendingReports};
 
 std::vector<std::function<void()>>* PendingOfThisThread() {
   return reinterpret_cast<std::vector<std::function<void()>>*>(g_pendingReports.Get());

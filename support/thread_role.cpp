@@ -5,7 +5,7 @@
 namespace zvc {
 
 namespace {
-platform::ThreadWord g_libraryWorker;
+platform::ThreadWord g_libraryWorker{platform::ThreadWordId::kLibraryThread};
 }  // namespace
 
 bool IsLibraryWorkerThread() { return g_libraryWorker.Get() != 0; }
