@@ -1,6 +1,7 @@
 // The contract every export follows: an entry line, the manager and index
-// tests (-5), the operation, an exit line with the out-values and the
-// result. No exception leaves an export.
+// tests (-5), the -6 gate for calls that could wait for their own caller,
+// the operation, an exit line with the out-values and the result. No
+// exception leaves an export.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "support/log.h"
 #include "manager/device_manager.h"
 #include "manager/manager_lifetime.h"
+#include "support/call_gate.h"
 
 namespace zvc {
 
@@ -97,17 +99,31 @@ int GuardExport(Op&& op) {
   }
 }
 
-// The manager and index tests of the frame, then op(manager): -5 without a
-// manager, for an index outside 0..count-1 or a slot that cannot be built.
-// The manager stays alive until op returns (see manager/manager_lifetime.h).
+// The -6 gate of the frame (support/call_gate.h): op() unless serving the
+// export may wait for what the calling thread must not wait for (its own
+// caller), which answers -6 at once.
 template <class Op>
-int WithManager(int index, Op&& op) {
+int Gated(CallWait wait, Op&& op) {
+  return MayWaitFor(wait) ? op() : static_cast<int>(RET_ILLEGALOPERATION);
+}
+
+// The manager and index tests of the frame, the gate, then op(manager): -5
+// without a manager, for an index outside 0..count-1 or a slot that cannot
+// be built; -6 from a thread that must not wait for what the export may
+// (`wait`). The manager stays alive until op returns (see
+// manager/manager_lifetime.h).
+template <class Op>
+int WithManager(int index, CallWait wait, Op&& op) {
   return GuardExport([&]() -> int {
     const ManagerCall call;
     CDeviceManager* manager = call.Manager();
     if (manager == nullptr || manager->GetDeviceIfValid(index) == nullptr) return RET_DEVICENOTINIT;
-    return op(*manager);
+    return Gated(wait, [&] { return op(*manager); });
   });
+}
+template <class Op>
+int WithManager(int index, Op&& op) {
+  return WithManager(index, CallWait::kNothing, std::forward<Op>(op));
 }
 
 // The manager and index tests only, for exports whose forwarder tests the
@@ -124,8 +140,12 @@ int WithManagerIndex(int index, Op&& op) {
 
 // As WithManager, with the camera's device object.
 template <class Op>
+int WithDevice(int index, CallWait wait, Op&& op) {
+  return WithManager(index, wait, [&](CDeviceManager& manager) { return op(*manager.GetDeviceIfValid(index)); });
+}
+template <class Op>
 int WithDevice(int index, Op&& op) {
-  return WithManager(index, [&](CDeviceManager& manager) { return op(*manager.GetDeviceIfValid(index)); });
+  return WithDevice(index, CallWait::kNothing, std::forward<Op>(op));
 }
 
 // The value of an integral, enum or bool out-variable as its bytes hold it
@@ -152,13 +172,18 @@ int RawValue(const T* out) {
 // A pointer argument of an entry line.
 inline const void* P(const void* pointer) { return pointer; }
 
-// A setter of one integral value after the index, at the given level.
+// A setter of one integral value after the index, at the given level,
+// through the gate with what it may wait for.
 template <class Op>
-int SetterExport(int level, const char* name, int nIndex, int value, Op&& op) {
+int SetterExport(int level, CallWait wait, const char* name, int nIndex, int value, Op&& op) {
   LogExportEntry(level, name, "%d, %d", nIndex, value);
-  const int ret = WithDevice(nIndex, op);
+  const int ret = WithDevice(nIndex, wait, op);
   ExitLine(level, name, nIndex).Write(ret);
   return ret;
+}
+template <class Op>
+int SetterExport(int level, const char* name, int nIndex, int value, Op&& op) {
+  return SetterExport(level, CallWait::kNothing, name, nIndex, value, std::forward<Op>(op));
 }
 
 // The same at the level of setters.

@@ -163,7 +163,9 @@ class Acquisition3D {
   // be made (no profiles, an empty field of view, no memory); -8 when a
   // thread cannot be started; -6 from a 3D callback once a stop began.
   int StartAcquisition();
-  // Ends both threads within bounded waits. 1; -6 from a 3D callback.
+  // Ends both threads within bounded waits: 1; -6 from a 3D callback (on
+  // its own thread). It waits for them: its export answers -6 on any other
+  // library thread.
   int StopAcquisition();
   float TransmissionRate() const { return m_Assembler.TransmissionRate(); }
   float ExternalTriggerRate() const { return m_Assembler.ExternalTriggerRate(); }
@@ -225,8 +227,8 @@ class Acquisition3D {
   // them at every turn).
   platform::Event m_hCaptureStop{true, false};
   platform::Event m_hDealStop{true, false};
-  PreviewWorker m_CaptureThread{platform::LockId::kAcquisition3DThread};
-  PreviewWorker m_DealThread{platform::LockId::kAcquisition3DThread};
+  PreviewWorker m_CaptureThread{platform::LockId::kAcquisition3DThread, this};
+  PreviewWorker m_DealThread{platform::LockId::kAcquisition3DThread, this};
 };
 
 }  // namespace zvc

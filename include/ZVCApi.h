@@ -18,9 +18,11 @@
  * Preview and 3D callbacks run on threads of the library, and from such a
  * thread no call waits for another thread of the library, of any camera
  * (it may be running a callback that waits in turn): a preview's start,
- * stop or pause and ZVC_SetBufferCount answer -6 there, and so does a
- * change of a camera's frame size while its preview runs or another thread
- * starts or stops it.
+ * stop or pause, ZVC_SetBufferCount, ZVC_DeviceClose (and
+ * ZVC3D_DeviceClose) and a 3D stop answer -6 there, and so do a 3D start
+ * while another thread starts or stops that acquisition and a change of a
+ * camera's frame size while its preview runs or another thread starts or
+ * stops it.
  */
 #ifndef ZVCAPI_H
 #define ZVCAPI_H

@@ -125,9 +125,8 @@ int CDeviceManager::MDeviceClose(int index) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
   if (device->OwnsCamera()) {
-    // A preview reads only while the camera is owned: a close that cannot
-    // stop it (from a callback on a library thread) gives nothing up.
-    if (device->StopPreview(false) == RET_ILLEGALOPERATION) return RET_ILLEGALOPERATION;
+    // A preview reads only while the camera is owned: it stops first.
+    device->StopPreview(false);
     device->ReleaseOwnership();
   }
   return 1;

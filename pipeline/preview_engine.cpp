@@ -2,7 +2,7 @@
 // requests (start, stop, pause and resume, the ring size, the window).
 #include "ZVCApi.h"
 #include "pipeline/preview_engine.h"
-#include "support/thread_role.h"
+#include "support/call_gate.h"
 
 namespace zvc {
 
@@ -44,8 +44,6 @@ uint32_t PreviewEngine::ReadTimeOutMs() const {
 int PreviewEngine::StartPreview(bool parallel) {
   if (!m_Host.OwnsCamera()) return RET_DEVICECLOSED;
   if (!parallel) m_Log.Print(3, "CDevice:: ++ StartPreviewSerial()");
-  // A callback's thread waits for no preview's operation.
-  if (IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
   Operation operation(*this);
   bool exists;
   {
@@ -63,9 +61,6 @@ int PreviewEngine::StartPreview(bool parallel) {
 }
 
 int PreviewEngine::StopPreview(bool switchBack) {
-  // A callback cannot wait for the thread it runs on, nor for a preview
-  // thread of another camera that may be waiting for it in turn.
-  if (IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
   {
     // A change that stopped the preview to start it again will not: the
     // application's stop wins over it.
@@ -99,9 +94,6 @@ int PreviewEngine::StopPreview(bool switchBack) {
 }
 
 int PreviewEngine::PreviewPause(bool pause) {
-  // A callback's own thread would wait for itself (or for a preview thread
-  // of another camera that waits for it).
-  if (IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
   Operation operation(*this);
   {
     std::lock_guard<platform::Mutex> state(m_mtxState);
@@ -138,7 +130,6 @@ int PreviewEngine::PreviewPause(bool pause) {
 }
 
 int PreviewEngine::SetBufferCount(int count) {
-  if (IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
   Operation operation(*this);
   std::lock_guard<platform::Mutex> state(m_mtxState);
   if (m_State.Exists() || m_State.RestartPending()) return RET_ILLEGALOPERATION;
@@ -153,7 +144,7 @@ void PreviewEngine::SetNextBufferCount(int count) {
 
 PreviewChangeTicket PreviewEngine::BeginChange() {
   PreviewChangeTicket ticket;
-  const bool fromLibraryThread = IsLibraryWorkerThread();
+  const bool fromLibraryThread = !MayWaitFor(CallWait::kLibraryThreads);
   if (!fromLibraryThread) m_OperationOrder.CheckBeforeWait(true);
   std::unique_lock<platform::Mutex> state(m_mtxState);
   if (fromLibraryThread) {
@@ -213,7 +204,7 @@ int PreviewEngine::SetWindow(const FieldOfView& next) {
 
 int PreviewEngine::SetWindow(const std::function<int(FieldOfView* next)>& choose) {
   // A library thread waits for no operation: one may be waiting for it.
-  const bool fromLibraryThread = IsLibraryWorkerThread();
+  const bool fromLibraryThread = !MayWaitFor(CallWait::kLibraryThreads);
   Operation operation(*this, fromLibraryThread ? Operation::kIfFree : Operation::kWait);
   FieldOfView next;
   if (const int chosen = choose(&next); chosen != RET_SUCCESS) return chosen;

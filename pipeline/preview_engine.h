@@ -118,9 +118,10 @@ class PreviewEngine : public PreviewControl {
   float CaptureFrameRate() const { return m_fCaptureFrameRate; }
   float ShowFrameRate() const { return m_fShowFrameRate; }
 
-  // ---- the application's requests. A library thread (a preview or 3D
-  // thread, where the callbacks run) never waits for a preview's operation:
-  // start, stop, pause and the ring size answer -6 there, for any camera.
+  // ---- the application's requests. Start, stop, pause and the ring size
+  // wait for the preview's operation, which no library thread (a preview or
+  // 3D thread, where the callbacks run) does: their exports answer -6
+  // there, for any camera (support/call_gate.h).
   // Start of the engine asked for: 1; -17 without ownership; -8 when a
   // preview exists or a thread cannot be made; -2 without memory; the
   // switch's code when the preview window cannot be programmed.
@@ -369,8 +370,9 @@ class PreviewEngine : public PreviewControl {
 
   // Last, so the threads have ended before anything above goes away.
   platform::PeriodicTimer m_FrameRateTimer;
-  PreviewWorker m_PreviewWorker{platform::LockId::kPreviewThread};
-  PreviewWorker m_CaptureWorker{platform::LockId::kPreviewThread}, m_ShowWorker{platform::LockId::kPreviewThread};
+  PreviewWorker m_PreviewWorker{platform::LockId::kPreviewThread, this};
+  PreviewWorker m_CaptureWorker{platform::LockId::kPreviewThread, this};
+  PreviewWorker m_ShowWorker{platform::LockId::kPreviewThread, this};
 };
 
 }  // namespace zvc

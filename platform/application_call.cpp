@@ -6,7 +6,6 @@
 namespace zvc::platform {
 
 namespace {
-ThreadWord g_callDepth{ThreadWordId::kApplicationCallDepth};
 // The reports of the thread's outermost open deferral (its vector).
 ThreadWord g_pendingReports{ThreadWordId::kPendingReports};
 
@@ -15,14 +14,7 @@ std::vector<std::function<void()>>* PendingOfThisThread() {
 }
 }  // namespace
 
-ApplicationCallScope::ApplicationCallScope(const char* what) {
-  LockOrderEntry::CheckNoneHeldToCall(what);
-  g_callDepth.Set(g_callDepth.Get() + 1);
-}
-
-ApplicationCallScope::~ApplicationCallScope() { g_callDepth.Set(g_callDepth.Get() - 1); }
-
-bool InsideApplicationCall() { return g_callDepth.Get() != 0; }
+ApplicationCallScope::ApplicationCallScope(const char* what) { LockOrderEntry::CheckNoneHeldToCall(what); }
 
 void PostApplicationCall(std::function<void()> report) {
   if (!report) return;

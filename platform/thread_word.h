@@ -18,12 +18,10 @@
 namespace zvc::platform {
 
 enum class ThreadWordId : uint8_t {
-  kLastError,             // the Win32-style last error
-  kLockOrder,             // the checked builds' innermost lock held
-  kApplicationCallDepth,  // how deep the thread is inside application callbacks
-  kPendingReports,        // the reports the outermost deferral will deliver
-  kExportDepth,           // how deep the thread is inside exports
-  kLibraryThread,         // the thread is one the library started
+  kLastError,       // the Win32-style last error
+  kLockOrder,       // the checked builds' innermost lock held
+  kPendingReports,  // the reports the outermost deferral will deliver
+  kCallPlace,       // where the thread is: the exports it is inside, the run it serves
   kCount
 };
 
