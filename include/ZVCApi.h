@@ -100,8 +100,10 @@ ZVC_EXPORT int ZVC_DeviceGetInformationEx(int nIndex, int* pDeviceType, int* pnI
                                           uint16_t* pwFpgaVersion);
 /* Ownership between processes: a camera is owned by one process; others
  * observe it. DeviceOpen takes ownership (-6 while another process owns
- * it), DeviceClose gives it up (stopping a running preview; -6, giving
- * nothing up, from a callback on a library thread, which cannot stop it),
+ * it), DeviceClose gives it up (stopping a running preview first, so a
+ * preview start beside it finds the preview running or the camera given
+ * up; -6, giving nothing up, from a callback on a library thread, which
+ * cannot stop it),
  * DeviceGetStatus tells (*pDs 1 owner, 0 not). */
 ZVC_EXPORT int ZVC_DeviceOpen(int nIndex);
 ZVC_EXPORT int ZVC_DeviceClose(int nIndex);

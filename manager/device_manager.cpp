@@ -124,11 +124,7 @@ int CDeviceManager::MDeviceGetInformationEx(int index, int* deviceType, int* ser
 int CDeviceManager::MDeviceClose(int index) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
-  if (device->OwnsCamera()) {
-    // A preview reads only while the camera is owned: it stops first.
-    device->StopPreview(false);
-    device->ReleaseOwnership();
-  }
+  device->DeviceClose();
   return 1;
 }
 

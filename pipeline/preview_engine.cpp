@@ -42,9 +42,11 @@ uint32_t PreviewEngine::ReadTimeOutMs() const {
 }
 
 int PreviewEngine::StartPreview(bool parallel) {
+  Operation operation(*this);
+  // Asked under the operation, which a close holds from its stop to its
+  // giving up of the camera.
   if (!m_Host.OwnsCamera()) return RET_DEVICECLOSED;
   if (!parallel) m_Log.Print(3, "CDevice:: ++ StartPreviewSerial()");
-  Operation operation(*this);
   bool exists;
   {
     std::lock_guard<platform::Mutex> state(m_mtxState);
@@ -61,13 +63,28 @@ int PreviewEngine::StartPreview(bool parallel) {
 }
 
 int PreviewEngine::StopPreview(bool switchBack) {
-  {
-    // A change that stopped the preview to start it again will not: the
-    // application's stop wins over it.
-    std::lock_guard<platform::Mutex> state(m_mtxState);
-    m_State.LetStopWin();
-  }
+  LetApplicationStopWin();
   Operation operation(*this);
+  StopForApplication(switchBack);
+  return RET_SUCCESS;
+}
+
+void PreviewEngine::GiveUpCamera() {
+  LetApplicationStopWin();
+  Operation operation(*this);
+  if (!m_Host.OwnsCamera()) return;
+  StopForApplication(false);
+  m_Host.ReleaseOwnership();
+}
+
+void PreviewEngine::LetApplicationStopWin() {
+  // A change that stopped the preview to start it again will not: the
+  // application's stop wins over it.
+  std::lock_guard<platform::Mutex> state(m_mtxState);
+  m_State.LetStopWin();
+}
+
+void PreviewEngine::StopForApplication(bool switchBack) {
   const bool parallel = m_bPreviewParallel;
   m_Log.Print(3, parallel ? "CDevice:: ++ StopPreviewParallel  " : "CDevice:: ++ StopPreviewSerial()");
   bool running;
@@ -86,11 +103,10 @@ int PreviewEngine::StopPreview(bool switchBack) {
     if (switchBack && m_Host.CurrentFieldOfViewIndex() == kPreviewFov) SelectCaptureWindow();
     m_Log.Print(3, parallel ? "CDevice:: -- StopPreviewParallel. ( Has Stop )"
                             : "CDevice:: -- StopPreviewSerial. (Has Stop)");
-    return RET_SUCCESS;
+    return;
   }
   StopRun(switchBack);
   m_Log.Print(3, parallel ? "CDevice:: -- StopPreviewParallel " : "CDevice:: -- StopPreviewSerial() ");
-  return RET_SUCCESS;
 }
 
 int PreviewEngine::PreviewPause(bool pause) {

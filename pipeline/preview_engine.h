@@ -62,6 +62,8 @@ class PreviewHost {
  public:
   // Only the process that owns the camera runs a preview.
   virtual bool OwnsCamera() const = 0;
+  // Gives the camera up (a device close, once its preview has stopped).
+  virtual void ReleaseOwnership() = 0;
   virtual FieldOfView FieldOfViewRecord(int index) const = 0;
   virtual int CurrentFieldOfViewIndex() const = 0;
   // Programs the target record into the sensor (under the capture entry lock).
@@ -129,6 +131,11 @@ class PreviewEngine : public PreviewControl {
   // Stop of the engine that runs, whichever it is, back to the capture
   // window when asked: 1 once the preview threads have ended.
   int StopPreview(bool switchBack);
+  // A device close, as one operation: when this process owns the camera,
+  // the preview stops (the sensor stays on its window) and the host gives
+  // the camera up. A start beside it (which asks for ownership under the
+  // operation) finds the preview running or the camera given up.
+  void GiveUpCamera();
   // Pause (up to the read time-out until the preview stops reading: 1, -6
   // no preview, -8 no answer) and resume (1, -6 unless paused).
   int PreviewPause(bool pause);
@@ -221,6 +228,11 @@ class PreviewEngine : public PreviewControl {
   // application's pause over a restart (and its picture, when the size stays).
   int StartRun(bool parallel, bool paused);
   void StopRun(bool switchBack);
+  // An application's stop (a stop export, a close): a pending restart will
+  // not start the preview again; then, with the operation held, the run
+  // ends, back to the capture window when asked.
+  void LetApplicationStopWin();
+  void StopForApplication(bool switchBack);
   int AllocateRun(bool parallel, bool paused);
   void ReleaseRun();
   // The sensor back on the capture window after a stop (under the capture
