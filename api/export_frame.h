@@ -107,17 +107,27 @@ int Gated(CallWait wait, Op&& op) {
   return MayWaitFor(wait) ? op() : static_cast<int>(RET_ILLEGALOPERATION);
 }
 
+// The manager and index tests of the frame: -5 without a manager or for an
+// index outside 0..count-1; -6 for a camera whose object is not built yet,
+// on a thread that builds none (CallWait::kCameraBuild); else 1.
+inline int IndexTest(CDeviceManager* manager, int index) {
+  if (manager == nullptr || index < 0 || index >= manager->DeviceNum()) return RET_DEVICENOTINIT;
+  if (manager->PeekDevice(index) == nullptr && !MayWaitFor(CallWait::kCameraBuild)) return RET_ILLEGALOPERATION;
+  return RET_SUCCESS;
+}
+
 // The manager and index tests of the frame, the gate, then op(manager): -5
 // without a manager, for an index outside 0..count-1 or a slot that cannot
 // be built; -6 from a thread that must not wait for what the export may
-// (`wait`). The manager stays alive until op returns (see
-// manager/manager_lifetime.h).
+// (`wait`) or build the camera's object. The manager stays alive until op
+// returns (see manager/manager_lifetime.h).
 template <class Op>
 int WithManager(int index, CallWait wait, Op&& op) {
   return GuardExport([&]() -> int {
     const ManagerCall call;
     CDeviceManager* manager = call.Manager();
-    if (manager == nullptr || manager->GetDeviceIfValid(index) == nullptr) return RET_DEVICENOTINIT;
+    if (const int ret = IndexTest(manager, index); ret != RET_SUCCESS) return ret;
+    if (manager->GetDeviceIfValid(index) == nullptr) return RET_DEVICENOTINIT;
     return Gated(wait, [&] { return op(*manager); });
   });
 }
@@ -127,13 +137,14 @@ int WithManager(int index, Op&& op) {
 }
 
 // The manager and index tests only, for exports whose forwarder tests the
-// slot itself: -5 without a manager or for an index outside 0..count-1.
+// slot itself: -5 without a manager or for an index outside 0..count-1
+// (and -6 as IndexTest answers it).
 template <class Op>
 int WithManagerIndex(int index, Op&& op) {
   return GuardExport([&]() -> int {
     const ManagerCall call;
     CDeviceManager* manager = call.Manager();
-    if (manager == nullptr || index < 0 || index >= manager->DeviceNum()) return RET_DEVICENOTINIT;
+    if (const int ret = IndexTest(manager, index); ret != RET_SUCCESS) return ret;
     return op(*manager);
   });
 }

@@ -434,7 +434,10 @@ ZVC_EXPORT int ZVC3D_DeviceGetStatus(int nIndex, bool* pbOpen) {
   LogExportEntry(kLevelGetter, __func__, "%d, %p", nIndex, P(pbOpen));
   const int ret = GuardExport([&]() -> int {
     const ManagerCall call;
-    if (call.Manager() == nullptr) return RET_DEVICENOTINIT;
+    if (const int ret = IndexTest(call.Manager(), nIndex); ret != RET_SUCCESS) {
+      Put(pbOpen, false);
+      return ret;
+    }
     CDevice* device = call.Manager()->GetDeviceIfValid(nIndex);
     Put(pbOpen, device != nullptr && device->OwnsCamera());
     return device != nullptr ? RET_SUCCESS : RET_DEVICENOTINIT;

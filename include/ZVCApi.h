@@ -22,7 +22,9 @@
  * ZVC3D_DeviceClose) and a 3D stop answer -6 there, and so do a 3D start
  * while another thread starts or stops that acquisition and a change of a
  * camera's frame size while its preview runs or another thread starts or
- * stops it.
+ * stops it; so does any call on a camera whose object could not be built
+ * at ZVC_Init (a transient open error), until an application's thread
+ * builds it.
  */
 #ifndef ZVCAPI_H
 #define ZVCAPI_H

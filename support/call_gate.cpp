@@ -25,6 +25,7 @@ bool MayWaitFor(CallWait wait) {
     case CallWait::kNothing:
       return true;
     case CallWait::kLibraryThreads:
+    case CallWait::kCameraBuild:
       for (const CallPlace* place = Innermost(); place != nullptr; place = place->m_pOuter) {
         if (place->m_run != nullptr) return false;
       }

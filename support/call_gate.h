@@ -34,10 +34,14 @@ enum class CallWait : uint8_t {
   // Every call inside the library to end, library threads included: the
   // retirement of ZVC_UnInit.
   kCallsInside,
+  // The build of a camera's object on its first use: the process's slot
+  // lock, which another thread's build may hold, and the new camera's own
+  // start-up, both ordered before the waits a library thread holds.
+  kCameraBuild,
 };
 
 // Whether the calling thread may wait for that: a library thread waits for
-// neither, a thread inside an export for no retirement.
+// none of them, a thread inside an export for no retirement.
 bool MayWaitFor(CallWait wait);
 
 // Whether the calling thread is one of the threads `run` started (a preview
