@@ -1,6 +1,7 @@
 // The contract every export follows: an entry line, the manager and index
-// tests (-5), the operation, an exit line with the out-values and the
-// result. No exception leaves an export.
+// tests (-5), the -6 gate for calls that could wait for their own caller,
+// the operation, an exit line with the out-values and the result. No
+// exception leaves an export.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "support/log.h"
 #include "manager/device_manager.h"
 #include "manager/manager_lifetime.h"
+#include "support/call_gate.h"
 
 namespace zvc {
 
@@ -97,35 +99,64 @@ int GuardExport(Op&& op) {
   }
 }
 
-// The manager and index tests of the frame, then op(manager): -5 without a
-// manager, for an index outside 0..count-1 or a slot that cannot be built.
-// The manager stays alive until op returns (see manager/manager_lifetime.h).
+// The -6 gate of the frame (support/call_gate.h): op() unless serving the
+// export may wait for what the calling thread must not wait for (its own
+// caller), which answers -6 at once.
 template <class Op>
-int WithManager(int index, Op&& op) {
+int Gated(CallWait wait, Op&& op) {
+  return MayWaitFor(wait) ? op() : static_cast<int>(RET_ILLEGALOPERATION);
+}
+
+// The manager and index tests of the frame: -5 without a manager or for an
+// index outside 0..count-1; -6 for a camera whose object is not built yet,
+// on a thread that builds none (CallWait::kCameraBuild); else 1.
+inline int IndexTest(CDeviceManager* manager, int index) {
+  if (manager == nullptr || index < 0 || index >= manager->DeviceNum()) return RET_DEVICENOTINIT;
+  if (manager->PeekDevice(index) == nullptr && !MayWaitFor(CallWait::kCameraBuild)) return RET_ILLEGALOPERATION;
+  return RET_SUCCESS;
+}
+
+// The manager and index tests of the frame, the gate, then op(manager): -5
+// without a manager, for an index outside 0..count-1 or a slot that cannot
+// be built; -6 from a thread that must not wait for what the export may
+// (`wait`) or build the camera's object. The manager stays alive until op
+// returns (see manager/manager_lifetime.h).
+template <class Op>
+int WithManager(int index, CallWait wait, Op&& op) {
   return GuardExport([&]() -> int {
     const ManagerCall call;
     CDeviceManager* manager = call.Manager();
-    if (manager == nullptr || manager->GetDeviceIfValid(index) == nullptr) return RET_DEVICENOTINIT;
-    return op(*manager);
+    if (const int ret = IndexTest(manager, index); ret != RET_SUCCESS) return ret;
+    if (manager->GetDeviceIfValid(index) == nullptr) return RET_DEVICENOTINIT;
+    return Gated(wait, [&] { return op(*manager); });
   });
+}
+template <class Op>
+int WithManager(int index, Op&& op) {
+  return WithManager(index, CallWait::kNothing, std::forward<Op>(op));
 }
 
 // The manager and index tests only, for exports whose forwarder tests the
-// slot itself: -5 without a manager or for an index outside 0..count-1.
+// slot itself: -5 without a manager or for an index outside 0..count-1
+// (and -6 as IndexTest answers it).
 template <class Op>
 int WithManagerIndex(int index, Op&& op) {
   return GuardExport([&]() -> int {
     const ManagerCall call;
     CDeviceManager* manager = call.Manager();
-    if (manager == nullptr || index < 0 || index >= manager->DeviceNum()) return RET_DEVICENOTINIT;
+    if (const int ret = IndexTest(manager, index); ret != RET_SUCCESS) return ret;
     return op(*manager);
   });
 }
 
 // As WithManager, with the camera's device object.
 template <class Op>
+int WithDevice(int index, CallWait wait, Op&& op) {
+  return WithManager(index, wait, [&](CDeviceManager& manager) { return op(*manager.GetDeviceIfValid(index)); });
+}
+template <class Op>
 int WithDevice(int index, Op&& op) {
-  return WithManager(index, [&](CDeviceManager& manager) { return op(*manager.GetDeviceIfValid(index)); });
+  return WithDevice(index, CallWait::kNothing, std::forward<Op>(op));
 }
 
 // The value of an integral, enum or bool out-variable as its bytes hold it
@@ -152,13 +183,18 @@ int RawValue(const T* out) {
 // A pointer argument of an entry line.
 inline const void* P(const void* pointer) { return pointer; }
 
-// A setter of one integral value after the index, at the given level.
+// A setter of one integral value after the index, at the given level,
+// through the gate with what it may wait for.
 template <class Op>
-int SetterExport(int level, const char* name, int nIndex, int value, Op&& op) {
+int SetterExport(int level, CallWait wait, const char* name, int nIndex, int value, Op&& op) {
   LogExportEntry(level, name, "%d, %d", nIndex, value);
-  const int ret = WithDevice(nIndex, op);
+  const int ret = WithDevice(nIndex, wait, op);
   ExitLine(level, name, nIndex).Write(ret);
   return ret;
+}
+template <class Op>
+int SetterExport(int level, const char* name, int nIndex, int value, Op&& op) {
+  return SetterExport(level, CallWait::kNothing, name, nIndex, value, std::forward<Op>(op));
 }
 
 // The same at the level of setters.

@@ -38,8 +38,12 @@ void Put(T* out, T value) {
 }
 
 template <class Op>
+int With3D(int index, CallWait wait, Op&& op) {
+  return WithDevice(index, wait, [&](CDevice& d) { return op(d.Acq3D()); });
+}
+template <class Op>
 int With3D(int index, Op&& op) {
-  return WithDevice(index, [&](CDevice& d) { return op(d.Acq3D()); });
+  return With3D(index, CallWait::kNothing, std::forward<Op>(op));
 }
 
 template <class Callback>
@@ -291,7 +295,8 @@ ZVC_EXPORT int ZVC3D_StartAcquisition(int nIndex) {
 
 ZVC_EXPORT int ZVC3D_StopAcquisition(int nIndex) {
   LogExportEntry(kLevel, __func__, "%d", nIndex);
-  return Exit(__func__, nIndex, With3D(nIndex, [](Acquisition3D& a) { return a.StopAcquisition(); }));
+  return Exit(__func__, nIndex,
+              With3D(nIndex, CallWait::kLibraryThreads, [](Acquisition3D& a) { return a.StopAcquisition(); }));
 }
 
 // ---- settings the processing reads, also while acquiring
@@ -419,7 +424,8 @@ ZVC_EXPORT int ZVC3D_DeviceOpen(int nIndex) {
 
 ZVC_EXPORT int ZVC3D_DeviceClose(int nIndex) {
   LogExportEntry(kLevel, __func__, "%d", nIndex);
-  const int ret = WithManager(nIndex, [&](CDeviceManager& m) { return m.MDeviceClose(nIndex); });
+  const int ret =
+      WithManager(nIndex, CallWait::kLibraryThreads, [&](CDeviceManager& m) { return m.MDeviceClose(nIndex); });
   ExitLine(kLevel, __func__, nIndex).Write(ret);
   return ret;
 }
@@ -428,7 +434,10 @@ ZVC_EXPORT int ZVC3D_DeviceGetStatus(int nIndex, bool* pbOpen) {
   LogExportEntry(kLevelGetter, __func__, "%d, %p", nIndex, P(pbOpen));
   const int ret = GuardExport([&]() -> int {
     const ManagerCall call;
-    if (call.Manager() == nullptr) return RET_DEVICENOTINIT;
+    if (const int ret = IndexTest(call.Manager(), nIndex); ret != RET_SUCCESS) {
+      Put(pbOpen, false);
+      return ret;
+    }
     CDevice* device = call.Manager()->GetDeviceIfValid(nIndex);
     Put(pbOpen, device != nullptr && device->OwnsCamera());
     return device != nullptr ? RET_SUCCESS : RET_DEVICENOTINIT;

@@ -55,7 +55,8 @@ ZVC_EXPORT int ZVC_DeviceOpen(int nIndex) {
 
 ZVC_EXPORT int ZVC_DeviceClose(int nIndex) {
   LogExportEntry(kLevelLifeCycle, __func__, "%d", nIndex);
-  const int ret = WithManager(nIndex, [&](CDeviceManager& manager) { return manager.MDeviceClose(nIndex); });
+  const int ret = WithManager(nIndex, CallWait::kLibraryThreads,
+                              [&](CDeviceManager& manager) { return manager.MDeviceClose(nIndex); });
   ExitLine(kLevelLifeCycle, __func__, nIndex).Write(ret);
   return ret;
 }

@@ -15,7 +15,7 @@ namespace {
 
 int UnInit(const char* name) {
   LogExportEntry(kLevelLifeCycle, name);
-  const int ret = GuardExport([] { return RetireManager(); });
+  const int ret = GuardExport([] { return Gated(CallWait::kCallsInside, RetireManager); });
   ExitLine(kLevelLifeCycle, name).Write(ret);
   return ret;
 }

@@ -87,7 +87,8 @@ ZVC_EXPORT int ZVC_PreviewGetDefaultMode(int nIndex, int* pPreviewMode) {
 ZVC_EXPORT int ZVC_PreviewStart(int nIndex, bool bStart) {
   ZVCLOG_Print(UserCallLog(), ExportLineLevel(__func__, kLevelSetter), "ZVCAPI::++ZVC_PreviewStart(%d, %d).", nIndex,
                bStart ? 1 : 0);
-  const int ret = WithDevice(nIndex, [&](CDevice& d) { return bStart ? d.StartPreview(false) : d.StopPreview(true); });
+  const int ret = WithDevice(nIndex, CallWait::kLibraryThreads,
+                             [&](CDevice& d) { return bStart ? d.StartPreview(false) : d.StopPreview(true); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
   return ret;
 }
@@ -96,8 +97,8 @@ ZVC_EXPORT int ZVC_PreviewStartEx(int nIndex, bool bStart, bool bParallel) {
   LogExportEntry(kLevelSetter, __func__, "%d, %d, %d", nIndex, bStart ? 1 : 0, bParallel ? 1 : 0);
   // A stop stops the engine that runs, whichever the caller names: the
   // other engine's stop would free what the running threads use.
-  const int ret =
-      WithDevice(nIndex, [&](CDevice& d) { return bStart ? d.StartPreview(bParallel) : d.StopPreview(true); });
+  const int ret = WithDevice(nIndex, CallWait::kLibraryThreads,
+                             [&](CDevice& d) { return bStart ? d.StartPreview(bParallel) : d.StopPreview(true); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
   return ret;
 }
@@ -105,7 +106,8 @@ ZVC_EXPORT int ZVC_PreviewStartEx(int nIndex, bool bStart, bool bParallel) {
 ZVC_EXPORT int ZVC_PreviewPause(int nIndex, bool bPause) {
   ZVCLOG_Print(UserCallLog(), ExportLineLevel(__func__, kLevelSetter), "ZVCAPI::++ZVC_PreviewPause(%d, %d).", nIndex,
                bPause ? 1 : 0);
-  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.Preview().PreviewPause(bPause); });
+  const int ret =
+      WithDevice(nIndex, CallWait::kLibraryThreads, [&](CDevice& d) { return d.Preview().PreviewPause(bPause); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
   return ret;
 }
@@ -194,7 +196,8 @@ ZVC_EXPORT int ZVC_PreviewGetPausedDataEx(int nIndex, unsigned char* data, int* 
 }
 
 ZVC_EXPORT int ZVC_SetBufferCount(int nIndex, int nCount) {
-  return SetterExport(kLevelSetter, __func__, nIndex, nCount, [&](CDevice& d) { return d.Preview().SetBufferCount(nCount); });
+  return SetterExport(kLevelSetter, CallWait::kLibraryThreads, __func__, nIndex, nCount,
+                      [&](CDevice& d) { return d.Preview().SetBufferCount(nCount); });
 }
 
 ZVC_EXPORT int ZVC_GetBufferCount(int nIndex, int* pnCount) {

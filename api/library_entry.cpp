@@ -3,6 +3,7 @@
 // library log when asked. No camera is touched and no thread is started.
 #include <cstdio>
 
+#include "platform/thread_word.h"
 #include "support/ini.h"
 #include "support/library_state.h"
 #include "support/log.h"
@@ -14,6 +15,9 @@ namespace zvc {
 namespace {
 
 void ProcessAttach() {
+  // The per-thread words' keys, all at once: a process with none left
+  // hears it now, not at the first call.
+  platform::ThreadWordsReady();
   LibraryState& lib = Library();
   const std::string folder = platform::ModuleFolder(reinterpret_cast<const void*>(&ProcessAttach));
   std::snprintf(lib.libraryFolder, sizeof lib.libraryFolder, "%s", folder.c_str());

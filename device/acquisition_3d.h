@@ -173,7 +173,9 @@ class Acquisition3D {
   // thread cannot be started; -6 while a preview runs (or is owed a
   // restart) on the camera, and from a 3D callback once a stop began.
   int StartAcquisition();
-  // Ends both threads within bounded waits. 1; -6 from a 3D callback.
+  // Ends both threads within bounded waits: 1; -6 from a 3D callback (on
+  // its own thread). It waits for them: its export answers -6 on any other
+  // library thread.
   int StopAcquisition();
   float TransmissionRate() const { return m_Assembler.TransmissionRate(); }
   float ExternalTriggerRate() const { return m_Assembler.ExternalTriggerRate(); }
@@ -241,8 +243,8 @@ class Acquisition3D {
   // them at every turn).
   platform::Event m_hCaptureStop{true, false};
   platform::Event m_hDealStop{true, false};
-  PreviewWorker m_CaptureThread{platform::LockId::kAcquisition3DThread};
-  PreviewWorker m_DealThread{platform::LockId::kAcquisition3DThread};
+  PreviewWorker m_CaptureThread{platform::LockId::kAcquisition3DThread, this};
+  PreviewWorker m_DealThread{platform::LockId::kAcquisition3DThread, this};
 };
 
 }  // namespace zvc

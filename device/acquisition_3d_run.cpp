@@ -5,7 +5,7 @@
 
 #include "ZVCApi.h"
 #include "device/acquisition_3d.h"
-#include "support/thread_role.h"
+#include "support/call_gate.h"
 
 namespace zvc {
 
@@ -63,11 +63,11 @@ int Acquisition3D::StartAcquisition() {
   // The callbacks run on the processing thread, so from one of them this
   // acquisition runs: the start answers as for a running one, or -6 once a
   // stop began (which holds the control lock until this thread has ended).
-  if (m_DealThread.IsWorkerThread()) return m_hDealStop.IsSet() ? RET_ILLEGALOPERATION : RET_SUCCESS;
+  if (ServesRun(this)) return m_hDealStop.IsSet() ? RET_ILLEGALOPERATION : RET_SUCCESS;
   // Another library thread (a preview's, where its callbacks run) waits for
   // no start or stop under way: that one may be stopping this very thread's
   // preview for its stream switch.
-  const bool mayWait = !IsLibraryWorkerThread();
+  const bool mayWait = MayWaitFor(CallWait::kLibraryThreads);
   std::unique_lock<platform::Mutex> lock(m_mtxControl, std::defer_lock);
   if (mayWait) {
     lock.lock();
@@ -152,10 +152,10 @@ void Acquisition3D::DealThreadX() {
 }
 
 int Acquisition3D::StopAcquisition() {
-  // A callback runs on the processing thread, which a stop waits for; on a
-  // library thread of another kind (a preview's) it waits for no thread of
-  // the library, which may be waiting for it in turn.
-  if (IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
+  // It waits for the acquisition's threads: on one of them (from a 3D
+  // callback) it would wait for itself. Other library threads do not get
+  // here: the export's gate answers -6 there.
+  if (ServesRun(this)) return RET_ILLEGALOPERATION;
   std::lock_guard<platform::Mutex> lock(m_mtxControl);
   if (!m_b3DAcquiring) return RET_SUCCESS;
   m_Log.Print(3, "CDevice:: ++ StopAcquisition");

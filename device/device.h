@@ -66,7 +66,10 @@ class CDevice : private EepromRequests,
   // Takes ownership: 1, -6 another process owns the camera, -8 not found.
   int DeviceOpen();
   // Gives up ownership without closing the handle.
-  void ReleaseOwnership();
+  void ReleaseOwnership() override;
+  // Gives up ownership as the application's close: a running preview stops
+  // first, and a preview start beside it never runs on the camera given up.
+  void DeviceClose() { m_Preview.GiveUpCamera(); }
   // Finds this camera again (type, serial, firmware) on a free path. 1 or -8.
   int OpenLostDevice();
   // Closes the handle after waiting up to waitMs for users of the gate; it

@@ -7,14 +7,16 @@
 #include "device/device.h"
 #include "pipeline/data_file.h"
 #include "platform/files.h"
-#include "support/thread_role.h"
+#include "support/call_gate.h"
 
 namespace zvc {
 
 std::unique_lock<platform::Mutex> CDevice::HoldParamBlock() {
   // A callback's thread waits for no other thread's load: that one may be
   // stopping the very preview the callback runs on.
-  if (IsLibraryWorkerThread()) return std::unique_lock<platform::Mutex>(m_mtxParamBlock, std::try_to_lock);
+  if (!MayWaitFor(CallWait::kLibraryThreads)) {
+    return std::unique_lock<platform::Mutex>(m_mtxParamBlock, std::try_to_lock);
+  }
   return std::unique_lock<platform::Mutex>(m_mtxParamBlock);
 }
 

@@ -18,11 +18,14 @@
  * Preview and 3D callbacks run on threads of the library, and from such a
  * thread no call waits for another thread of the library, of any camera
  * (it may be running a callback that waits in turn): a preview's start,
- * stop or pause, ZVC_SetBufferCount, ZVC_DeviceClose and
- * ZVC3D_StopAcquisition answer -6 there, and so does a change of a
+ * stop or pause, ZVC_SetBufferCount, ZVC_DeviceClose (and
+ * ZVC3D_DeviceClose) and a 3D stop answer -6 there, and so do a 3D start
+ * while another thread starts or stops that acquisition, a change of a
  * camera's frame size while its preview runs or another thread starts or
  * stops it, and a parameter block's load, save, program or erase while
- * another thread runs one on that camera.
+ * another thread runs one on that camera; so does any call on a camera
+ * whose object could not be built at ZVC_Init (a transient open error),
+ * until an application's thread builds it.
  */
 #ifndef ZVCAPI_H
 #define ZVCAPI_H
@@ -74,7 +77,9 @@ typedef struct ZVC_SETUP_PACKET {
 } ZVC_SETUP_PACKET;
 
 /* ---- Life cycle and diagnostics -------------------------------------- */
-/* ZVC_UnInit waits for the calls in the library to end: from a callback,
+/* ZVC_Init answers -8 when the process had no thread-specific key left
+ * for the library when it loaded (it says so on standard error then).
+ * ZVC_UnInit waits for the calls in the library to end: from a callback,
  * or any thread of the library, it answers -6 and changes nothing. While
  * another thread's ZVC_UnInit waits for the call a callback runs in,
  * ZVC_Init and ZVC3D_Inital from that callback answer -6 as well. */
@@ -98,8 +103,10 @@ ZVC_EXPORT int ZVC_DeviceGetInformationEx(int nIndex, int* pDeviceType, int* pnI
                                           uint16_t* pwFpgaVersion);
 /* Ownership between processes: a camera is owned by one process; others
  * observe it. DeviceOpen takes ownership (-6 while another process owns
- * it), DeviceClose gives it up (stopping a running preview; -6, giving
- * nothing up, from a callback on a library thread, which cannot stop it),
+ * it), DeviceClose gives it up (stopping a running preview first, so a
+ * preview start beside it finds the preview running or the camera given
+ * up; -6, giving nothing up, from a callback on a library thread, which
+ * cannot stop it),
  * DeviceGetStatus tells (*pDs 1 owner, 0 not). */
 ZVC_EXPORT int ZVC_DeviceOpen(int nIndex);
 ZVC_EXPORT int ZVC_DeviceClose(int nIndex);

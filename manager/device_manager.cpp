@@ -10,6 +10,7 @@
 #include "device/driver_paths.h"
 #include "platform/driver_file.h"
 #include "platform/win_types.h"
+#include "support/call_gate.h"
 
 namespace zvc {
 
@@ -53,6 +54,8 @@ int CDeviceManager::GetDeviceNumOnUsbBus() {
 CDevice* CDeviceManager::GetDevice(int index) {
   if (index < 0 || index >= kMaxDevices) return nullptr;
   if (CDevice* device = m_pDevice[index].load()) return device;
+  // A library thread builds none (the export frame answers -6 there).
+  if (!MayWaitFor(CallWait::kCameraBuild)) return nullptr;
   std::lock_guard<platform::Mutex> lock(m_slotLock);
   if (CDevice* device = m_pDevice[index].load()) return device;
   bool built = false;
@@ -144,12 +147,7 @@ int CDeviceManager::MDeviceGetInformationEx(int index, int* deviceType, int* ser
 int CDeviceManager::MDeviceClose(int index) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
-  if (device->OwnsCamera()) {
-    // A preview reads only while the camera is owned: a close that cannot
-    // stop it (from a callback on a library thread) gives nothing up.
-    if (device->StopPreview(false) == RET_ILLEGALOPERATION) return RET_ILLEGALOPERATION;
-    device->ReleaseOwnership();
-  }
+  device->DeviceClose();
   return 1;
 }
 

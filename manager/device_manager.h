@@ -33,7 +33,9 @@ class CDeviceManager {
   // How many of the 32 driver paths can be opened now.
   int GetDeviceNumOnUsbBus();
   // The device object of a slot (0..31), built on first use; null when its
-  // construction fails (tried again on the next call).
+  // construction fails (tried again on the next call), and for an empty
+  // slot on a thread that builds none (a library thread:
+  // CallWait::kCameraBuild).
   CDevice* GetDevice(int index);
   // The device object of a slot if it exists; builds nothing.
   CDevice* PeekDevice(int index) const {

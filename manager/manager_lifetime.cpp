@@ -10,7 +10,6 @@
 #include "manager/device_manager.h"
 #include "platform/sync.h"
 #include "platform/thread_word.h"
-#include "support/thread_role.h"
 
 namespace zvc {
 
@@ -23,13 +22,10 @@ platform::Mutex g_mtxCalls{platform::LockId::kManagerCalls};
 std::condition_variable_any g_cvCallsLeft;
 // Build and retirement never overlap.
 platform::Mutex g_mtxLifeCycle{platform::LockId::kManagerLifeCycle};
-// How deep the calling thread is inside exports.
-platform::ThreadWord g_callDepth;
 
 }  // namespace
 
 ManagerCall::ManagerCall() {
-  g_callDepth.Set(g_callDepth.Get() + 1);
   // Counted first, then read: a retirement that has already taken the
   // manager out is seen as null; one that has not waits for this call.
   g_nCallsInside.fetch_add(1);
@@ -38,7 +34,6 @@ ManagerCall::ManagerCall() {
 
 ManagerCall::~ManagerCall() {
   m_Reports.Deliver();
-  g_callDepth.Set(g_callDepth.Get() - 1);
   if (g_nCallsInside.fetch_sub(1) == 1) {
     std::lock_guard<platform::Mutex> lock(g_mtxCalls);
     g_cvCallsLeft.notify_all();
@@ -47,11 +42,14 @@ ManagerCall::~ManagerCall() {
 
 int InstallManager(bool* built) {
   *built = false;
+  // Without its per-thread words the library could not tell a callback's
+  // thread from any other: it opens no camera.
+  if (!platform::ThreadWordsReady()) return RET_FAIL;
   if (g_DeviceManager.load() != nullptr) return RET_SUCCESS;
-  // Inside an export (a callback's caller) or on a worker thread there was
+  // Inside an export (a callback's caller) or on a library thread there was
   // a manager when the call began: a retirement took it out and waits for
   // this very call, holding the life-cycle lock the build would wait for.
-  if (g_callDepth.Get() > 0 || IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
+  if (!MayWaitFor(CallWait::kCallsInside)) return RET_ILLEGALOPERATION;
   std::lock_guard<platform::Mutex> lifeCycle(g_mtxLifeCycle);
   if (g_DeviceManager.load() != nullptr) return RET_SUCCESS;
   bool success = false;
@@ -63,9 +61,6 @@ int InstallManager(bool* built) {
 }
 
 int RetireManager() {
-  // Waiting for the calls and the worker threads would wait for this very
-  // thread: an export's callback, or a preview thread.
-  if (g_callDepth.Get() > 0 || IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
   std::unique_lock<platform::Mutex> lifeCycle(g_mtxLifeCycle);
   CDeviceManager* manager = g_DeviceManager.load();
   if (manager == nullptr) return RET_SUCCESS;

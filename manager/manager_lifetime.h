@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/application_call.h"
+#include "support/call_gate.h"
 
 namespace zvc {
 
@@ -25,20 +26,21 @@ class ManagerCall {
   CDeviceManager* Manager() const { return m_pManager; }
 
  private:
+  const ExportScope m_Place;  // first in, last out
   CDeviceManager* m_pManager;
   platform::ApplicationCallDeferral m_Reports;
 };
 
 // Builds the manager unless one exists. 1 (with *built false when it
-// existed already), -8 when it cannot be made, -6 while there is none on a
+// existed already), -8 when it cannot be made (or the process had no
+// thread-specific key left for the library), -6 while there is none on a
 // library worker thread or inside an export (from a callback): a
 // retirement is then waiting for that very thread.
 int InstallManager(bool* built);
 
-// Answers -6 when the calling thread cannot wait for the calls in the
-// library to end (it is inside an export itself, or a library worker such
-// as a preview thread); otherwise retires the manager as described above
-// and answers 1.
+// Retires the manager as described above and answers 1. Its caller waits
+// for the calls inside the library: ZVC_UnInit's frame has asked the gate
+// (CallWait::kCallsInside) first.
 int RetireManager();
 
 // The manager as it is now, for log lines only.

@@ -2,7 +2,7 @@
 // requests (start, stop, pause and resume, the ring size, the window).
 #include "ZVCApi.h"
 #include "pipeline/preview_engine.h"
-#include "support/thread_role.h"
+#include "support/call_gate.h"
 
 namespace zvc {
 
@@ -42,11 +42,11 @@ uint32_t PreviewEngine::ReadTimeOutMs() const {
 }
 
 int PreviewEngine::StartPreview(bool parallel) {
+  Operation operation(*this);
+  // Asked under the operation, which a close holds from its stop to its
+  // giving up of the camera.
   if (!m_Host.OwnsCamera()) return RET_DEVICECLOSED;
   if (!parallel) m_Log.Print(3, "CDevice:: ++ StartPreviewSerial()");
-  // A callback's thread waits for no preview's operation.
-  if (IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
-  Operation operation(*this);
   bool exists;
   {
     std::lock_guard<platform::Mutex> state(m_mtxState);
@@ -65,16 +65,28 @@ int PreviewEngine::StartPreview(bool parallel) {
 }
 
 int PreviewEngine::StopPreview(bool switchBack) {
-  // A callback cannot wait for the thread it runs on, nor for a preview
-  // thread of another camera that may be waiting for it in turn.
-  if (IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
-  {
-    // A change that stopped the preview to start it again will not: the
-    // application's stop wins over it.
-    std::lock_guard<platform::Mutex> state(m_mtxState);
-    m_State.LetStopWin();
-  }
+  LetApplicationStopWin();
   Operation operation(*this);
+  StopForApplication(switchBack);
+  return RET_SUCCESS;
+}
+
+void PreviewEngine::GiveUpCamera() {
+  LetApplicationStopWin();
+  Operation operation(*this);
+  if (!m_Host.OwnsCamera()) return;
+  StopForApplication(false);
+  m_Host.ReleaseOwnership();
+}
+
+void PreviewEngine::LetApplicationStopWin() {
+  // A change that stopped the preview to start it again will not: the
+  // application's stop wins over it.
+  std::lock_guard<platform::Mutex> state(m_mtxState);
+  m_State.LetStopWin();
+}
+
+void PreviewEngine::StopForApplication(bool switchBack) {
   const bool parallel = m_bPreviewParallel;
   m_Log.Print(3, parallel ? "CDevice:: ++ StopPreviewParallel  " : "CDevice:: ++ StopPreviewSerial()");
   bool running;
@@ -93,17 +105,13 @@ int PreviewEngine::StopPreview(bool switchBack) {
     if (switchBack && m_Host.CurrentFieldOfViewIndex() == kPreviewFov) SelectCaptureWindow();
     m_Log.Print(3, parallel ? "CDevice:: -- StopPreviewParallel. ( Has Stop )"
                             : "CDevice:: -- StopPreviewSerial. (Has Stop)");
-    return RET_SUCCESS;
+    return;
   }
   StopRun(switchBack);
   m_Log.Print(3, parallel ? "CDevice:: -- StopPreviewParallel " : "CDevice:: -- StopPreviewSerial() ");
-  return RET_SUCCESS;
 }
 
 int PreviewEngine::PreviewPause(bool pause) {
-  // A callback's own thread would wait for itself (or for a preview thread
-  // of another camera that waits for it).
-  if (IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
   Operation operation(*this);
   {
     std::lock_guard<platform::Mutex> state(m_mtxState);
@@ -140,7 +148,6 @@ int PreviewEngine::PreviewPause(bool pause) {
 }
 
 int PreviewEngine::SetBufferCount(int count) {
-  if (IsLibraryWorkerThread()) return RET_ILLEGALOPERATION;
   Operation operation(*this);
   std::lock_guard<platform::Mutex> state(m_mtxState);
   if (m_State.Exists() || m_State.RestartPending()) return RET_ILLEGALOPERATION;
@@ -160,7 +167,7 @@ int PreviewEngine::Beside(CameraCall call) {
 
 PreviewChangeTicket PreviewEngine::BeginChange() {
   PreviewChangeTicket ticket;
-  const bool fromLibraryThread = IsLibraryWorkerThread();
+  const bool fromLibraryThread = !MayWaitFor(CallWait::kLibraryThreads);
   if (!fromLibraryThread) m_OperationOrder.CheckBeforeWait(true);
   std::unique_lock<platform::Mutex> state(m_mtxState);
   if (fromLibraryThread) {
@@ -252,7 +259,7 @@ int PreviewEngine::SetWindow(const FieldOfView& next) {
 
 int PreviewEngine::SetWindow(const std::function<int(FieldOfView* next)>& choose) {
   // A library thread waits for no operation: one may be waiting for it.
-  const bool fromLibraryThread = IsLibraryWorkerThread();
+  const bool fromLibraryThread = !MayWaitFor(CallWait::kLibraryThreads);
   Operation operation(*this, fromLibraryThread ? Operation::kIfFree : Operation::kWait);
   FieldOfView next;
   if (const int chosen = choose(&next); chosen != RET_SUCCESS) return chosen;

@@ -65,6 +65,8 @@ class PreviewHost {
  public:
   // Only the process that owns the camera runs a preview.
   virtual bool OwnsCamera() const = 0;
+  // Gives the camera up (a device close, once its preview has stopped).
+  virtual void ReleaseOwnership() = 0;
   virtual FieldOfView FieldOfViewRecord(int index) const = 0;
   virtual int CurrentFieldOfViewIndex() const = 0;
   // Programs the target record into the sensor (under the capture entry lock).
@@ -121,9 +123,10 @@ class PreviewEngine : public PreviewControl {
   float CaptureFrameRate() const { return m_fCaptureFrameRate; }
   float ShowFrameRate() const { return m_fShowFrameRate; }
 
-  // ---- the application's requests. A library thread (a preview or 3D
-  // thread, where the callbacks run) never waits for a preview's operation:
-  // start, stop, pause and the ring size answer -6 there, for any camera.
+  // ---- the application's requests. Start, stop, pause and the ring size
+  // wait for the preview's operation, which no library thread (a preview or
+  // 3D thread, where the callbacks run) does: their exports answer -6
+  // there, for any camera (support/call_gate.h).
   // Start of the engine asked for: 1; -17 without ownership; -8 when a
   // preview exists or a thread cannot be made; -6 while the 3D acquisition
   // runs; -2 without memory; the switch's code when the preview window
@@ -132,6 +135,11 @@ class PreviewEngine : public PreviewControl {
   // Stop of the engine that runs, whichever it is, back to the capture
   // window when asked: 1 once the preview threads have ended.
   int StopPreview(bool switchBack);
+  // A device close, as one operation: when this process owns the camera,
+  // the preview stops (the sensor stays on its window) and the host gives
+  // the camera up. A start beside it (which asks for ownership under the
+  // operation) finds the preview running or the camera given up.
+  void GiveUpCamera();
   // Pause (up to the read time-out until the preview stops reading: 1, -6
   // no preview, -8 no answer) and resume (1, -6 unless paused).
   int PreviewPause(bool pause);
@@ -237,6 +245,11 @@ class PreviewEngine : public PreviewControl {
   // application's pause over a restart (and its picture, when the size stays).
   int StartRun(bool parallel, bool paused);
   void StopRun(bool switchBack);
+  // An application's stop (a stop export, a close): a pending restart will
+  // not start the preview again; then, with the operation held, the run
+  // ends, back to the capture window when asked.
+  void LetApplicationStopWin();
+  void StopForApplication(bool switchBack);
   int AllocateRun(bool parallel, bool paused);
   void ReleaseRun();
   // The sensor back on the capture window after a stop (under the capture
@@ -390,8 +403,9 @@ class PreviewEngine : public PreviewControl {
 
   // Last, so the threads have ended before anything above goes away.
   platform::PeriodicTimer m_FrameRateTimer;
-  PreviewWorker m_PreviewWorker{platform::LockId::kPreviewThread};
-  PreviewWorker m_CaptureWorker{platform::LockId::kPreviewThread}, m_ShowWorker{platform::LockId::kPreviewThread};
+  PreviewWorker m_PreviewWorker{platform::LockId::kPreviewThread, this};
+  PreviewWorker m_CaptureWorker{platform::LockId::kPreviewThread, this};
+  PreviewWorker m_ShowWorker{platform::LockId::kPreviewThread, this};
 };
 
 }  // namespace zvc

@@ -6,7 +6,7 @@
 
 #include "ZVCApi.h"
 #include "pipeline/preview_engine.h"
-#include "support/thread_role.h"
+#include "support/call_gate.h"
 
 namespace zvc {
 
@@ -79,7 +79,7 @@ void PreviewEngine::RepairAfterCapture() {
   // A library thread waits for no operation: a capture from a callback
   // leaves the repair to the next capture of an application's thread, or
   // to a stop.
-  if (IsLibraryWorkerThread()) return;
+  if (!MayWaitFor(CallWait::kLibraryThreads)) return;
   Operation operation(*this);
   bool paused;
   {
@@ -134,7 +134,7 @@ bool PreviewEngine::WaitNoShowLocked(std::unique_lock<platform::Mutex>& callback
   return m_cvCallbacks.wait_for(callbacks, std::chrono::milliseconds(timeoutMs), noShow);
 }
 
-bool PreviewEngine::MayWaitForShow() { return !IsLibraryWorkerThread(); }
+bool PreviewEngine::MayWaitForShow() { return MayWaitFor(CallWait::kLibraryThreads); }
 
 PreviewEngine::ShowInFlight::ShowInFlight(PreviewEngine& owner, bool redraw) : m_Owner(owner) {
   std::lock_guard<platform::Mutex> callbacks(owner.m_mtxCallbacks);

@@ -1,8 +1,10 @@
-// The thread of a preview engine. It is never killed: a stop asks it to end
-// (its waits are all bounded or cancellable) and then waits for it, first
-// within bounds the caller chooses, then for as long as it takes. Waiting
-// for it orders like a lock of its id's level: the thread holds that for
-// its life, and whoever waits for it may hold only locks before it.
+// A thread of a preview engine (or of a 3D acquisition): a library thread
+// serving its run for its whole life (support/call_gate.h). It is never
+// killed: a stop asks it to end (its waits are all bounded or cancellable)
+// and then waits for it, first within bounds the caller chooses, then for
+// as long as it takes. Waiting for it orders like a lock of its id's level:
+// the thread holds that for its life, and whoever waits for it may hold
+// only locks before it.
 #pragma once
 
 #include <atomic>
@@ -11,13 +13,14 @@
 #include <utility>
 
 #include "platform/sync.h"
-#include "support/thread_role.h"
+#include "support/call_gate.h"
 
 namespace zvc {
 
 class PreviewWorker {
  public:
-  explicit PreviewWorker(platform::LockId order) : m_order(order) {}
+  // `run`: the preview engine or 3D acquisition the thread serves.
+  PreviewWorker(platform::LockId order, const void* run) : m_order(order), m_run(run) {}
   PreviewWorker(const PreviewWorker&) = delete;
   PreviewWorker& operator=(const PreviewWorker&) = delete;
   // A thread still running at destruction is waited for.
@@ -31,11 +34,13 @@ class PreviewWorker {
     m_hDone.Reset();
     try {
       m_thread = std::thread([this, body = std::forward<Body>(body)]() mutable {
-        MarkLibraryWorkerThread();
-        m_workerId = std::this_thread::get_id();
-        m_order.Held();
-        body();
-        m_order.Released();
+        {
+          const LibraryThreadScope place(m_run);
+          m_workerId = std::this_thread::get_id();
+          m_order.Held();
+          body();
+          m_order.Released();
+        }
         m_hDone.Set();
       });
     } catch (...) {
@@ -65,6 +70,7 @@ class PreviewWorker {
 
  private:
   [[no_unique_address]] platform::LockOrderEntry m_order;
+  const void* const m_run;
   std::thread m_thread;
   std::atomic<std::thread::id> m_workerId{};
   platform::Event m_hDone{true, false};

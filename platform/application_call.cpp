@@ -6,23 +6,15 @@
 namespace zvc::platform {
 
 namespace {
-ThreadWord g_callDepth;
 // The reports of the thread's outermost open deferral (its vector).
-ThreadWord g_pendingReports;
+ThreadWord g_pendingReports{ThreadWordId::kPendingReports};
 
 std::vector<std::function<void()>>* PendingOfThisThread() {
   return reinterpret_cast<std::vector<std::function<void()>>*>(g_pendingReports.Get());
 }
 }  // namespace
 
-ApplicationCallScope::ApplicationCallScope(const char* what) {
-  LockOrderEntry::CheckNoneHeldToCall(what);
-  g_callDepth.Set(g_callDepth.Get() + 1);
-}
-
-ApplicationCallScope::~ApplicationCallScope() { g_callDepth.Set(g_callDepth.Get() - 1); }
-
-bool InsideApplicationCall() { return g_callDepth.Get() != 0; }
+ApplicationCallScope::ApplicationCallScope(const char* what) { LockOrderEntry::CheckNoneHeldToCall(what); }
 
 void PostApplicationCall(std::function<void()> report) {
   if (!report) return;

@@ -6,7 +6,7 @@
 namespace zvc::platform {
 
 namespace {
-ThreadWord g_lastError;
+ThreadWord g_lastError{ThreadWordId::kLastError};
 }  // namespace
 
 uint32_t GetLastError() { return static_cast<uint32_t>(g_lastError.Get()); }

@@ -12,7 +12,7 @@ namespace zvc::platform {
 namespace {
 
 // The innermost entry of the calling thread's list.
-ThreadWord g_innermost;
+ThreadWord g_innermost{ThreadWordId::kLockOrder};
 
 LockOrderEntry* Innermost() { return reinterpret_cast<LockOrderEntry*>(g_innermost.Get()); }
 void SetInnermost(LockOrderEntry* entry) { g_innermost.Set(reinterpret_cast<uintptr_t>(entry)); }

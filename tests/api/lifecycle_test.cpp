@@ -1,7 +1,13 @@
+#include <dlfcn.h>
+#include <pthread.h>
+
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "api/library_fixture.h"
+#include "api/probe_runner.h"
+#include "standard_error_capture.h"
 
 namespace {
 
@@ -106,6 +112,77 @@ TEST_F(LifeCycle, LogGetBeforeAnyLogGivesAnEmptyFolder) {
   EXPECT_EQ(ZVC_LogGet(&enabled, folder), 1);
   EXPECT_FALSE(enabled);
   EXPECT_STREQ(folder, "");
+}
+
+// ---- loads and unloads: a plugin host loads the library and unloads it
+// again, many times in one process
+
+// A copy of the library, loaded into this process for the object's life.
+class LoadedCopy {
+ public:
+  explicit LoadedCopy(const std::string& path) : m_handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
+  ~LoadedCopy() {
+    if (m_handle != nullptr) dlclose(m_handle);
+  }
+  LoadedCopy(const LoadedCopy&) = delete;
+  LoadedCopy& operator=(const LoadedCopy&) = delete;
+  bool Loaded() const { return m_handle != nullptr; }
+  int Call(const char* name) const { return reinterpret_cast<int (*)()>(dlsym(m_handle, name))(); }
+
+ private:
+  void* m_handle;
+};
+
+bool StillLoaded(const std::string& path) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (handle != nullptr) dlclose(handle);
+  return handle != nullptr;
+}
+
+// Each load takes what it needs of the process (thread-specific keys among
+// it) and gives it back at its unload: the thousandth load starts and ends
+// as the first did, on a plain thread.
+TEST_F(LifeCycle, AThousandLoadsAndUnloadsEachStartAndEnd) {
+  const LibraryCopy copy;
+  const std::string path = copy.Dir() + "/libZVCApi64.so";
+  for (int load = 0; load < 1000; ++load) {
+    int started = 0, ended = 0;
+    {
+      const LoadedCopy library(path);
+      ASSERT_TRUE(library.Loaded()) << dlerror();
+      started = library.Call("ZVC_Init");
+      ended = library.Call("ZVC_UnInit");
+    }
+    ASSERT_EQ(started, 1) << "load " << load;
+    ASSERT_EQ(ended, 1) << "load " << load;
+    ASSERT_FALSE(StillLoaded(path)) << "the copy is not unloaded, so it is never loaded again";
+  }
+}
+
+// A process with no thread-specific key left: the library that loads into
+// it says so and starts no camera work, where it would otherwise mix its
+// per-thread state into another key's.
+TEST_F(LifeCycle, ALoadWithNoThreadKeyLeftSaysSoAndInitFails) {
+  const LibraryCopy copy;
+  const std::string path = copy.Dir() + "/libZVCApi64.so";
+  std::vector<pthread_key_t> taken;
+  for (pthread_key_t key; pthread_key_create(&key, nullptr) == 0;) taken.push_back(key);
+  int started = 0;
+  StandardErrorCapture standardError;
+  {
+    const LoadedCopy library(path);
+    started = library.Loaded() ? library.Call("ZVC_Init") : 0;
+    if (library.Loaded()) library.Call("ZVC_UnInit");
+  }
+  for (pthread_key_t key : taken) pthread_key_delete(key);
+  const std::string said = standardError.Text();
+  EXPECT_EQ(started, -8);
+  EXPECT_NE(said.find("thread-specific key"), std::string::npos) << said;
+  // With keys free again, the next load works.
+  const LoadedCopy library(path);
+  ASSERT_TRUE(library.Loaded());
+  EXPECT_EQ(library.Call("ZVC_Init"), 1);
+  EXPECT_EQ(library.Call("ZVC_UnInit"), 1);
 }
 
 }  // namespace

@@ -243,6 +243,24 @@ const std::vector<CallPair>& Pairs() {
          EXPECT_EQ(ZVC_PreviewPause(0, false), 1);
          EXPECT_EQ(PreviewCallPairs::Status(), 1);
        }},
+      // A close gives the camera up once its preview has stopped: a start
+      // beside it finds the preview running (-8) or the camera given up
+      // (-17), never a camera to start on that is given up as it starts.
+      {"DeviceCloseAgainstStart",
+       [](PreviewCallPairs& t, int) {
+         ASSERT_EQ(ZVC_DeviceOpen(0), 1);
+         t.EnsureRunning();
+       },
+       [](PreviewCallPairs& t, int) { t.m_firstAnswer = ZVC_DeviceClose(0); },
+       [](PreviewCallPairs& t, int) { t.m_secondAnswer = t.Start(); },
+       [](PreviewCallPairs& t, int) {
+         EXPECT_EQ(t.m_firstAnswer, 1);
+         EXPECT_TRUE(t.m_secondAnswer == -8 || t.m_secondAnswer == -17) << t.m_secondAnswer;
+         int owned = -1;
+         EXPECT_EQ(ZVC_DeviceGetStatus(0, &owned), 1);
+         EXPECT_EQ(owned, 0);
+         EXPECT_EQ(PreviewCallPairs::Status(), 0) << "a preview runs on a camera given up";
+       }},
       FromCallbackAgainstACapture("CaptureWindowFromACallbackAgainstACapture",
                                   [](int) { return ZVC_CaptureSetFieldOfView(0, 0, 0, 640, 480, 0, 0); }),
       FromCallbackAgainstACapture("ImageFormatFromACallbackAgainstACapture",

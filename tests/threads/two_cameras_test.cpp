@@ -1,6 +1,8 @@
 // Two cameras, each captured from two threads at once: every capture
 // answers 1 and each camera delivers the frames asked of it. Cameras that
-// close, open and recover beside others each keep a camera of their own.
+// close, open and recover beside others each keep a camera of their own;
+// and one camera's preview callback asks for another before its object is
+// built.
 #include <atomic>
 #include <set>
 #include <string>
@@ -101,6 +103,47 @@ TEST_F(TwoCameras, ClosesOpensAndRecoveriesBesideCapturesKeepACameraEach) {
     EXPECT_EQ(ZVC_CaptureRawData(camera, buffer.data()), 1) << camera;
   }
   EXPECT_EQ(serials, (std::set<int>{10, 11, 12, 13}));
+}
+
+// What a preview callback asked of the other camera, once.
+struct OtherCameraProbe {
+  std::atomic<bool> asked{false};
+  std::atomic<int> answer{0}, status{-1};
+};
+
+void AskForTheOtherCamera(unsigned char*, int, int, int, void* context) {
+  auto* probe = static_cast<OtherCameraProbe*>(context);
+  if (probe->asked.exchange(true)) return;
+  int status = -1;
+  probe->answer = ZVC_DeviceGetStatus(1, &status);
+  probe->status = status;
+}
+
+// The second camera's object could not be built at ZVC_Init (its open
+// failed once). A build takes locks ordered before the waits of a preview's
+// thread, so a preview callback's call on that camera answers -6 at once
+// (the checked builds abort on a lock taken out of order), and the next
+// call of an application's thread builds it.
+TEST_F(TwoCameras, APreviewCallbackBuildsNoCameraAndTheNextCallDoes) {
+  for (int path = 0; path < 2; ++path) {
+    ASSERT_EQ(ZVCSim_PlugCamera(path, kColourCamera, 10 + path, 0x1418, 0x1803), 1);
+    ASSERT_EQ(ZVCSim_SetEepromType(path, 1), 1);
+  }
+  ASSERT_EQ(ZVCSim_SetOpenErrorEx(1, 31, 1, 1), 1);  // the count's open works, the object's does not
+  ASSERT_EQ(ZVC_Init(), 1);
+  ASSERT_EQ(ZVC_DeviceGetCount(), 2);
+  Watchdog watchdog(60);
+  watchdog.Kick("a preview callback asks for a camera not built");
+  OtherCameraProbe probe;
+  ASSERT_EQ(ZVC_PreviewSetCallback(0, AskForTheOtherCamera, &probe), 1);
+  ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
+  while (probe.answer == 0) std::this_thread::yield();
+  EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
+  EXPECT_EQ(probe.answer, -6);
+  EXPECT_EQ(probe.status, -1) << "nothing written";
+  int status = -1;
+  EXPECT_EQ(ZVC_DeviceGetStatus(1, &status), 1);
+  EXPECT_EQ(status, 1) << "built now, and owned";
 }
 
 }  // namespace
