@@ -18,6 +18,7 @@
 
 #include "device/acquisition_3d.h"
 #include "device/auto_control_device.h"
+#include "device/camera_locks.h"
 #include "device/capability.h"
 #include "device/eeprom_map.h"
 #include "device/fpga_shadow.h"
@@ -349,15 +350,14 @@ class CDevice : private EepromRequests,
   // the operation needs give -1 when null.
   SensorGeometry m_SensorGeometry;
   SensorRegisterCache m_SensorReg;  // the group's register cache
-  // The register lock of the camera. Every read-modify-write of a camera
-  // register (computed from the FPGA shadow or the register cache, sent,
-  // stored back) runs under it, and so does every sensor operation with
-  // what it reads: the cache and the members below (the exposures, the
-  // flip and mirror flags, the Bayer modes). Settings from several threads
-  // so act one after the other. Inside it a thread takes only the I/O gate
-  // and log locks and never waits for another thread (the camera's lock
-  // order is in docs/architecture.md).
-  platform::CriticalSection m_csRegisters{platform::LockId::kRegisters};
+  // Under the register lock (RegisterScope) runs every read-modify-write of
+  // a camera register (computed from the FPGA shadow or the register cache,
+  // sent, stored back), and so does every sensor operation with what it
+  // reads: the cache and the members below (the exposures, the flip and
+  // mirror flags, the Bayer modes). Settings from several threads so act
+  // one after the other. Inside it a thread takes only the I/O gate and log
+  // locks and never waits for another thread (the camera's lock order is
+  // in docs/architecture.md).
   float m_fInitExposureMs = 50.0f;  // the exposure the sensor registers give
   float m_fExposureMs = 50.0f;      // the exposure last asked for
   uint16_t m_wPreExposureLines = 0;
@@ -556,9 +556,9 @@ class CDevice : private EepromRequests,
   std::atomic<bool> m_bNeedReInit{false};  // set by a recovery (any thread), read by the next frame read
   bool m_bPreCatchFrame = true;  // CCD cameras arm every frame before it is read
 
-  // One frame read at a time; also held by the settings that change the
-  // frame size or data, so that no read runs meanwhile.
-  platform::CriticalSection m_csBus{platform::LockId::kFrameRead};
+  // The camera's frame read and register locks, for the scopes that take
+  // them (device/camera_locks.h).
+  CameraLocks& Locks() override { return m_Locks; }
 
  private:
   void BecomeMissingDevice(const char* reason);
@@ -668,7 +668,10 @@ class CDevice : private EepromRequests,
     StreamSwitchScope& operator=(const StreamSwitchScope&) = delete;
 
    private:
+    // Marks the switch and ends the read under way, before the bus is taken.
+    static CameraLocks& EndReadInFlight(CDevice& device);
     CDevice& m_Device;
+    FrameReadScope m_Reads;
   };
   // The read itself, inside the gate.
   int ReadFrame(uint8_t* buffer, uint32_t size);
@@ -676,6 +679,7 @@ class CDevice : private EepromRequests,
   // line of a closed handle goes to the debugger too when asked.
   int SendUsbReset(uint32_t code, const char* name, bool errorToDebugger);
 
+  CameraLocks m_Locks;
   CDeviceManager* m_pDeviceManager;
   std::atomic<platform::DriverHandle> m_hDevice{platform::kInvalidDriverHandle};
   // Read from any thread (a status query) while a recovery on another
@@ -724,8 +728,6 @@ class CDevice : private EepromRequests,
   int DeviceType() const override { return m_nDeviceType; }
   uint16_t FpgaVersion() const override { return m_wFpgaVersion; }
   bool IsStreamStarted() const override { return m_bIsStreamStart; }
-  platform::CriticalSection& FrameReadLock() override { return m_csBus; }
-  platform::CriticalSection& RegisterLock() override { return m_csRegisters; }
   FieldOfView FieldOfViewRecord(int index) const override { return m_Fov[index]; }
   int CurrentFieldOfViewIndex() const override { return m_nCurFov; }
   SensorOrientation Orientation() const override;

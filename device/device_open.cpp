@@ -153,10 +153,9 @@ void CDevice::CloseHandleKeepingPath(int waitMs) {
   // any case. Closing it ends every read still pending on it, so the read
   // event and record, which live as long as this object, are never freed
   // under a reader.
-  m_Lock.LockExclusive(waitMs);
+  const ExclusiveGate closing(m_Lock, waitMs);
   const platform::DriverHandle handle = m_hDevice.exchange(platform::kInvalidDriverHandle);
   if (handle != platform::kInvalidDriverHandle) platform::DriverCloseHandle(handle);
-  m_Lock.ClearExclusive();
 }
 
 }  // namespace zvc

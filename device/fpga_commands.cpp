@@ -36,7 +36,7 @@ int CDevice::Fpga_AwbMatrixSet(const float gains[3]) {
     if (!colour_fixed_point::GainToWord(gains[i], &words[i])) return RET_PARAMERROR;
   }
   // The mode and the three gains as one operation.
-  platform::CriticalSectionLock registers(m_csRegisters);
+  RegisterScope registers(Locks());
   Fpga_UpdateRelateRegBits(fpga::kColorMode, 0x0007, 0x0007);
   for (int i = 0; i < 3; ++i) {
     const int ret = Fpga_WriteRelateRegValue(static_cast<uint8_t>(fpga::kAwbR + i), words[i], nullptr);
@@ -46,7 +46,7 @@ int CDevice::Fpga_AwbMatrixSet(const float gains[3]) {
 }
 
 int CDevice::ReadBackColourRegisters(uint8_t first, int count, CapField readCap) {
-  platform::CriticalSectionLock registers(m_csRegisters);
+  RegisterScope registers(Locks());
   int ret = RET_SUCCESS;
   for (int i = 0; i < count; ++i) {
     const uint8_t reg = static_cast<uint8_t>(first + i);
@@ -95,7 +95,7 @@ int CDevice::Fpga_CcmMatrixSet(const float matrix[9]) {
   for (int i = 0; i < 9; ++i) {
     if (!colour_fixed_point::CoefficientToWord(matrix[i], &words[i])) return RET_PARAMERROR;
   }
-  platform::CriticalSectionLock registers(m_csRegisters);
+  RegisterScope registers(Locks());
   Fpga_UpdateRelateRegBits(fpga::kColorMode, 0x0700, 0x0700);
   for (int i = 0; i < 9; ++i) {
     const int ret = Fpga_WriteRelateRegValue(static_cast<uint8_t>(fpga::kCcmFirst + i), words[i], nullptr);
@@ -150,7 +150,7 @@ int CDevice::FPGA_EmptyFrameBuffer() {
     PreviewChangeScope change(m_Preview);
     ret = change.Code();
     if (ret == RET_SUCCESS) {
-      StreamStopScope<CDevice> stream(*this, m_bIsStreamStart, m_csBus);
+      StreamStopScope<CDevice> stream(*this, m_bIsStreamStart);
       ret = Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kEmptyFrameBufferBit, fpga::kEmptyFrameBufferBit);
     }
   }

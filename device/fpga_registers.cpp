@@ -197,7 +197,7 @@ int CDevice::Fpga_ReadRelateRegValue() {
 }
 
 int CDevice::Fpga_WriteRelateRegValue(uint8_t reg, uint16_t value, uint8_t* pResult) {
-  platform::CriticalSectionLock registers(m_csRegisters);
+  RegisterScope registers(Locks());
   ShadowWord* field = m_FpgaReg.Field(reg);
   const bool kept = field != nullptr && reg != fpga::kVersion && reg != fpga::kVersionEx;
   if (kept && *field == value) return RET_SUCCESS;
@@ -219,7 +219,7 @@ int CDevice::Fpga_WriteRelateRegValue(uint8_t reg, uint16_t value, uint8_t* pRes
 }
 
 int CDevice::Fpga_UpdateRelateRegBits(uint8_t reg, uint16_t mask, uint16_t bits) {
-  platform::CriticalSectionLock registers(m_csRegisters);
+  RegisterScope registers(Locks());
   const ShadowWord* field = m_FpgaReg.Field(reg);
   const uint16_t kept = field != nullptr ? static_cast<uint16_t>(*field & ~mask) : 0;
   return Fpga_WriteRelateRegValue(reg, static_cast<uint16_t>(kept | (bits & mask)), nullptr);
@@ -228,7 +228,7 @@ int CDevice::Fpga_UpdateRelateRegBits(uint8_t reg, uint16_t mask, uint16_t bits)
 int CDevice::Fpga_RestoreRelateRegValue() {
   // The kept tables go out among the registers: the table lock comes first.
   platform::CriticalSectionLock tables(m_Luts.DownloadLock());
-  platform::CriticalSectionLock registers(m_csRegisters);
+  RegisterScope registers(Locks());
   int last = RET_SUCCESS;
   auto write = [&](uint8_t reg, uint16_t value) -> int {
     const FpgaRegisterRule& rule = FpgaRuleOf(reg);

@@ -115,7 +115,7 @@ int CDevice::CatchOneFrame(uint8_t* buffer, uint32_t size) {
   int ret;
   bool cancelled, switched;
   do {
-    platform::CriticalSectionLock bus(m_csBus);
+    FrameReadScope bus(Locks());
     // Line-scan cameras redo their black level after a recovery.
     if (m_bNeedReInit) LineScan_AutoBlackLevel(true);
     // No read is in flight while this thread has the bus: the marks are
@@ -176,7 +176,7 @@ int CDevice::AfterRead32(int ret) {
       m_bReadFailedOnce = true;
       return ret;
     case AfterFailedRead::kResetSequence: {
-      StreamStopScope<CDevice> stream(*this, m_bIsStreamStart, m_csBus);
+      StreamStopScope<CDevice> stream(*this, m_bIsStreamStart);
       VendorCmd_ResetDevice(ret == RET_TIMEOUT ? kResetAfterTimeout : kResetAfterError);
       UsbdCmd_Reset();
       return ret;
@@ -228,14 +228,15 @@ void CDevice::CancelReadInFlight(bool bySwitch) {
   platform::DriverCancelIoEx(handle, &m_Overlapped);
 }
 
-CDevice::StreamSwitchScope::StreamSwitchScope(CDevice& device) : m_Device(device) {
-  {
-    std::lock_guard<platform::Mutex> start(device.m_mtxReadStart);
-    device.m_bStreamSwitching = true;
-    device.CancelReadInFlight(true);
-  }
-  // The ended read leaves the bus; the next one waits here.
-  device.m_csBus.lock();
+CDevice::StreamSwitchScope::StreamSwitchScope(CDevice& device)
+    : m_Device(device), m_Reads(EndReadInFlight(device)) {}
+
+CameraLocks& CDevice::StreamSwitchScope::EndReadInFlight(CDevice& device) {
+  std::lock_guard<platform::Mutex> start(device.m_mtxReadStart);
+  device.m_bStreamSwitching = true;
+  device.CancelReadInFlight(true);
+  // The ended read leaves the bus; the next one waits for the scope.
+  return device.Locks();
 }
 
 CDevice::StreamSwitchScope::~StreamSwitchScope() {
@@ -243,7 +244,6 @@ CDevice::StreamSwitchScope::~StreamSwitchScope() {
     std::lock_guard<platform::Mutex> start(m_Device.m_mtxReadStart);
     m_Device.m_bStreamSwitching = false;
   }
-  m_Device.m_csBus.unlock();
 }
 
 int CDevice::CancelIo() {

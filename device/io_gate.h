@@ -1,9 +1,12 @@
-// The I/O gate of a device object: every request and frame read enters it
-// shared; closing the handle enters it exclusively and waits (bounded) for
-// the users inside to leave.
+// The I/O gate of a device object, a reader-writer lock: every request and
+// frame read enters it shared (SharedGate), closing the handle exclusively
+// (ExclusiveGate), so that a close waits for the users inside. Both waits
+// are bounded: a shared entry waits at most 1000 ms while the handle is
+// being closed and then goes on without having entered; a close waits at
+// most its given time for the users to leave and then closes the handle
+// anyway. A request made inside a frame read (the pre-catch and software
+// trigger requests) enters again at once, even while a close waits.
 #pragma once
-
-#include <atomic>
 
 #include "platform/sync.h"
 
@@ -11,42 +14,40 @@ namespace zvc {
 
 class CZVCLock {
  public:
+  CZVCLock() = default;
   virtual ~CZVCLock() = default;
-
-  // Waits up to 1000 x 1 ms while the handle is being closed; false then,
-  // and the caller goes on without having entered.
-  bool LockShared();
-  void UnlockShared();
-  // Waits up to `tries` x 1 ms for the users to leave; sets the exclusive
-  // flag either way only when they left.
-  bool LockExclusive(int tries);
-  void ClearExclusive() { m_bExclusive = false; }
-  int Users() {
-    platform::CriticalSectionLock lock(m_csRefCount);
-    return m_nRefCount;
-  }
+  CZVCLock(const CZVCLock&) = delete;
+  CZVCLock& operator=(const CZVCLock&) = delete;
 
  private:
-  std::atomic<bool> m_bExclusive{false};
-  int m_nRefCount = 0;
-  platform::CriticalSection m_csGate{platform::LockId::kIoGate};
-  platform::CriticalSection m_csRefCount{platform::LockId::kIoGateCount};
+  friend class SharedGate;
+  friend class ExclusiveGate;
+  platform::ReaderWriterLock m_lock{platform::LockId::kIoGate};
 };
 
 // Shared entry for one scope; leaves on every return path, and only when it
 // did enter.
 class SharedGate {
  public:
-  explicit SharedGate(CZVCLock& lock) : m_lock(lock), m_bEntered(lock.LockShared()) {}
-  ~SharedGate() {
-    if (m_bEntered) m_lock.UnlockShared();
-  }
+  explicit SharedGate(CZVCLock& gate) : m_entry(gate.m_lock, kWaitMs) {}
   SharedGate(const SharedGate&) = delete;
   SharedGate& operator=(const SharedGate&) = delete;
 
  private:
-  CZVCLock& m_lock;
-  bool m_bEntered;
+  static constexpr uint32_t kWaitMs = 1000;
+  platform::ReaderWriterLock::Shared m_entry;
+};
+
+// Exclusive entry of a close for one scope: waits at most `waitMs` for the
+// users inside to leave. The handle is closed whether it entered or not.
+class ExclusiveGate {
+ public:
+  ExclusiveGate(CZVCLock& gate, int waitMs) : m_entry(gate.m_lock, waitMs > 0 ? static_cast<uint32_t>(waitMs) : 0) {}
+  ExclusiveGate(const ExclusiveGate&) = delete;
+  ExclusiveGate& operator=(const ExclusiveGate&) = delete;
+
+ private:
+  platform::ReaderWriterLock::Exclusive m_entry;
 };
 
 }  // namespace zvc

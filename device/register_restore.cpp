@@ -11,7 +11,7 @@ int CDevice::Sensor_RestoreRelatedRegValue() {
   // The whole shadow and cache go out as one operation; the FPGA restore
   // sends the kept tables among them, so the table lock comes first.
   platform::CriticalSectionLock tables(m_Luts.DownloadLock());
-  platform::CriticalSectionLock registers(m_csRegisters);
+  RegisterScope registers(Locks());
   Fpga_RestoreRelateRegValue();  // its result does not decide the answer
   const SensorGroupId id = SensorGroupIdOf(m_nDeviceType);
   // The line-scan sensors are rewritten by their re-initialisation instead:

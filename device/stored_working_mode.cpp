@@ -31,7 +31,7 @@ void CDevice::ApplyStoredWorkingMode() {
   }
   if ((m_FpgaReg.WorkingMode & fpga::kTriggerBits) == 0) return;
   // A trigger change takes effect between a stream stop and restart.
-  StreamStopScope<CDevice> stream(*this, m_bIsStreamStart, m_csBus);
+  StreamStopScope<CDevice> stream(*this, m_bIsStreamStart);
   Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kTriggerBits, 0);
   if (RewritesRegistersAtSetUp(m_nDeviceType)) {
     Sensor_RestoreRelatedRegValue();

@@ -19,7 +19,7 @@ int CDevice::SetData16Bits(bool on) {
   // A capture in flight reads and converts with the size it began with;
   // no frame read may run while the frame size changes under it.
   platform::CriticalSectionLock api(m_Capture.CaptureApiLock());
-  platform::CriticalSectionLock bus(m_csBus);
+  FrameReadScope bus(Locks());
   const int ret =
       Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::k16BitTransferBit, on ? fpga::k16BitTransferBit : 0);
   m_Fov.SetBytesPerSample((m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1);

@@ -1,7 +1,8 @@
 // A running stream stopped around a change that needs the camera idle (a
 // window, a trigger, the frame buffer emptied) and started again when the
 // scope ends, however it ends. The camera is the device or a part's host:
-// anything with the stream-stop and stream-start requests.
+// anything with the stream-stop and stream-start requests and the camera's
+// locks.
 //
 // The whole bracket holds the camera's frame read lock: a stream read on
 // another thread (a capture) waits for the stream to run again instead of
@@ -11,22 +12,17 @@
 // capture entry lock may be held around it.
 #pragma once
 
-#include <mutex>
-
-#include "platform/sync.h"
+#include "device/camera_locks.h"
 
 namespace zvc {
 
 template <class Camera>
 class StreamStopScope {
  public:
-  // `streaming`: the stream runs now (stream mode is on); `frameRead`: the
-  // camera's frame read lock.
-  StreamStopScope(Camera& camera, bool streaming, platform::CriticalSection& frameRead)
-      : m_Camera(camera), m_bStreaming(streaming), m_Reads(frameRead, std::defer_lock) {
-    if (!m_bStreaming) return;
-    m_Reads.lock();
-    m_Camera.VendorCmd_StopStream();
+  // `streaming`: the stream runs now (stream mode is on).
+  StreamStopScope(Camera& camera, bool streaming)
+      : m_Camera(camera), m_bStreaming(streaming), m_Reads(camera.Locks(), streaming) {
+    if (m_bStreaming) m_Camera.VendorCmd_StopStream();
   }
   // The stream starts again before the reads may go on.
   ~StreamStopScope() {
@@ -38,7 +34,7 @@ class StreamStopScope {
  private:
   Camera& m_Camera;
   const bool m_bStreaming;
-  std::unique_lock<platform::CriticalSection> m_Reads;  // held while the stream is stopped
+  FrameReadScope m_Reads;  // held while the stream is stopped
 };
 
 }  // namespace zvc

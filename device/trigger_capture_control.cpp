@@ -75,7 +75,7 @@ int TriggerControl::CaptureMultiLineSet(uint16_t lines) {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
   if (const int refused = ChangeRefusal(); refused != RET_SUCCESS) return refused;
   // No frame read may run while the frame length changes.
-  platform::CriticalSectionLock bus(m_Host.FrameReadLock());
+  FrameReadScope bus(m_Host.Locks());
   const int ret = m_Host.Fpga_WriteRelateRegValue(fpga::kMultiLine, lines, nullptr);
   if (SensorFollowsTriggerTiming(m_Host.DeviceType())) {
     m_Host.Sensor_RestoreRelatedRegValue();

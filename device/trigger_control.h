@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
+#include "device/camera_locks.h"
 #include "device/capability.h"
 #include "device/fpga_shadow.h"
 #include "pipeline/preview_control.h"
-#include "platform/sync.h"
 #include "support/camera_log.h"
 
 namespace zvc {
@@ -40,10 +40,10 @@ class TriggerHost {
   // The preview's owner: a running preview is stopped before a change and
   // started again after it (PreviewChangeScope).
   virtual PreviewControl& PreviewOwner() = 0;
-  // Held while the frame length changes: no frame read runs meanwhile.
-  virtual platform::CriticalSection& FrameReadLock() = 0;
-  // The camera's register lock: held around a value kept in two registers.
-  virtual platform::CriticalSection& RegisterLock() = 0;
+  // The camera's locks: the frame read lock is held while the frame length
+  // changes (no frame read runs meanwhile), the register lock around a
+  // value kept in two registers.
+  virtual CameraLocks& Locks() = 0;
 
  protected:
   ~TriggerHost() = default;

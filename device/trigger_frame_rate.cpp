@@ -69,7 +69,7 @@ int TriggerControl::SetFixedFrameRateEx(float fps) {
       if (period == 0) period = 1;
       // The high half first; only the low half's result counts. Both
       // halves are of one rate, also when another thread sets one.
-      platform::CriticalSectionLock registers(m_Host.RegisterLock());
+      RegisterScope registers(m_Host.Locks());
       m_Host.Fpga_WriteRelateRegValue(fpga::kFixedFrameRateExt, static_cast<uint16_t>(period >> 16), nullptr);
       return m_Host.Fpga_WriteRelateRegValue(fpga::kFixedFrameRate, static_cast<uint16_t>(period & 0xFFFF), nullptr);
     }
@@ -90,7 +90,7 @@ int TriggerControl::GetFixedFrameRateEx(float* fps) {
     case RateEncoding::kFpgaClocks: {
       // A period that is a multiple of 65536 leaves register 28 at zero and
       // is still a rate; only a zero period is none.
-      platform::CriticalSectionLock registers(m_Host.RegisterLock());
+      RegisterScope registers(m_Host.Locks());
       const uint32_t period = static_cast<uint32_t>(m_FpgaReg.wFixedFrameRateExt) << 16 | m_FpgaReg.wFixedFrameRate;
       if (period == 0) return RET_FAIL;
       rate = m_Cap.m_fFpgaClkMHz * kMicrosecondsPerSecond / static_cast<float>(period);

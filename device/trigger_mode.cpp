@@ -92,7 +92,7 @@ int TriggerControl::ChangeRefusal() { return m_Host.PreviewOwner().Beside(Camera
 int TriggerControl::WriteWorkingModeIdle(uint16_t mask, uint16_t bits) {
   PreviewChangeScope change(m_Host.PreviewOwner());
   if (change.Code() != RET_SUCCESS) return change.Code();
-  StreamStopScope<TriggerHost> stream(m_Host, m_Host.IsStreamStarted(), m_Host.FrameReadLock());
+  StreamStopScope<TriggerHost> stream(m_Host, m_Host.IsStreamStarted());
   // The working mode is read again here, under the register lock: the
   // preview stop above waited, and another setter may have changed it.
   const int ret = m_Host.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, mask, bits);

@@ -78,7 +78,7 @@ int LineScan_SetFieldOfView(CDevice& device, int index, int32_t colStart, int32_
 int LineScan_SetGainAllSegments(CDevice& device, int32_t gain) {
   const LineScanGroup* group = LineScanGroupOf(device.m_nDeviceType);
   if (group == nullptr) return RET_NOTSUPPORT;
-  platform::CriticalSectionLock sensor(device.m_csRegisters);
+  RegisterScope sensor(device.Locks());
   for (int segment = 0; segment < line_scan::SegmentCount(device); ++segment) {
     if (const int ret = group->SegmentGainSet(device, segment, gain); ret != RET_SUCCESS) return ret;
   }

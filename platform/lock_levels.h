@@ -1,7 +1,7 @@
 // Every lock of the library, with its level in the one lock order: level 1
 // is taken first, and a thread that holds a lock takes only locks of a
 // greater level (besides the same recursive lock again). The locks of one
-// kind share an id: every camera's CDevice::m_csBus is one entry. Two
+// kind share an id: every camera's CameraLocks::m_csBus is one entry. Two
 // locks of one level are never nested, not even the same lock of two
 // cameras.
 //
@@ -39,7 +39,6 @@ enum class LockId : uint8_t {
   kEepromWrite,
   kRegisters,
   kIoGate,
-  kIoGateCount,
   kRecordStart,
   kRecorderFile,
   kUsbTreeCheck,
@@ -97,15 +96,14 @@ inline constexpr LockLevel kLockLevels[] = {
     {LockId::kPreviewDisplay, "PreviewEngine::m_csDisplay", 13},
     {LockId::kCatchRawData, "CaptureRoad::m_csCatchRawData", 14},
     {LockId::kConvert, "CaptureRoad::m_csConvert", 14},
-    {LockId::kFrameRead, "CDevice::m_csBus", 15},
+    {LockId::kFrameRead, "CameraLocks::m_csBus", 15},
     {LockId::kAutoExposure, "AutoExposure::m_mtx", 16},
     {LockId::kWhiteBalance, "WhiteBalance::m_mtx", 16},
     {LockId::kColourMatrix, "ColourMatrix::m_mtx", 16},
     {LockId::kLutDownload, "LutTables::m_csDownload", 17},
     {LockId::kEepromWrite, "EepromMap::m_csWrite", 18},
-    {LockId::kRegisters, "CDevice::m_csRegisters", 19},
-    {LockId::kIoGate, "CZVCLock::m_csGate", 20},
-    {LockId::kIoGateCount, "CZVCLock::m_csRefCount", 21},
+    {LockId::kRegisters, "CameraLocks::m_csRegisters", 19},
+    {LockId::kIoGate, "CZVCLock::m_lock", 20},
     {LockId::kRecordStart, "CDeviceManager::m_csRecord", 22},
     {LockId::kRecorderFile, "AviRecorder::m_mtxFile", 23},
     {LockId::kUsbTreeCheck, "CDeviceManager::m_csChecking", 24},

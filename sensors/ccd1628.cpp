@@ -94,7 +94,7 @@ void UpdateExposureTime(CDevice& d) { d.m_fInitExposureMs = static_cast<float>(L
 // The cached write: ids 4, 5, 6, 99 and 100 only; an unchanged value sends
 // nothing; a failed request keeps the cache.
 int WriteParameter(CDevice& d, uint16_t id, uint32_t value) {
-  platform::CriticalSectionLock sensor(d.m_csRegisters);
+  RegisterScope sensor(d.Locks());
   Field field;
   switch (id) {
     case kCdsGainId: field = kCds; break;
@@ -121,7 +121,7 @@ int WriteParameter(CDevice& d, uint16_t id, uint32_t value) {
 int SetExposureLines(CDevice& d, uint32_t lines) {
   const uint32_t frameLines = Type(d).frameLines;
   const uint32_t m = std::min(lines, frameLines * kMaxFrames - 1);
-  platform::CriticalSectionLock sensor(d.m_csRegisters);
+  RegisterScope sensor(d.Locks());
   if (int ret = WriteParameter(d, kLineFieldId, ((frameLines - m % frameLines) << 12) & kLineFieldMask);
       ret != RET_SUCCESS) {
     return ret;
@@ -155,7 +155,7 @@ class Ccd1628 final : public SensorGroup {
   }
 
   int Restore(CDevice& d) const override {
-    platform::CriticalSectionLock sensor(d.m_csRegisters);
+    RegisterScope sensor(d.Locks());
     const struct {
       uint16_t id;
       uint32_t value;
@@ -242,7 +242,7 @@ class Ccd1628 final : public SensorGroup {
   }
   // A VGA gain of 0 or below is 1, a clamp level or CDS gain below 0 is 0.
   int GainSet(CDevice& d, GainColour colour, int32_t value) const override {
-    platform::CriticalSectionLock sensor(d.m_csRegisters);
+    RegisterScope sensor(d.Locks());
     switch (colour) {
       case GainColour::kRed: return WriteParameter(d, kVgaGainId, Merge(Cached(d, kVga), value, 1, kVgaMax, kTenBits));
       case GainColour::kGreen:
@@ -277,7 +277,7 @@ class Ccd1628 final : public SensorGroup {
 
   // The initial parameters, in the order the front end takes them.
   static int InitFrontEnd(CDevice& d) {
-    platform::CriticalSectionLock sensor(d.m_csRegisters);
+    RegisterScope sensor(d.Locks());
     for (int f = 0; f < kFieldCount; ++f) d.m_SensorReg.field[f] = 0;
     if (int ret = d.VendorCmd_WrAD9923AReg(kVgaGainId, kInitialVga); ret != RET_SUCCESS) return ret;
     if (int ret = d.VendorCmd_WrAD9923AReg(kClampLevelId, kInitialClamp); ret != RET_SUCCESS) return ret;

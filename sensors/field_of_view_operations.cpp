@@ -40,7 +40,7 @@ bool CDevice::TakesMultiFrameCount(uint16_t count) const {
 }
 
 int CDevice::ProgramSensorWindow(const FieldOfView& f, uint8_t* reprogrammed) {
-  StreamStopScope<CDevice> stream(*this, m_bIsStreamStart, m_csBus);
+  StreamStopScope<CDevice> stream(*this, m_bIsStreamStart);
   return Sensor_SetFieldOfView(f.nColStart, f.nRowStart, f.nColSize, f.nRowSize, f.AmCol, f.AmRow, reprogrammed);
 }
 

@@ -8,7 +8,7 @@
 namespace zvc {
 
 void CDevice::UpdateBayerMode() {
-  platform::CriticalSectionLock registers(m_csRegisters);
+  RegisterScope registers(Locks());
   // A sensor that flips (mirrors) itself may keep its pattern; a flip
   // (mirror) the host does on the raw frame always moves it.
   const bool flip = m_bFlipSoft && (!m_Cap.Has(CapField::bmFlip) ||
@@ -20,7 +20,7 @@ void CDevice::UpdateBayerMode() {
 }
 
 bool CDevice::BayerModeSet(int mode) {
-  platform::CriticalSectionLock registers(m_csRegisters);
+  RegisterScope registers(Locks());
   if (mode == m_nBayerMode) return false;
   m_nBayerMode = mode;
   UpdateBayerMode();
@@ -30,7 +30,7 @@ bool CDevice::BayerModeSet(int mode) {
 void CDevice::PublishOrientation() {
   // Under the register lock: the word is made of both flags as they are
   // now, so the last change of either is the one frames see.
-  platform::CriticalSectionLock registers(m_csRegisters);
+  RegisterScope registers(Locks());
   const uint32_t word = (static_cast<uint32_t>(m_nBayerMode) & 0xFFu) << 16 |
                         (static_cast<uint32_t>(m_nBayerModeEffective) & 0xFFu) << 8 | (m_bMirrorSoft ? 2u : 0u) |
                         (m_bFlipSoft ? 1u : 0u);
@@ -44,7 +44,7 @@ SensorOrientation CDevice::Orientation() const {
 }
 
 void CDevice::ReadBackOrientation() {
-  platform::CriticalSectionLock registers(m_csRegisters);
+  RegisterScope registers(Locks());
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);
   int32_t on = 0;
   if (g != nullptr && m_Cap.Has(CapField::bmFlip) && g->FlipRead(*this, &on) == RET_SUCCESS) m_bFlipSoft = on != 0;
@@ -55,7 +55,7 @@ void CDevice::ReadBackOrientation() {
 }
 
 int CDevice::HandOrientationToHost() {
-  platform::CriticalSectionLock registers(m_csRegisters);
+  RegisterScope registers(Locks());
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);
   if (g == nullptr || m_Cap.Has(CapField::bmMono)) return RET_SUCCESS;
   // The flag keeps what the sensor did; the sensor's bit is cleared.
@@ -81,7 +81,7 @@ int CDevice::HandOrientationToHost() {
 // under the register lock: a flip and a mirror on two threads (they share a
 // sensor register on most sensors) both reach the camera and the frames.
 int CDevice::FlipSet(bool on) {
-  platform::CriticalSectionLock registers(m_csRegisters);
+  RegisterScope registers(Locks());
   const bool hostOnly = m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono);
   if (hostOnly || !m_Cap.Has(CapField::bmFlip)) {
     m_bFlipSoft = on;
@@ -102,7 +102,7 @@ int CDevice::FlipSet(bool on) {
 }
 
 int CDevice::MirrorSet(bool on) {
-  platform::CriticalSectionLock registers(m_csRegisters);
+  RegisterScope registers(Locks());
   if (m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) {
     m_bMirrorSoft = on;
     PublishOrientation();
@@ -123,7 +123,7 @@ int CDevice::MirrorSet(bool on) {
 
 int CDevice::FlipGet(int32_t* on) {
   if (on == nullptr) return RET_PARAMERROR;
-  platform::CriticalSectionLock registers(m_csRegisters);
+  RegisterScope registers(Locks());
   if ((m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) || !m_Cap.Has(CapField::bmFlip)) {
     *on = m_bFlipSoft;
     return RET_SUCCESS;
@@ -134,7 +134,7 @@ int CDevice::FlipGet(int32_t* on) {
 
 int CDevice::MirrorGet(int32_t* on) {
   if (on == nullptr) return RET_PARAMERROR;
-  platform::CriticalSectionLock registers(m_csRegisters);
+  RegisterScope registers(Locks());
   if ((m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) || !m_Cap.Has(CapField::bmMirror)) {
     *on = m_bMirrorSoft;
     return RET_SUCCESS;

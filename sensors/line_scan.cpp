@@ -50,7 +50,7 @@ int LineScanGroup::WriteRegister(CDevice& d, uint8_t address, uint16_t value) co
   const int field = FieldOfAddress(address);
   if (field < 0) return RET_NOTSUPPORT;
   const bool global = field >= kReg112Field;
-  platform::CriticalSectionLock sensor(d.m_csRegisters);
+  RegisterScope sensor(d.Locks());
   uint32_t& cached = d.m_SensorReg.field[static_cast<size_t>(field)];
   const bool unchanged = RegisterOf(address) == 9 ? (value & 0xFF) == cached : value == cached;
   if (unchanged) return RET_SUCCESS;
@@ -67,7 +67,7 @@ void LineScanGroup::Latch(CDevice& d, int segment) const {
 }
 
 int LineScanGroup::Rewrite(CDevice& d) const {
-  platform::CriticalSectionLock sensor(d.m_csRegisters);
+  RegisterScope sensor(d.Locks());
   for (int segment = 0; segment < SegmentCount(d); ++segment) {
     for (int r = 1; r <= kSegmentRegisters; ++r) {
       if (int ret = d.VendorCmd_WrSensorX(Address(segment, r), static_cast<uint16_t>(Cached(d, segment, r)));
@@ -156,7 +156,7 @@ int LineScanGroup::SetExposureLines(CDevice& d, uint32_t lines) const {
   lines = std::clamp(lines, kMinLines, kMaxLines);
   const uint16_t exposure = static_cast<uint16_t>(lines);
   const uint16_t period = LinePeriodFor(lines);
-  platform::CriticalSectionLock sensor(d.m_csRegisters);
+  RegisterScope sensor(d.Locks());
   // A shorter exposure first, a longer one after its longer period.
   const bool shrinks = d.m_SensorReg.field[kReg112Field] >= lines;
   if (shrinks) {
@@ -227,7 +227,7 @@ int LineScanGroup::GainSet(CDevice& d, GainColour colour, int32_t gain) const {
     if (!SegmentInUse(d, segment)) return RET_NOTSUPPORT;
     return WriteRegister(d, Address(segment, 3), InvertedGain(gain));
   }
-  platform::CriticalSectionLock sensor(d.m_csRegisters);
+  RegisterScope sensor(d.Locks());
   for (int segment = 0; segment < SegmentCount(d); ++segment) {
     if (int ret = WriteRegister(d, Address(segment, 3), InvertedGain(gain)); ret != RET_SUCCESS) return ret;
   }
@@ -276,7 +276,7 @@ int LineScanGroup::BlackLevelGet(const CDevice& d, int32_t* level) const { retur
 
 int LineScanGroup::BlackLevelSet(CDevice& d, int32_t level) const {
   const uint16_t value = static_cast<uint16_t>(std::clamp(level, 0, kLevelMax));
-  platform::CriticalSectionLock sensor(d.m_csRegisters);
+  RegisterScope sensor(d.Locks());
   for (int segment = 0; segment < SegmentCount(d); ++segment) {
     if (int ret = WriteRegister(d, Address(segment, 4), value); ret != RET_SUCCESS) return ret;
   }

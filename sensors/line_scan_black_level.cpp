@@ -77,7 +77,7 @@ int LineScanGroup::Measure(CDevice& d, int segment, uint8_t* frame, uint32_t byt
 int LineScanGroup::SearchBlackLevel(CDevice& d, int s, uint8_t* frame, uint32_t bytes) const {
   // Free run while the search reads.
   if (d.m_FpgaReg.WorkingMode & fpga::kTriggerBits) {
-    StreamStopScope<CDevice> stream(d, d.m_bIsStreamStart, d.m_csBus);
+    StreamStopScope<CDevice> stream(d, d.m_bIsStreamStart);
     d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kTriggerBits, 0);
   }
   ReadFrame(d, frame, bytes);  // a stale frame, discarded; the measured reads decide
@@ -89,7 +89,7 @@ int LineScanGroup::SearchBlackLevel(CDevice& d, int s, uint8_t* frame, uint32_t 
   // The preset set the black level behind the cache's back: the cache now
   // says so, so the first level of the search is really sent.
   {
-    platform::CriticalSectionLock registers(d.m_csRegisters);
+    RegisterScope registers(d.Locks());
     d.m_SensorReg.field[static_cast<size_t>(FieldOf(s, 4))] = kPresetBlackLevel;
   }
   const struct {
@@ -156,7 +156,7 @@ int LineScanGroup::SearchSegment(CDevice& d, int s, bool fromFrameRead, bool rew
   if (!fromFrameRead) change.emplace(d.Preview());
   int ret;
   {
-    platform::CriticalSectionLock bus(d.m_csBus);
+    FrameReadScope bus(d.Locks());
     const uint16_t mode = d.m_FpgaReg.WorkingMode;
     if (d.m_Cap.Has(CapField::bmLutEnable)) d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kLutEnableBit, 0);
     if (d.m_Cap.Has(CapField::bmSensitivityMode)) {
@@ -174,14 +174,14 @@ int LineScanGroup::SearchSegment(CDevice& d, int s, bool fromFrameRead, bool rew
     std::unique_ptr<uint8_t[]> frame(new (std::nothrow) uint8_t[bytes]);
     // The register lock is never held across the search: it reads frames.
     const auto working = [&d] {
-      platform::CriticalSectionLock registers(d.m_csRegisters);
+      RegisterScope registers(d.Locks());
       return d.m_SensorReg.field;
     }();
     const int searched = frame ? SearchBlackLevel(d, s, frame.get(), bytes) : RET_MALLOCFAIL;
     if (searched != RET_SUCCESS) {
       // A search cut short leaves the segment in its calibration state (no
       // light reaches the frames): the sensor gets its working registers back.
-      platform::CriticalSectionLock registers(d.m_csRegisters);
+      RegisterScope registers(d.Locks());
       d.m_SensorReg.field = working;
       Rewrite(d);
     }

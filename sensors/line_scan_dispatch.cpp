@@ -11,7 +11,7 @@ bool CDevice::AWAIBA_IsUsed() const { return LineScanGroupOf(m_nDeviceType) != n
 int CDevice::AWAIBA_GetSegmentNum() const { return AWAIBA_IsUsed() ? Capture().m_nAwaibaSegmentNum : 0; }
 
 int CDevice::AWAIBA_GetGain(int32_t segment, int32_t* gain) {
-  platform::CriticalSectionLock registers(m_csRegisters);
+  RegisterScope registers(Locks());
   const LineScanGroup* g = LineScanGroupOf(m_nDeviceType);
   if (g == nullptr) {
     if (gain) *gain = 0;
@@ -21,14 +21,14 @@ int CDevice::AWAIBA_GetGain(int32_t segment, int32_t* gain) {
 }
 
 int CDevice::AWAIBA_SetBlackLevel(int32_t segment, int32_t level) {
-  platform::CriticalSectionLock registers(m_csRegisters);
+  RegisterScope registers(Locks());
   const LineScanGroup* g = LineScanGroupOf(m_nDeviceType);
   // The low 16 bits of the level count.
   return g ? g->SegmentBlackLevelSet(*this, segment, static_cast<uint16_t>(level)) : RET_NOTSUPPORT;
 }
 
 int CDevice::AWAIBA_GetBlackLevel(int32_t segment, int32_t* level) {
-  platform::CriticalSectionLock registers(m_csRegisters);
+  RegisterScope registers(Locks());
   const LineScanGroup* g = LineScanGroupOf(m_nDeviceType);
   return g ? g->SegmentBlackLevelGet(*this, segment, level) : RET_NOTSUPPORT;
 }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include "device/device.h"
-#include "platform/sync.h"
 #include "sensors/sensor_group.h"
 
 namespace zvc {
@@ -14,7 +13,7 @@ namespace zvc {
 class LockedSensorGroup {
  public:
   explicit LockedSensorGroup(CDevice& device)
-      : m_lock(device.m_csRegisters), m_group(SensorGroupOf(device.m_nDeviceType)) {}
+      : m_registers(device.Locks()), m_group(SensorGroupOf(device.m_nDeviceType)) {}
   LockedSensorGroup(const LockedSensorGroup&) = delete;
   LockedSensorGroup& operator=(const LockedSensorGroup&) = delete;
 
@@ -23,7 +22,7 @@ class LockedSensorGroup {
   const SensorGroup* operator->() const { return m_group; }
 
  private:
-  platform::CriticalSectionLock m_lock;
+  RegisterScope m_registers;
   const SensorGroup* m_group;
 };
 

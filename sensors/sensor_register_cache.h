@@ -35,6 +35,8 @@
 #include <initializer_list>
 #include <utility>
 
+#include "device/camera_locks.h"
+
 namespace zvc {
 
 class CDevice;
@@ -177,6 +179,7 @@ class SensorWriteBatch {
   SensorWriteBatch& operator=(const SensorWriteBatch&) = delete;
 
  private:
+  RegisterScope m_registers;
   CDevice& m_device;
   const SensorRegisterMap& m_map;
 };

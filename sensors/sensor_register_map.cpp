@@ -33,7 +33,7 @@ int SensorRegisterMap::ForEachField(const SensorFieldOrder SensorMapOptions::*or
 }
 
 int SensorRegisterMap::Write(CDevice& device, uint16_t address, uint16_t value, uint8_t* written) const {
-  platform::CriticalSectionLock registers(device.m_csRegisters);
+  RegisterScope registers(device.Locks());
   for (size_t f = 0; f < m_count; ++f) {
     const SensorRegisterField& field = m_fields[f];
     if (address < field.address || address >= field.address + field.registers) continue;
@@ -86,19 +86,19 @@ int SensorRegisterMap::WriteFields(CDevice& device, std::initializer_list<std::p
 int SensorRegisterMap::WriteBits(CDevice& device, int field, uint32_t mask, bool on, uint8_t* written) const {
   // Read, change and write back as one: another bit of the register set
   // on another thread meanwhile is not undone.
-  platform::CriticalSectionLock registers(device.m_csRegisters);
+  RegisterScope registers(device.Locks());
   const uint32_t value = Value(device, field);
   return WriteField(device, field, on ? value | mask : value & ~mask, written);
 }
 
 int SensorRegisterMap::ReadAll(CDevice& device) const {
-  platform::CriticalSectionLock registers(device.m_csRegisters);
+  RegisterScope registers(device.Locks());
   device.m_SensorReg.field.fill(0);
   return ForEachField(&SensorMapOptions::read, [&](size_t f) { return ReadField(device, static_cast<int>(f)); });
 }
 
 int SensorRegisterMap::ReadField(CDevice& device, int field) const {
-  platform::CriticalSectionLock registers(device.m_csRegisters);
+  RegisterScope registers(device.Locks());
   const SensorRegisterField& f = m_fields[field];
   uint32_t cached = 0;
   for (int i = 0; i < f.registers; ++i) {
@@ -113,7 +113,7 @@ int SensorRegisterMap::ReadField(CDevice& device, int field) const {
 }
 
 int SensorRegisterMap::RestoreAll(CDevice& device) const {
-  platform::CriticalSectionLock registers(device.m_csRegisters);
+  RegisterScope registers(device.Locks());
   return ForEachField(&SensorMapOptions::restore, [&](size_t f) {
     const SensorRegisterField& field = m_fields[f];
     for (int i = 0; i < field.registers; ++i) {
@@ -178,14 +178,14 @@ void SensorRegisterMap::RunPendingFollowUps(CDevice& device) const {
   --cache.batchDepth;
 }
 
-SensorWriteBatch::SensorWriteBatch(CDevice& device, const SensorRegisterMap& map) : m_device(device), m_map(map) {
-  m_device.m_csRegisters.Enter();
+SensorWriteBatch::SensorWriteBatch(CDevice& device, const SensorRegisterMap& map)
+    : m_registers(device.Locks()), m_device(device), m_map(map) {
   ++m_device.m_SensorReg.batchDepth;
 }
 
+// The follow-ups run before the register lock is let go.
 SensorWriteBatch::~SensorWriteBatch() {
   if (--m_device.m_SensorReg.batchDepth == 0) m_map.RunPendingFollowUps(m_device);
-  m_device.m_csRegisters.Leave();
 }
 
 }  // namespace zvc

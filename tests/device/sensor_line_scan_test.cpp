@@ -432,7 +432,7 @@ TEST_F(LineScan, SearchAroundARunningPreviewStopsAndRestartsItOrLeavesItsOwnThre
   ASSERT_EQ(d->AWAIBA_SetBlackLevel(1, 10), 1);
   {
     // Set while the preview's thread is between reads: the next read takes it.
-    zvc::platform::CriticalSectionLock bus(d->m_csBus);
+    zvc::FrameReadScope bus(d->Locks());
     d->m_bNeedReInit = true;
   }
   EXPECT_TRUE(WaitUntil([&] { return Sensor(0x14) == 136; }));

@@ -1,12 +1,14 @@
 // The lock-order check itself, in a program always built with it on: a
 // lock taken out of order, two locks of one level nested, a plain mutex
-// taken twice, a wait begun under a lock and a callback called under one
-// abort with a line naming what broke the order; what keeps the order
-// passes. The locks are of the library's own table.
+// taken twice, a reader-writer lock entered or held out of order, a wait
+// begun under a lock and a callback called under one abort with a line
+// naming what broke the order; what keeps the order passes. The locks are
+// of the library's own table.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/application_call.h"
@@ -25,6 +27,7 @@ using zvc::platform::LockId;
 using zvc::platform::LockLevelOf;
 using zvc::platform::LockOrderEntry;
 using zvc::platform::Mutex;
+using zvc::platform::ReaderWriterLock;
 
 // `text` as a regular expression matching it.
 std::string Escaped(const std::string& text) {
@@ -51,6 +54,7 @@ constexpr LockId kInner = LockId::kRegisters;
 constexpr LockId kLeaf = LockId::kLogFile;
 constexpr LockId kRawCapture = LockId::kCatchRawData;
 constexpr LockId kConversion = LockId::kConvert;
+constexpr LockId kGate = LockId::kIoGate;
 
 TEST(LockOrderTable, TheIdsTheseTestsUseKeepTheirPlaces) {
   EXPECT_LT(LockLevelOf(kOuter).level, LockLevelOf(kRawCapture).level);
@@ -58,6 +62,8 @@ TEST(LockOrderTable, TheIdsTheseTestsUseKeepTheirPlaces) {
   EXPECT_LT(LockLevelOf(kRawCapture).level, LockLevelOf(kInner).level);
   EXPECT_LT(LockLevelOf(kInner).level, LockLevelOf(kLeaf).level);
   EXPECT_LT(LockLevelOf(LockId::kPreviewOperation).level, LockLevelOf(kOuter).level);
+  EXPECT_LT(LockLevelOf(kInner).level, LockLevelOf(kGate).level);
+  EXPECT_LT(LockLevelOf(kGate).level, LockLevelOf(kLeaf).level);
 }
 
 TEST(LockOrderDeathTest, ALockNotBelowEveryHeldOneAbortsNamingBoth) {
@@ -86,6 +92,49 @@ TEST(LockOrderDeathTest, ALockNotBelowEveryHeldOneAbortsNamingBoth) {
         OrderBreak(c.taken, c.held))
         << c.what;
   }
+}
+
+// Shared and exclusive, an entry is an acquisition of the lock's level,
+// held until its scope ends.
+TEST(LockOrderDeathTest, AReaderWriterLockEnteredOrHeldOutOfOrderAborts) {
+  const struct {
+    const char* what;
+    bool shared;
+    bool lockInside;  // else the lock is held before the entry
+    LockId other;
+  } cases[] = {
+      {"a shared entry under a deeper lock", true, false, kLeaf},
+      {"an exclusive entry under a deeper lock", false, false, kLeaf},
+      {"a lower lock inside a shared entry", true, true, kInner},
+      {"a lower lock inside an exclusive entry", false, true, kInner},
+  };
+  for (const auto& c : cases) {
+    EXPECT_DEATH(
+        {
+          ReaderWriterLock gate(kGate);
+          CriticalSection other(c.other);
+          std::unique_lock<CriticalSection> before(other, std::defer_lock);
+          if (!c.lockInside) before.lock();
+          std::optional<ReaderWriterLock::Shared> shared;
+          std::optional<ReaderWriterLock::Exclusive> exclusive;
+          if (c.shared) {
+            shared.emplace(gate, 0);
+          } else {
+            exclusive.emplace(gate, 0);
+          }
+          if (c.lockInside) other.Enter();
+        },
+        c.lockInside ? OrderBreak(c.other, kGate) : OrderBreak(kGate, c.other))
+        << c.what;
+  }
+  // A close on a thread inside would wait for itself.
+  EXPECT_DEATH(
+      {
+        ReaderWriterLock gate(kGate);
+        ReaderWriterLock::Shared read(gate, 0);
+        ReaderWriterLock::Exclusive close(gate, 0);
+      },
+      OrderBreak(kGate, kGate));
 }
 
 TEST(LockOrderDeathTest, ALockReleasedOutOfOrderLeavesTheOthersHeld) {
@@ -165,6 +214,22 @@ TEST(LockOrder, InOrderNestingReentryAndReleaseInAnyOrderPass) {
   leaf.unlock();
   inner.unlock();
   std::lock_guard<CriticalSection> outerAgain(outer);
+}
+
+TEST(LockOrder, ASharedEntryNestedUnderDeeperLocksJoinsTheOuterOne) {
+  ReaderWriterLock gate(kGate);
+  Mutex leaf(kLeaf);
+  {
+    const ReaderWriterLock::Shared read(gate, 0);
+    std::lock_guard<Mutex> log(leaf);
+    const ReaderWriterLock::Shared request(gate, 0);
+    EXPECT_TRUE(request.Entered());
+  }
+  // Both left: a lower lock and then the gate again keep the order.
+  CriticalSection inner(kInner);
+  std::lock_guard<CriticalSection> registers(inner);
+  const ReaderWriterLock::Exclusive close(gate, 0);
+  EXPECT_TRUE(close.Entered());
 }
 
 TEST(LockOrder, ATryLockOutOfOrderPassesAndCountsAsHeld) {
