@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/descriptor_path.h"
+
 namespace zvc::platform {
 
 namespace {
@@ -59,7 +61,7 @@ bool Failed(std::string* problem, const std::string& what, int error) {
 bool CopyExtendedAttributes(int from, int to, std::string* problem) {
   // The kernel reads an O_PATH descriptor's attributes only through its
   // path in /proc; a system without /proc gets the descriptor itself.
-  const std::string path = "/proc/self/fd/" + std::to_string(from);
+  const std::string path = DescriptorPath(from);
   const char* source = path.c_str();
   bool throughPath = true;
   auto list = [&](char* b, size_t n) { return throughPath ? listxattr(source, b, n) : flistxattr(from, b, n); };

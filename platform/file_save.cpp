@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/descriptor_path.h"
 #include "platform/extended_attributes.h"
 
 namespace zvc::platform {
@@ -101,10 +102,6 @@ void SplitPath(const std::string& path, std::string* folder, std::string* name) 
 }
 
 bool NamesAFolder(const std::string& name) { return name.empty() || name == "." || name == ".."; }
-
-// A path the kernel resolves to the file open as `fd` itself (an O_PATH
-// descriptor too), for the calls that take paths only.
-std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
