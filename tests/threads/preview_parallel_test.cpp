@@ -129,8 +129,8 @@ TEST_F(PreviewParallel, PauseStopsReadingAndKeepsRedrawingAndAStopWhilePausedEnd
   EXPECT_EQ(Status(), 2);
   const int delivered = ZVCSim_FramesDelivered(0);
   const int calls = log.calls;
-  EXPECT_TRUE(WaitUntil([&] { return log.calls >= calls + 2; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Many redraws, and no frame read meanwhile.
+  EXPECT_TRUE(WaitUntil([&] { return log.calls >= calls + 50; }));
   EXPECT_EQ(ZVCSim_FramesDelivered(0), delivered);
   EXPECT_TRUE(PausedFrameIsTheRedrawnCameraFrame());
   float rate = -1;
