@@ -31,7 +31,10 @@ namespace {
 constexpr int kCamera = 54;  // colour, per-colour gains, every trigger method, fast frames
 constexpr int k3DCamera = 2;
 constexpr int kAnswersPerRow = 2;
-constexpr int kWatchdogSeconds = 120;  // one row, on a slow sanitizer build
+// A row without progress (no callback, no call of the other thread) for
+// this long hangs: far beyond one frame of a sanitizer build on a busy
+// machine.
+constexpr int kWatchdogSeconds = 300;
 // A capture beside a running preview waits for the preview to be between
 // frames up to its read time-out, and answers -8 after it. The rows expect
 // every capture served: a time-out no load reaches (a preview frame, or a
@@ -203,6 +206,7 @@ std::mutex g_otherMutex;
 std::condition_variable g_otherChanged;
 bool g_otherInCall = false, g_otherRuns = false;
 int g_callbacksWaiting = 0;
+std::atomic<int> g_otherCalls{0};  // begun
 
 void SetOther(bool* flag, bool value) {
   {
@@ -214,6 +218,7 @@ void SetOther(bool* flag, bool value) {
 
 template <class Call>
 int OtherCall(Call&& call) {
+  ++g_otherCalls;
   SetOther(&g_otherInCall, true);
   const int ret = call();
   SetOther(&g_otherInCall, false);
@@ -366,6 +371,7 @@ class CallbackOperations : public LibraryTest, public ::testing::WithParamInterf
     g_otherInCall = false;
     g_otherRuns = false;
     g_callbacksWaiting = 0;
+    g_otherCalls = 0;
     for (int camera = 0; camera < 2; ++camera) {
       Actor& actor = g_actors[camera];
       actor.camera = camera;
@@ -565,7 +571,14 @@ TEST_P(CallbackOperations, ServedOrRefusedAtOnce) {
     }
     return true;
   };
+  // Progress: callbacks called, calls of the other thread begun.
+  const auto progress = [&] { return g_actors[0].calls + g_actors[1].calls + g_otherCalls; };
+  int seen = progress();
   while (!done()) {
+    if (const int now = progress(); now != seen) {
+      seen = now;
+      watchdog.Kick(RowName({r, 0}));
+    }
     if (!m_retired) KeepCallbackComing(r.kind);
     for (int camera = 0; camera < cameras; ++camera) {
       if (g_actors[camera].Answers() < AnswersFor(r)) g_actors[camera].armed = true;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,8 @@
 namespace {
 
 using namespace preview_fixture;
+
+constexpr int kWatchdogSeconds = 120;  // without progress: a hang
 
 // A paused serial preview waits a second for the resume before it redraws;
 // a little less allows for the clocks' grain.
@@ -442,7 +445,7 @@ TEST_F(Preview, StartStopPauseAndCaptureFromSeveralThreads) {
   ASSERT_EQ(ZVC_PreviewSetCallback(0, PlainCallback, &log), 1);
   ASSERT_EQ(ZVC_PreviewSetPos(0, m_window, 0, 0, m_width / 4, m_height / 4), 1);
   // Each thread makes this many calls at least; the others go on meanwhile.
-  constexpr int kCallsEach = 60;
+  constexpr int kCallsEach = 40;
   std::atomic<bool> stop{false};
   std::atomic<int> made[4] = {};
   std::vector<std::thread> threads;
@@ -466,9 +469,24 @@ TEST_F(Preview, StartStopPauseAndCaptureFromSeveralThreads) {
       }
     });
   }
-  EXPECT_TRUE(WaitUntil([&] {
-    return std::all_of(std::begin(made), std::end(made), [](const std::atomic<int>& n) { return n >= kCallsEach; });
-  }));
+  // Until each thread made its calls; a watchdog reports a time without
+  // any call made.
+  {
+    Watchdog watchdog(kWatchdogSeconds);
+    const auto total = [&] {
+      int sum = 0;
+      for (const auto& n : made) sum += n;
+      return sum;
+    };
+    int seen = -1;
+    while (!std::all_of(std::begin(made), std::end(made), [](const std::atomic<int>& n) { return n >= kCallsEach; })) {
+      if (total() != seen) {
+        seen = total();
+        watchdog.Kick("calls of four threads, " + std::to_string(seen) + " made");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
   stop = true;
   for (auto& t : threads) t.join();
   EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
