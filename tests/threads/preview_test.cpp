@@ -339,11 +339,12 @@ TEST_F(Preview, StopCancelsAReadTheCameraNeverEnds) {
     ASSERT_TRUE(WaitUntil([] { return Captured() >= 1; }));
     ASSERT_EQ(ZVCSim_FailRequest(0, 0xE2, -1), 1);
     // A frame read begun before the fault still ends with its frame: the
-    // wait is for a read the journal got after the fault was set, one that
-    // hangs.
+    // wait is for a pending read the journal got once the fault was about
+    // to be set, one that hangs.
     ZVCSim_JournalClear();
+    const int fromEntry = ZVCSim_JournalCount();
     ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, -1, 0), 1);
-    ASSERT_TRUE(WaitForPendingRead(ZVCSim_JournalCount()));
+    ASSERT_TRUE(WaitForPendingRead(fromEntry));
     auto stop = std::async(std::launch::async, [] { return ZVC_PreviewStart(0, false); });
     // A watchdog: the stop's own bounded waits take a few seconds.
     const bool returned = stop.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
