@@ -46,6 +46,7 @@ TEST_F(RecordingStarts, StartsFromACallbackAndAnotherThreadDoNotBlockEachOther) 
   // started and stopped recordings, and the thread has done so as often.
   constexpr int kToggles = 20;
   for (int starts = 0; starts < kToggles || g_toggles < kToggles; ++starts) {
+    watchdog.Kick("record starts from a callback and another thread, " + std::to_string(starts) + " made");
     const int ret = ZVC_RecordStartEx(0, true, 25.0f, threadFile.c_str(), false);
     EXPECT_TRUE(ret == 1 || ret == -6) << ret;
     ZVC_RecordStart(0, false, 0.0f, nullptr);
