@@ -447,13 +447,20 @@ ZVC_EXPORT int ZVC_AWAIBA_GetSplitSegment(int nIndex, bool* pbSplit);
  * bottom-up. A colour capture answers 1 only with its image in the buffer:
  * a window its demosaicing cannot convert (one column or row wide, of odd
  * size, or under 4 x 4 for the Laplacian filter) answers -1 and leaves the
- * buffer as it was, though raw captures of it work. A capture made while a
- * setting stops and restarts the preview around its change waits for the
- * preview to run again (up to the capture time-out, then -8). While a 3D
- * acquisition runs on the camera, captures answer -6 (its frames are its
- * own). A stream start or stop ends a frame read another thread waits on,
- * which is then made again in the new mode: that capture waits for a frame
- * of its own and does not fail. */
+ * buffer as it was, though raw captures of it work. A capture made while
+ * the camera's preview runs keeps the preview from reading for its time:
+ * it waits for the preview to be between two frame reads (after another
+ * capture, for the preview's next frame first, which comes once the frame
+ * before it is drawn) up to the capture time-out (ZVC_CaptureSetTimeOut),
+ * and answers -8 when that does not come in time (a large window to draw,
+ * a slow preview callback, a busy machine); the preview then runs on as
+ * before. Capturing beside a preview, give the time-out room for a preview
+ * frame. A capture made while a setting stops and restarts the preview
+ * around its change waits for the preview to run again (up to the capture
+ * time-out, then -8). While a 3D acquisition runs on the camera, captures
+ * answer -6 (its frames are its own). A stream start or stop ends a frame
+ * read another thread waits on, which is then made again in the new mode:
+ * that capture waits for a frame of its own and does not fail. */
 ZVC_EXPORT int ZVC_CaptureRawData(int nIndex, uint8_t* data);
 ZVC_EXPORT int ZVC_CaptureRgbData(int nIndex, uint8_t* data);
 ZVC_EXPORT int ZVC_CaptureRgbDataEx(int nIndex, uint8_t* data, int* pnWidth, int* pnHeight, int* pnBitCount);

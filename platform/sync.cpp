@@ -19,14 +19,21 @@ ReaderWriterLock::Shared::Shared(ReaderWriterLock& lock, uint32_t timeoutMs) : m
     return;
   }
   m_order.CheckBeforeWait(false);
-  if (!m_lock.m_cv.wait_for(state, std::chrono::milliseconds(timeoutMs), [this] { return m_lock.m_nWriters == 0; })) {
-    return;
-  }
+  ++m_lock.m_nSharedWaiting;
+  const bool mayEnter =
+      m_lock.m_cv.wait_for(state, std::chrono::milliseconds(timeoutMs), [this] { return m_lock.m_nWriters == 0; });
+  --m_lock.m_nSharedWaiting;
+  if (!mayEnter) return;
   m_pNext = m_lock.m_pReaders;
   m_lock.m_pReaders = this;
   m_bEntered = true;
   state.unlock();
   m_order.Held();
+}
+
+int ReaderWriterLock::SharedEntriesWaiting() const {
+  std::lock_guard<std::mutex> state(m_mutex);
+  return m_nSharedWaiting;
 }
 
 ReaderWriterLock::Shared::~Shared() {

@@ -128,15 +128,20 @@ class ReaderWriterLock {
     [[no_unique_address]] LockOrderEntry m_order;
   };
 
+  // Shared entries waiting to go in now: tests wait for an entry to be
+  // kept out before they let the lock change.
+  int SharedEntriesWaiting() const;
+
  private:
   // True when `thread` holds it shared already.
   bool SharedByThisThread(std::thread::id thread) const;
 
   const LockId m_id;
-  std::mutex m_mutex;
+  mutable std::mutex m_mutex;
   std::condition_variable m_cv;
   // Under m_mutex:
   Shared* m_pReaders = nullptr;  // the outer shared entries inside, one per thread
+  int m_nSharedWaiting = 0;      // shared entries kept out by an exclusive one
   int m_nWriters = 0;            // exclusive entries waiting or inside
   bool m_bExclusive = false;     // one of them is inside
 };

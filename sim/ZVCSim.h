@@ -64,6 +64,10 @@ ZVCSIM_API int ZVCSim_DelayRequest(int path, int request, int delayMs, int count
 /* How many control requests with this bRequest are inside their delay now
  * (sent, not yet done); -1 for a bad path or request. */
 ZVCSIM_API int ZVCSim_RequestsInDelay(int path, int request);
+/* Ends the delay of every request with this bRequest inside its delay now:
+ * each completes as if its time had run out (so a test may delay a request
+ * for longer than anything waits and end it when it is done). */
+ZVCSIM_API int ZVCSim_EndRequestDelays(int path, int request);
 
 /* Frame-read faults. */
 enum {

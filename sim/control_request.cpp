@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "frame_reads.h"
 
@@ -43,12 +42,12 @@ uint32_t RunControlRequest(Driver& d, std::unique_lock<std::mutex>& lock, ZVCDrv
   RequestFaults& faults = d.slots[path].requests;
   if (faults.delay[block.bRequest].Claim()) {
     // A slow camera: the driver lock is free meanwhile, and the handle is
-    // looked up again afterwards since it may have been closed.
+    // looked up again afterwards since it may have been closed. A test may
+    // end the delay early.
     const auto delay = std::chrono::milliseconds(faults.delay[block.bRequest].param);
+    const uint32_t ended = faults.delaysEnded[block.bRequest];
     ++faults.delaying[block.bRequest];
-    lock.unlock();
-    std::this_thread::sleep_for(delay);
-    lock.lock();
+    d.delayEnded.wait_for(lock, delay, [&] { return faults.delaysEnded[block.bRequest] != ended; });
     // (A reset of the simulator meanwhile cleared the count.)
     if (faults.delaying[block.bRequest] > 0) --faults.delaying[block.bRequest];
   }

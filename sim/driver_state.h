@@ -3,6 +3,7 @@
 // every camera seen. One lock guards all of it.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -71,6 +72,7 @@ using IdentityKey = std::tuple<int, int, int>;  // device type, serial, firmware
 
 struct Driver {
   std::mutex lock;
+  std::condition_variable delayEnded;  // a test ended the delays of a request (RequestFaults::delaysEnded)
   Slot slots[kSlots];
   std::map<ZVCDrvHandle, Handle> handles;
   Journal journal;

@@ -32,6 +32,7 @@ struct RequestFaults {
   std::array<CountedFault, 256> fail;   // driver refuses the request
   std::array<CountedFault, 256> delay;  // param: milliseconds before it completes
   std::array<int, 256> delaying{};      // requests inside their delay now
+  std::array<uint32_t, 256> delaysEnded{};  // ZVCSim_EndRequestDelays so far: ends the delays under way
 };
 
 struct ReadFault {

@@ -131,6 +131,13 @@ int ZVCSim_DelayRequest(int path, int request, int delayMs, int count) {
                 [&](Slot& slot) { slot.requests.delay[static_cast<size_t>(request)] = CountedFault{count, delayMs}; });
 }
 
+int ZVCSim_EndRequestDelays(int path, int request) {
+  if (!ValidRequest(request)) return -1;
+  if (OnSlot(path, [&](Slot& slot) { ++slot.requests.delaysEnded[static_cast<size_t>(request)]; }) != 1) return -1;
+  TheDriver().delayEnded.notify_all();
+  return 1;
+}
+
 int ZVCSim_RequestsInDelay(int path, int request) {
   if (!ValidRequest(request)) return -1;
   int inDelay = 0;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "temporary_folders.h"
+
 namespace avi_probe {
 
 struct Output {
@@ -27,8 +29,8 @@ struct Output {
 
 // Runs a shell command; its standard error goes to a file read back afterwards.
 inline Output Run(const std::string& command) {
-  char errPath[] = "/tmp/avi_probe_err_XXXXXX";
-  const int fd = mkstemp(errPath);
+  std::string errPath = zvc_test::TemporaryRoot() + "/avi_probe_err_XXXXXX";
+  const int fd = mkstemp(errPath.data());
   Output result;
   if (fd < 0) return result;
   close(fd);
@@ -43,7 +45,7 @@ inline Output Run(const std::string& command) {
   std::ostringstream text;
   text << err.rdbuf();
   result.err = text.str();
-  std::remove(errPath);
+  std::remove(errPath.c_str());
   return result;
 }
 

@@ -10,11 +10,13 @@
 #include <sstream>
 #include <string>
 
+#include "temporary_folders.h"
+
 class StandardErrorCapture {
  public:
   StandardErrorCapture() {
-    char pattern[] = "/tmp/zvc-stderr-XXXXXX";
-    const int fd = mkstemp(pattern);
+    std::string pattern = zvc_test::TemporaryRoot() + "/zvc-stderr-XXXXXX";
+    const int fd = mkstemp(pattern.data());
     m_path = pattern;
     fflush(stderr);
     m_saved = dup(2);

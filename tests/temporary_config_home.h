@@ -8,11 +8,12 @@
 #include <filesystem>
 #include <string>
 
+#include "temporary_folders.h"
+
 class TemporaryConfigHome {
  public:
   TemporaryConfigHome() {
-    char pattern[] = "/tmp/zvc-config-XXXXXX";
-    m_dir = mkdtemp(pattern);
+    m_dir = zvc_test::MakeTemporaryFolder("zvc-config-");
     if (const char* old = getenv("XDG_CONFIG_HOME")) m_old = old;
     m_hadOld = getenv("XDG_CONFIG_HOME") != nullptr;
     setenv("XDG_CONFIG_HOME", m_dir.c_str(), 1);

@@ -180,14 +180,15 @@ TEST_F(Exports3D, AScanOfAKnownSurfaceIsSavedAsAPointCloudFile) {
   ASSERT_EQ(ZVC3D_StartAcquisition(0), 1);
   EXPECT_EQ(ZVC3D_RegisterPointCloudDataCB(0, nullptr, nullptr), -6);
   for (int i = 0; i < kProfiles; ++i) {
-    // The camera holds a few triggered frames; each waits for a read.
+    // The camera holds a few triggered frames; each waits for a read (the
+    // bound only ends a hang).
     int tries = 0;
-    while (ZVCSim_ExternalTrigger(0) != 1 && ++tries < 5000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_LT(tries, 5000);
+    while (ZVCSim_ExternalTrigger(0) != 1 && ++tries < 60000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_LT(tries, 60000);
   }
   {
     std::unique_lock<std::mutex> lock(clouds.mutex);
-    ASSERT_TRUE(clouds.arrived.wait_for(lock, std::chrono::seconds(10), [&] { return !clouds.x.empty(); }));
+    ASSERT_TRUE(clouds.arrived.wait_for(lock, std::chrono::seconds(60), [&] { return !clouds.x.empty(); }));
   }
   EXPECT_EQ(ZVC3D_StopAcquisition(0), 1);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api/export_table.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ uint8_t* FrameBuffer() {
 
 // The colour-correct table file the rows save and load.
 const char* TableFile() {
-  static const std::string path = "/tmp/zvc-colour-correct-" + std::to_string(getpid()) + ".zvcc";
+  static const std::string path = zvc_test::ProcessFile("colour-correct.zvcc");
   return path.c_str();
 }
 

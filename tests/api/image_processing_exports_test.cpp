@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/export_table.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ uint8_t by[2];
 uint16_t w;
 
 const std::string& FlatFieldFile() {
-  static const std::string path = "/tmp/zvc-flat-field-" + std::to_string(getpid()) + ".ff";
+  static const std::string path = zvc_test::ProcessFile("flat-field.ff");
   return path;
 }
 

@@ -12,13 +12,11 @@
 
 #include "ZVCApi.h"
 #include "ZVCSim.h"
+#include "temporary_folders.h"
 
 class LibraryTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static const std::string dir = "/tmp/zvc-test-locks-" + std::to_string(getpid());
-    setenv("ZVCAPI_LOCK_DIR", dir.c_str(), 1);
-  }
+  static void SetUpTestSuite() { zvc_test::UseOwnLockFolder(); }
   void SetUp() override {
     ZVC_UnInit();
     ZVCSim_Reset();
@@ -27,9 +25,10 @@ class LibraryTest : public ::testing::Test {
     ZVC_UnInit();
     ZVCSim_Reset();
   }
-  // Waits (generously: the machine may be busy) until pred holds.
+  // Waits until pred holds; the bound only ends a hang (a state that never
+  // comes), far beyond what the busiest machine takes to reach it.
   template <class Pred>
-  static bool WaitUntil(Pred&& pred, int ms = 20000) {
+  static bool WaitUntil(Pred&& pred, int ms = 60000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!pred()) {
       if (std::chrono::steady_clock::now() > end) return false;
@@ -38,10 +37,10 @@ class LibraryTest : public ::testing::Test {
     return true;
   }
   // Waits until a frame read hangs in the driver: a read in the journal
-  // whose result is still "pending".
-  static bool WaitForPendingRead() {
-    return LibraryTest::WaitUntil([] {
-      for (int i = ZVCSim_JournalCount() - 1; i >= 0; --i) {
+  // (from entry `from` on) whose result is still "pending".
+  static bool WaitForPendingRead(int from = 0) {
+    return LibraryTest::WaitUntil([from] {
+      for (int i = ZVCSim_JournalCount() - 1; i >= from; --i) {
         ZVCSimJournalEntry entry{};
         if (ZVCSim_JournalGet(i, &entry) == 1 && entry.call == ZVCSIM_CALL_READ && entry.result == 997) return true;
       }

@@ -15,11 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "temporary_folders.h"
+
 class LibraryCopy {
  public:
   explicit LibraryCopy(const std::string& iniText = std::string(), bool writeIni = true, bool with3D = true) {
-    char pattern[] = "/tmp/zvc-copy-XXXXXX";
-    m_dir = mkdtemp(pattern);
+    m_dir = zvc_test::MakeTemporaryFolder("zvc-copy-");
     namespace fs = std::filesystem;
     fs::copy_file(ZVC_LIBRARY_FILE, m_dir + "/libZVCApi64.so");
     fs::copy_file(ZVC_SIM_FILE, m_dir + "/libZVCSim.so");

@@ -146,8 +146,8 @@ TEST_F(Recording, APausedPreviewRecordsNoFrames) {
   ASSERT_TRUE(WaitUntil([&] { return m_recording.Recorded() >= 2; }));
   ASSERT_EQ(ZVC_PreviewPause(0, true), 1);
   ASSERT_TRUE(WaitUntil([&] { return m_recording.pausedCalls >= 1; }));
-  // Resumed once that redraw is over (the callback counts it as paused).
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The resume waits for a redraw under way: a redraw's callback sees the
+  // preview paused whenever the resume comes.
   ASSERT_EQ(ZVC_PreviewPause(0, false), 1);
   const int beforeResume = m_recording.Recorded();
   ASSERT_TRUE(WaitUntil([&] { return m_recording.Recorded() >= beforeResume + 2; }));

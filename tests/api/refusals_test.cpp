@@ -10,13 +10,14 @@
 
 #include "ZVCDraw.h"
 #include "api/library_fixture.h"
+#include "temporary_folders.h"
 
 namespace {
 
 using Refusals = LibraryTest;
 
 TEST_F(Refusals, JpegQualityOffItsScale) {
-  const std::string path = "/tmp/zvc-refusal-" + std::to_string(getpid()) + ".jpg";
+  const std::string path = zvc_test::ProcessFile("refusal.jpg");
   std::vector<uint8_t> grey(16 * 16, 128);
   struct Row {
     int quality, ret;
@@ -30,7 +31,7 @@ TEST_F(Refusals, JpegQualityOffItsScale) {
 }
 
 TEST_F(Refusals, LogFolderThatCannotBeOne) {
-  const std::string dir = "/tmp/zvc-refusal-logs-" + std::to_string(getpid());
+  const std::string dir = zvc_test::ProcessFile("refusal-logs");
   std::filesystem::create_directories(dir);
   std::ofstream(dir + "/a-file") << "x";
   EXPECT_EQ(ZVC_LogSet(true, (dir + "/a-file").c_str()), -8);

@@ -22,6 +22,7 @@
 #include "ZVCSim.h"
 #include "debug32/library_copy32.h"
 #include "debug32/process_lock_folder32.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ class Behaviour32 : public ::testing::Test {
   // A folder of this test, removed at its end.
   const std::string& Folder() {
     if (m_folder.empty()) {
-      m_folder = "/tmp/zvc-behaviour32-" + std::to_string(getpid());
+      m_folder = zvc_test::ProcessFile("behaviour32");
       std::filesystem::create_directories(m_folder);
     }
     return m_folder;

@@ -19,6 +19,7 @@
 #include "ZVCSim.h"
 #include "api/export_lines_own_wording.h"
 #include "debug32/library_copy32.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -108,8 +109,7 @@ void ExpectLines(const Export& e, int ret, const std::vector<std::string>& messa
 }
 
 TEST(ExportLines32, TheLoggingExportsWriteTheirTwoLinesAndNoOtherExportWritesAny) {
-  static const std::string locks = "/tmp/zvc-debug32-locks-" + std::to_string(getpid());
-  setenv("ZVCAPI_LOCK_DIR", locks.c_str(), 1);
+  zvc_test::UseOwnLockFolder();
   ZVCSim_Reset();  // no camera: every index answers -5 at once
   ASSERT_EQ(std::size(kExports), 400u);
   // "LogLevel" is no threshold here: every line is written.
@@ -146,7 +146,7 @@ TEST(ExportLines32, TheLoggingExportsWriteTheirTwoLinesAndNoOtherExportWritesAny
 
 TEST(ExportLines32, ImageFileExportsWriteTheirLines) {
   LibraryCopy32 copy("[Manage]\nLogEnable=1\n");
-  const std::string folder = "/tmp/zvc-debug32-files-" + std::to_string(getpid());
+  const std::string folder = zvc_test::ProcessFile("debug32-files");
   ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
   const uint8_t pixels[4 * 2 * 3] = {};
   float x[2] = {1, 2}, y[2] = {0, 0}, z[2] = {5, 6};

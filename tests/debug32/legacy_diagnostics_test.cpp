@@ -14,6 +14,7 @@
 #include "legacy32/diagnostics.h"
 #include "pipeline/preview_worker.h"
 #include "platform/win_types.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ class LegacyThreadEnd32 : public DeviceTest {};
 
 TEST_F(LegacyThreadEnd32, AnEndedThreadIsLoggedAndAMissedBoundAnswersFalse) {
   zvc::CDevice* device = Build();
-  const std::string folder = "/tmp/zvc-legacy32-" + std::to_string(getpid());
+  const std::string folder = zvc_test::ProcessFile("legacy32");
   std::filesystem::create_directories(folder);
   const std::string log = folder + "/camera.log";
   device->Log().Replace(std::make_shared<zvc::CLog>(log));

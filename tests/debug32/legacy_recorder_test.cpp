@@ -11,6 +11,7 @@
 #include "legacy32/recorder.h"
 #include "platform/avi_file.h"
 #include "platform/drawing.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST(LegacyRecorder, WritesKeyFramesOnlyWhileRecordingAndStops) {
   EXPECT_EQ(legacy::SmallRecordWriteFrame(record, frame), RET_NOTSUPPORT);
   EXPECT_EQ(legacy::SmallRecordStop(record), 1);
 
-  const std::string folder = "/tmp/zvc-legacy32-avi-" + std::to_string(getpid());
+  const std::string folder = zvc_test::ProcessFile("legacy32-avi");
   std::filesystem::create_directories(folder);
   const std::string path = folder + "/small.avi";
   std::string error;

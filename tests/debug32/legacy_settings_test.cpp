@@ -16,6 +16,7 @@
 #include "platform/user_registry.h"
 #include "support/library_state.h"
 #include "temporary_config_home.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(LegacySettings32, ModuleFolderAndLogOpener) {
   EXPECT_EQ(zvc::platform::ModuleFolder(reinterpret_cast<const void*>(&ProgramFolder)), programFolder);
   EXPECT_EQ(std::string(zvc::Library().libraryFolder), programFolder);
 
-  const std::string scratch = "/tmp/zvc-legacy32-logs-" + std::to_string(getpid());
+  const std::string scratch = zvc_test::ProcessFile("legacy32-logs");
   const std::string blocker = scratch + "/a-file";
   fs::create_directories(scratch);
   { std::ofstream(blocker) << "a file where a folder would be"; }

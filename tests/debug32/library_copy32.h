@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "standard_error_capture.h"
+#include "temporary_folders.h"
 
 class LibraryCopy32 {
  public:
   // The copy stays loaded until the process ends: the library keeps
   // process-wide state, and its lines are read after its calls.
   explicit LibraryCopy32(const std::string& iniText) {
-    char pattern[] = "/tmp/zvc-copy32-XXXXXX";
-    m_dir = mkdtemp(pattern);
+    m_dir = zvc_test::MakeTemporaryFolder("zvc-copy32-");
     std::filesystem::copy_file(ZVC_LIBRARY_FILE, m_dir + "/libZVCApid.so");
     std::ofstream(m_dir + "/ZVCApi.ini") << iniText;
     m_handle = dlopen((m_dir + "/libZVCApid.so").c_str(), RTLD_NOW | RTLD_LOCAL);

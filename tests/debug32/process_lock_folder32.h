@@ -7,7 +7,8 @@
 
 #include <string>
 
+#include "temporary_folders.h"
+
 inline void UseThisProcesssLockFolder() {
-  static const std::string locks = "/tmp/zvc-debug32-locks-" + std::to_string(getpid());
-  setenv("ZVCAPI_LOCK_DIR", locks.c_str(), 1);
+  zvc_test::UseOwnLockFolder();
 }

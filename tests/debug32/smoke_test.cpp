@@ -22,6 +22,7 @@
 #include "platform/driver/ZVCDriver.h"
 #include "ZVCSim.h"
 #include "debug32/process_lock_folder32.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -187,7 +188,7 @@ TEST_F(Camera32, ALostDeviceReadFailsOnceThenTheControllerIsRebooted) {
 TEST_F(Camera32, RecordStartsThatCannotRecordMakeNoFile) {
   ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 17, 0x1418, 0x1803), 1);
   ASSERT_EQ(ZVC_Init(), 1);
-  const std::string path = "/tmp/zvc-debug32-" + std::to_string(getpid()) + ".avi";
+  const std::string path = zvc_test::ProcessFile("debug32.avi");
   EXPECT_EQ(ZVC_RecordStartExEx(0, true, 0.005f, 8, 4, 24, path.c_str(), false), RET_FAIL);  // the rate first
   EXPECT_EQ(ZVC_RecordStart(0, true, 25.0f, path.c_str()), RET_ILLEGALOPERATION);  // no preview
   bool recording = true;

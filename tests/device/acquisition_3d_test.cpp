@@ -9,7 +9,10 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "device/acquisition_3d.h"
 #include "pipeline/lib3d_binding.h"
 #include "device/device_fixture.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -60,10 +64,11 @@ struct Collector {
   std::vector<Cloud> clouds;
   int liveFrames = 0;
 
+  // Until done() holds; the bound only ends a hang.
   template <class Done>
   bool WaitFor(Done&& done) {
     std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(10), [&] { return done(); });
+    return changed.wait_for(lock, std::chrono::seconds(60), [&] { return done(); });
   }
   size_t ProfileCount() {
     std::lock_guard<std::mutex> lock(mutex);
@@ -141,9 +146,9 @@ class Acquisition3DTest : public DeviceTest {
       ASSERT_TRUE(m_seen.WaitFor([&] { return m_seen.profiles.size() > before; })) << "frame " << i;
     }
   }
-  // True once a frame read waits for the camera.
+  // True once a frame read waits for the camera (the bound only ends a hang).
   static bool WaitForPendingRead() {
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0; i < 30000; ++i) {
       for (const auto& e : Journal()) {
         if (e.call == ZVCSIM_CALL_READ && e.result == 997) return true;
       }
@@ -390,13 +395,25 @@ TEST_F(Acquisition3DTest, StopEndsBothThreadsWhileAReadWaitsForATrigger) {
   // Nothing triggers: the capture thread waits in its read.
   ASSERT_TRUE(WaitForPendingRead());
   ZVCSim_JournalClear();
-  const auto start = std::chrono::steady_clock::now();
+  const std::string logFolder = zvc_test::MakeTemporaryFolder("zvc-3d-stop-");
+  auto log = std::make_shared<zvc::CLog>(logFolder + "/camera.log");
+  log->SetThreshold(0);
+  m_device->Log().Replace(log);
   EXPECT_EQ(a.StopAcquisition(), 1);
-  const auto took = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(took, std::chrono::milliseconds(1000)) << "well within the threads' bounded waits";
+  m_device->Log().Replace(nullptr);
+  log.reset();
   bool packetEnd = false;
   for (const auto& r : Requests()) packetEnd |= r.request == 0xE2;
   EXPECT_TRUE(packetEnd) << "the pending read was ended";
+  // The stop ends the read after its short grace, not once the threads
+  // have missed their bound: the packet end comes before any line of a
+  // missed bound (which a very busy machine may still bring).
+  std::stringstream text;
+  text << std::ifstream(logFolder + "/camera.log").rdbuf();
+  const size_t firstPacketEnd = text.str().find("VendorCmd_SendPktEnd");
+  EXPECT_NE(firstPacketEnd, std::string::npos) << text.str();
+  EXPECT_LT(firstPacketEnd, text.str().find("StopAcquisition capture thread stop error")) << text.str();
+  std::filesystem::remove_all(logFolder);
   EXPECT_FALSE(a.m_b3DAcquiring);
   EXPECT_EQ(a.StopAcquisition(), 1);
   // The callback kept through the refusal still works on the next start.
@@ -417,7 +434,10 @@ TEST_F(Acquisition3DTest, AStopFromACallbackIsRefused) {
   ASSERT_EQ(a.StartAcquisition(), 1);
   ASSERT_EQ(ZVCSim_ExternalTrigger(0), 1);
   ASSERT_TRUE(m_seen.WaitFor([&] { return m_seen.liveFrames == 1; }));
-  for (int i = 0; i < 1000 && g_stopFromCallback == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // Until the callback's stop has answered (the bound only ends a hang).
+  for (int i = 0; i < 30000 && g_stopFromCallback == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   EXPECT_EQ(g_stopFromCallback.load(), -6);
   EXPECT_TRUE(a.m_b3DAcquiring);
   EXPECT_EQ(a.StopAcquisition(), 1);

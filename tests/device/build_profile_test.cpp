@@ -17,6 +17,7 @@
 #include "device/transport_rules.h"
 #include "platform/debug_channel.h"
 #include "support/build_profile.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ using zvc::kProfile32;
 using zvc::kProfile64;
 
 std::string TempFile(const char* name, const std::string& text) {
-  const std::string path = testing::TempDir() + name;
+  const std::string path = zvc_test::ProcessFile(name);
   std::ofstream(path) << text;
   return path;
 }
@@ -47,7 +48,7 @@ TEST(BuildProfile, The32BitLogsWriteEveryLevelDespiteLogLevel) {
   zvc::LibraryState& lib = zvc::Library();
   const int saved = lib.nLogLevel;
   zvc::ReadManageSettings(kProfile32, ini, lib);
-  auto log = zvc::CreateLogInFolder(testing::TempDir() + "profile-logs", "threshold.log", nullptr);
+  auto log = zvc::CreateLogInFolder(zvc_test::ProcessFile("profile-logs"), "threshold.log", nullptr);
   lib.nLogLevel = saved;
   ASSERT_NE(log, nullptr);
   zvc::ZVCLOG_Print(log.get(), 0, "level zero line");

@@ -16,19 +16,18 @@
 #include "support/library_state.h"
 #include "device/device.h"
 #include "manager/device_manager.h"
+#include "temporary_folders.h"
 
 namespace {
 
 class CapabilityDevice : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    static const std::string dir = "/tmp/zvc-capdev-locks-" + std::to_string(getpid());
-    setenv("ZVCAPI_LOCK_DIR", dir.c_str(), 1);
+    zvc_test::UseOwnLockFolder();
   }
   void SetUp() override {
     ZVCSim_Reset();
-    char pattern[] = "/tmp/zvc-capdev-XXXXXX";
-    m_dir = mkdtemp(pattern);
+    m_dir = zvc_test::MakeTemporaryFolder("zvc-capdev-");
     m_ini = std::make_unique<zvc::CIni>(m_dir + "/ZVCApi.ini");
     m_savedIni = zvc::Library().pIni;
     m_savedIniOutput = zvc::Library().bIniOutput;

@@ -14,6 +14,7 @@
 #include "support/ini.h"
 #include "device/capability_presets.h"
 #include "device/capability_settings.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ using zvc::DeviceCapability;
 class CapabilitySettings : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zvc-capini-XXXXXX";
-    m_dir = mkdtemp(pattern);
+    m_dir = zvc_test::MakeTemporaryFolder("zvc-capini-");
     m_path = m_dir + "/ZVCApi.ini";
   }
   void TearDown() override { std::filesystem::remove_all(m_dir); }

@@ -13,13 +13,11 @@
 #include "ZVCSim.h"
 #include "device/device.h"
 #include "manager/device_manager.h"
+#include "temporary_folders.h"
 
 class DeviceTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    static const std::string dir = "/tmp/zvc-device-locks-" + std::to_string(getpid());
-    setenv("ZVCAPI_LOCK_DIR", dir.c_str(), 1);
-  }
+  static void SetUpTestSuite() { zvc_test::UseOwnLockFolder(); }
   void SetUp() override { ZVCSim_Reset(); }
   void TearDown() override {
     m_manager.reset();
@@ -43,6 +41,14 @@ class DeviceTest : public ::testing::Test {
     std::vector<ZVCSimJournalEntry> entries(static_cast<size_t>(ZVCSim_JournalCount()));
     for (size_t i = 0; i < entries.size(); ++i) ZVCSim_JournalGet(static_cast<int>(i), &entries[i]);
     return entries;
+  }
+  // A frame read waits in the driver: a read in the journal whose result is
+  // still "pending".
+  static bool ReadPending() {
+    for (const auto& e : Journal()) {
+      if (e.call == ZVCSIM_CALL_READ && e.result == 997) return true;
+    }
+    return false;
   }
   static std::vector<ZVCSimJournalEntry> Requests() {
     std::vector<ZVCSimJournalEntry> requests;

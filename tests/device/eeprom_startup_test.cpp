@@ -14,6 +14,7 @@
 #include "support/library_state.h"
 #include "device/capability_settings.h"
 #include "device/device_fixture.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -29,8 +30,7 @@ class EepromStartup : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    char pattern[] = "/tmp/zvc-eeprom-startup-XXXXXX";
-    m_dir = mkdtemp(pattern);
+    m_dir = zvc_test::MakeTemporaryFolder("zvc-eeprom-startup-");
     m_ini = std::make_unique<zvc::CIni>(m_dir + "/ZVCApi.ini");
     m_savedIni = zvc::Library().pIni;
     zvc::Library().pIni = m_ini.get();

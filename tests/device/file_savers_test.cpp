@@ -10,12 +10,14 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -47,6 +49,7 @@
 #include "platform/private_profile.h"
 #include "support/library_state.h"
 #include "support/log.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -58,12 +61,21 @@ constexpr uid_t kAnotherUser = 4242;
 constexpr mode_t kChildUmask = 022;
 constexpr rlim_t kFileSizeLimit = 32;  // below every saver's output
 constexpr int kCannotDropPrivileges = 100;
-constexpr auto kWatchdog = std::chrono::seconds(10);
+constexpr auto kWatchdog = std::chrono::seconds(120);  // ends a hang; no save takes that long
 constexpr size_t kLongPath = 4085;   // bytes: one a plain open() takes, less than PATH_MAX
 constexpr int kRoundsAtOnce = 2000;  // saves of each of two processes to one path
 // A folder in memory, where a flush costs nothing: two saves there race
-// each other thousands of times in a fraction of a second.
-constexpr char kMemoryFolder[] = "/dev/shm";
+// each other thousands of times in a few seconds (on a disk, minutes). The
+// temporary folder when it is in memory, else the system's memory folder
+// (the one place these tests write outside it), else the temporary folder.
+std::filesystem::path MemoryFolder() {
+  const std::string temporary = zvc_test::TemporaryRoot();
+  struct statfs fs {};
+  if (statfs(temporary.c_str(), &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC)) {
+    return temporary;
+  }
+  return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : temporary;
+}
 
 // How the child process that makes the call is set up.
 enum class Child { kPlain, kUnprivileged, kFullDisk };
@@ -348,7 +360,7 @@ struct Row {
   // What a refusal's line in the library's log says.
   const char* reason = nullptr;
   // Two processes save to the path at once, kRoundsAtOnce times each, in
-  // kMemoryFolder.
+  // MemoryFolder().
   bool twoAtOnce = false;
 };
 
@@ -604,11 +616,9 @@ TEST_P(FileSaveRules, EverySaverFollowsThem) {
   const std::string oldText = "[Old]\r\nKept=1\r\n";
   const Bytes old(oldText.begin(), oldText.end());
 
-  if (row.twoAtOnce && access(kMemoryFolder, W_OK) != 0) GTEST_SKIP() << "no folder in memory here";
-
   for (const Saver& saver : set.Savers()) {
     SCOPED_TRACE(std::string(saver.name) + " to " + row.name);
-    TempFolder folder(row.twoAtOnce ? kMemoryFolder : std::filesystem::temp_directory_path());
+    TempFolder folder(row.twoAtOnce ? MemoryFolder() : std::filesystem::temp_directory_path());
     const Scene scene = row.make(folder, old);
     if (!scene.skip.empty()) GTEST_SKIP() << scene.skip;
     const bool saves = row.outcome == Outcome::kSaved && (row.rewriterSaves || !saver.rewrites);

@@ -29,6 +29,9 @@ std::vector<Sent> FollowUps(const std::vector<ZVCSimJournalEntry>& journal) {
   return sent;
 }
 
+// A read time-out no load reaches, for reads that end by the camera's answer.
+constexpr int kNoLoadReachesMs = 60000;
+
 class FrameRead : public DeviceTest {
  protected:
   CDevice* BuildReader() {
@@ -69,6 +72,9 @@ TEST_F(FrameRead, OutcomesAndTheRequestsThatFollowThem) {
   };
   CDevice* d = BuildReader();
   for (const Case& c : cases) {
+    // Only the read that never ends waits out its time-out; the others end
+    // by the camera's answer, which load may delay but not replace.
+    d->m_nCaptureTimeOut = c.kind == ZVCSIM_READ_HANG ? 200 : kNoLoadReachesMs;
     ASSERT_EQ(ZVCSim_SetReadFault(0, c.kind, 1, c.param), 1);
     ZVCSim_JournalClear();
     EXPECT_EQ(d->CatchOneFrame(m_buffer.data(), kFrame), c.expected) << c.what;
@@ -103,11 +109,13 @@ TEST_F(FrameRead, ObserverGetsDeviceClosedAndSendsNothing) {
 TEST_F(FrameRead, TimedOutReadNeverWritesTheBufferAfterwards) {
   CDevice* d = BuildReader();
   d->m_nCaptureTimeOut = 50;
-  // The frame arrives after the read has timed out and been cancelled.
-  ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_LATE, 1, 300), 1);
+  // The frame would arrive long after the read has timed out (however busy
+  // the machine); the read is cancelled before the capture returns, so the
+  // camera never completes it into the buffer.
+  ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_LATE, 1, 10000), 1);
   std::vector<uint8_t> guard(kFrame, 0xA5);
   EXPECT_EQ(d->CatchOneFrame(guard.data(), kFrame), -16);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_FALSE(ReadPending()) << "the read was left to the camera";
   for (uint8_t b : guard) ASSERT_EQ(b, 0xA5);
 }
 
@@ -116,7 +124,8 @@ TEST_F(FrameRead, PacketEndEndsAnEndlessRead) {
   d->m_nCaptureTimeOut = -1;  // wait forever
   ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, 1, 0), 1);
   std::thread ender([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Into the read, once it waits.
+    while (!ReadPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(d->VendorCmd_SendPktEnd(), 1);
   });
   EXPECT_EQ(d->Bus_CatchOneFrame(m_buffer.data(), kFrame), -14);

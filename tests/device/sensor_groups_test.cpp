@@ -15,6 +15,7 @@
 #include "device/sensor_test_support.h"
 #include "sensors/sensor_group.h"
 #include "support/library_state.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -443,9 +444,8 @@ class CameraLog : public SensorTest {
  protected:
   void SetUp() override {
     SensorTest::SetUp();
-    char folder[] = "/tmp/zvc-sensor-log-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    m_folder = folder;
+    m_folder = zvc_test::MakeTemporaryFolder("zvc-sensor-log-");
+    ASSERT_FALSE(m_folder.empty());
     zvc::Library().bLogEnable = true;
     zvc::Library().nLogLevel = 4;
     zvc::SetLogFolder(m_folder);

@@ -173,11 +173,14 @@ class TriggeredCapture : public TriggerMode {
 TEST_F(TriggeredCapture, WaitsForItsTriggerAndTimesOutWithoutOne) {
   ASSERT_EQ(d->Trigger().TriggerModeSet(1), 1);
   EXPECT_EQ(Capture(), -16);
+  // The trigger comes once the read waits for it; the time-out is one no
+  // load reaches.
+  ZVCSim_JournalClear();
   std::thread trigger([] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    while (!ReadPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ZVCSim_ExternalTrigger(0);
   });
-  d->m_nCaptureTimeOut = 5000;
+  d->m_nCaptureTimeOut = 60000;
   EXPECT_EQ(Capture(), 1);
   trigger.join();
 }
@@ -197,7 +200,7 @@ TEST_F(TriggeredCapture, AFixedFrameRatePacesTheFrames) {
   d->m_Cap.Set(CapField::bmSetTriggerFixFrameRate, 1);
   ASSERT_EQ(d->Trigger().SetFixedFrameRateEx(20.0f), 1);  // 50 ms in 50 us steps
   ASSERT_EQ(d->Trigger().TriggerModeSet(3), 1);
-  d->m_nCaptureTimeOut = 5000;
+  d->m_nCaptureTimeOut = 60000;  // the frames come from the camera's clock, on a thread load may delay
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 5; ++i) ASSERT_EQ(Capture(), 1) << i;
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));

@@ -66,9 +66,10 @@ class PreviewCapture : public DeviceTest {
     ZVCSim_GetSensorRegister(0, 0x306, &high);
     return low | (high & 7) << 8;
   }
+  // Until pred holds; the bound only ends a hang.
   template <class Pred>
   static bool WaitUntil(Pred&& pred) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!pred()) {
       if (std::chrono::steady_clock::now() > end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -131,14 +132,23 @@ TEST_F(PreviewCapture, APreviewWindowSetDuringACaptureTakesEffectWhenTheCaptureI
       ASSERT_TRUE(reported.Is(640, 480));
 
       // The capture empties the camera's frame buffer once it has switched to
-      // its own window; that request takes a while, so the setter comes in the
-      // middle of the capture.
-      ASSERT_EQ(ZVCSim_DelayRequest(0, 0xCE, 300, 1), 1);
+      // its own window; that request lasts until the setter is under way, so
+      // the setter comes in the middle of the capture.
+      ASSERT_EQ(ZVCSim_DelayRequest(0, 0xCE, 60000, 1), 1);
       std::vector<uint8_t> raw(640 * 480);
       int captured = 0;
       std::thread capture([&] { captured = device->Capture().CaptureRawDataAfterEmptyFrameBuffer(raw.data()); });
-      const bool captureHasTheSensor = WaitUntil([&] { return device->m_nCurFov == zvc::kCaptureFov; });
-      const int set = device->PreviewSetFieldOfView(0, 0, w.width, w.height, 0, 0, 1);
+      ASSERT_TRUE(WaitUntil([] { return ZVCSim_RequestsInDelay(0, 0xCE) == 1; }));
+      const bool captureHasTheSensor = device->m_nCurFov == zvc::kCaptureFov;
+      std::atomic<bool> setting{false};
+      int set = 0;
+      std::thread setter([&] {
+        setting = true;
+        set = device->PreviewSetFieldOfView(0, 0, w.width, w.height, 0, 0, 1);
+      });
+      ASSERT_TRUE(WaitUntil([&] { return setting.load(); }));
+      ASSERT_EQ(ZVCSim_EndRequestDelays(0, 0xCE), 1);
+      setter.join();
       capture.join();
       ASSERT_TRUE(captureHasTheSensor);
       EXPECT_EQ(set, 1);

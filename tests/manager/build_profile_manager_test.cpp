@@ -10,22 +10,21 @@
 #include "manager/device_manager.h"
 #include "platform/ownership_lock.h"
 #include "usb_tree_fixture.h"
+#include "temporary_folders.h"
 
 namespace {
 
 // This process's lock folder, and two IMX174 colour cameras (serials 17
 // and 18) on paths 0 and 1.
 void PlugTwoCameras() {
-  const std::string locks = "/tmp/zvc-manager-profile-locks-" + std::to_string(getpid());
-  setenv("ZVCAPI_LOCK_DIR", locks.c_str(), 1);
+  zvc_test::UseOwnLockFolder();
   ZVCSim_Reset();
   ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 17, 0x1418, 0x1803), 1);
   ASSERT_EQ(ZVCSim_PlugCamera(1, 86, 18, 0x1418, 0x1803), 1);
 }
 
 TEST(ManagerProfile, The32BitManagerBuildsSlotsOnFirstUseAndChecksNoUsbTree) {
-  const std::string locks = "/tmp/zvc-manager-profile-locks-" + std::to_string(getpid());
-  setenv("ZVCAPI_LOCK_DIR", locks.c_str(), 1);
+  zvc_test::UseOwnLockFolder();
   UsbTreeFixture tree;
   const std::string rootHub = tree.AddController("0000:00:14.0", 1, 1);
   const std::string camera = tree.AddDevice(rootHub, "1-1", UsbTreeFixture::Camera(2, ""));

@@ -2,7 +2,6 @@
 // order, and which cameras it restarts.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "support/log.h"
 #include "manager/device_manager.h"
 #include "usb_tree_fixture.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -35,23 +35,16 @@ class AuthorizedRecorder {
     EXPECT_GE(m_fd, 0);
   }
   ~AuthorizedRecorder() { close(m_fd); }
-  // Everything written so far, waiting up to a second for `expected` bytes.
-  std::string Writes(size_t expected) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (m_text.size() < expected && std::chrono::steady_clock::now() < deadline) Drain(10);
-    Drain(0);
+  // Everything written so far: the check writes on the thread that builds
+  // the manager, so all of it is in the pipe once the manager is built.
+  std::string Writes() {
+    char buffer[64];
+    ssize_t n;
+    while ((n = read(m_fd, buffer, sizeof buffer)) > 0) m_text.append(buffer, static_cast<size_t>(n));
     return m_text;
   }
 
  private:
-  void Drain(int waitMs) {
-    pollfd p{m_fd, POLLIN, 0};
-    if (poll(&p, 1, waitMs) <= 0) return;
-    char buffer[64];
-    ssize_t n;
-    while ((n = read(m_fd, buffer, sizeof buffer)) > 0) m_text.append(buffer, static_cast<size_t>(n));
-    if (n == 0 && waitMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
   std::string m_path;
   int m_fd = -1;
   std::string m_text;
@@ -164,7 +157,7 @@ TEST_F(UsbTreeCheck, RestartsOnlyTheUnconfiguredCamera) {
   AuthorizedRecorder restarted(m_tree.Abs(m_cameraB));
   const auto elapsed = BuildManager();
 
-  EXPECT_EQ(restarted.Writes(2), "01");
+  EXPECT_EQ(restarted.Writes(), "01");
   for (const std::string& folder : {m_cameraA, m_cameraC, m_other, m_hub}) {
     EXPECT_EQ(m_tree.Read(folder, "authorized"), UsbTreeFixture::kUntouched) << folder;
   }
@@ -185,10 +178,10 @@ TEST_F(UsbTreeCheck, NothingHappensWhenTheSettingIsOff) {
 
 TEST_F(UsbTreeCheck, AnUnreadableTreeIsAnEmptyTree) {
   setenv("ZVCAPI_USB_DEVICES_DIR", (m_tree.Root() + "/missing").c_str(), 1);
-  const auto elapsed = BuildManager();
+  BuildManager();
   EXPECT_TRUE(m_manager->UsbControlers().empty());
   EXPECT_EQ(m_manager->DeviceNum(), 0);
-  EXPECT_LT(elapsed.count(), 200);  // nothing restarted, so no settling time
+  // Nothing restarted (no error counted), so no settling time.
   EXPECT_NE(LogText().find("ZVCAPI::--CDeviceManager::CheckingDevice() m_nDeviceNumUsb=0 nErrorCount=0"),
             std::string::npos);
 }
@@ -203,7 +196,7 @@ TEST_F(UsbTreeCheck, AFailedRestartIsLoggedAndTheCheckGoesOn) {
   AuthorizedRecorder restarted(m_tree.Abs(m_cameraB));
   BuildManager();
 
-  EXPECT_EQ(restarted.Writes(2), "01");
+  EXPECT_EQ(restarted.Writes(), "01");
   const std::string log = LogText();
   EXPECT_NE(log.find("ZVCAPI:: ** CDeviceManager::CheckingDevice() restart failed: " + m_tree.Abs(m_cameraA)),
             std::string::npos);
@@ -271,7 +264,7 @@ TEST_F(UsbTreeCheck, ControllersAreWalkedInBusOrderAndOnly32DevicesAreKept) {
 
 TEST(UsbDeviceRestart, AnswersFalseForADeviceThatIsNotThere) {
   int error = 0;
-  EXPECT_FALSE(CDeviceManager::RestartDevice("/tmp/zvc-no-such-usb-device", true, &error));
+  EXPECT_FALSE(CDeviceManager::RestartDevice(zvc_test::TemporaryRoot() + "/zvc-no-such-usb-device", true, &error));
   EXPECT_EQ(error, -1);
 }
 

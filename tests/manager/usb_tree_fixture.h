@@ -13,6 +13,8 @@
 #include <fstream>
 #include <string>
 
+#include "temporary_folders.h"
+
 class UsbTreeFixture {
  public:
   // What the "authorized" file holds before a check: a value the check
@@ -31,10 +33,12 @@ class UsbTreeFixture {
   };
 
   UsbTreeFixture() {
-    char pattern[] = "/tmp/zvc-usbtree-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    EXPECT_NE(made, nullptr);
-    m_root = made != nullptr ? made : "/tmp";
+    m_root = zvc_test::MakeTemporaryFolder("zvc-usbtree-");
+    if (m_root.empty()) {
+      // Nowhere to build the tree: nothing of it may land elsewhere.
+      std::fprintf(stderr, "no folder under %s for the USB tree\n", zvc_test::TemporaryRoot().c_str());
+      std::abort();
+    }
     MakeFolder("/bus/usb/devices");
   }
   ~UsbTreeFixture() {

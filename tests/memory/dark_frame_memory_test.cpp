@@ -16,6 +16,7 @@
 
 #include "ZVCApi.h"
 #include "device/device_fixture.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -102,17 +103,17 @@ std::vector<uint8_t> PatternMean(int first, int count) {
 
 // The dark frame as the flat-field file holds it, after its 42-byte record.
 std::vector<uint8_t> SavedDarkFrame(CDevice* d) {
-  char path[] = "/tmp/zvc-dark-frame-XXXXXX";
-  const int fd = mkstemp(path);
+  std::string path = zvc_test::TemporaryRoot() + "/zvc-dark-frame-XXXXXX";
+  const int fd = mkstemp(path.data());
   if (fd < 0) return {};
   close(fd);
   std::vector<uint8_t> dark;
-  if (d->Corrections().FlatFieldCorrection().SaveFlatFieldCorrection(path) == 1) {
+  if (d->Corrections().FlatFieldCorrection().SaveFlatFieldCorrection(path.c_str()) == 1) {
     std::ifstream file(path, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     if (bytes.size() >= 42 + kFrameBytes) dark.assign(bytes.begin() + 42, bytes.begin() + 42 + kFrameBytes);
   }
-  std::remove(path);
+  std::remove(path.c_str());
   return dark;
 }
 

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -32,8 +31,14 @@ using platform::MakeFourCC;
 // the test sets.
 class FakeCamera : public AviRecorderHost {
  public:
-  int PreviewStatus() const override { return status; }
-  platform::BitmapInfo PreviewBitmapInfo() override { return format; }
+  int PreviewStatus() const override {
+    ++queries;
+    return status;
+  }
+  platform::BitmapInfo PreviewBitmapInfo() override {
+    ++queries;
+    return format;
+  }
 
   void ShowPreview(int width, int height, int bits) {
     status = 1;
@@ -42,6 +47,7 @@ class FakeCamera : public AviRecorderHost {
   }
   int status = 0;
   platform::BitmapInfo format{};
+  mutable std::atomic<int> queries{0};  // of the preview's state
 };
 
 std::vector<uint8_t> Frame(int width, int height, int bits, int seed) {
@@ -140,12 +146,15 @@ TEST_F(AviRecorderTest, StartsAnswerThePartsCodesInOrderAndMakeNoFileWhenRefused
   EXPECT_FALSE(Recorder().IsRecording());
 }
 
+// With nothing recorded a stop has nothing to wait for or finish: it asks
+// the camera nothing, writes no line and touches no file.
 TEST_F(AviRecorderTest, StopWhenNotRecordingAnswersAtOnce) {
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Recorder().RecordStop(), RET_SUCCESS);
   EXPECT_EQ(Recorder().RecordStart(false, 25.0f, nullptr), RET_SUCCESS);
   EXPECT_EQ(Recorder().RecordStartExEx(false, 0.0f, 0, 0, 0, nullptr, false), RET_SUCCESS);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  EXPECT_EQ(m_camera.queries, 0);
+  EXPECT_EQ(LogText().find("Record"), std::string::npos) << LogText();
+  EXPECT_TRUE(TemporaryFiles().empty());
 }
 
 TEST_F(AviRecorderTest, ApplicationFramesAtTheirPositionsWithTheRateAsked) {

@@ -64,16 +64,16 @@ TEST(DataFile, ReadsWithinTheBoundOnly) {
   EXPECT_EQ(zvc::ReadWholeFile(folder.Path().c_str(), 10, &data), zvc::FileRead::kCannotRead);
 }
 
-// Runs `call` on a thread of its own and waits for it, generously. A call
-// still running then fails the test; the FIFO is then opened from here for
+// Runs `call` on a thread of its own and waits for it, generously (the
+// bound only ends a hang). A call still running then fails the test; the FIFO is then opened from here for
 // reading and writing, which ends any wait on it, so the thread can be
 // joined (a read of a device ends by itself, late).
 int ReturnsWithin(const std::function<int()>& call, const std::string& fifo) {
   std::packaged_task<int()> task(call);
   std::future<int> result = task.get_future();
   std::thread thread(std::move(task));
-  if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-    ADD_FAILURE() << "still waiting after 10 s";
+  if (result.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "still waiting after 60 s";
     while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
       const int fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
       if (fd >= 0) close(fd);

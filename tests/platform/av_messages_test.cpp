@@ -16,6 +16,7 @@
 #include "platform/avi_file.h"
 #include "platform/drawing.h"
 #include "standard_error_capture.h"
+#include "temporary_folders.h"
 
 extern "C" {
 #include <libavutil/log.h>
@@ -60,8 +61,7 @@ TEST(AvMessages, AThreadWithoutASinkKeepsLibavsDefault) {
 // A real message of the muxer about one of our files: a frame far beyond
 // the last one, which it refuses to pad with that many empty frames.
 TEST(AvMessages, TheMuxersOwnMessagesReachTheSink) {
-  char pattern[] = "/tmp/zvc-avmsg-XXXXXX";
-  const std::string dir = mkdtemp(pattern);
+  const std::string dir = zvc_test::MakeTemporaryFolder("zvc-avmsg-");
   Collected seen;
   StandardErrorCapture standardError;
   {

@@ -13,6 +13,7 @@
 
 #include "avi_probe.h"
 #include "platform/drawing.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -41,8 +42,7 @@ std::vector<uint8_t> Picture(int width, int height, int bits, int seed = 0) {
 class AviFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zvc-avi-XXXXXX";
-    m_dir = mkdtemp(pattern);
+    m_dir = zvc_test::MakeTemporaryFolder("zvc-avi-");
   }
   void TearDown() override { std::filesystem::remove_all(m_dir); }
 

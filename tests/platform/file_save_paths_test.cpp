@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/file_save.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -45,11 +46,9 @@ bool Save(const std::string& path, const std::string& text) {
 class FileSavePaths : public ::testing::Test {
  protected:
   void SetUp() override {
-    // In memory where there is such a folder: thousands of saves there cost
-    // little.
-    std::string pattern = (access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + std::string("/zvc-paths-XXXXXX");
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
+    // Thousands of saves: a TMPDIR in memory makes them cheap.
+    m_dir = zvc_test::MakeTemporaryFolder("zvc-paths-");
+    ASSERT_FALSE(m_dir.empty());
   }
   void TearDown() override { std::filesystem::remove_all(m_dir); }
   std::string m_dir;
@@ -115,7 +114,7 @@ TEST_F(FileSavePaths, AFileAndALinkSwappedInAStickyFolderNeverReachAnotherFile) 
   // The name is the user's from the start: a file root made there would be
   // root's, which the user could not swap.
   struct stat info {};
-  for (int wait = 0; wait < 10000 && lstat(name.c_str(), &info) != 0; ++wait) usleep(1000);
+  for (int wait = 0; wait < 60000 && lstat(name.c_str(), &info) != 0; ++wait) usleep(1000);  // a hang's bound
   int saved = 0, refused = 0;
   for (int round = 0; round < kSwapRounds && ReadText(precious) == "root's own"; ++round)
     (Save(name, "root's save") ? saved : refused)++;

@@ -1,4 +1,5 @@
 #include "platform/private_profile.h"
+#include "temporary_folders.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,8 +16,7 @@ using namespace zvc::platform;
 class PrivateProfile : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zvc-ini-XXXXXX";
-    m_dir = mkdtemp(pattern);
+    m_dir = zvc_test::MakeTemporaryFolder("zvc-ini-");
     m_path = m_dir + "/ZVCApi.ini";
   }
   void TearDown() override { std::filesystem::remove_all(m_dir); }

@@ -73,10 +73,17 @@ TEST(ReaderWriterLock, ACloseThatWaitsKeepsNewSharedEntriesOutUntilItHasBeenIn) 
     if (close.Entered()) closeIn = ++order;
   });
   while (!ExclusiveWaitsOrHolds(lock)) std::this_thread::yield();
+  std::atomic<bool> requestDone{false};
   std::thread request([&] {
-    const ReaderWriterLock::Shared entry(lock, kLongMs);
-    if (entry.Entered()) requestIn = ++order;
+    {
+      const ReaderWriterLock::Shared entry(lock, kLongMs);
+      if (entry.Entered()) requestIn = ++order;
+    }
+    requestDone = true;
   });
+  // The reader leaves only once the request is kept out (or, on a lock that
+  // lets it overtake the waiting close, has gone in and out already).
+  while (lock.SharedEntriesWaiting() == 0 && !requestDone) std::this_thread::yield();
   readerLeaves = true;
   reader.join();
   closer.join();

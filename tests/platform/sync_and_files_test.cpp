@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/clock.h"
@@ -16,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/ownership_lock.h"
 #include "platform/sync.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -57,8 +61,7 @@ TEST(CriticalSection, IsRecursiveAndCanBeTriedFromAnotherThread) {
 class TempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zvc-platform-XXXXXX";
-    m_dir = mkdtemp(pattern);
+    m_dir = zvc_test::MakeTemporaryFolder("zvc-platform-");
   }
   void TearDown() override { std::filesystem::remove_all(m_dir); }
   std::string m_dir;
@@ -76,7 +79,24 @@ TEST_F(Folders, CreatesParentsAcceptsExistingAndRefusesFiles) {
   EXPECT_FALSE(CreateFolderTree(""));
 }
 
-using Ownership = TempDir;
+// Each case points ZVCAPI_LOCK_DIR at a folder of its own; the folder the
+// process was given comes back afterwards.
+class Ownership : public TempDir {
+ protected:
+  void SetUp() override {
+    TempDir::SetUp();
+    if (const char* given = std::getenv("ZVCAPI_LOCK_DIR")) m_given = given;
+  }
+  void TearDown() override {
+    if (m_given) {
+      setenv("ZVCAPI_LOCK_DIR", m_given->c_str(), 1);
+    } else {
+      unsetenv("ZVCAPI_LOCK_DIR");
+    }
+    TempDir::TearDown();
+  }
+  std::optional<std::string> m_given;
+};
 
 TEST_F(Ownership, OneHolderAtATimeAndReleasedOnDestruction) {
   setenv("ZVCAPI_LOCK_DIR", m_dir.c_str(), 1);
@@ -94,7 +114,6 @@ TEST_F(Ownership, OneHolderAtATimeAndReleasedOnDestruction) {
   std::filesystem::create_symlink(m_dir + "/elsewhere", m_dir + "/ZVCAPI::qvCamera5.lock");
   EXPECT_EQ(OwnershipLock::Acquire("ZVCAPI::qvCamera5", &elsewhere), nullptr);
   EXPECT_FALSE(std::filesystem::exists(m_dir + "/elsewhere"));
-  unsetenv("ZVCAPI_LOCK_DIR");
 }
 
 TEST_F(Ownership, ProcessMarksAreExclusiveInsideTheProcessAndTouchNoFile) {
@@ -109,7 +128,6 @@ TEST_F(Ownership, ProcessMarksAreExclusiveInsideTheProcessAndTouchNoFile) {
   EXPECT_NE(OwnershipLock::Acquire("ZVCAPI::qvCamera1", &elsewhere), nullptr);
   first.reset();
   EXPECT_NE(OwnershipLock::Acquire("ZVCAPI::qvCamera1", &elsewhere, OwnershipScope::kProcess), nullptr);
-  unsetenv("ZVCAPI_LOCK_DIR");
 }
 
 TEST_F(Ownership, AFolderThatCannotBeMadeIsAFailureNotAnotherOwner) {
@@ -120,7 +138,6 @@ TEST_F(Ownership, AFolderThatCannotBeMadeIsAFailureNotAnotherOwner) {
   EXPECT_EQ(OwnershipLock::Acquire("ZVCAPI::qvCamera1", &elsewhere, OwnershipScope::kMachine, &failure), nullptr);
   EXPECT_FALSE(elsewhere);
   EXPECT_NE(failure.find("cannot be created"), std::string::npos) << failure;
-  unsetenv("ZVCAPI_LOCK_DIR");
 }
 
 using Files = TempDir;

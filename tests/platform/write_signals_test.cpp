@@ -18,13 +18,14 @@
 #include <vector>
 
 #include "platform/file_save.h"
+#include "temporary_folders.h"
 
 namespace {
 
 using zvc::platform::ReplaceFileContent;
 
 constexpr size_t kSaveBytes = 1 << 20;  // many times what a pipe holds
-constexpr auto kWatchdog = std::chrono::seconds(20);
+constexpr auto kWatchdog = std::chrono::seconds(120);  // ends a hang; the pipe fills far sooner
 constexpr int kSaved = 0x10;  // the child's exit code: the handler's runs, and this when saved
 
 volatile sig_atomic_t g_handled = 0;
@@ -51,8 +52,7 @@ TEST(WriteSignals, AnotherProcesssSignalDuringABlockedSaveReachesTheApplication)
       {"SIGXFSZ, the save completes", SIGXFSZ, false},
       {"SIGPIPE, the save's own write raises one too", SIGPIPE, true},
   };
-  char pattern[] = "/tmp/zvc-signals-XXXXXX";
-  const std::string folder = mkdtemp(pattern);
+  const std::string folder = zvc_test::MakeTemporaryFolder("zvc-signals-");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string fifo = folder + "/fifo";

@@ -53,7 +53,8 @@ for row in "${cases[@]}"; do
   IFS='|' read -r argument state expected <<< "$row"
   tr ',' '\n' <<< "$state" > "$work/state"
   : > "$work/apt.log"
-  if ! output=$(PATH="$work/bin:$PATH" FAKE_DPKG_STATE="$work/state" FAKE_APT_LOG="$work/apt.log" \
+  # The installer's own log goes into the work folder too.
+  if ! output=$(PATH="$work/bin:$PATH" FAKE_DPKG_STATE="$work/state" FAKE_APT_LOG="$work/apt.log" TMPDIR="$work" \
                 bash "$source_root/scripts/install-deps" $argument 2>&1); then
     echo "FAIL: install-deps $argument with '$state' failed: $output"
     failures=$((failures + 1))

@@ -8,6 +8,10 @@ using namespace simtest;
 
 class SimRequestFaults : public SimTest {};
 
+// A delay longer than any call made meanwhile takes, however busy the
+// machine: the tests end it themselves (ZVCSim_EndRequestDelays).
+constexpr int kDelayNoCallOutlastsMs = 60000;
+
 TEST_F(SimRequestFaults, AcknowledgeFaultRefusesTheRequestForItsCount) {
   const ZVCDrvHandle h = PlugAndOpen(0);
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0x2B, 0x01, 2), 1);
@@ -84,34 +88,45 @@ TEST_F(SimRequestFaults, DriverRefusalFailsWithoutEffect) {
 TEST_F(SimRequestFaults, DelayedRequestLeavesTheDriverFreeMeanwhile) {
   const ZVCDrvHandle slow = PlugAndOpen(0);
   const ZVCDrvHandle other = PlugAndOpen(1, 2);
+  // A delayed request takes its delay, and is carried out after it.
   ASSERT_EQ(ZVCSim_DelayRequest(0, 0xCE, 600, 1), 1);
-  std::atomic<bool> finished{false};
   const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(In(slow, 0xCE, 0x0010, 0, 1).error, 0u);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+  EXPECT_EQ(Fpga(0, 0), 0x0010);
+  // Meanwhile the driver is free: the slow request stays inside its delay
+  // (one that nothing here waits out) until the test ends it, and the other
+  // calls answer before that. A driver that held them up would answer them
+  // only once the delay ran out, and the request would be done by then.
+  ASSERT_EQ(ZVCSim_DelayRequest(0, 0xCE, kDelayNoCallOutlastsMs, 1), 1);
+  std::atomic<bool> finished{false};
   std::thread t([&] {
-    EXPECT_EQ(In(slow, 0xCE, 0x0010, 0, 1).error, 0u);
+    EXPECT_EQ(In(slow, 0xCE, 0x0020, 0, 1).error, 0u);
     finished = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(Eventually([] { return ZVCSim_RequestsInDelay(0, 0xCE) == 1; }));
   // Other handles, the same camera and the journal answer meanwhile.
-  const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(In(other, 0xC9, 0, 0, 5).error, 0u);
   EXPECT_EQ(In(slow, 0xC9, 0, 0, 5).error, 0u);
   ZVCSim_JournalCount();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(300));
+  EXPECT_EQ(ZVCSim_RequestsInDelay(0, 0xCE), 1);
   EXPECT_FALSE(finished.load());
-  t.join();
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
   EXPECT_EQ(Fpga(0, 0), 0x0010);
+  ASSERT_EQ(ZVCSim_EndRequestDelays(0, 0xCE), 1);
+  t.join();
+  EXPECT_EQ(Fpga(0, 0), 0x0020);
   EXPECT_EQ(LastEntry().request, 0xCE);  // journalled when it completed
 }
 
 TEST_F(SimRequestFaults, HandleClosedDuringADelayAbortsTheRequest) {
   const ZVCDrvHandle h = PlugAndOpen(0);
-  ASSERT_EQ(ZVCSim_DelayRequest(0, 0x2B, 200, 1), 1);
+  ASSERT_EQ(ZVCSim_DelayRequest(0, 0x2B, kDelayNoCallOutlastsMs, 1), 1);
   uint32_t error = 0;
   std::thread t([&] { error = In(h, 0x2B, 9, 0x1234, 3).error; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Closed while the request is inside its delay, which then ends.
+  ASSERT_TRUE(Eventually([] { return ZVCSim_RequestsInDelay(0, 0x2B) == 1; }));
   EXPECT_EQ(ZVCDrv_Close(h), 0u);
+  ASSERT_EQ(ZVCSim_EndRequestDelays(0, 0x2B), 1);
   t.join();
   EXPECT_EQ(error, 995u);
   EXPECT_EQ(Fpga(0, 9), 0);

@@ -55,9 +55,10 @@ inline ZVCSimJournalEntry LastEntry() {
   return e;
 }
 
-// Polls until `done` holds or a generous bound passes.
+// Polls until `done` holds; the bound only ends a hang (a state that never
+// comes), far beyond what the busiest machine takes to reach it.
 template <typename F>
-bool Eventually(F&& done, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
+bool Eventually(F&& done, std::chrono::milliseconds bound = std::chrono::seconds(60)) {
   const auto end = std::chrono::steady_clock::now() + bound;
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;

@@ -18,6 +18,7 @@
 #include "api/library_fixture.h"
 #include "threads/laser_camera.h"
 #include "threads/watchdog.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ class AcquisitionRuns : public LibraryTest {
     LibraryTest::TearDown();
   }
 
-  const std::string m_paramFile = "/tmp/zvc-acquisition-runs-" + std::to_string(getpid()) + ".par";
+  const std::string m_paramFile = zvc_test::ProcessFile("acquisition-runs.par");
 };
 
 // A parameter file of the camera's settings with the capture window made

@@ -2,15 +2,18 @@
 // another thread works the same camera. Each row names a callback, where its
 // frames come from (a preview of either engine, or an application's
 // captures), what the callback calls, and what another thread does all the
-// while; the row runs until the callback has made its call a few times. A
-// callback runs under no lock of the camera, so every call is served,
-// except those that could only be served by waiting for the callback's own
-// thread (a library thread stops no preview of any camera), which answer
-// -6 at once. The other thread's calls are served too. Nothing hangs: a
-// watchdog ends the program, naming the row.
+// while; the row runs until the callback has made its call a few times, each
+// while a call of the other thread is under way. A callback runs under no
+// lock of the camera, so every call is served, except those that could only
+// be served by waiting for the callback's own thread (a library thread stops
+// no preview of any camera), which answer -6 at once. The other thread's
+// calls, and the captures that call the callback, are served too. Every call
+// that answers otherwise is reported with its row, its export and its code.
+// Nothing hangs: a watchdog ends the program, naming the row.
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -28,8 +31,16 @@ namespace {
 constexpr int kCamera = 54;  // colour, per-colour gains, every trigger method, fast frames
 constexpr int k3DCamera = 2;
 constexpr int kAnswersPerRow = 2;
-constexpr int kWatchdogSeconds = 120;  // one row, on a slow sanitizer build
-constexpr uint32_t kReadTimeOutMs = 1500;
+// A row without progress (no callback, no call of the other thread) for
+// this long hangs: far beyond one frame of a sanitizer build on a busy
+// machine.
+constexpr int kWatchdogSeconds = 300;
+// A capture beside a running preview waits for the preview to be between
+// frames up to its read time-out, and answers -8 after it. The rows expect
+// every capture served: a time-out no load reaches (a preview frame, or a
+// restart around a setting, on a sanitizer build of a busy machine), well
+// within the watchdog's time.
+constexpr uint32_t kReadTimeOutMs = 60000;
 constexpr size_t kLargestFrame = 2592 * 2048 * 4;
 
 enum class Kind {
@@ -75,6 +86,15 @@ const char* Name(Action a) {
 const char* Name(Other o) {
   static const char* const names[] = {"Capture", "ColourCapture", "PreviewStartStop", "UnInit", "3DStopStart"};
   return names[static_cast<int>(o)];
+}
+
+// The export a callback's action calls.
+const char* ExportOf(Action a) {
+  static const char* const names[] = {"ZVC_CaptureRgbData",    "ZVC_CaptureSetFieldOfView", "ZVC_SetImageFormat",
+                                      "ZVC_TriggerMethodSet",  "ZVC_PreviewStart (stop)",   "ZVC_PreviewStart (stop)",
+                                      "ZVC_Init",              "ZVC3D_StartAcquisition",    "ZVC_TriggerMethodSet",
+                                      "ZVC_PreviewSetCallback"};
+  return names[static_cast<int>(a)];
 }
 
 struct Row {
@@ -180,27 +200,49 @@ struct Actor {
 
 Actor g_actors[2];
 
-// The other thread's calls: how many began, and whether one is under way.
-std::atomic<int> g_otherCallsBegun{0};
-std::atomic<bool> g_otherInCall{false};
+// The other thread's calls: whether one is under way, whether the thread
+// still makes them, and how many callbacks wait to meet one.
+std::mutex g_otherMutex;
+std::condition_variable g_otherChanged;
+bool g_otherInCall = false, g_otherRuns = false;
+int g_callbacksWaiting = 0;
+std::atomic<int> g_otherCalls{0};  // begun
+
+void SetOther(bool* flag, bool value) {
+  {
+    std::lock_guard<std::mutex> lock(g_otherMutex);
+    *flag = value;
+  }
+  g_otherChanged.notify_all();
+}
 
 template <class Call>
 int OtherCall(Call&& call) {
-  g_otherInCall = true;
-  ++g_otherCallsBegun;
+  ++g_otherCalls;
+  SetOther(&g_otherInCall, true);
   const int ret = call();
-  g_otherInCall = false;
+  SetOther(&g_otherInCall, false);
   return ret;
 }
 
-// Until a call of the other thread that began after this callback was
-// entered is under way, so the two meet (bounded: the other thread may be
-// between calls for a while).
+// Until a call of the other thread is under way, so the two meet: one it
+// began meanwhile, or one that waits for this callback (a preview stop
+// waits for the callback it stops). Between its calls the other thread
+// waits for nothing but a callback waiting here, so the wait ends unless
+// the thread has ended (the row is over).
 void WaitForTheOthersCall() {
-  const int begun = g_otherCallsBegun;
-  for (int ms = 0; ms < 1000 && !(g_otherInCall && g_otherCallsBegun > begun); ++ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  std::unique_lock<std::mutex> lock(g_otherMutex);
+  ++g_callbacksWaiting;
+  g_otherChanged.notify_all();
+  g_otherChanged.wait(lock, [] { return g_otherInCall || !g_otherRuns; });
+  --g_callbacksWaiting;
+}
+
+// On the other thread: until a callback waits to meet its next call, or
+// the row is over.
+void WaitForAWaitingCallback(const std::atomic<bool>& stop) {
+  std::unique_lock<std::mutex> lock(g_otherMutex);
+  while (g_callbacksWaiting == 0 && !stop) g_otherChanged.wait_for(lock, std::chrono::milliseconds(2));
 }
 
 void PreviewCallback(unsigned char*, int, int, int, void* context);
@@ -326,6 +368,10 @@ class CallbackOperations : public LibraryTest, public ::testing::WithParamInterf
       ASSERT_EQ(ZVC_Init(), 1);
       ASSERT_EQ(ZVC_DeviceGetCount(), 2);
     }
+    g_otherInCall = false;
+    g_otherRuns = false;
+    g_callbacksWaiting = 0;
+    g_otherCalls = 0;
     for (int camera = 0; camera < 2; ++camera) {
       Actor& actor = g_actors[camera];
       actor.camera = camera;
@@ -333,8 +379,6 @@ class CallbackOperations : public LibraryTest, public ::testing::WithParamInterf
       actor.armed = false;
       actor.calls = 0;
       actor.round = 0;
-      g_otherCallsBegun = 0;
-      g_otherInCall = false;
       actor.answers.clear();
       ASSERT_EQ(ZVC_CaptureSetTimeOut(camera, kReadTimeOutMs), 1);
       ASSERT_EQ(ZVC_CaptureSetFieldOfView(camera, 0, 0, 640, 480, 0, 0), 1);
@@ -436,64 +480,70 @@ class CallbackOperations : public LibraryTest, public ::testing::WithParamInterf
       while (!m_stop) {
         const int ret = ZVC_StreamReadRgbData(0, frame.data());
         if (ret == RET_DEVICENOTINIT) break;  // retired
-        RecordSource(ret);
+        // A capture whose read the retirement cancels answers that read's code.
+        if (ret != 1 && !m_retiring) Report("the captures' ZVC_StreamReadRgbData", ret);
       }
     });
   }
   void RunOther(const Row& r) {
+    SetOther(&g_otherRuns, true);
     m_other = std::thread([this, r] {
+      struct Ends {
+        ~Ends() { SetOther(&g_otherRuns, false); }
+      } ends;
       AddAppThread();
       std::vector<uint8_t> frame(kLargestFrame);
       for (int k = 0; !m_stop; ++k) {
         switch (r.other) {
-          case Other::kCapture: RecordOther(OtherCall([&] { return ZVC_CaptureRawData(0, frame.data()); }), {1}); break;
+          case Other::kCapture:
+            RecordOther("ZVC_CaptureRawData", OtherCall([&] { return ZVC_CaptureRawData(0, frame.data()); }), {1});
+            break;
           case Other::kColourCapture:
-            RecordOther(OtherCall([&] { return ZVC_CaptureRgbData(0, frame.data()); }), {1});
+            RecordOther("ZVC_CaptureRgbData", OtherCall([&] { return ZVC_CaptureRgbData(0, frame.data()); }), {1});
             break;
           case Other::kPreviewStartStop:
             if (k % 2 == 0) {
-              RecordOther(OtherCall([&] { return ZVC_PreviewStartEx(0, false, r.source == Source::kParallel); }), {1});
+              RecordOther("ZVC_PreviewStartEx (stop)",
+                          OtherCall([&] { return ZVC_PreviewStartEx(0, false, r.source == Source::kParallel); }), {1});
             } else {
               const Source engine = r.source == Source::kCaptures ? Source::kSerial : r.source;
-              RecordOther(OtherCall([&] { return StartSource(engine, 0); }), {1, -8});
+              RecordOther("the preview's start", OtherCall([&] { return StartSource(engine, 0); }), {1, -8});
             }
             break;
           case Other::k3DStopStart: {
-            // A stop as a callback begins, and a start that lets the next
-            // one come (a point cloud takes a run of profiles).
-            const int calls = g_actors[0].calls;
-            while (!m_stop && g_actors[0].calls == calls) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            RecordOther(OtherCall([] { return ZVC3D_StopAcquisition(k3DCamera); }), {1});
-            RecordOther(OtherCall([] { return ZVC3D_StartAcquisition(k3DCamera); }), {1});
+            // A stop while a callback waits to meet it, and a start that
+            // lets the next one come (a point cloud takes a run of
+            // profiles).
+            WaitForAWaitingCallback(m_stop);
+            if (m_stop) break;
+            RecordOther("ZVC3D_StopAcquisition", OtherCall([] { return ZVC3D_StopAcquisition(k3DCamera); }), {1});
+            RecordOther("ZVC3D_StartAcquisition", OtherCall([] { return ZVC3D_StartAcquisition(k3DCamera); }), {1});
             break;
           }
           case Other::kUnInit:
             // Once the callback has answered once, the library retires
             // under it.
             while (!m_stop && g_actors[0].Answers() < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            // A capture whose read the retirement cancels answers that read's code.
             m_retiring = true;
-            if (!m_stop) RecordOther(ZVC_UnInit(), {1});
+            if (!m_stop) RecordOther("ZVC_UnInit", ZVC_UnInit(), {1});
             m_retired = true;
             return;
         }
       }
     });
   }
-  void RecordSource(int ret) {
-    if (ret != 1 && !m_retiring) ++m_badSource;
+  // A call that answered what the row does not allow: the call and its code.
+  void Report(const std::string& call, int ret) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failures.push_back(call + " answered " + std::to_string(ret));
   }
-  void RecordOther(int ret, const std::set<int>& allowed) {
-    if (allowed.count(ret) == 0) {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_badOther.push_back(ret);
-    }
+  void RecordOther(const char* call, int ret, const std::set<int>& allowed) {
+    if (allowed.count(ret) == 0) Report(std::string("the other thread's ") + call, ret);
   }
 
   std::atomic<bool> m_stop{false}, m_retiring{false}, m_retired{false};
-  std::atomic<int> m_badSource{0};
   std::mutex m_mutex;
-  std::vector<int> m_badOther;
+  std::vector<std::string> m_failures;
   std::thread m_source, m_other;
 };
 
@@ -521,7 +571,14 @@ TEST_P(CallbackOperations, ServedOrRefusedAtOnce) {
     }
     return true;
   };
+  // Progress: callbacks called, calls of the other thread begun.
+  const auto progress = [&] { return g_actors[0].calls + g_actors[1].calls + g_otherCalls; };
+  int seen = progress();
   while (!done()) {
+    if (const int now = progress(); now != seen) {
+      seen = now;
+      watchdog.Kick(RowName({r, 0}));
+    }
     if (!m_retired) KeepCallbackComing(r.kind);
     for (int camera = 0; camera < cameras; ++camera) {
       if (g_actors[camera].Answers() < AnswersFor(r)) g_actors[camera].armed = true;
@@ -533,16 +590,16 @@ TEST_P(CallbackOperations, ServedOrRefusedAtOnce) {
     if (t->joinable()) t->join();
   }
 
+  const std::string row = RowName({r, 0});
   for (int camera = 0; camera < cameras; ++camera) {
     std::lock_guard<std::mutex> lock(g_actors[camera].mutex);
     for (const auto& [answer, appThread] : g_actors[camera].answers) {
       EXPECT_EQ(Allowed(r, appThread).count(answer), 1u)
-          << "camera " << camera << "'s callback's call answered " << answer << " on "
-          << (appThread ? "an application's thread" : "a library thread");
+          << row << ": camera " << camera << "'s callback's " << ExportOf(r.action) << " answered " << answer
+          << " on " << (appThread ? "an application's thread" : "a library thread");
     }
   }
-  EXPECT_EQ(m_badSource, 0) << "captures that call the callback failed";
-  for (int answer : m_badOther) ADD_FAILURE() << "the other thread's call answered " << answer;
+  for (const std::string& failure : m_failures) ADD_FAILURE() << row << ": " << failure;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, CallbackOperations, ::testing::ValuesIn(Rows()), RowName);

@@ -19,6 +19,7 @@
 
 #include "ZVCDraw.h"
 #include "api/library_fixture.h"
+#include "temporary_folders.h"
 
 namespace {
 
@@ -76,16 +77,29 @@ TEST_F(Concurrency, StatusQueriesDuringARecoveryOnAnotherThread) {
       EXPECT_TRUE(owned == 0 || owned == 1);
     }
   });
+  std::atomic<int> captured{0}, failed{0};
   std::thread capture([&] {
     std::vector<uint8_t> raw(1936 * 1216);
-    while (!stop) ZVC_CaptureRawData(0, raw.data());  // recovers the camera after each unplug
+    while (!stop) {
+      // Recovers the camera after each unplug.
+      if (ZVC_CaptureRawData(0, raw.data()) == 1) {
+        ++captured;
+      } else {
+        ++failed;
+      }
+    }
   });
+  const auto more = [](const std::atomic<int>& count) {
+    const int before = count;
+    return WaitUntil([&] { return count > before; });
+  };
   for (int i = 0; i < 3; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(more(captured)) << "the camera captures";
+    const int failedBefore = failed;
     ASSERT_EQ(ZVCSim_UnplugCamera(0), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitUntil([&] { return failed > failedBefore; })) << "the loss is seen";
     ASSERT_EQ(ZVCSim_PlugCamera(i % 2 == 0 ? 3 : 0, 86, 1, 0x1418, 0x1803), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the recovery finds it
+    ASSERT_TRUE(more(captured)) << "the recovery finds it";
     if (i % 2 == 0) {
       ASSERT_EQ(ZVCSim_UnplugCamera(3), 1);
       ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 1, 0x1418, 0x1803), 1);
@@ -120,8 +134,11 @@ TEST_F(Concurrency, SettingsChangeWhilePreviewsAndCapturesRun) {
     ASSERT_EQ(ZVC_CaptureSetFieldOfView(i, 16, 16, 160, 120, 0, 0), 1);
     ASSERT_EQ(ZVC_PreviewStartEx(i, true, i == 1), 1);
   }
+  // A capture waits for a preview between frames, or restarting around a
+  // setting, at most its read time-out: one no load reaches.
+  for (int i = 0; i < kCameras; ++i) ASSERT_EQ(ZVC_CaptureSetTimeOut(i, 60000), 1);
   std::atomic<bool> stop{false};
-  std::atomic<int> captured{0};
+  std::atomic<int> captured{0}, rounds{0};
   std::vector<std::thread> threads;
   threads.emplace_back([&] {
     std::vector<uint8_t> buffer(320 * 240 * 4);
@@ -133,7 +150,7 @@ TEST_F(Concurrency, SettingsChangeWhilePreviewsAndCapturesRun) {
   });
   threads.emplace_back([&] {
     const int formats[] = {2, 0, 3, 1, 4, 5};
-    for (int k = 0; !stop; ++k) {
+    for (int k = 0; !stop; ++k, ++rounds) {
       const int i = k % kCameras;
       ZVC_PreviewSetMode(i, (k >> 1) & 1);
       ZVC_BayerSetMode(i, (k * 5) % 24);
@@ -155,7 +172,11 @@ TEST_F(Concurrency, SettingsChangeWhilePreviewsAndCapturesRun) {
       ZVC_SetImageFormat(i, formats[(k / 16) % 6]);
     }
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Until every image format has come round (a restart of both previews
+  // each time) and captures on both cameras have been served meanwhile.
+  constexpr int kRounds = 6 * 16, kCaptures = 8;
+  EXPECT_TRUE(WaitUntil([&] { return rounds >= kRounds && captured >= kCaptures; }))
+      << rounds << " rounds, " << captured << " captures";
   stop = true;
   for (auto& t : threads) t.join();
   EXPECT_GT(captured.load(), 0);
@@ -188,7 +209,8 @@ TEST_F(Concurrency, CancelIoLeavesAnotherThreadsReadAlone) {
   ASSERT_TRUE(WaitForPendingRead());
   const int journalBefore = ZVCSim_JournalCount();
   auto cancel = std::async(std::launch::async, [] { return ZVC_CancelIo(0); });
-  const bool returned = cancel.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  // A watchdog: a cancel that waited for the read would wait forever.
+  const bool returned = cancel.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
   EXPECT_TRUE(returned) << "ZVC_CancelIo waited for the other thread's read";
   if (returned) {
     EXPECT_EQ(cancel.get(), 1);
@@ -209,7 +231,10 @@ TEST_F(Concurrency, CapturesWaitForASettingThatRestartsThePreview) {
   ASSERT_EQ(ZVC_Init(), 1);
   ASSERT_EQ(ZVC_CaptureSetFieldOfView(0, 0, 0, 640, 480, 0, 0), 1);
   ASSERT_EQ(ZVC_PreviewSetFieldOfView(0, 0, 0, 640, 480, 0, 0), 1);
-  const std::string file = "/tmp/zvc-restart-" + std::to_string(getpid()) + ".par";
+  // The captures wait for each restart at most their read time-out: one no
+  // load reaches.
+  ASSERT_EQ(ZVC_CaptureSetTimeOut(0, 60000), 1);
+  const std::string file = zvc_test::ProcessFile("restart.par");
   ASSERT_EQ(ZVC_SaveParamToFile(0, file.c_str()), 1);
   const std::function<int()> settings[] = {
       [] { return ZVC_GlobalResetShutterSet(0, true); },  // this camera has none: -3, restarted all the same
@@ -256,6 +281,9 @@ TEST_F(Concurrency, ACaptureDuringARestartsStartLeavesThePreviewItsWindow) {
   ASSERT_EQ(ZVC_Init(), 1);
   ASSERT_EQ(ZVC_CaptureSetFieldOfView(0, 0, 0, 640, 480, 0, 0), 1);
   ASSERT_EQ(ZVC_PreviewSetFieldOfView(0, 0, 0, 320, 240, 0, 0), 1);
+  // The captures wait for the restart at most their read time-out: one no
+  // load reaches.
+  ASSERT_EQ(ZVC_CaptureSetTimeOut(0, 60000), 1);
   for (bool parallel : {false, true}) {
     SCOPED_TRACE(parallel ? "parallel" : "serial");
     ASSERT_EQ(ZVC_PreviewStartEx(0, true, parallel), 1);
@@ -275,13 +303,10 @@ TEST_F(Concurrency, ACaptureDuringARestartsStartLeavesThePreviewItsWindow) {
     EXPECT_EQ(ZVC_PreviewGetStatus(0, &status), 1);
     EXPECT_EQ(status, 1);
     ASSERT_EQ(ZVC_GetPreviewFrameCount(0, &before, &shown), 1);
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-          ZVC_GetPreviewFrameCount(0, &after, &shown);
-          return after > before + 2;
-        },
-        5000))
-        << "frames " << before << " -> " << after;
+    EXPECT_TRUE(WaitUntil([&] {
+      ZVC_GetPreviewFrameCount(0, &after, &shown);
+      return after > before + 2;
+    })) << "frames " << before << " -> " << after;
     EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
   }
 }

@@ -74,6 +74,8 @@ TEST_P(FrameFormat, ACaptureKeepsOneFormatWhileAnotherThreadChangesIt) {
   });
   int failedChanges = 0;
   for (int round = 0; round < kRounds; ++round) {
+    // Progress: a round begun (its capture and change came back).
+    watchdog.Kick(std::string(pair.name) + ", round " + std::to_string(round));
     barrier.Arrive();
     if (pair.change(round) != 1) ++failedChanges;
   }
@@ -158,6 +160,7 @@ TEST_P(SizeChangeFromACallback, DuringAnotherThreadsStopAnswersMinus6) {
   callback.change = &change;
   ASSERT_EQ(ZVC_PreviewSetCallback(0, ChangeOnceTheStopBegan, &callback), 1);
   for (int round = 0; round < 3; ++round) {
+    watchdog.Kick(std::string(change.name) + ", round " + std::to_string(round));
     ASSERT_EQ(ZVC_PreviewStartEx(0, true, parallel), 1);
     callback.entered = false;
     callback.answer = 0;

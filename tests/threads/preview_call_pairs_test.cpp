@@ -22,7 +22,10 @@ namespace {
 constexpr int kColourCamera = 86;  // IMX174 colour, 1936 x 1216
 constexpr int kRounds = 24;
 constexpr int kWatchdogSeconds = 120;  // a round of a few frames, on a slow sanitizer build
-constexpr uint32_t kReadTimeOutMs = 1500;
+// A capture beside the running preview waits for it to be between frames
+// up to its read time-out, then answers -8. The pairs expect captures
+// served: a time-out no load reaches, well within the watchdog's time.
+constexpr uint32_t kReadTimeOutMs = 60000;
 
 struct Window {
   int width, height;
@@ -175,9 +178,9 @@ Step Expect(int first, int second, int status) {
 }
 
 // A call from the preview callback (while a capture on another thread asks
-// the preview to pause) against that capture. The read time-out is short,
-// so a callback and a capture waiting for each other show as a capture
-// answering -8, not as a hang.
+// the preview to pause) against that capture. A callback and a capture
+// waiting for each other show as a capture answering -8 once its read
+// time-out has passed, before the watchdog's time.
 CallPair FromCallbackAgainstACapture(const char* name, std::function<int(int round)> call) {
   return {name, [](PreviewCallPairs& t, int) { t.EnsureRunning(); },
           [call](PreviewCallPairs& t, int round) {

@@ -17,6 +17,7 @@ namespace preview_fixture {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kColourCamera = 86;  // IMX174 colour, RGGB
+constexpr uint32_t kCaptureBesideThePreviewMs = 60000;
 constexpr int kMonoCamera = 87;
 
 // What the plain callback saw, written on the preview thread.
@@ -26,6 +27,7 @@ struct CallbackLog {
   std::atomic<int> sequence{0};  // shared with the extended callback: call order
   int plainOrder = -1, exOrder = -1;
   std::thread::id thread;
+  Clock::time_point time;  // of the last call
   int width = 0, height = 0, bits = 0;
   std::vector<uint8_t> last;
 };
@@ -35,6 +37,7 @@ inline void PlainCallback(unsigned char* image, int width, int height, int bits,
   std::lock_guard<std::mutex> lock(log->mutex);
   log->plainOrder = log->sequence++;
   log->thread = std::this_thread::get_id();
+  log->time = Clock::now();
   log->width = width;
   log->height = height;
   log->bits = bits;
@@ -62,6 +65,11 @@ class Preview : public LibraryTest {
     ASSERT_EQ(ZVCSim_PlugCamera(0, type, 10, 0x1418, 0x1803), 1);
     ASSERT_EQ(ZVCSim_SetEepromType(0, 1), 1);
     ASSERT_EQ(ZVC_Init(), 1);
+    // A capture beside the running preview waits for it to be between
+    // frames up to the read time-out, then answers -8: the tests that
+    // expect captures served give it one no load reaches (those about the
+    // time-out set their own).
+    ASSERT_EQ(ZVC_CaptureSetTimeOut(0, kCaptureBesideThePreviewMs), 1);
     ASSERT_EQ(ZVC_PreviewGetSize(0, &m_width, &m_height), 1);
     m_window = ZVCDraw_CreateWindow(m_width, m_height);
     ASSERT_NE(m_window, nullptr);

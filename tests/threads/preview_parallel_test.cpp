@@ -1,6 +1,7 @@
 // The parallel preview: a capture thread that fills a ring of slots and a
 // show thread that draws only the newest, the ring size, pause and stop,
 // and the 2 s frame-rate timer both engines run.
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -41,10 +42,32 @@ class PreviewParallel : public Preview {
   }
 };
 
+// A slow callback: it returns only once the camera has delivered three more
+// preview frames (or the test stops the preview), whatever the machine's
+// speed. Only the show thread waits for it; the capture thread reads into
+// the free slots of the ring meanwhile.
+std::atomic<bool> g_slowCallbackEnds{false};
+void SlowCallback(unsigned char*, int, int, int, void*) {
+  const auto captured = [] {
+    int count = 0, shown = 0;
+    ZVC_GetPreviewFrameCount(0, &count, &shown);
+    return count;
+  };
+  const int entered = captured();
+  while (!g_slowCallbackEnds && captured() < entered + 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 TEST_F(PreviewParallel, ASlowCallbackHoldsUpOnlyTheShowThread) {
   PlugAndInit();
-  auto slow = [](unsigned char*, int, int, int, void*) { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
-  ASSERT_EQ(ZVC_PreviewSetCallback(0, slow, nullptr), 1);
+  g_slowCallbackEnds = false;
+  struct EndsSlowCallbacks {
+    ~EndsSlowCallbacks() { g_slowCallbackEnds = true; }
+  } endsSlowCallbacks;  // before the stop, however the test ends
+  ASSERT_EQ(ZVC_PreviewSetCallback(0, SlowCallback, nullptr), 1);
+  // Small frames and free slots enough for the frames read while the
+  // newest is converted and the three the callback waits for.
+  ASSERT_EQ(ZVC_PreviewSetFieldOfView(0, 0, 0, 320, 240, 0, 0), 1);
+  ASSERT_EQ(ZVC_SetBufferCount(0, 32), 1);
   ASSERT_EQ(ZVC_PreviewStartEx(0, true, true), 1);
   int status = -1;
   bool parallel = false;
@@ -54,11 +77,12 @@ TEST_F(PreviewParallel, ASlowCallbackHoldsUpOnlyTheShowThread) {
   // The camera is read while the callback sleeps; older slots are passed over.
   ASSERT_TRUE(WaitUntil([] { return Captured() >= 40; }));
   EXPECT_LT(Shown() * 2, Captured());
-  // The timer turns the counts into rates: the camera's above the display's.
+  // The timer turns the counts into rates: the camera's above the display's
+  // in a period that showed frames.
   float capture = 0, show = 0;
-  ASSERT_TRUE(WaitUntil([&] { return Rates(&capture, &show) && capture > 0; }));
-  EXPECT_GT(capture, show * 2);
-  EXPECT_GT(show, 0.0f);
+  EXPECT_TRUE(WaitUntil([&] { return Rates(&capture, &show) && show > 0.0f && capture > show * 2; }))
+      << "capture " << capture << ", show " << show;
+  g_slowCallbackEnds = true;
   EXPECT_EQ(ZVC_PreviewStartEx(0, false, true), 1);
   // Totals and rates start again from 0.
   int captured = -1, shown = -1;
@@ -129,8 +153,8 @@ TEST_F(PreviewParallel, PauseStopsReadingAndKeepsRedrawingAndAStopWhilePausedEnd
   EXPECT_EQ(Status(), 2);
   const int delivered = ZVCSim_FramesDelivered(0);
   const int calls = log.calls;
-  EXPECT_TRUE(WaitUntil([&] { return log.calls >= calls + 2; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Many redraws, and no frame read meanwhile.
+  EXPECT_TRUE(WaitUntil([&] { return log.calls >= calls + 50; }));
   EXPECT_EQ(ZVCSim_FramesDelivered(0), delivered);
   EXPECT_TRUE(PausedFrameIsTheRedrawnCameraFrame());
   float rate = -1;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,6 +15,12 @@
 namespace {
 
 using namespace preview_fixture;
+
+constexpr int kWatchdogSeconds = 120;  // without progress: a hang
+
+// A paused serial preview waits a second for the resume before it redraws;
+// a little less allows for the clocks' grain.
+constexpr auto kRedrawWaitAtLeast = std::chrono::milliseconds(900);
 
 TEST_F(Preview, DrawsTheColourImageOfEachCameraFrameAndHandsItToTheCallback) {
   PlugAndInit();
@@ -52,12 +59,22 @@ TEST_F(Preview, DrawsTheColourImageOfEachCameraFrameAndHandsItToTheCallback) {
     EXPECT_EQ(log.bits, 24);
     EXPECT_TRUE(log.last == expected);
   }
-  // While paused the last frame is drawn again about once a second, the
-  // callback included, and nothing is read.
+  // While paused the last frame is drawn again, the callback included, each
+  // time after a second's wait for the resume (never once per pass), and
+  // nothing is read. The test waits for two such redraws.
+  int first = 0, last = 0;
+  Clock::time_point firstTime, lastTime;
+  const auto lastCall = [&](int* n, Clock::time_point* time) {
+    std::lock_guard<std::mutex> lock(log.mutex);
+    *n = log.calls;
+    *time = log.time;
+  };
   const int calls = log.calls;
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  EXPECT_GE(log.calls - calls, 1);
-  EXPECT_LE(log.calls - calls, 4);
+  ASSERT_TRUE(WaitUntil([&] { return log.calls > calls; }));
+  lastCall(&first, &firstTime);
+  ASSERT_TRUE(WaitUntil([&] { return log.calls > first; }));
+  lastCall(&last, &lastTime);
+  EXPECT_GE(lastTime - firstTime, (last - first) * kRedrawWaitAtLeast) << last - first << " redraws";
   EXPECT_EQ(ZVCSim_FramesDelivered(0) - 1, k);
   ASSERT_EQ(ZVC_PreviewPause(0, false), 1);
   EXPECT_TRUE(WaitUntil([&] { return ZVCSim_FramesDelivered(0) - 1 > k; }));
@@ -192,23 +209,21 @@ TEST_F(Preview, AHugeRectangleCostsOnlyTheWindowsPixels) {
   EXPECT_GE(DrawCount(), 2u);
 }
 
+// Back-to-back captures beside a preview: after each capture the preview is
+// owed a frame, which the next capture waits for, so the camera delivers a
+// preview frame between every two captures. (How long the captures take
+// beside a preview against alone is measured by bench/capture_bench.)
 TEST_F(Preview, BackToBackCapturesKeepTheirPaceAndThePreviewGoesOnBetweenThem) {
   PlugAndInit();
   std::vector<uint8_t> rgb(static_cast<size_t>(m_width) * m_height * 3);
-  const auto twentyCaptures = [&] {
-    const auto start = Clock::now();
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(ZVC_CaptureRgbData(0, rgb.data()), 1);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-  };
-  const auto alone = twentyCaptures();  // the reference, in this build on this machine
+  constexpr int kCaptures = 20;
   ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
   ASSERT_TRUE(WaitUntil([] { return Captured() >= 2; }));
   const int before = Captured();
-  const auto beside = twentyCaptures();
-  // Beside a preview each capture also waits for one preview frame. A
-  // capture that missed the preview's wake-up used to wait out its 1 s
-  // resume time-out, 20 s in all.
-  EXPECT_LT(beside, 3 * alone + 2000) << "alone " << alone << " ms";
+  const int delivered = ZVCSim_FramesDelivered(0);
+  for (int i = 0; i < kCaptures; ++i) EXPECT_EQ(ZVC_CaptureRgbData(0, rgb.data()), 1);
+  const int previewFrames = ZVCSim_FramesDelivered(0) - delivered - kCaptures;
+  EXPECT_GE(previewFrames, kCaptures - 1);
   EXPECT_GE(Captured() - before, 15);  // a preview frame between captures
   EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
 }
@@ -219,9 +234,6 @@ TEST_F(Preview, BackToBackCapturesKeepTheirPaceAndThePreviewGoesOnBetweenThem) {
 // preview frame between every two captures.
 TEST_F(Preview, CapturesBesideASlowDrawingLeaveThePreviewAFrameBetweenThem) {
   PlugAndInit();
-  // A capture waits for the preview at most its read time-out: long enough
-  // for the drawings of a sanitizer build on a busy machine.
-  ASSERT_EQ(ZVC_CaptureSetTimeOut(0, 60000), 1);
   constexpr int kSide = 2048;
   ZVC_HWND large = ZVCDraw_CreateWindow(kSide, kSide);
   ASSERT_NE(large, nullptr);
@@ -326,15 +338,16 @@ TEST_F(Preview, StopCancelsAReadTheCameraNeverEnds) {
     ASSERT_EQ(ZVC_PreviewStartEx(0, true, parallel), 1);
     ASSERT_TRUE(WaitUntil([] { return Captured() >= 1; }));
     ASSERT_EQ(ZVCSim_FailRequest(0, 0xE2, -1), 1);
-    // The journal is cleared first: a read the engine starts right after the
-    // fault is set must stay in it. A frame read begun before the fault
-    // still ends with its frame, so the wait looks after that one is done.
+    // A frame read begun before the fault still ends with its frame: the
+    // wait is for a pending read the journal got once the fault was about
+    // to be set, one that hangs.
     ZVCSim_JournalClear();
+    const int fromEntry = ZVCSim_JournalCount();
     ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, -1, 0), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(WaitForPendingRead());
+    ASSERT_TRUE(WaitForPendingRead(fromEntry));
     auto stop = std::async(std::launch::async, [] { return ZVC_PreviewStart(0, false); });
-    const bool returned = stop.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // A watchdog: the stop's own bounded waits take a few seconds.
+    const bool returned = stop.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     EXPECT_TRUE(returned) << "the stop waited for the read";
     if (!returned) {
       ASSERT_EQ(ZVCSim_FailRequest(0, 0xE2, 0), 1);  // lets the packet end free it
@@ -370,13 +383,15 @@ TEST_F(Preview, PauseWithoutAnAnswerResumesAndFails) {
   ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
   ASSERT_TRUE(WaitUntil([] { return Captured() >= 1; }));
   // The next read hangs until its time-out, and the camera reset after it
-  // takes a second and a half: the thread stays inside that read.
+  // lasts until the test ends it: the thread stays inside that read.
   ZVCSim_JournalClear();
-  ASSERT_EQ(ZVCSim_DelayRequest(0, 0xDB, 1500, 1), 1);
+  ASSERT_EQ(ZVCSim_DelayRequest(0, 0xDB, 60000, 1), 1);
   ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, 1, 0), 1);
   ASSERT_TRUE(WaitForPendingRead());
   EXPECT_EQ(ZVC_PreviewPause(0, true), -8);
   EXPECT_EQ(Status(), 1);
+  ASSERT_TRUE(WaitUntil([] { return ZVCSim_RequestsInDelay(0, 0xDB) == 1; }));
+  ASSERT_EQ(ZVCSim_EndRequestDelays(0, 0xDB), 1);
   const int before = Captured();
   EXPECT_TRUE(WaitUntil([&] { return Captured() > before + 1; }));
   EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
@@ -430,13 +445,16 @@ TEST_F(Preview, StartStopPauseAndCaptureFromSeveralThreads) {
   CallbackLog& log = m_log;  // outlives the preview, which the tear-down stops
   ASSERT_EQ(ZVC_PreviewSetCallback(0, PlainCallback, &log), 1);
   ASSERT_EQ(ZVC_PreviewSetPos(0, m_window, 0, 0, m_width / 4, m_height / 4), 1);
+  // Each thread makes this many calls at least; the others go on meanwhile.
+  constexpr int kCallsEach = 40;
   std::atomic<bool> stop{false};
+  std::atomic<int> made[4] = {};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
       std::vector<uint8_t> buffer(static_cast<size_t>(m_width) * m_height * 3);
       unsigned step = static_cast<unsigned>(t) * 7919u;
-      while (!stop) {
+      for (; !stop; ++made[t]) {
         step = step * 1103515245u + 12345u;
         int status = 0;
         switch ((step >> 16) % 7) {
@@ -452,7 +470,24 @@ TEST_F(Preview, StartStopPauseAndCaptureFromSeveralThreads) {
       }
     });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // Until each thread made its calls; a watchdog reports a time without
+  // any call made.
+  {
+    Watchdog watchdog(kWatchdogSeconds);
+    const auto total = [&] {
+      int sum = 0;
+      for (const auto& n : made) sum += n;
+      return sum;
+    };
+    int seen = -1;
+    while (!std::all_of(std::begin(made), std::end(made), [](const std::atomic<int>& n) { return n >= kCallsEach; })) {
+      if (total() != seen) {
+        seen = total();
+        watchdog.Kick("calls of four threads, " + std::to_string(seen) + " made");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
   stop = true;
   for (auto& t : threads) t.join();
   EXPECT_EQ(ZVC_PreviewStart(0, false), 1);

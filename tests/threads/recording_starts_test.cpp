@@ -2,7 +2,6 @@
 // callback and another thread at once, neither waiting for the other, and
 // from two threads at once, of which one records.
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -14,16 +13,16 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 using RecordingStarts = RecordingCameraTest;
 
 // A preview callback that starts and stops recordings while another thread
 // does the same on that camera: the callback holds the display lock, the
 // other thread the manager's record lock, and neither may wait for the other.
 std::atomic<bool> g_toggling{false};
+std::atomic<int> g_toggles{0};
 void TogglingCallback(unsigned char*, int, int, int, void* context) {
   if (!g_toggling) return;
+  ++g_toggles;
   const std::string& path = *static_cast<const std::string*>(context);
   bool recording = false;
   ZVC_RecordStatusGet(0, &recording);
@@ -40,10 +39,14 @@ TEST_F(RecordingStarts, StartsFromACallbackAndAnotherThreadDoNotBlockEachOther) 
   ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
   Watchdog watchdog(30);
   watchdog.Kick("record starts from a callback and another thread");
+  g_toggles = 0;
   g_toggling = true;
   const std::string threadFile = Path("thread.avi");
-  const auto end = Clock::now() + std::chrono::milliseconds(300);
-  while (Clock::now() < end) {
+  // Until the callback has toggled a number of times while the thread
+  // started and stopped recordings, and the thread has done so as often.
+  constexpr int kToggles = 20;
+  for (int starts = 0; starts < kToggles || g_toggles < kToggles; ++starts) {
+    watchdog.Kick("record starts from a callback and another thread, " + std::to_string(starts) + " made");
     const int ret = ZVC_RecordStartEx(0, true, 25.0f, threadFile.c_str(), false);
     EXPECT_TRUE(ret == 1 || ret == -6) << ret;
     ZVC_RecordStart(0, false, 0.0f, nullptr);

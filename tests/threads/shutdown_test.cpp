@@ -2,22 +2,30 @@
 // finish, pending reads are cancelled, a paused preview is resumed before
 // its stop, later calls answer -5, and a call that would wait for itself is
 // refused.
+#include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <iterator>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "api/library_fixture.h"
+#include "threads/watchdog.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 using Shutdown = LibraryTest;
 
-long long MsSince(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+constexpr int kWatchdogSeconds = 60;
+
+// Driver calls of this kind in the journal.
+int Calls(int call) {
+  int calls = 0;
+  for (int i = 0; i < ZVCSim_JournalCount(); ++i) {
+    ZVCSimJournalEntry entry{};
+    if (ZVCSim_JournalGet(i, &entry) == 1 && entry.call == call) ++calls;
+  }
+  return calls;
 }
 
 TEST_F(Shutdown, CallsInFlightOnOtherThreadsFinishAndLaterOnesAnswerNotInitialised) {
@@ -30,26 +38,38 @@ TEST_F(Shutdown, CallsInFlightOnOtherThreadsFinishAndLaterOnesAnswerNotInitialis
     std::atomic<bool> stop{false};
     std::atomic<int> unexpected{0}, afterUnInit{0};
     std::atomic<bool> retired{false};
+    // Per thread: rounds begun, and rounds begun after the retirement.
+    std::atomic<int> begun[4] = {}, late[4] = {};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
       threads.emplace_back([&, t] {
         const int camera = t % 2;
         std::vector<uint8_t> frame(1936 * 1216 * 3);
         while (!stop) {
-          const bool late = retired.load();
+          const bool isLate = retired.load();
+          ++begun[t];
           int ret = (t < 2) ? ZVC_CaptureRawData(camera, frame.data()) : ZVC_CaptureRgbData(camera, frame.data());
           if (allowed.count(ret) == 0) ++unexpected;
           int value = 0;
           ret = ZVC_GetParam(camera, ZVC_EXPOSURE, &value);
           if (allowed.count(ret) == 0) ++unexpected;
-          if (late && ret != -5) ++afterUnInit;
+          if (isLate && ret != -5) ++afterUnInit;
+          if (isLate) ++late[t];
         }
       });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto each = [](const std::atomic<int>(&counts)[4], int atLeast) {
+      return WaitUntil([&] {
+        return std::all_of(std::begin(counts), std::end(counts), [&](const std::atomic<int>& n) { return n >= atLeast; });
+      });
+    };
+    // The retirement comes with every thread's calls under way (each has
+    // begun its second round), and the threads call on until each has made
+    // a round after it.
+    EXPECT_TRUE(each(begun, 2));
     EXPECT_EQ(ZVC_UnInit(), 1);
     retired = true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(each(late, 1));
     stop = true;
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(unexpected, 0);
@@ -69,9 +89,13 @@ TEST_F(Shutdown, APendingReadThatWouldWaitForeverIsCancelled) {
     captured = ZVC_CaptureRawData(0, frame.data());
   });
   ASSERT_TRUE(WaitForPendingRead());
-  const auto start = Clock::now();
+  // The retirement cancels the read through the driver: it returns (the
+  // watchdog reports a hang) without the read ever ending by itself.
+  ZVCSim_JournalClear();
+  Watchdog watchdog(kWatchdogSeconds);
+  watchdog.Kick("the retirement beside a read that never ends");
   EXPECT_EQ(ZVC_UnInit(), 1);
-  EXPECT_LT(MsSince(start), 3000);
+  EXPECT_GE(Calls(ZVCSIM_CALL_CANCEL), 1);
   reader.join();
   EXPECT_EQ(captured, -8);
   EXPECT_EQ(ZVC_CaptureRawData(0, nullptr), -5);
@@ -110,8 +134,7 @@ TEST_F(Shutdown, UnInitFromAPreviewCallbackIsRefusedAndChangesNothing) {
   ASSERT_EQ(ZVC_Init(), 1);
   ASSERT_EQ(ZVC_PreviewSetCallback(0, CallsUnInit, nullptr), 1);
   ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
-  const auto start = Clock::now();
-  while (g_unInitFromCallback == 0 && MsSince(start) < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(WaitUntil([] { return g_unInitFromCallback != 0; }));
   EXPECT_EQ(g_unInitFromCallback, -6);
   int status = -1;
   EXPECT_EQ(ZVC_PreviewGetStatus(0, &status), 1);  // the library is still there
