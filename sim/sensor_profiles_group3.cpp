@@ -4,6 +4,7 @@
 // direction are, and the filter pattern of each colour device type.
 #include <cstdint>
 
+#include "platform/driver/camera_variants.h"
 #include "sensor_profile.h"
 #include "sim_camera.h"
 
@@ -111,10 +112,18 @@ uint32_t SubsamplingDivisor(uint8_t code) {
   }
 }
 
+// Some firmware of the 1600 x 1200 cameras holds a sub-sampled size 4 short
+// of the window it sends.
 bool Ev76c560Window(const SimCamera& camera, uint32_t* width, uint32_t* height) {
   const uint16_t codes = camera.sensor.Get(0x1A);
-  *width = (camera.sensor.Get(0x15) & 0x7FFu) / SubsamplingDivisor(static_cast<uint8_t>(codes >> 8));
-  *height = (camera.sensor.Get(0x13) & 0x7FFu) / SubsamplingDivisor(static_cast<uint8_t>(codes & 0xFF));
+  const bool heldShort =
+      zvc::camera::HoldsSubsampledSizesShort(camera.Identity().deviceType, static_cast<uint16_t>(camera.Identity().firmwareVersion));
+  const auto sent = [&](uint16_t sizeRegister, uint8_t code) {
+    const uint32_t held = camera.sensor.Get(sizeRegister) & 0x7FFu, divisor = SubsamplingDivisor(code);
+    return (divisor > 1 && heldShort ? held + zvc::camera::kSubsampledSizeHeldShortBy : held) / divisor;
+  };
+  *width = sent(0x15, static_cast<uint8_t>(codes >> 8));
+  *height = sent(0x13, static_cast<uint8_t>(codes & 0xFF));
   return *width > 0 && *height > 0;
 }
 constexpr SensorModel kEv76c560WindowModel{Ev76c560Window, nullptr, nullptr, false};
