@@ -259,7 +259,11 @@ ZVC_EXPORT int ZVC_GetADCResolution(int nIndex, int* pnResolution);
  * on a camera set up for 3D acquisition. A setter that answers an error
  * changed nothing: a multi-frame count the camera cannot take (another
  * count on a camera without the multi-frame register) is refused with -3
- * before anything is sent. A preview window set while a running preview
+ * before anything is sent, and so is an address mode the sensor cannot
+ * do (-3): a skip mode without its capability (ZVC_QueryFunction), and any
+ * mode but 0 in either direction on a sensor that reads every row and
+ * column of its window (IMX174, IMX250, IMX265, IMX287, IMX290 and the
+ * ISG sensors). A preview window set while a running preview
  * needs a restart for it (another size) stops and starts the preview
  * around the change, after a capture in progress; from a preview callback
  * such a window is refused with -6. */
