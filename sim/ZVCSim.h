@@ -321,6 +321,12 @@ ZVCSIM_API int ZVCSim_SetFramePeriodClock(int path, uint32_t stepsPerSecond, int
  * exposure. */
 ZVCSIM_API int ZVCSim_GetSensorExposure(int path, uint32_t* lines, uint32_t* lineClocks);
 
+/* The filter phase of the camera's sensor, as its frames are sampled
+ * through it with the readout neither flipped nor mirrored: 0 BGGR, 1 GRBG,
+ * 2 RGGB, 3 GBRG, or -1 for a monochrome sensor. 1, or -1 without a
+ * camera, for a camera without a sensor model or for a null pointer. */
+ZVCSIM_API int ZVCSim_GetBayerPhase(int path, int* phase);
+
 /* The dark-level offset of segment 0..3 of a line-scan camera (-255..255,
  * default 0); it stays when the camera reboots. */
 ZVCSIM_API int ZVCSim_SetSegmentOffset(int path, int segment, int offset);

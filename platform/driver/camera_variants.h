@@ -9,6 +9,51 @@
 
 namespace zvc::camera {
 
+// Version words: major in the high byte, minor in the low byte.
+struct VersionRange {
+  uint16_t first, last;
+  constexpr bool Has(uint16_t version) const { return version >= first && version <= last; }
+};
+inline constexpr VersionRange kEveryVersion{0x0000, 0xFFFF};
+constexpr VersionRange FromVersion(int major, int minor) {
+  return {static_cast<uint16_t>(major << 8 | minor), 0xFFFF};
+}
+constexpr VersionRange MajorVersion(int major) {
+  return {static_cast<uint16_t>(major << 8), static_cast<uint16_t>(major << 8 | 0xFF)};
+}
+
+// ---- Bayer phase of the sensor: 0 BGGR, 1 GRBG, 2 RGGB, 3 GBRG.
+//
+// Later generations of these device types mount their colour sensor with
+// another phase than the first, and the FPGA version tells them apart. The
+// library reads that version only from firmware that reports it, so a
+// generation is told by it only there: type 52 from firmware 2.0 on, while
+// types 10 and 35, whose firmware never reports it, keep their first phase
+// throughout. The first phase is the one of the device type's sensor word.
+struct BayerPhaseVariant {
+  uint8_t deviceType;
+  VersionRange firmware, fpga;
+  uint8_t phase;
+};
+
+inline constexpr BayerPhaseVariant kBayerPhaseVariants[] = {
+    {3, kEveryVersion, FromVersion(1, 0), 2},       {7, kEveryVersion, FromVersion(1, 0), 2},
+    {25, kEveryVersion, MajorVersion(1), 1},        {25, kEveryVersion, FromVersion(2, 0), 2},
+    {26, kEveryVersion, FromVersion(1, 0), 2},      {27, kEveryVersion, FromVersion(1, 0), 2},
+    {36, kEveryVersion, FromVersion(1, 0), 3},      {52, FromVersion(2, 0), FromVersion(1, 0), 2},
+    {58, kEveryVersion, FromVersion(1, 0), 3},      {62, kEveryVersion, FromVersion(1, 0), 2},
+    {64, kEveryVersion, FromVersion(1, 0), 3},
+};
+
+// The phase of a later generation at these versions, or -1 where the
+// device type's first phase holds.
+constexpr int LaterBayerPhase(int deviceType, uint16_t firmware, uint16_t fpga) {
+  for (const BayerPhaseVariant& v : kBayerPhaseVariants) {
+    if (v.deviceType == deviceType && v.firmware.Has(firmware) && v.fpga.Has(fpga)) return v.phase;
+  }
+  return -1;
+}
+
 // ---- EV76C560 windows: the 1600 x 1200 cameras (device types 64, 65, 83
 // and 84) of these firmware versions hold a sub-sampled width or height in
 // their size register as 4 less than the window they send.
