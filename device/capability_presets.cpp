@@ -424,6 +424,35 @@ static_assert(CoversEachPresetTypeOnce(kSensorWords) && CoversEachPresetTypeOnce
 static_assert(FirmwareConditionsOnly(kHardwareWords) && FirmwareConditionsOnly(kFirmwareWords));
 static_assert(WithoutVariants(kSensorWords) && LaterBayerPhasesAreReadable());
 
+// The EEPROM chip the hardware word names is the one the cameras carry, at
+// every firmware version: both change only where a range of a variant or
+// of the chip table starts or ends.
+constexpr bool EepromChipAgrees(int type, uint32_t firmware) {
+  if (firmware > 0xFFFF) return true;
+  DeviceCapability cap;
+  cap.m_HardwareCap = HasPreset(type) ? BaseValue(RowFor(kHardwareWords, type), static_cast<uint16_t>(firmware)) : 0;
+  return static_cast<int>(cap.Get(CapField::bmE2PRomType)) ==
+         camera::EepromChipOf(type, static_cast<uint16_t>(firmware));
+}
+constexpr bool EepromChipsAgree() {
+  for (int type = 0; type <= kLastPresetType; ++type) {
+    if (!EepromChipAgrees(type, 0)) return false;
+    if (HasPreset(type)) {
+      for (const Variant<uint32_t>& v : RowFor(kHardwareWords, type)->variants) {
+        for (size_t i = 0; i < v.when.firmware.count; ++i) {
+          const VersionSet::Range& range = v.when.firmware.ranges[i];
+          if (!EepromChipAgrees(type, range.first) || !EepromChipAgrees(type, range.last + 1u)) return false;
+        }
+      }
+    }
+    for (const camera::EepromChipRow& row : camera::kEepromChips) {
+      if (!EepromChipAgrees(type, row.firmware.first) || !EepromChipAgrees(type, row.firmware.last + 1u)) return false;
+    }
+  }
+  return true;
+}
+static_assert(EepromChipsAgree());
+
 }  // namespace
 
 bool HasCapabilityPreset(int deviceType, const BuildProfile& profile) {

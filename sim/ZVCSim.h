@@ -163,8 +163,12 @@ ZVCSIM_API void ZVCSim_JournalClear(void);
  * EEPROM. One store per identity (device type, serial, firmware version):
  * a camera plugged again with the same identity finds its EEPROM as it left
  * it; cameras plugged at the same time with the same identity share it.
- * ZVCSim_Reset forgets every store. A new store is of type 0 until
- * ZVCSim_SetEepromType picks another chip, which starts with its own
+ * ZVCSim_Reset forgets every store. A new store is of the chip the
+ * camera's device type carries with that firmware (the EEPROM type of the
+ * library's capability presets: type 1 for device types 52 to 59, 62 to 65,
+ * 86 and most of the newer types, 2 for the older CCD and several CMOS
+ * types, 0 for the rest) until ZVCSim_SetEepromType picks another chip;
+ * a chip starts with its own
  * factory content: zero everywhere except the serial byte at the last
  * address (0x1FFF, 0x3FFFF, 0x3FFF); on types 1 and 2 white-balance gains
  * of 1.0 (0x1000) and the identity colour matrix (at 0x3F000 / 0x3A00); on

@@ -54,6 +54,40 @@ constexpr int LaterBayerPhase(int deviceType, uint16_t firmware, uint16_t fpga) 
   return -1;
 }
 
+// ---- The EEPROM chip a camera carries: 0 (8 KiB), 1 (256 KiB) or 2
+// (16 KiB). The library's presets name it too (the EEPROM type of the
+// hardware word) and are checked against this table when they compile.
+// The first row that holds names the chip; device types in no row carry
+// chip 0.
+struct EepromChipRow {
+  uint8_t firstType, lastType;
+  VersionRange firmware;
+  uint8_t chip;
+};
+
+inline constexpr EepromChipRow kEepromChips[] = {
+    {46, 48, {0x0203, 0x0203}, 0}, {50, 50, {0x0203, 0x0203}, 0},  // firmware 2.3 of the CCD cameras
+    {46, 48, kEveryVersion, 2},    {50, 50, kEveryVersion, 2},
+    {8, 9, FromVersion(2, 0), 2},  {11, 11, FromVersion(2, 0), 2},
+    {17, 18, kEveryVersion, 2},    {32, 32, kEveryVersion, 2},       {39, 42, kEveryVersion, 2},
+    {66, 67, kEveryVersion, 2},    {79, 80, kEveryVersion, 2},
+    {25, 25, FromVersion(3, 0), 2},
+    {27, 27, FromVersion(2, 0), 2}, {36, 37, FromVersion(2, 0), 2}, {49, 49, FromVersion(2, 0), 2},
+    {51, 51, FromVersion(2, 0), 2},
+    {52, 59, kEveryVersion, 1},    {62, 65, kEveryVersion, 1},       {74, 74, kEveryVersion, 1},
+    {86, 89, kEveryVersion, 1},    {92, 104, kEveryVersion, 1},      {106, 109, kEveryVersion, 1},
+    {111, 123, kEveryVersion, 1},  {131, 131, kEveryVersion, 1},
+    {68, 68, kEveryVersion, 2},    {72, 73, kEveryVersion, 1},       {76, 76, kEveryVersion, 2},
+    {90, 91, kEveryVersion, 2},    {105, 105, FromVersion(2, 0), 1},
+};
+
+constexpr int EepromChipOf(int deviceType, uint16_t firmware) {
+  for (const EepromChipRow& row : kEepromChips) {
+    if (deviceType >= row.firstType && deviceType <= row.lastType && row.firmware.Has(firmware)) return row.chip;
+  }
+  return 0;
+}
+
 // ---- EV76C560 windows: the 1600 x 1200 cameras (device types 64, 65, 83
 // and 84) of these firmware versions hold a sub-sampled width or height in
 // their size register as 4 less than the window they send.
