@@ -768,7 +768,9 @@ ZVC_EXPORT int ZVC_PreviewSetCallbackEx(int nIndex, ZVC_PREVIEW_CALLBACK_EX pCal
  * restarted around the change. On a colour camera the first such call hands
  * flip and mirror to the library: a flip or mirror the sensor was doing goes
  * on in software (ZVC_FLIP and ZVC_MIRROR keep their values), and the call
- * answers the sensor's code when it refused to stop it. */
+ * answers the sensor's code when it refused to stop it; each later call
+ * then asks the sensor again (and answers its code) until it stops, with
+ * flip and mirror as set meanwhile. */
 ZVC_EXPORT int ZVC_SetImageFormat(int nIndex, int nFormat);
 ZVC_EXPORT int ZVC_GetImageFormat(int nIndex, int* pImageFormat);
 /* The Bayer mode of the preview and of captures without an image format

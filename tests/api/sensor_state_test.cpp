@@ -234,4 +234,45 @@ TEST_F(SensorState, FlipAndMirrorLeftInTheSensorAreTakenOver) {
   }
 }
 
+// A hand-over of the sensor's flip or mirror that the sensor refuses is
+// tried again: the format calls answer the refusal until one completes it,
+// and from then on the captures are those of a session where the setting
+// was made after the format (or, switched off meanwhile, never made).
+TEST_F(SensorState, RefusedHandOverIsTriedAgainByTheNextFormatCall) {
+  constexpr uint8_t kSensorWrite = 0xC3;
+  struct Case {
+    int refusals;
+    bool offMeanwhile;  // the setting switched off between the refused call and the next
+  };
+  for (int param : {ZVC_FLIP, ZVC_MIRROR}) {
+    const Views on = Session(param, 2, Order::kAfterFormat);
+    const Views off = Session(param, 2, Order::kNever);
+    for (const Case& c : {Case{1, false}, Case{2, false}, Case{1, true}}) {
+      SCOPED_TRACE(::testing::Message() << (param == ZVC_FLIP ? "flip" : "mirror") << ", " << c.refusals
+                                        << " refusals" << (c.offMeanwhile ? ", off meanwhile" : ""));
+      ZVC_UnInit();
+      ZVCSim_Reset();
+      PlugColourCamera();
+      Open();
+      ASSERT_EQ(ZVC_SetParam(0, static_cast<ZVC_PARAM>(param), 1), 1);  // the sensor does it
+      ASSERT_EQ(ZVCSim_SetRequestAck(0, kSensorWrite, 1, c.refusals), 1);
+      for (int i = 0; i < c.refusals; ++i) {
+        EXPECT_EQ(ZVC_SetImageFormat(0, 2), -8);
+      }
+      if (c.offMeanwhile) {
+        EXPECT_EQ(ZVC_SetParam(0, static_cast<ZVC_PARAM>(param), 0), 1);
+      }
+      EXPECT_EQ(ZVC_SetImageFormat(0, 2), 1);
+      const Views& expected = c.offMeanwhile ? off : on;
+      int getter = -1;
+      EXPECT_EQ(ZVC_GetParam(0, static_cast<ZVC_PARAM>(param), &getter), 1);
+      EXPECT_EQ(getter, expected.getter);
+      const std::vector<uint8_t> image = Capture(false);
+      ExpectBars(image, param == ZVC_MIRROR && !c.offMeanwhile, "format capture");
+      EXPECT_TRUE(image == expected.format) << "format capture";
+      EXPECT_EQ(ZVC_SetImageFormat(0, 2), 1) << "nothing left to hand over";
+    }
+  }
+}
+
 }  // namespace
