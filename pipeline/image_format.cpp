@@ -33,7 +33,9 @@ int CaptureRoad::SetImageFormat(int format) {
   }
   if (format == m_nImageFormat) return handOver;
   // A running preview stops around the change and starts again after it.
+  // The scope decides again: a 3D start since the look above refuses here.
   PreviewChangeScope change(m_Host.PreviewOwner());
+  if (change.Code() != RET_SUCCESS) return change.Code();
   int ret = RET_SUCCESS;
   {
     platform::CriticalSectionLock api(m_csCaptureApi);
