@@ -447,8 +447,18 @@ ZVC_EXPORT int ZVC_AWAIBA_GetSplitSegment(int nIndex, bool* pbSplit);
  * A raw capture's buffer (ZVC_CaptureRawData, ZVC_StreamReadRawData and
  * ...Ex) holds width x height x bits per sample / 8 bytes
  * (ZVC_CaptureGetSizeExEx): the samples as the camera sends them, reduced
- * to 8 bits in its first half while an 8-bit format is chosen. Rows are
- * bottom-up. A colour capture answers 1 only with its image in the buffer:
+ * to 8 bits in its first half while an 8-bit format is chosen.
+ * Row order: a colour capture's image is bottom-up (its first row is the
+ * window's last) except where this says top-down: in formats 2 and 3 with
+ * filter mode 5 (the default), also when the format chosen is the one
+ * ZVC_GetImageFormat reported before; with no format chosen, in Bayer modes
+ * 4..7, 12..15 and 20..23, and, for 16-bit samples (16-bit transfer with
+ * no format), in Bayer modes 0..3, 8..11 and 16..19 instead. Raw data (the
+ * raw captures and stream reads, formats 0 and 6) comes as the camera sends
+ * it, top-down. ZVC_FLIP on turns each of these over (raw data only with
+ * no format or format 0 or 6 chosen); a monochrome camera starts with it
+ * on, so its images and raw data come bottom-up.
+ * A colour capture answers 1 only with its image in the buffer:
  * a window its demosaicing cannot convert (one column or row wide, of odd
  * size, or under 4 x 4 for the Laplacian filter) answers -1 and leaves the
  * buffer as it was, though raw captures of it work. A capture made while a
@@ -696,8 +706,10 @@ ZVC_EXPORT int ZVC_QueryFunction(int nIndex, int nFunction, int* pInfo);
  * frame size there (16-bit transfer or a 16-bit image format, a preview
  * window of another size) answers -6 while that preview runs or is being
  * stopped. Once a stop has answered, no callback of that preview runs. The image is the
- * preview field of view, rows bottom-up, with the bit count of the preview
- * mode (8 raw; 24, 32 or 8 in colour by the Bayer mode). */
+ * preview field of view, its rows in the order of a capture without an
+ * image format (bottom-up in the default Bayer modes; see the capture
+ * exports), with the bit count of the preview mode (8 raw; 24, 32 or 8 in
+ * colour by the Bayer mode). */
 typedef void (*ZVC_PREVIEW_CALLBACK)(unsigned char* pImageData, int nWidth, int nHeight, int nBitCount,
                                      void* lpContext);
 typedef void (*ZVC_PREVIEW_CALLBACK_EX)(ZVC_HDC hDC, unsigned char* pImageData, int nWidth, int nHeight,
