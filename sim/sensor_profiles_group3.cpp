@@ -112,8 +112,8 @@ uint32_t SubsamplingDivisor(uint8_t code) {
 // of the window it sends.
 bool Ev76c560Window(const SimCamera& camera, uint32_t* width, uint32_t* height) {
   const uint16_t codes = camera.sensor.Get(0x1A);
-  const bool heldShort =
-      zvc::camera::HoldsSubsampledSizesShort(camera.Identity().deviceType, static_cast<uint16_t>(camera.Identity().firmwareVersion));
+  const CameraIdentity& id = camera.Identity();
+  const bool heldShort = zvc::camera::HoldsSubsampledSizesShort(id.deviceType, static_cast<uint16_t>(id.firmwareVersion));
   const auto sent = [&](uint16_t sizeRegister, uint8_t code) {
     const uint32_t held = camera.sensor.Get(sizeRegister) & 0x7FFu, divisor = SubsamplingDivisor(code);
     return (divisor > 1 && heldShort ? held + zvc::camera::kSubsampledSizeHeldShortBy : held) / divisor;

@@ -172,7 +172,8 @@ TEST_F(SensorState, Ev76c560SubsampledWindowSurvivesAReopen) {
     ASSERT_EQ(ZVC_Init(), 1);
     int window[6] = {};
     ASSERT_EQ(ZVC_CaptureGetFieldOfView(0, &window[0], &window[1], &window[2], &window[3], &window[4], &window[5]), 1);
-    EXPECT_EQ((std::vector<int>(window, window + 6)), (std::vector<int>{0, 0, kWindowWidth, kWindowHeight, c.colMode, c.rowMode}));
+    EXPECT_EQ((std::vector<int>(window, window + 6)),
+              (std::vector<int>{0, 0, kWindowWidth, kWindowHeight, c.colMode, c.rowMode}));
     EXPECT_EQ(CaptureAtReportedSize(&width, &height), 1);
     EXPECT_EQ(width, kWindowWidth / (c.colMode + 1));
     EXPECT_EQ(height, kWindowHeight / (c.rowMode + 1));

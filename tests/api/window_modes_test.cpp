@@ -51,7 +51,9 @@ Window CaptureWindow() {
 // The red (columns) or green (rows) of the gradient at both ends of the
 // captured image's middle row or column; the image's rows run either way.
 std::pair<int, int> Ends(const std::vector<uint8_t>& image, int width, int height, bool columns) {
-  const auto at = [&](int x, int y, int channel) { return int{image[(static_cast<size_t>(y) * width + x) * 3 + channel]}; };
+  const auto at = [&](int x, int y, int channel) {
+    return int{image[(static_cast<size_t>(y) * width + x) * 3 + channel]};
+  };
   if (columns) return {at(0, height / 2, 2), at(width - 1, height / 2, 2)};
   return {at(width / 2, 0, 1), at(width / 2, height - 1, 1)};
 }
