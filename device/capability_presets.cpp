@@ -10,7 +10,10 @@
 // major 20, as they do for device type 86.
 #include "device/capability_presets.h"
 
+#include <initializer_list>
+
 #include "device/capability_table_syntax.h"
+#include "platform/driver/camera_variants.h"
 
 namespace zvc {
 
@@ -27,41 +30,43 @@ constexpr bool HasPreset(int deviceType) {
   return deviceType >= 0 && deviceType <= kLastPresetType && !kTypesWithoutPresets.Has(deviceType);
 }
 
-// ---- sensor word. Rows with several values differ only in the Bayer phase,
-// which the FPGA version chooses (applied by the FPGA stage).
+// ---- sensor word, the same for every version: where the cameras of a
+// device type differ in their Bayer phase, the FPGA stage takes the phase of
+// their generation from the table the cameras are made by
+// (platform/driver/camera_variants.h).
 constexpr PresetRow<uint32_t> kSensorWords[] = {
     {Types("0, 33"), 0x000009B4},
     {Types("1, 34"), 0x000009B5},
-    {Types("3, 7, 35"), 0x00000BFA, {{Fpga("1.0 and later"), 0x00000BFC}}},
+    {Types("3, 7, 35"), 0x00000BFA},
     {Types("4"), 0x028009B4},
     {Types("5, 76"), 0x028009B5},
     {Types("8"), 0x00000BFA},
     {Types("9, 11, 73"), 0x03000BFD},
-    {Types("10"), 0x03000BFA, {{Fpga("1.0 and later"), 0x03000BFC}}},
+    {Types("10"), 0x03000BFA},
     {Types("17, 79"), 0x0330123A},
     {Types("18, 80"), 0x0330123B},
-    {Types("25"), 0x030012B8, {{Fpga("1.*"), 0x030012BA}, {Fpga("2.0 and later"), 0x030012BC}}},
-    {Types("26, 27"), 0x030012BA, {{Fpga("1.0 and later"), 0x030012BC}}},
+    {Types("25"), 0x030012B8},
+    {Types("26, 27"), 0x030012BA},
     {Types("32, 39, 42"), 0x02B0083B},
-    {Types("36"), 0x028FEAB8, {{Fpga("1.0 and later"), 0x028FEABE}}},
+    {Types("36"), 0x028FEAB8},
     {Types("37"), 0x028FEABD},
     {Types("40"), 0x0280083A},
     {Types("41"), 0x0300083A},
     {Types("46, 48"), 0x03080802},
     {Types("47, 49, 51"), 0x03080805},
     {Types("50"), 0x03080804},
-    {Types("52"), 0x03010AFA, {{Fpga("1.0 and later"), 0x03010AFC}}},
+    {Types("52"), 0x03010AFA},
     {Types("53"), 0x03010AFD},
     {Types("54, 55, 74"), 0x030012BA},
     {Types("56"), 0x02801222},
     {Types("57"), 0x02801225},
-    {Types("58"), 0x028029B8, {{Fpga("1.0 and later"), 0x028029BE}}},
+    {Types("58"), 0x028029B8},
     {Types("59, 65"), 0x028028BD},
     {Types("60"), 0x0338E83E},
     {Types("61"), 0x0308E83D},
-    {Types("62"), 0x0330123A, {{Fpga("1.0 and later"), 0x0330123C}}},
+    {Types("62"), 0x0330123A},
     {Types("63"), 0x0330123D},
-    {Types("64"), 0x028028B8, {{Fpga("1.0 and later"), 0x028028BE}}},
+    {Types("64"), 0x028028B8},
     {Types("66"), 0x030009B4},
     {Types("67"), 0x030009B5},
     {Types("68, 72"), 0x03000BFC},
@@ -328,7 +333,7 @@ constexpr FpgaClockRow kFpgaClocks[] = {
 constexpr uint32_t kBayerBits = 0x6;  // bits 1-2 of the sensor word
 
 template <class Word, size_t N>
-const PresetRow<Word>* RowFor(const PresetRow<Word> (&rows)[N], int deviceType) {
+constexpr const PresetRow<Word>* RowFor(const PresetRow<Word> (&rows)[N], int deviceType) {
   for (const PresetRow<Word>& row : rows) {
     if (row.types.Has(deviceType)) return &row;
   }
@@ -337,7 +342,7 @@ const PresetRow<Word>* RowFor(const PresetRow<Word> (&rows)[N], int deviceType) 
 
 // The row's value for this firmware, from the variants without an FPGA condition.
 template <class Word>
-Word BaseValue(const PresetRow<Word>* row, uint16_t firmwareVersion) {
+constexpr Word BaseValue(const PresetRow<Word>* row, uint16_t firmwareVersion) {
   if (row == nullptr) return 0;
   for (const Variant<Word>& v : row->variants) {
     if (v.when.fpga.Empty() && v.when.Matches(firmwareVersion, 0)) return v.value;
@@ -345,18 +350,8 @@ Word BaseValue(const PresetRow<Word>* row, uint16_t firmwareVersion) {
   return row->value;
 }
 
-// The first variant with an FPGA condition that holds, or null.
-template <class Word>
-const Variant<Word>* FpgaVariant(const PresetRow<Word>* row, uint16_t firmwareVersion, uint16_t fpgaVersion) {
-  if (row == nullptr) return nullptr;
-  for (const Variant<Word>& v : row->variants) {
-    if (!v.when.fpga.Empty() && v.when.Matches(firmwareVersion, fpgaVersion)) return &v;
-  }
-  return nullptr;
-}
-
-// The words of the base stage take no FPGA condition, and the sensor word's
-// variants change nothing but the Bayer phase: checked here once.
+// The words of the base stage take no FPGA condition, and the sensor word
+// none at all: checked here once.
 template <size_t N>
 constexpr bool FirmwareConditionsOnly(const PresetRow<uint32_t> (&rows)[N]) {
   for (const auto& row : rows) {
@@ -367,13 +362,47 @@ constexpr bool FirmwareConditionsOnly(const PresetRow<uint32_t> (&rows)[N]) {
   return true;
 }
 template <size_t N>
-constexpr bool BayerOnlyVariants(const PresetRow<uint32_t> (&rows)[N]) {
+constexpr bool WithoutVariants(const PresetRow<uint32_t> (&rows)[N]) {
   for (const auto& row : rows) {
     for (const auto& v : row.variants) {
-      if (v.when.Unused()) continue;
-      const bool fpgaOnly = v.when.firmware.Empty() && !v.when.fpga.Empty();
-      if (!fpgaOnly || ((v.value ^ row.value) & ~kBayerBits) != 0) return false;
+      if (!v.when.Unused()) return false;
     }
+  }
+  return true;
+}
+
+// A later generation's Bayer phase is told by the FPGA version, which the
+// library reads only from firmware that reports it (bmGetVersionStatus of
+// the firmware word). Every firmware version a phase variant names must
+// report it, or the library would keep the first phase of a camera that
+// sends the later one; and a variant belongs to a colour sensor whose first
+// phase it changes.
+constexpr bool ReportsFpgaVersion(int type, uint16_t firmware) {
+  DeviceCapability cap;
+  cap.m_FirmwareCap = BaseValue(RowFor(kFirmwareWords, type), firmware);
+  return cap.Has(CapField::bmGetVersionStatus);
+}
+constexpr bool ReportsFpgaVersionThroughout(int type, camera::VersionRange firmware) {
+  if (!ReportsFpgaVersion(type, firmware.first)) return false;
+  // The firmware word changes only where a range of its variants starts or ends.
+  for (const Variant<uint32_t>& v : RowFor(kFirmwareWords, type)->variants) {
+    for (size_t i = 0; i < v.when.firmware.count; ++i) {
+      const VersionSet::Range& range = v.when.firmware.ranges[i];
+      for (const uint32_t edge : {uint32_t{range.first}, uint32_t{range.last} + 1}) {
+        if (edge <= 0xFFFF && firmware.Has(static_cast<uint16_t>(edge)) &&
+            !ReportsFpgaVersion(type, static_cast<uint16_t>(edge))) {
+          return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+constexpr bool LaterBayerPhasesAreReadable() {
+  for (const camera::BayerPhaseVariant& v : camera::kBayerPhaseVariants) {
+    if (!HasPreset(v.deviceType) || !ReportsFpgaVersionThroughout(v.deviceType, v.firmware)) return false;
+    const uint32_t word = RowFor(kSensorWords, v.deviceType)->value;
+    if ((word & 1u) != 0 || (word & kBayerBits) >> 1 == v.phase) return false;
   }
   return true;
 }
@@ -393,7 +422,36 @@ static_assert(CoversEachPresetTypeOnce(kSensorWords) && CoversEachPresetTypeOnce
               CoversEachPresetTypeOnce(kFirmwareWords) && CoversEachPresetTypeOnce(kFpgaWords) &&
               CoversEachPresetTypeOnce(kPixelClocks));
 static_assert(FirmwareConditionsOnly(kHardwareWords) && FirmwareConditionsOnly(kFirmwareWords));
-static_assert(BayerOnlyVariants(kSensorWords));
+static_assert(WithoutVariants(kSensorWords) && LaterBayerPhasesAreReadable());
+
+// The EEPROM chip the hardware word names is the one the cameras carry, at
+// every firmware version: both change only where a range of a variant or
+// of the chip table starts or ends.
+constexpr bool EepromChipAgrees(int type, uint32_t firmware) {
+  if (firmware > 0xFFFF) return true;
+  DeviceCapability cap;
+  cap.m_HardwareCap = HasPreset(type) ? BaseValue(RowFor(kHardwareWords, type), static_cast<uint16_t>(firmware)) : 0;
+  return static_cast<int>(cap.Get(CapField::bmE2PRomType)) ==
+         camera::EepromChipOf(type, static_cast<uint16_t>(firmware));
+}
+constexpr bool EepromChipsAgree() {
+  for (int type = 0; type <= kLastPresetType; ++type) {
+    if (!EepromChipAgrees(type, 0)) return false;
+    if (HasPreset(type)) {
+      for (const Variant<uint32_t>& v : RowFor(kHardwareWords, type)->variants) {
+        for (size_t i = 0; i < v.when.firmware.count; ++i) {
+          const VersionSet::Range& range = v.when.firmware.ranges[i];
+          if (!EepromChipAgrees(type, range.first) || !EepromChipAgrees(type, range.last + 1u)) return false;
+        }
+      }
+    }
+    for (const camera::EepromChipRow& row : camera::kEepromChips) {
+      if (!EepromChipAgrees(type, row.firmware.first) || !EepromChipAgrees(type, row.firmware.last + 1u)) return false;
+    }
+  }
+  return true;
+}
+static_assert(EepromChipsAgree());
 
 }  // namespace
 
@@ -433,8 +491,8 @@ void ApplyFpgaPreset(DeviceCapability& cap, int deviceType, uint16_t firmwareVer
       }
     }
   }
-  if (const Variant<uint32_t>* bayer = FpgaVariant(RowFor(kSensorWords, deviceType), firmwareVersion, fpgaVersion)) {
-    cap.m_SensorCap = (cap.m_SensorCap & ~kBayerBits) | (bayer->value & kBayerBits);
+  if (const int phase = camera::LaterBayerPhase(deviceType, firmwareVersion, fpgaVersion); phase >= 0) {
+    cap.m_SensorCap = (cap.m_SensorCap & ~kBayerBits) | static_cast<uint32_t>(phase) << 1;
   }
   for (const ClockVariant& v : kPixelClockVariants) {
     if (v.types.Has(deviceType) && !v.when.fpga.Empty() && v.when.Matches(firmwareVersion, fpgaVersion)) {

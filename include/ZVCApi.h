@@ -259,7 +259,11 @@ ZVC_EXPORT int ZVC_GetADCResolution(int nIndex, int* pnResolution);
  * on a camera set up for 3D acquisition. A setter that answers an error
  * changed nothing: a multi-frame count the camera cannot take (another
  * count on a camera without the multi-frame register) is refused with -3
- * before anything is sent. A preview window set while a running preview
+ * before anything is sent, and so is an address mode the sensor cannot
+ * do (-3): a skip mode without its capability (ZVC_QueryFunction), and any
+ * mode but 0 in either direction on a sensor that reads every row and
+ * column of its window (IMX174, IMX250, IMX265, IMX287, IMX290 and the
+ * ISG sensors). A preview window set while a running preview
  * needs a restart for it (another size) stops and starts the preview
  * around the change, after a capture in progress; from a preview callback
  * such a window is refused with -6. */
@@ -443,8 +447,18 @@ ZVC_EXPORT int ZVC_AWAIBA_GetSplitSegment(int nIndex, bool* pbSplit);
  * A raw capture's buffer (ZVC_CaptureRawData, ZVC_StreamReadRawData and
  * ...Ex) holds width x height x bits per sample / 8 bytes
  * (ZVC_CaptureGetSizeExEx): the samples as the camera sends them, reduced
- * to 8 bits in its first half while an 8-bit format is chosen. Rows are
- * bottom-up. A colour capture answers 1 only with its image in the buffer:
+ * to 8 bits in its first half while an 8-bit format is chosen.
+ * Row order: a colour capture's image is bottom-up (its first row is the
+ * window's last) except where this says top-down: in formats 2 and 3 with
+ * filter mode 5 (the default), also when the format chosen is the one
+ * ZVC_GetImageFormat reported before; with no format chosen, in Bayer modes
+ * 4..7, 12..15 and 20..23, and, for 16-bit samples (16-bit transfer with
+ * no format), in Bayer modes 0..3, 8..11 and 16..19 instead. Raw data (the
+ * raw captures and stream reads, formats 0 and 6) comes as the camera sends
+ * it, top-down. ZVC_FLIP on turns each of these over (raw data only with
+ * no format or format 0 or 6 chosen); a monochrome camera starts with it
+ * on, so its images and raw data come bottom-up.
+ * A colour capture answers 1 only with its image in the buffer:
  * a window its demosaicing cannot convert (one column or row wide, of odd
  * size, or under 4 x 4 for the Laplacian filter) answers -1 and leaves the
  * buffer as it was, though raw captures of it work. A capture made while
@@ -699,8 +713,10 @@ ZVC_EXPORT int ZVC_QueryFunction(int nIndex, int nFunction, int* pInfo);
  * frame size there (16-bit transfer or a 16-bit image format, a preview
  * window of another size) answers -6 while that preview runs or is being
  * stopped. Once a stop has answered, no callback of that preview runs. The image is the
- * preview field of view, rows bottom-up, with the bit count of the preview
- * mode (8 raw; 24, 32 or 8 in colour by the Bayer mode). */
+ * preview field of view, its rows in the order of a capture without an
+ * image format (bottom-up in the default Bayer modes; see the capture
+ * exports), with the bit count of the preview mode (8 raw; 24, 32 or 8 in
+ * colour by the Bayer mode). */
 typedef void (*ZVC_PREVIEW_CALLBACK)(unsigned char* pImageData, int nWidth, int nHeight, int nBitCount,
                                      void* lpContext);
 typedef void (*ZVC_PREVIEW_CALLBACK_EX)(ZVC_HDC hDC, unsigned char* pImageData, int nWidth, int nHeight,
@@ -771,7 +787,9 @@ ZVC_EXPORT int ZVC_PreviewSetCallbackEx(int nIndex, ZVC_PREVIEW_CALLBACK_EX pCal
  * restarted around the change. On a colour camera the first such call hands
  * flip and mirror to the library: a flip or mirror the sensor was doing goes
  * on in software (ZVC_FLIP and ZVC_MIRROR keep their values), and the call
- * answers the sensor's code when it refused to stop it. */
+ * answers the sensor's code when it refused to stop it; each later call
+ * then asks the sensor again (and answers its code) until it stops, with
+ * flip and mirror as set meanwhile. */
 ZVC_EXPORT int ZVC_SetImageFormat(int nIndex, int nFormat);
 ZVC_EXPORT int ZVC_GetImageFormat(int nIndex, int* pImageFormat);
 /* The Bayer mode of the preview and of captures without an image format

@@ -83,7 +83,9 @@ class CaptureHost {
   virtual SensorOrientation Orientation() const = 0;
   // A colour camera's first image format: from then on the host flips and
   // mirrors, so the sensor stops doing it and its state goes on in the
-  // software flags. The code of a sensor write that failed, else 1.
+  // software flags. The code of a sensor write that failed, else 1; after a
+  // failure the next image format asks again, and the sensor only stops
+  // (the flags are the caller's by then).
   virtual int HandOrientationToHost() = 0;
   // The kept 12-to-8 table (4096 entries) the camera's LUT holds too.
   virtual const uint8_t* TwelveToEightTable() const = 0;
@@ -114,6 +116,7 @@ class CaptureRoad {
   // under the capture entry lock too, so a capture keeps one format.
   std::atomic<int> m_nFilterMode{5};           // demosaicing family (ZVC_FILTER_MODE)
   std::atomic<bool> m_bImageFormatSet{false};  // an image format was chosen: captures follow it from then on
+  bool m_bOrientationOnHost = false;            // the sensor handed its flip and mirror over (under m_csCatchRawData)
   std::atomic<int> m_nImageFormat{0};
   std::atomic<int> m_nPreviewMode{0};          // 0 raw, 1 colour
   int m_nDataDepth = 12;                       // significant bits of 16-bit samples

@@ -23,13 +23,19 @@ int CaptureRoad::SetImageFormat(int format) {
     // The preview thread reads the flag in its raw step.
     platform::CriticalSectionLock raw(m_csCatchRawData);
     // A flip or mirror the sensor was doing goes on in software: formats
-    // turn frames on the host, which would otherwise turn them twice.
-    if (!m_bImageFormatSet) handOver = m_Host.HandOrientationToHost();
+    // turn frames on the host, which would otherwise turn them twice. A
+    // hand-over the sensor refused is tried again by the next call.
+    if (!m_bOrientationOnHost) {
+      handOver = m_Host.HandOrientationToHost();
+      m_bOrientationOnHost = handOver == RET_SUCCESS;
+    }
     m_bImageFormatSet = true;  // also when nothing changes or the choice fails
   }
   if (format == m_nImageFormat) return handOver;
   // A running preview stops around the change and starts again after it.
+  // The scope decides again: a 3D start since the look above refuses here.
   PreviewChangeScope change(m_Host.PreviewOwner());
+  if (change.Code() != RET_SUCCESS) return change.Code();
   int ret = RET_SUCCESS;
   {
     platform::CriticalSectionLock api(m_csCaptureApi);

@@ -9,6 +9,7 @@
 #include "ZVCApi.h"
 #include "device/device.h"
 #include "pipeline/field_of_view_rules.h"
+#include "platform/driver/camera_variants.h"
 #include "sensors/exposure_lines.h"
 #include "sensors/sensor_group.h"
 #include "sensors/sensor_register_cache.h"
@@ -149,13 +150,17 @@ int ModeOfCode(uint8_t code) {
 
 bool Is1600Wide(int type) { return type == 64 || type == 65 || type == 83 || type == 84; }
 
-// Firmware of the 1600 x 1200 cameras that reads sub-sampled sizes 4 short.
-bool ReadsSubsampledSizesShort(const CDevice& d) {
-  if (!Is1600Wide(d.m_nDeviceType)) return false;
-  switch (d.m_wFirmwareVersion) {
-    case 0x0703: case 0x0720: case 0x0802: case 0x0803: return true;
-    default: return false;
-  }
+// What the size register holds short of a sub-sampled size on cameras whose
+// firmware keeps it so (0 elsewhere and at full resolution).
+int32_t HeldShortBy(const CDevice& d, int mode) {
+  return mode != 0 && camera::HoldsSubsampledSizesShort(d.m_nDeviceType, d.m_wFirmwareVersion)
+             ? camera::kSubsampledSizeHeldShortBy
+             : 0;
+}
+
+// A window whose sub-sampled sizes the size registers can hold.
+bool SizesHoldable(const CDevice& d, const SensorWindow& w) {
+  return w.width > HeldShortBy(d, w.colMode) && w.height > HeldShortBy(d, w.rowMode);
 }
 
 class Ev76c560 final : public SensorGroup {
@@ -235,9 +240,8 @@ class Ev76c560 final : public SensorGroup {
   int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
     const uint16_t codes = Get(d, kSubsampling);
     const int colMode = ModeOfCode(static_cast<uint8_t>(codes >> 8)), rowMode = ModeOfCode(codes & 0xFF);
-    const int32_t shortBy = ReadsSubsampledSizesShort(d) ? 4 : 0;
-    const int32_t colSize = (Get(d, kWidth) & kWindowBits) + (colMode != 0 ? shortBy : 0);
-    const int32_t rowSize = (Get(d, kHeight) & kWindowBits) + (rowMode != 0 ? shortBy : 0);
+    const int32_t colSize = (Get(d, kWidth) & kWindowBits) + HeldShortBy(d, colMode);
+    const int32_t rowSize = (Get(d, kHeight) & kWindowBits) + HeldShortBy(d, rowMode);
     const uint16_t frames = d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum;
     return Report(fov, DeriveFieldOfView((Get(d, kColStart) & kWindowBits) - kOffset, (Get(d, kRowStart) & kWindowBits) - kOffset,
                              colSize, rowSize, colMode, rowMode, frames,
@@ -254,6 +258,7 @@ class Ev76c560 final : public SensorGroup {
     }
     CutSizesToModes(w);
     ClampToGeometry(d.m_SensorGeometry, w);
+    if (!SizesHoldable(d, w)) return RET_PARAMERROR;
     if (frames != nullptr) {
       *frames = LimitFramesOfSize(d, *frames, w.width / AddressModeDivisor(w.colMode),
                                   w.height / AddressModeDivisor(w.rowMode));
@@ -263,7 +268,7 @@ class Ev76c560 final : public SensorGroup {
 
   int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
     if (sizeChanged != nullptr) *sizeChanged = 0;
-    if (!WindowInsideGeometry(d.m_SensorGeometry, w)) return RET_PARAMERROR;
+    if (!WindowInsideGeometry(d.m_SensorGeometry, w) || !SizesHoldable(d, w)) return RET_PARAMERROR;
     const int32_t colAddress = w.colStart + kOffset, rowAddress = w.rowStart + kOffset;
     SensorWriteBatch batch(d, kMap);
     uint8_t* resized = sizeChanged;  // raised by a write of the sub-sampling or the sizes that was sent
@@ -275,8 +280,10 @@ class Ev76c560 final : public SensorGroup {
     if (int ret = Write(d, kSubsampling, withCode(w.colMode, 8), resized); ret != RET_SUCCESS) return ret;
     if (int ret = Write(d, kColStart, static_cast<uint32_t>(colAddress)); ret != RET_SUCCESS) return ret;
     if (int ret = Write(d, kRowStart, static_cast<uint32_t>(rowAddress)); ret != RET_SUCCESS) return ret;
-    if (int ret = Write(d, kWidth, static_cast<uint32_t>(w.width), resized); ret != RET_SUCCESS) return ret;
-    return Write(d, kHeight, static_cast<uint32_t>(w.height), resized);
+    // Sizes as the firmware holds them: the read adds back what it keeps short.
+    const int32_t width = w.width - HeldShortBy(d, w.colMode), height = w.height - HeldShortBy(d, w.rowMode);
+    if (int ret = Write(d, kWidth, static_cast<uint32_t>(width), resized); ret != RET_SUCCESS) return ret;
+    return Write(d, kHeight, static_cast<uint32_t>(height), resized);
   }
 
   // ---- gains: one analog gain on a monochrome camera, digital gains per colour otherwise

@@ -58,12 +58,15 @@ int CDevice::HandOrientationToHost() {
   RegisterScope registers(Locks());
   const SensorGroup* g = SensorGroupOf(m_nDeviceType);
   if (g == nullptr || m_Cap.Has(CapField::bmMono)) return RET_SUCCESS;
-  // The flag keeps what the sensor did; the sensor's bit is cleared.
+  // The flag keeps what the sensor did; the sensor's bit is cleared. Asked
+  // again after the sensor refused, the flag stays as the caller has set it
+  // since the format was chosen.
+  const bool again = m_Capture.m_bImageFormatSet;
   const auto handOver = [&](CapField bit, int (SensorGroup::*read)(const CDevice&, int32_t*) const,
                             int (SensorGroup::*write)(CDevice&, bool) const, bool& soft) -> int {
     int32_t on = 0;
     if (!m_Cap.Has(bit) || (g->*read)(*this, &on) != RET_SUCCESS || on == 0) return RET_SUCCESS;
-    soft = true;
+    if (!again) soft = true;
     const int ret = (g->*write)(*this, false);
     if (ret != RET_SUCCESS) {
       LogPrint(9, " ===== ERROR:  CDevice::HandOrientationToHost the sensor kept its %s! ( Return = %d )",

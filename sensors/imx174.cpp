@@ -43,8 +43,8 @@ uint16_t LineLength(int deviceType, uint16_t width) {
 }
 
 // Column start down to 8 and width up to 8, row start down to 2 and height
-// up to 2; only the column mode needs a capability.
-const SonySplitModel kModel{kMap, {0, 0, 96, 2, 1936, 1216}, 38, LineLength, {8, 2, false, false},
+// up to 2; full resolution only (the sensor reads no address mode).
+const SonySplitModel kModel{kMap, {0, 0, 96, 2, 1936, 1216}, 38, LineLength, {8, 2, false},
                             "IMX174_SetExposureLines"};
 
 void RunFollowUps(CDevice& d, unsigned& pending) { RunSonySplitFollowUps(d, pending, kModel); }

@@ -78,11 +78,11 @@ uint16_t Imx265Line(int, uint16_t width) { return std::max<uint16_t>(static_cast
 
 constexpr SensorGeometry kImx250Geometry{0, 0, 4, 4, 2464, 2056};
 // Types 94, 95: column start down, width up to 4; 104, 105: to 8; rows to 4.
-const SonySplitModel kImx250Narrow{kMap250, kImx250Geometry, 38, Imx250NarrowLine, {4, 4, false, true}, nullptr};
-const SonySplitModel kImx250Wide{kMap250, kImx250Geometry, 38, Imx250WideLine, {8, 4, false, true}, nullptr};
+const SonySplitModel kImx250Narrow{kMap250, kImx250Geometry, 38, Imx250NarrowLine, {4, 4, false}, nullptr};
+const SonySplitModel kImx250Wide{kMap250, kImx250Geometry, 38, Imx250WideLine, {8, 4, false}, nullptr};
 // IMX265 and IMX287: starts and sizes all up to 4.
-const SonySplitModel kImx265{kMap265, {0, 0, 260, 4, 2064, 1544}, 32, Imx265Line, {4, 4, true, true}, nullptr};
-const SonySplitModel kImx287{kMap287, {0, 0, 260, 4, 728, 544}, 42, nullptr, {4, 4, true, true}, nullptr};
+const SonySplitModel kImx265{kMap265, {0, 0, 260, 4, 2064, 1544}, 32, Imx265Line, {4, 4, true}, nullptr};
+const SonySplitModel kImx287{kMap287, {0, 0, 260, 4, 728, 544}, 42, nullptr, {4, 4, true}, nullptr};
 
 const SonySplitModel& ModelOfType(int deviceType) {
   switch (deviceType) {

@@ -143,7 +143,7 @@ class Imx290 final : public SensorGroup {
   }
 
   int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
-    if (!AddressModeAllowed(d.m_Cap, w.colMode)) return RET_NOTSUPPORT;
+    if (const int ret = FullResolutionOnly(w.colMode, w.rowMode); ret != RET_SUCCESS) return ret;
     w.colStart = AlignUp(w.colStart, 4);
     w.width = AlignUp(w.width, 4);
     w.rowStart = AlignUp(w.rowStart, 4);

@@ -234,8 +234,7 @@ class Isg final : public SensorGroup {
   }
 
   int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
-    // The sensor reads no mode: only the column mode needs the camera's skip capability.
-    if (!AddressModeAllowed(d.m_Cap, w.colMode)) return RET_NOTSUPPORT;
+    if (const int ret = FullResolutionOnly(w.colMode, w.rowMode); ret != RET_SUCCESS) return ret;
     w.colStart = Align(w.colStart, m.steps.colStart);
     w.width = Align(w.width, m.steps.width);
     w.rowStart = Align(w.rowStart, m.steps.rowStart);

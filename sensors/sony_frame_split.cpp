@@ -175,15 +175,12 @@ int SonyFrameSplitGroup::GetFieldOfView(const CDevice& d, FieldOfView* fov) cons
 
 int SonyFrameSplitGroup::CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const {
   const SonySplitWindowRule& rule = ModelOf(d).window;
-  // The sensor reads no mode; a skip mode still needs its capability.
-  if (!AddressModeAllowed(d.m_Cap, w.colMode)) return RET_NOTSUPPORT;
-  if (rule.rowModeChecked && !AddressModeAllowed(d.m_Cap, w.rowMode)) return RET_NOTSUPPORT;
+  if (const int ret = FullResolutionOnly(w.colMode, w.rowMode); ret != RET_SUCCESS) return ret;
   w.colStart = rule.startsUp ? AlignUp(w.colStart, rule.colStep) : AlignDown(w.colStart, rule.colStep);
   w.rowStart = rule.startsUp ? AlignUp(w.rowStart, rule.rowStep) : AlignDown(w.rowStart, rule.rowStep);
   w.width = AlignUp(w.width, rule.colStep);
   w.height = AlignUp(w.height, rule.rowStep);
   ClampToGeometry(d.m_SensorGeometry, w);
-  // The sensor reads every row and column whatever the modes.
   if (frames != nullptr) *frames = LimitFramesOfSize(d, *frames, w.width, w.height);
   return RET_SUCCESS;
 }

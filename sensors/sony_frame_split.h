@@ -32,11 +32,10 @@ enum SonySplitFollowUp : unsigned {
 };
 
 // How a group fits a window: starts aligned down (or all four values up)
-// to their steps, sizes up; whether the row mode needs its capability too.
+// to their steps, sizes up. The sensor reads no address mode.
 struct SonySplitWindowRule {
   int32_t colStep, rowStep;
   bool startsUp;
-  bool rowModeChecked;
 };
 
 struct SonySplitModel {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "ZVCApi.h"
 #include "device/capability.h"
 #include "pipeline/field_of_view.h"
 
@@ -20,6 +21,15 @@ inline bool AddressModeAllowed(const DeviceCapability& cap, int mode) {
     case 4: return cap.Has(CapField::bmSkip8);
     default: return true;
   }
+}
+
+// A sensor that reads every row and column of its window whatever the
+// modes can deliver none of them but full resolution: the capture record
+// would take a skipped frame's size from a frame that comes whole, and a
+// capture would answer 1 with the top of the window. Any other mode is
+// refused (-3), a skip mode without its capability bit as well.
+inline int FullResolutionOnly(int colMode, int rowMode) {
+  return colMode == 0 && rowMode == 0 ? RET_SUCCESS : RET_NOTSUPPORT;
 }
 
 // The nearest multiple of step (> 0) at or below / at or above value, kept

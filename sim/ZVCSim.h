@@ -167,8 +167,12 @@ ZVCSIM_API void ZVCSim_JournalClear(void);
  * EEPROM. One store per identity (device type, serial, firmware version):
  * a camera plugged again with the same identity finds its EEPROM as it left
  * it; cameras plugged at the same time with the same identity share it.
- * ZVCSim_Reset forgets every store. A new store is of type 0 until
- * ZVCSim_SetEepromType picks another chip, which starts with its own
+ * ZVCSim_Reset forgets every store. A new store is of the chip the
+ * camera's device type carries with that firmware (the EEPROM type of the
+ * library's capability presets: type 1 for device types 52 to 59, 62 to 65,
+ * 86 and most of the newer types, 2 for the older CCD and several CMOS
+ * types, 0 for the rest) until ZVCSim_SetEepromType picks another chip;
+ * a chip starts with its own
  * factory content: zero everywhere except the serial byte at the last
  * address (0x1FFF, 0x3FFFF, 0x3FFF); on types 1 and 2 white-balance gains
  * of 1.0 (0x1000) and the identity colour matrix (at 0x3F000 / 0x3A00); on
@@ -324,6 +328,12 @@ ZVCSIM_API int ZVCSim_SetFramePeriodClock(int path, uint32_t stepsPerSecond, int
  * clocks, reported here as clocks). -1 without a camera or a model of its
  * exposure. */
 ZVCSIM_API int ZVCSim_GetSensorExposure(int path, uint32_t* lines, uint32_t* lineClocks);
+
+/* The filter phase of the camera's sensor, as its frames are sampled
+ * through it with the readout neither flipped nor mirrored: 0 BGGR, 1 GRBG,
+ * 2 RGGB, 3 GBRG, or -1 for a monochrome sensor. 1, or -1 without a
+ * camera, for a camera without a sensor model or for a null pointer. */
+ZVCSIM_API int ZVCSim_GetBayerPhase(int path, int* phase);
 
 /* The dark-level offset of segment 0..3 of a line-scan camera (-255..255,
  * default 0); it stays when the camera reboots. */

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "platform/driver/camera_variants.h"
 #include "frame_reads.h"
 
 namespace zvcsim {
@@ -45,7 +46,10 @@ std::shared_ptr<SimCamera> CameraOf(Driver& d, ZVCDrvHandle handle, uint32_t* er
 void PlugSlot(Driver& d, int path, const CameraConfig& config) {
   const CameraIdentity& id = config.identity;
   std::shared_ptr<Eeprom>& store = d.eeproms[IdentityKey{id.deviceType, id.serial, id.firmwareVersion}];
-  if (!store) store = std::make_shared<Eeprom>(Eeprom::Fresh(0, static_cast<uint8_t>(id.serial)));
+  if (!store) {
+    const int chip = zvc::camera::EepromChipOf(id.deviceType, static_cast<uint16_t>(id.firmwareVersion));
+    store = std::make_shared<Eeprom>(Eeprom::Fresh(chip, static_cast<uint8_t>(id.serial)));
+  }
   d.slots[path].camera = std::make_shared<SimCamera>(config, store);
 }
 

@@ -1,5 +1,6 @@
 #include "sensor_profile.h"
 
+#include "platform/driver/camera_variants.h"
 #include "sim_camera.h"
 
 #include <cmath>
@@ -80,9 +81,11 @@ const SensorProfile* SensorProfileFor(int deviceType) {
 }
 
 int SensorBayerPhase(const SimCamera& camera, const SensorProfile& profile) {
-  const bool laterGeneration = (camera.Identity().fpgaVersion >> 8) >= 1;
-  return laterGeneration && profile.laterBayerPhase != SensorProfile::kSameBayerPhase ? profile.laterBayerPhase
-                                                                                       : profile.bayerPhase;
+  if (profile.bayerPhase < 0) return profile.bayerPhase;
+  const CameraIdentity& id = camera.Identity();
+  const int later = zvc::camera::LaterBayerPhase(id.deviceType, static_cast<uint16_t>(id.firmwareVersion),
+                                                 static_cast<uint16_t>(id.fpgaVersion));
+  return later >= 0 ? later : profile.bayerPhase;
 }
 
 bool SensorHasRegister(const SimCamera& camera, uint16_t address) {

@@ -65,17 +65,15 @@ struct SensorProfile {
   std::vector<std::pair<uint16_t, uint16_t>> powerOn;  // register, value
   SensorWindowRegisters window;
   int bitDepth;    // significant bits of a 16-bit sample
-  int bayerPhase;  // 0 BGGR, 1 GRBG, 2 RGGB, 3 GBRG; -1 for a monochrome sensor
+  // 0 BGGR, 1 GRBG, 2 RGGB, 3 GBRG; -1 for a monochrome sensor. The first
+  // generation's: later ones of some device types differ (SensorBayerPhase).
+  int bayerPhase;
   // Exposure in lines = (extra frames + 1) x frame length - shutter line.
   uint16_t frameLength, shutterLine, extraFrames, lineLength;
   // The readout direction: the register and its flip (rows) and mirror
   // (columns) bits.
   uint16_t readoutRegister = 0;
   uint16_t flipBit = 0, mirrorBit = 0;
-  // The Bayer phase of the camera generation from FPGA major 1 on, where
-  // it differs; kSameBayerPhase where it does not.
-  static constexpr int kSameBayerPhase = -2;
-  int laterBayerPhase = kSameBayerPhase;
   // A flip or mirror that keeps the filter phase: the sensor moves its
   // readout by one row or column.
   bool flipKeepsPhase = false, mirrorKeepsPhase = false;
@@ -100,7 +98,8 @@ const SensorProfile* Group1SensorProfileFor(int deviceType);
 // line-scan cameras (line_scan_profile.cpp), or null.
 const SensorProfile* CcdSensorProfile(int deviceType);
 const SensorProfile* LineScanSensorProfile(int deviceType);
-// The Bayer phase the camera's sensor has (-1 monochrome).
+// The Bayer phase the camera's sensor has (-1 monochrome): its generation's,
+// by the table the library sets cameras up by.
 int SensorBayerPhase(const SimCamera& camera, const SensorProfile& profile);
 // Whether the camera's sensor has a register.
 bool SensorHasRegister(const SimCamera& camera, uint16_t address);

@@ -218,11 +218,10 @@ struct Readout {
   uint16_t reg, flip, mirror;
 };
 
-SensorProfile Make(const char* name, const Registers& registers, int bitDepth, int phase, int laterPhase,
-                   Readout readout, bool keepsPhase, float clockMHz, const SensorModel* model) {
+SensorProfile Make(const char* name, const Registers& registers, int bitDepth, int phase, Readout readout,
+                   bool keepsPhase, float clockMHz, const SensorModel* model) {
   SensorProfile p{name, registers, {0, 0, 0, 0, 0, 0}, bitDepth, phase, 0, 0, 0, 0,
                   readout.reg, readout.flip, readout.mirror};
-  p.laterBayerPhase = laterPhase;
   p.flipKeepsPhase = p.mirrorKeepsPhase = keepsPhase;
   p.strictRegisters = true;
   p.pixelClockMHz = clockMHz;
@@ -230,7 +229,6 @@ SensorProfile Make(const char* name, const Registers& registers, int bitDepth, i
   return p;
 }
 
-constexpr int kSame = SensorProfile::kSameBayerPhase;
 constexpr Readout kMt9m001Readout{32, 0x8000, 0};
 constexpr Readout kReadMode2{32, 0x8000, 0x4000};
 constexpr Readout kMt9v034Readout{13, 0x10, 0x20};
@@ -240,45 +238,43 @@ constexpr Readout kNoReadout{0, 0, 0};
 
 const SensorProfile* Group1SensorProfileFor(int deviceType) {
   auto mt9m001 = [](int phase, bool keeps) {
-    SensorProfile p = Make("MT9M001", kMt9m001Registers, 10, phase, kSame, kMt9m001Readout, keeps, 48, &kMt9m001);
+    SensorProfile p = Make("MT9M001", kMt9m001Registers, 10, phase, kMt9m001Readout, keeps, 48, &kMt9m001);
     p.response = &kMt9m001Response;
     return p;
   };
-  auto cmos2592 = [](int phase, int later, bool keeps, float mhz) {
-    return Make("CMOS2592", kCmos2592Registers, 12, phase, later, kReadMode2, keeps, mhz, &kCmos2592);
+  auto cmos2592 = [](int phase, bool keeps, float mhz) {
+    return Make("CMOS2592", kCmos2592Registers, 12, phase, kReadMode2, keeps, mhz, &kCmos2592);
   };
-  auto cmos2048 = [](int phase, int later) {
-    return Make("CMOS2048", kCmos2048Registers, 10, phase, later, kReadMode2, false, 48, &kCmos2048);
+  auto cmos2048 = [](int phase) {
+    return Make("CMOS2048", kCmos2048Registers, 10, phase, kReadMode2, false, 48, &kCmos2048);
   };
-  auto mt9v034 = [](int phase, int later, bool keeps) {
-    return Make("MT9V034", kMt9v034Registers, 10, phase, later, kMt9v034Readout, keeps, 27, &kMt9v034);
+  auto mt9v034 = [](int phase, bool keeps) {
+    return Make("MT9V034", kMt9v034Registers, 10, phase, kMt9v034Readout, keeps, 27, &kMt9v034);
   };
   static const SensorProfile kMt9m001Colour = mt9m001(kRggb, false), kMt9m001Mono = mt9m001(kMono, false),
                              kMt9m001MonoKeeping = mt9m001(kMono, true), kMt9m001Plain = mt9m001(kBggr, false);
-  static const SensorProfile kCmos2592Grbg = cmos2592(kGrbg, kSame, false, 48),
-                             kCmos2592Fast = cmos2592(kGrbg, kRggb, false, 96),
-                             kCmos2592FastRggb = cmos2592(kRggb, kSame, false, 96),
-                             kCmos2592Mono = cmos2592(kMono, kSame, false, 48),
-                             kCmos2592FastMono = cmos2592(kMono, kSame, false, 96),
-                             kCmos2592MonoKeeping = cmos2592(kMono, kSame, true, 48),
-                             kCmos2592Plain = cmos2592(kBggr, kSame, false, 48);
-  static const SensorProfile kCmos2048GrbgLaterRggb = cmos2048(kGrbg, kRggb), kCmos2048Grbg = cmos2048(kGrbg, kSame),
-                             kCmos2048Rggb = cmos2048(kRggb, kSame), kCmos2048Plain = cmos2048(kBggr, kSame);
-  static const SensorProfile kMt9v034LaterGbrg = mt9v034(kBggr, kGbrg, false),
-                             kMt9v034Mono = mt9v034(kMono, kSame, false),
-                             kMt9v034Keeping = mt9v034(kGbrg, kSame, true),
-                             kMt9v034Plain = mt9v034(kBggr, kSame, false);
+  // The first generation's phases; later generations of some types differ
+  // (SensorBayerPhase).
+  static const SensorProfile kCmos2592Grbg = cmos2592(kGrbg, false, 48), kCmos2592Fast = cmos2592(kGrbg, false, 96),
+                             kCmos2592FastRggb = cmos2592(kRggb, false, 96),
+                             kCmos2592Mono = cmos2592(kMono, false, 48),
+                             kCmos2592FastMono = cmos2592(kMono, false, 96),
+                             kCmos2592MonoKeeping = cmos2592(kMono, true, 48),
+                             kCmos2592Plain = cmos2592(kBggr, false, 48);
+  static const SensorProfile kCmos2048Grbg = cmos2048(kGrbg), kCmos2048Rggb = cmos2048(kRggb),
+                             kCmos2048Plain = cmos2048(kBggr);
+  static const SensorProfile kMt9v034Colour = mt9v034(kBggr, false), kMt9v034Mono = mt9v034(kMono, false),
+                             kMt9v034Keeping = mt9v034(kGbrg, true);
   static const SensorProfile kCmos1280Colour =
-      Make("CMOS1280", kCmos1280Registers, 10, kGrbg, kSame, kNoReadout, false, 48, &kCmos1280);
+      Make("CMOS1280", kCmos1280Registers, 10, kGrbg, kNoReadout, false, 48, &kCmos1280);
   static const SensorProfile kCmos1280Mono =
-      Make("CMOS1280", kCmos1280Registers, 10, kMono, kSame, kNoReadout, false, 48, &kCmos1280);
-  static const SensorProfile kTestCamProfile = Make("TestCam", {}, 8, kBggr, kSame, kNoReadout, false, 0, &kTestCam);
+      Make("CMOS1280", kCmos1280Registers, 10, kMono, kNoReadout, false, 48, &kCmos1280);
+  static const SensorProfile kTestCamProfile = Make("TestCam", {}, 8, kBggr, kNoReadout, false, 0, &kTestCam);
   switch (deviceType) {
     case 0: case 4: case 33: case 66: return &kMt9m001Colour;
     case 1: case 5: case 34: case 67: case 76: return &kMt9m001Mono;
     case 39: return &kMt9m001MonoKeeping;
     case 38: return &kMt9m001Plain;
-    // Types 10 and 35 report no FPGA version: their cameras keep the first phase.
     case 8: case 10: case 41: return &kCmos2592Grbg;
     case 52: return &kCmos2592Fast;
     case 72: return &kCmos2592FastRggb;
@@ -286,14 +282,12 @@ const SensorProfile* Group1SensorProfileFor(int deviceType) {
     case 53: case 73: return &kCmos2592FastMono;
     case 32: case 42: return &kCmos2592MonoKeeping;
     case 31: case 77: case 78: return &kCmos2592Plain;
-    case 3: case 7: return &kCmos2048GrbgLaterRggb;
-    case 35: case 40: return &kCmos2048Grbg;
+    case 3: case 7: case 35: case 40: return &kCmos2048Grbg;
     case 68: return &kCmos2048Rggb;
     case 30: return &kCmos2048Plain;
-    case 36: return &kMt9v034LaterGbrg;
+    case 28: case 29: case 36: return &kMt9v034Colour;
     case 37: case 61: return &kMt9v034Mono;
     case 60: return &kMt9v034Keeping;
-    case 28: case 29: return &kMt9v034Plain;
     case 56: return &kCmos1280Colour;
     case 57: return &kCmos1280Mono;
     case 110: return &kTestCamProfile;

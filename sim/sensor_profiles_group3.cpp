@@ -4,6 +4,7 @@
 // direction are, and the filter pattern of each colour device type.
 #include <cstdint>
 
+#include "platform/driver/camera_variants.h"
 #include "sensor_profile.h"
 #include "sim_camera.h"
 
@@ -55,24 +56,20 @@ Registers Ar0130PowerOn(uint16_t colOffset, uint16_t rowOffset) {
   };
 }
 
-constexpr int kSame = SensorProfile::kSameBayerPhase;
-
-// `later`: the filter phase of the camera generation from FPGA major 1 on.
-SensorProfile StartEndProfile(const char* name, Registers powerOn, int bayer, int later) {
+SensorProfile StartEndProfile(const char* name, Registers powerOn, int bayer) {
   SensorProfile p{name, std::move(powerOn), {}, 12, bayer, 0, 0, 0, 0, 0x3040, 0x8000, 0x4000};
-  p.laterBayerPhase = later;
   p.model = &kStartEndWindowModel;
   return p;
 }
 
 SensorProfile Ar0130Profile(int bayer) {
-  SensorProfile p = StartEndProfile("AR0130", Ar0130PowerOn(0, 2), bayer, kSame);
+  SensorProfile p = StartEndProfile("AR0130", Ar0130PowerOn(0, 2), bayer);
   p.flipKeepsPhase = p.mirrorKeepsPhase = true;
   return p;
 }
 
-SensorProfile Mt9m031Profile(int bayer, int later = kSame) {
-  SensorProfile p = StartEndProfile("MT9M031", Ar0130PowerOn(2, 4), bayer, later);
+SensorProfile Mt9m031Profile(int bayer) {
+  SensorProfile p = StartEndProfile("MT9M031", Ar0130PowerOn(2, 4), bayer);
   p.flipKeepsPhase = p.mirrorKeepsPhase = true;
   return p;
 }
@@ -94,8 +91,8 @@ bool Cmos4608Window(const SimCamera& camera, uint32_t* width, uint32_t* height) 
 }
 constexpr SensorModel kCmos4608WindowModel{Cmos4608Window, nullptr, nullptr, false, CoarseExposure};
 
-SensorProfile Cmos4608Profile(const Registers& powerOn, int bayer, int later = kSame) {
-  SensorProfile p = StartEndProfile("CMOS4608", powerOn, bayer, later);
+SensorProfile Cmos4608Profile(const Registers& powerOn, int bayer) {
+  SensorProfile p = StartEndProfile("CMOS4608", powerOn, bayer);
   p.model = &kCmos4608WindowModel;
   return p;
 }
@@ -111,15 +108,23 @@ uint32_t SubsamplingDivisor(uint8_t code) {
   }
 }
 
+// Some firmware of the 1600 x 1200 cameras holds a sub-sampled size 4 short
+// of the window it sends.
 bool Ev76c560Window(const SimCamera& camera, uint32_t* width, uint32_t* height) {
   const uint16_t codes = camera.sensor.Get(0x1A);
-  *width = (camera.sensor.Get(0x15) & 0x7FFu) / SubsamplingDivisor(static_cast<uint8_t>(codes >> 8));
-  *height = (camera.sensor.Get(0x13) & 0x7FFu) / SubsamplingDivisor(static_cast<uint8_t>(codes & 0xFF));
+  const CameraIdentity& id = camera.Identity();
+  const bool heldShort = zvc::camera::HoldsSubsampledSizesShort(id.deviceType, static_cast<uint16_t>(id.firmwareVersion));
+  const auto sent = [&](uint16_t sizeRegister, uint8_t code) {
+    const uint32_t held = camera.sensor.Get(sizeRegister) & 0x7FFu, divisor = SubsamplingDivisor(code);
+    return (divisor > 1 && heldShort ? held + zvc::camera::kSubsampledSizeHeldShortBy : held) / divisor;
+  };
+  *width = sent(0x15, static_cast<uint8_t>(codes >> 8));
+  *height = sent(0x13, static_cast<uint8_t>(codes & 0xFF));
   return *width > 0 && *height > 0;
 }
 constexpr SensorModel kEv76c560WindowModel{Ev76c560Window, nullptr, nullptr, false};
 
-SensorProfile Ev76c560Profile(uint16_t width, uint16_t height, int bayer, int later = kSame) {
+SensorProfile Ev76c560Profile(uint16_t width, uint16_t height, int bayer) {
   Registers powerOn = {
       {0x04, 0x0123}, {0x06, 0},  {0x07, 0},     {0x08, 0x1810}, {0x09, 0}, {0x0A, 0}, {0x0B, 0},
       {0x0E, 245},  // about 10 ms at 57 MHz
@@ -127,7 +132,6 @@ SensorProfile Ev76c560Profile(uint16_t width, uint16_t height, int bayer, int la
       {0x36, 0x2020}, {0x37, 0x2020}, {0x49, 0}, {0x76, 0}, {0x3A, 0x40},
   };
   SensorProfile p{"EV76C560", std::move(powerOn), {}, 10, bayer, 0, 0, 0, 0, 0x07, 0x0040, 0x0080};
-  p.laterBayerPhase = later;
   p.model = &kEv76c560WindowModel;
   return p;
 }
@@ -196,53 +200,43 @@ SensorProfile Isg4006Profile(int bayer) {
 }  // namespace
 
 const SensorProfile* Group3SensorProfileFor(int deviceType) {
-  // The filter phase of each colour type (and of its later generation);
-  // types that carry no sensor description are colour BGGR. Type 25 of
-  // FPGA major 1 (GRBG) is not modelled: its later phase is the one from
-  // major 2 on.
+  // The filter phase of each colour type's first generation (later ones of
+  // some types differ: SensorBayerPhase); types that carry no sensor
+  // description are colour BGGR.
   static const SensorProfile kAr0130[] = {Ar0130Profile(kGrbg), Ar0130Profile(kMono)};
-  static const SensorProfile kMt9m031[] = {Mt9m031Profile(kGrbg, kRggb), Mt9m031Profile(kMono),
-                                           Mt9m031Profile(kGrbg)};
+  static const SensorProfile kMt9m031[] = {Mt9m031Profile(kGrbg), Mt9m031Profile(kMono)};
   static const SensorProfile kEv76c560[] = {
-      Ev76c560Profile(1280, 1024, kBggr, kGbrg), Ev76c560Profile(1280, 1024, kMono),
-      Ev76c560Profile(1600, 1200, kBggr, kGbrg), Ev76c560Profile(1600, 1200, kMono),
-      Ev76c560Profile(1280, 1024, kBggr),        Ev76c560Profile(1600, 1200, kBggr)};
+      Ev76c560Profile(1280, 1024, kBggr), Ev76c560Profile(1280, 1024, kMono),
+      Ev76c560Profile(1600, 1200, kBggr), Ev76c560Profile(1600, 1200, kMono)};
   static const SensorProfile kIsg[] = {Isg1307Profile(kGbrg),  Isg1307Profile(kMono), Isg4006aProfile(kGbrg),
                                        Isg4006aProfile(kMono), Isg4006Profile(kRggb), Isg4006Profile(kMono)};
   // Three frame sizes.
   static const Registers k3488 = Cmos4608PowerOn(0, 8, 3488, 2616), k3856 = Cmos4608PowerOn(8, 8, 3856, 2764),
                          k4608 = Cmos4608PowerOn(8, 32, 4608, 3288);
   static const SensorProfile kCmos4608[] = {
-      Cmos4608Profile(k3488, kBggr),        Cmos4608Profile(k3488, kBggr, kRggb), Cmos4608Profile(k3856, kBggr),
-      Cmos4608Profile(k3856, kGrbg, kRggb), Cmos4608Profile(k3856, kGrbg),        Cmos4608Profile(k4608, kGrbg, kRggb),
-      Cmos4608Profile(k4608, kBggr),        Cmos4608Profile(k4608, kGrbg),
+      Cmos4608Profile(k3488, kBggr), Cmos4608Profile(k3856, kBggr), Cmos4608Profile(k3856, kGrbg),
+      Cmos4608Profile(k4608, kGrbg), Cmos4608Profile(k4608, kBggr),
   };
   switch (deviceType) {
     case 17: return &kAr0130[0];
     case 18: return &kAr0130[1];
-    case 62: return &kMt9m031[0];
+    case 62: case 79: return &kMt9m031[0];
     case 63: case 80: return &kMt9m031[1];
-    case 79: return &kMt9m031[2];
-    case 58: return &kEv76c560[0];
+    case 58: case 81: case 82: return &kEv76c560[0];
     case 59: return &kEv76c560[1];
-    case 64: return &kEv76c560[2];
+    case 64: case 83: case 84: return &kEv76c560[2];
     case 65: return &kEv76c560[3];
-    case 81: case 82: return &kEv76c560[4];
-    case 83: case 84: return &kEv76c560[5];
     case 117: return &kIsg[0];
     case 118: return &kIsg[1];
     case 111: return &kIsg[2];
     case 112: return &kIsg[3];
     case 108: return &kIsg[4];
     case 109: return &kIsg[5];
-    case 13: case 43: return &kCmos4608[0];
-    case 25: return &kCmos4608[1];
-    case 14: case 44: case 75: return &kCmos4608[2];
-    case 26: return &kCmos4608[3];
-    case 54: return &kCmos4608[4];
-    case 27: return &kCmos4608[5];
-    case 45: return &kCmos4608[6];
-    case 55: case 74: return &kCmos4608[7];
+    case 13: case 25: case 43: return &kCmos4608[0];
+    case 14: case 44: case 75: return &kCmos4608[1];
+    case 26: case 54: return &kCmos4608[2];
+    case 27: case 55: case 74: return &kCmos4608[3];
+    case 45: return &kCmos4608[4];
     default: return nullptr;  // 15 and 16 are CMOS4608 types the library refuses
   }
 }

@@ -257,6 +257,16 @@ int ZVCSim_GetSensorExposure(int path, uint32_t* lines, uint32_t* lineClocks) {
   });
 }
 
+int ZVCSim_GetBayerPhase(int path, int* phase) {
+  if (phase == nullptr) return -1;
+  return OnCamera(path, [&](Driver&, SimCamera& camera) {
+    const SensorProfile* profile = SensorProfileFor(camera.Identity().deviceType);
+    if (profile == nullptr) return -1;
+    *phase = SensorBayerPhase(camera, *profile);
+    return 1;
+  });
+}
+
 int ZVCSim_SetScene(int path, int scene, uint32_t rgb) {
   if (scene < ZVCSIM_SCENE_PATTERN || scene > ZVCSIM_SCENE_LASER || rgb > 0xFFFFFF) return -1;
   return OnCamera(path, [&](Driver&, SimCamera& camera) {

@@ -78,6 +78,17 @@ TEST_F(Exports3D, InitalSetsUpEvery3DCameraAndAnswersTheLastCamerasCode) {
   EXPECT_FALSE(is3D[1]);
 }
 
+// A 2D camera as it comes: its EEPROM is the chip its presets name (type 1
+// on device type 86), which holds no run parameters.
+TEST_F(Exports3D, InitalOnA2DCameraFindsNoRunParameters) {
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 9, 0x1418, 0x1803), 1);
+  EXPECT_EQ(ZVC3D_Inital(), -9);
+  bool is3D = true;
+  EXPECT_EQ(ZVC3D_Is3DCamera(0, &is3D), 1);
+  EXPECT_FALSE(is3D);
+  EXPECT_EQ(ZVC_CaptureSetFieldOfView(0, 0, 0, 128, 64, 0, 0), 1) << "no 3D set-up holds the window";
+}
+
 TEST_F(Exports3D, FamilyRulesBeforeInitialisationAndWithoutSetUp) {
   Plug3DCamera(0);
   int count = 77, cols = -1, rows = -1, range[3] = {};

@@ -137,6 +137,49 @@ TEST_F(SensorState, Cmos3096ReadoutModeSurvivesAReopen) {
   }
 }
 
+// EV76C560 cameras of 1600 x 1200 whose firmware holds a sub-sampled size
+// 4 short of the window it sends: a window set, re-opened and read back is
+// the one that was set, and it captures before and after.
+TEST_F(SensorState, Ev76c560SubsampledWindowSurvivesAReopen) {
+  constexpr int kType = 64, kWindowWidth = 800, kWindowHeight = 600;
+  constexpr uint16_t kWidthRegister = 0x15, kHeightRegister = 0x13;
+  struct Case {
+    int firmware, colMode, rowMode;
+    uint16_t heldWidth, heldHeight;  // what the size registers hold
+  };
+  const Case cases[] = {
+      {0x0703, 1, 1, 796, 596}, {0x0720, 1, 1, 796, 596}, {0x0802, 1, 1, 796, 596}, {0x0803, 1, 1, 796, 596},
+      {0x0803, 1, 0, 796, 600}, {0x0803, 0, 1, 800, 596}, {0x0802, 3, 3, 796, 596}, {0x0703, 3, 0, 796, 600},
+      {0x0818, 1, 1, 800, 600},  // firmware that holds the sizes whole
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "firmware 0x" << std::hex << c.firmware << std::dec << " modes "
+                                      << c.colMode << "," << c.rowMode);
+    ZVC_UnInit();
+    ZVCSim_Reset();
+    ASSERT_EQ(ZVCSim_PlugCamera(0, kType, 5, c.firmware, 0x0100), 1);
+    ASSERT_EQ(ZVC_Init(), 1);
+    ASSERT_EQ(ZVC_CaptureSetFieldOfView(0, 0, 0, kWindowWidth, kWindowHeight, c.colMode, c.rowMode), 1);
+    int width = 0, height = 0;
+    EXPECT_EQ(CaptureAtReportedSize(&width, &height), 1);
+    uint16_t held[2] = {};
+    ASSERT_EQ(ZVCSim_GetSensorRegister(0, kWidthRegister, &held[0]), 1);
+    ASSERT_EQ(ZVCSim_GetSensorRegister(0, kHeightRegister, &held[1]), 1);
+    EXPECT_EQ(held[0], c.heldWidth);
+    EXPECT_EQ(held[1], c.heldHeight);
+
+    ASSERT_EQ(ZVC_UnInit(), 1);
+    ASSERT_EQ(ZVC_Init(), 1);
+    int window[6] = {};
+    ASSERT_EQ(ZVC_CaptureGetFieldOfView(0, &window[0], &window[1], &window[2], &window[3], &window[4], &window[5]), 1);
+    EXPECT_EQ((std::vector<int>(window, window + 6)),
+              (std::vector<int>{0, 0, kWindowWidth, kWindowHeight, c.colMode, c.rowMode}));
+    EXPECT_EQ(CaptureAtReportedSize(&width, &height), 1);
+    EXPECT_EQ(width, kWindowWidth / (c.colMode + 1));
+    EXPECT_EQ(height, kWindowHeight / (c.rowMode + 1));
+  }
+}
+
 // A flip or mirror asked for before the first image format goes on as the
 // same one asked for after it: the format's captures, raw captures and the
 // preview show the bars alike, and the setting can be turned off again.
@@ -189,6 +232,47 @@ TEST_F(SensorState, FlipAndMirrorLeftInTheSensorAreTakenOver) {
     ExpectBars(PreviewFrame(), param == ZVC_MIRROR, "preview without a format");
     ASSERT_EQ(ZVC_SetImageFormat(0, 2), 1);
     EXPECT_TRUE(Capture(false) == reference.format) << "format capture";
+  }
+}
+
+// A hand-over of the sensor's flip or mirror that the sensor refuses is
+// tried again: the format calls answer the refusal until one completes it,
+// and from then on the captures are those of a session where the setting
+// was made after the format (or, switched off meanwhile, never made).
+TEST_F(SensorState, RefusedHandOverIsTriedAgainByTheNextFormatCall) {
+  constexpr uint8_t kSensorWrite = 0xC3;
+  struct Case {
+    int refusals;
+    bool offMeanwhile;  // the setting switched off between the refused call and the next
+  };
+  for (int param : {ZVC_FLIP, ZVC_MIRROR}) {
+    const Views on = Session(param, 2, Order::kAfterFormat);
+    const Views off = Session(param, 2, Order::kNever);
+    for (const Case& c : {Case{1, false}, Case{2, false}, Case{1, true}}) {
+      SCOPED_TRACE(::testing::Message() << (param == ZVC_FLIP ? "flip" : "mirror") << ", " << c.refusals
+                                        << " refusals" << (c.offMeanwhile ? ", off meanwhile" : ""));
+      ZVC_UnInit();
+      ZVCSim_Reset();
+      PlugColourCamera();
+      Open();
+      ASSERT_EQ(ZVC_SetParam(0, static_cast<ZVC_PARAM>(param), 1), 1);  // the sensor does it
+      ASSERT_EQ(ZVCSim_SetRequestAck(0, kSensorWrite, 1, c.refusals), 1);
+      for (int i = 0; i < c.refusals; ++i) {
+        EXPECT_EQ(ZVC_SetImageFormat(0, 2), -8);
+      }
+      if (c.offMeanwhile) {
+        EXPECT_EQ(ZVC_SetParam(0, static_cast<ZVC_PARAM>(param), 0), 1);
+      }
+      EXPECT_EQ(ZVC_SetImageFormat(0, 2), 1);
+      const Views& expected = c.offMeanwhile ? off : on;
+      int getter = -1;
+      EXPECT_EQ(ZVC_GetParam(0, static_cast<ZVC_PARAM>(param), &getter), 1);
+      EXPECT_EQ(getter, expected.getter);
+      const std::vector<uint8_t> image = Capture(false);
+      ExpectBars(image, param == ZVC_MIRROR && !c.offMeanwhile, "format capture");
+      EXPECT_TRUE(image == expected.format) << "format capture";
+      EXPECT_EQ(ZVC_SetImageFormat(0, 2), 1) << "nothing left to hand over";
+    }
   }
 }
 

@@ -120,4 +120,42 @@ TEST_F(ColourFidelity, MonochromeCameraSeesBrightness) {
   for (int i = 0; i < kWidth * kHeight; ++i) ASSERT_EQ(image[i], luma) << i;
 }
 
+// The library's Bayer phase of a camera (from its presets, read with the
+// versions the camera reports to it) against the phase the simulated camera
+// samples its frames with, for every device type at versions across the
+// presets' variants: firmware that does and does not report its FPGA
+// version, FPGA majors 0, 1 and 2 and a recent one of each.
+TEST_F(ColourFidelity, LibraryAndCameraAgreeOnTheBayerPhase) {
+  constexpr uint16_t kFirmware[] = {0x0100, 0x0200, 0x0300, 0x1400};
+  constexpr uint16_t kFpga[] = {0x0000, 0x0100, 0x0200, 0x1803};
+  for (int type = 0; type <= 131; ++type) {
+    for (uint16_t firmware : kFirmware) {
+      for (uint16_t fpga : kFpga) {
+        SCOPED_TRACE(::testing::Message() << "type " << type << std::hex << ", firmware 0x" << firmware
+                                          << ", FPGA 0x" << fpga);
+        CDevice* d = Build(0, type, 18, firmware, fpga);
+        int cameraPhase = -2;
+        // A camera without a sensor model sends no frames of a sensor.
+        if (d != nullptr && ZVCSim_GetBayerPhase(0, &cameraPhase) == 1) {
+          EXPECT_EQ(d->m_Cap.Has(zvc::CapField::bmMono) ? -1 : d->m_nBayerModeDefault, cameraPhase);
+        }
+        m_manager.reset();
+        ZVCSim_Reset();
+      }
+    }
+  }
+}
+
+// The camera of the kind: firmware 1.x, which reports no FPGA
+// version, with an FPGA of the later generation. A uniform scene comes out
+// as its colour.
+TEST_F(ColourFidelity, CameraWhoseFirmwareHidesItsFpgaVersion) {
+  CDevice* d = Build(0, 52, 18, 0x0105, 0x0100);
+  ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, kWidth, kHeight, 0, 0, 1), 1);
+  for (const Colour& c : kColours) {
+    ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b)), 1);
+    ExpectColour(d, c, false, c.name);
+  }
+}
+
 }  // namespace

@@ -569,4 +569,27 @@ TEST_F(EepromMap, WordItemStopsAtTheFirstRefusedByte) {
   EXPECT_EQ(Wire(), "C4 1FF0 2");
 }
 
+// A camera plugged as it comes carries the chip its library record names,
+// for every device type and the firmware versions at which the presets
+// change their hardware word.
+TEST_F(EepromMap, FreshCameraCarriesTheChipThePresetsName) {
+  constexpr uint16_t kFirmware[] = {0x0100, 0x0200, 0x0203, 0x0300, 0x0302, 0x0400, 0x1400};
+  // The chip's size shows which it is: 256 KiB (1), 16 KiB (2) or 8 KiB (0).
+  const auto chip = [] {
+    uint8_t byte = 0;
+    if (ZVCSim_EepromRead(0, 0x3FFFF, &byte, 1) == 1) return 1;
+    return ZVCSim_EepromRead(0, 0x3FFF, &byte, 1) == 1 ? 2 : 0;
+  };
+  for (int type = 0; type <= 131; ++type) {
+    for (uint16_t firmware : kFirmware) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << ", firmware 0x" << std::hex << firmware);
+      CDevice* d = Build(0, type, 17, firmware, 0x1803);
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(d->Eeprom().EepromType(), chip());
+      m_manager.reset();
+      ZVCSim_Reset();
+    }
+  }
+}
+
 }  // namespace

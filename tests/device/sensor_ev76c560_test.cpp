@@ -174,6 +174,9 @@ TEST_F(Ev76c560, CheckAlignsAColourWindowToItsFilterCells) {
     SCOPED_TRACE(type);
     ExpectWindowChecks(BuildWith(type), {check});
   }
+  // Firmware that holds a sub-sampled size 4 short has no sub-sampled size of 4 or less.
+  ExpectWindowChecks(BuildWith(64, {}, 0x0803), {{{0, 0, 64, 4, 1, 1}, 1, -1, {}, 1},
+                                                 {{0, 0, 64, 6, 1, 1}, 1, 1, {0, 0, 64, 6, 1, 1}, 1}});
 }
 
 TEST_F(Ev76c560, StrobeFlipAndMirrorAndTheWorkingModeReread) {

@@ -92,7 +92,7 @@ TEST_F(Imx290, WindowValuesKeepTheUpperBitsOfTheirRegisters) {
   EXPECT_EQ(SensorWrites(), (Registers{{0x242, 0xE8}, {0x243, 0xFB}}));
 }
 
-TEST_F(Imx290, CheckAlignsUpAndTestsOnlyTheColumnMode) {
+TEST_F(Imx290, CheckAlignsUpAndTakesFullResolutionOnly) {
   CDevice* d = BuildWith(115);
   struct Case {
     int in[6];
@@ -101,8 +101,9 @@ TEST_F(Imx290, CheckAlignsUpAndTestsOnlyTheColumnMode) {
   };
   const Case cases[] = {
       {{5, 1, 370, 305, 0, 0}, 1, {8, 4, 372, 308}},
-      {{1700, 0, 100, 2000, 0, 3}, 1, {1576, 0, 368, 1096}},  // clamped; the row mode is not tested
+      {{1700, 0, 100, 2000, 0, 0}, 1, {1576, 0, 368, 1096}},  // clamped
       {{0, 0, 400, 400, 1, 0}, -3, {0, 0, 400, 400}},
+      {{0, 0, 400, 400, 0, 3}, -3, {0, 0, 400, 400}},  // the sensor reads every row
   };
   for (const Case& c : cases) {
     int v[6] = {c.in[0], c.in[1], c.in[2], c.in[3], c.in[4], c.in[5]};

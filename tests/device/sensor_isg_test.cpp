@@ -174,13 +174,15 @@ TEST_F(Isg, RowsGoToTheSensorAndColumnsToTheFpga) {
 
 TEST_F(Isg, CheckAlignsByGroupAndKeepsTheWindowOnTheSensor) {
   const std::pair<const Group&, WindowCheck> cases[] = {
-      {kIsg1307, {{5, 6, 641, 479, 0, 5}, 1, 1, {8, 8, 644, 480, 0, 5}, 1}},
+      {kIsg1307, {{5, 6, 641, 479, 0, 0}, 1, 1, {8, 8, 644, 480, 0, 0}, 1}},
       {kIsg1307, {{1300, 0, 640, 480, 0, 0}, 1, 1, {640, 0, 640, 480, 0, 0}, 1}},  // the column start stays on it too
       {kIsg1307, {{0, 0, 10, 1, 0, 0}, 0, 1, {0, 0, 160, 4, 0, 0}, 1}},
       {kIsg1307, {{0, 0, 1280, 1024, 0, 0}, 100, 1, {0, 0, 1280, 1024, 0, 0}, 12}},  // modes play no part
       {kIsg4006a, {{5, 6, 641, 479, 0, 0}, 1, 1, {8, 8, 648, 480, 0, 0}, 1}},
       {kIsg4006, {{13, 7, 100, 479, 0, 0}, 1, 1, {0, 4, 2040, 480, 0, 0}, 1}},
       {kIsg1307, {{0, 0, 640, 480, 2, 0}, 1, -3, {0, 0, 640, 480, 2, 0}, 1}},     // no skip 3
+      {kIsg4006a, {{0, 0, 640, 480, 0, 1}, 1, -3, {0, 0, 640, 480, 0, 1}, 1}},    // the sensor reads every row
+      {kIsg4006, {{0, 0, 640, 480, 0, 5}, 1, -3, {0, 0, 640, 480, 0, 5}, 1}},
   };
   for (const auto& [group, check] : cases) {
     SCOPED_TRACE(group.type);

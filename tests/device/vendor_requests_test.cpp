@@ -31,6 +31,7 @@ using VendorRequests = DeviceTest;
 
 TEST_F(VendorRequests, SetupPacketsRepliesAndByteOrders) {
   CDevice* d = Build();
+  ASSERT_EQ(ZVCSim_SetEepromType(0, 0), 1);  // the byte requests of the 8 KiB chip
   ASSERT_EQ(ZVCSim_SetSensorRegister(0, 0x12, 0xABCD), 1);
   ASSERT_EQ(ZVCSim_SetSensorRegister(0, 0x3012, 0x0102), 1);
   ASSERT_EQ(ZVCSim_SetFpgaRegister(0, 5, 0xBEEF), 1);

@@ -89,6 +89,7 @@ TEST_F(SimEeprom, EachChipTypeAnswersOnlyItsRequestsWithinItsSize) {
 TEST_F(SimEeprom, ByteWritesUseTheirAddressEncoding) {
   // Types 0 and 2: address in wValue, byte in wIndex, acknowledged.
   ASSERT_EQ(ZVCSim_PlugCamera(0, 64, 1, 0x0818, 0x1803), 1);
+  ASSERT_EQ(ZVCSim_SetEepromType(0, 0), 1);
   const ZVCDrvHandle h0 = Open(0);
   const Exchange w = In(h0, 0xC5, 0x1FF0, 0x34, 1);
   ASSERT_EQ(w.error, 0u);
@@ -181,14 +182,16 @@ TEST_F(SimEeprom, ReplugKeepsTheEepromAndStartsFromPowerOn) {
   ASSERT_EQ(ZVCSim_ReadLut(4, 0, &lut, 1), 1);
   EXPECT_EQ(lut, 0);
 
-  // Another serial is another camera with a chip of its own.
+  // Another serial is another camera with a chip of its own (the 256 KiB
+  // chip of its device type, its serial at the last address).
   ASSERT_EQ(ZVCSim_PlugCamera(5, 64, 8, 0x0818, 0x1803), 1);
-  EXPECT_EQ(Stored(5, 0x1FFF, 1)[0], 8);
+  EXPECT_EQ(Stored(5, 0x3FFFF, 1)[0], 8);
   // A reset forgets what the cameras stored.
   ZVCSim_Reset();
   ASSERT_EQ(ZVCSim_PlugCamera(4, 64, 7, 0x0818, 0x1803), 1);
-  uint8_t ps[2] = {};
-  EXPECT_EQ(ZVCSim_EepromRead(4, 0x3F080, ps, 2), -1);  // type 0 again: 8 KiB
+  uint8_t ps[2] = {0xEE, 0xEE};
+  ASSERT_EQ(ZVCSim_EepromRead(4, 0x3F080, ps, 2), 1);
+  EXPECT_EQ((std::vector<uint8_t>(ps, ps + 2)), (std::vector<uint8_t>{0, 0}));
 }
 
 TEST_F(SimEeprom, RebootLeavesTheSlotAndComesBackWithPowerOnState) {

@@ -149,7 +149,7 @@ TEST_F(SimRequestFaults, BadArgumentsAreRefused) {
   ASSERT_EQ(ZVCSim_PlugCamera(0, 64, 1, 0x0818, 0x1803), 1);
   EXPECT_EQ(ZVCSim_GetFpgaRegister(0, 256, &v), -1);
   const uint8_t bytes[2] = {};
-  EXPECT_EQ(ZVCSim_EepromWrite(0, 0x1FFF, bytes, 2), -1);  // past the 8 KiB chip
+  EXPECT_EQ(ZVCSim_EepromWrite(0, 0x3FFFF, bytes, 2), -1);  // past the 256 KiB chip of the type
 }
 
 }  // namespace

@@ -96,9 +96,11 @@ class SimTest : public ::testing::Test {
     m_handles.push_back(h);
     return h;
   }
-  // Plugs a camera (type 64, firmware 8.24, FPGA 24.3) and opens it.
+  // Plugs a camera (type 64, firmware 8.24, FPGA 24.3) on the 8 KiB EEPROM
+  // chip and opens it.
   ZVCDrvHandle PlugAndOpen(int path, int serial = 1) {
     EXPECT_EQ(ZVCSim_PlugCamera(path, 64, serial, 0x0818, 0x1803), 1);
+    EXPECT_EQ(ZVCSim_SetEepromType(path, 0), 1);
     return Open(path);
   }
   uint32_t StartRead(ZVCDrvHandle h, std::vector<uint8_t>& buffer, ReadResult& result, uint64_t* request = nullptr,
