@@ -810,13 +810,13 @@ ZVC_EXPORT_CPP int ZVC_LoadMapTableFile(int nIndex, bool bFlag, const char* pszF
  * compressor dialog: a start that would show it takes the stored options,
  * uncompressed when none are stored, and stores them. Files past 1 GiB get
  * the extended (OpenDML) index. A recording follows the rules of the image
- * files' saves (below): it is written under a hidden temporary name beside
+ * files' saves (below): it is written into a file without a name beside
  * pszFile and appears at pszFile, whole, by a rename once the recording has
  * stopped (a stop, a preview stop, ZVC_UnInit); until then, and when it
- * fails, pszFile (its other names, a link and the file it names) keeps
- * what it had. A path the saves would refuse (a file with other names, a
- * file the caller may not write) or that is no regular file (a FIFO, a
- * device) fails the start. */
+ * fails or its process dies, pszFile (its other names, a link and the file
+ * it names) keeps what it had. A path the saves would refuse (a file with
+ * other names, a file the caller may not write, a file in an append-only
+ * folder) or that is no regular file (a FIFO, a device) fails the start. */
 
 /* Start recording the running preview into pszFile (bStart true), or stop
  * (false: 1, also when not recording; -8 when the file could not be
@@ -1085,9 +1085,12 @@ ZVC_EXPORT int ZVC_ColorCorrectionPresettingGet(int nIndex, int* pCcmPresettings
  * the same rules: the path is resolved once, so a link swapped in during
  * the save reaches nothing (a link the system will not follow, another
  * user's in a sticky folder under fs.protected_symlinks, is refused); the
- * new content is written under a temporary name beside the file and
- * appears at the file's name by a rename once complete (a folder watcher
- * sees it arrive as a rename, never the old file closed after writing); an
+ * new content is written into a file without a name beside the file (a
+ * process that dies meanwhile leaves nothing) and appears at the file's
+ * name by a rename once complete (a folder watcher sees it arrive as a
+ * rename, never the old file closed after writing; in an append-only
+ * folder, where nothing can be renamed, a new file is linked at its name
+ * and an existing one is refused with -8); an
  * existing file is replaced only by a complete new one that keeps its
  * owner, group, mode and extended attributes, its access control list
  * among them (a failure, a full disk too, leaves it as it was and no
