@@ -158,6 +158,9 @@ TEST(Logs, CameraLogNamesCarryTypeSerialAndFirmware) {
   for (const auto& name : logs) {
     EXPECT_TRUE(std::regex_match(name, std::regex(R"(ZVCLOG_64_(17|42)_0x1a18_[0-9]{14}\.log)"))) << name;
   }
+  // The folder is the default one, not one the caller gave: no line tells
+  // of its creation.
+  EXPECT_EQ(copy.StandardError().find("Create Log Folder"), std::string::npos) << copy.StandardError();
 }
 
 TEST(Logs, ManyThreadsNeverTearARecord) {
