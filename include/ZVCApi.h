@@ -1059,7 +1059,10 @@ ZVC_EXPORT int ZVC_WhiteBalanceMatrixGet(int nIndex, float* pfMatrix);
 /* Called with the gains whenever a mode reports them (the first when set). */
 ZVC_EXPORT int ZVC_WhiteBalanceAutoSetCallBack(int nIndex, ZVC_WB_AUTO_CALLBACK pfCallback, void* lpContext);
 ZVC_EXPORT int ZVC_WhiteBalanceAutoSetCallBackEx(int nIndex, ZVC_WB_AUTO_CALLBACK_EX pfCallbackEx, void* lpContext);
-/* Preset index 0..2 (software); stored in every mode. */
+/* Preset index 0..2 (software, mode 1: -1 for another) or 0..31 (the
+ * FPGA's, mode 5: -1 for another, or the FPGA's code); the other modes keep
+ * any index for a later switch to mode 1 or 5. A refused index changes
+ * nothing, ZVC_WhiteBalancePresettingGet included. */
 ZVC_EXPORT int ZVC_WhiteBalancePresettingSet(int nIndex, int nPresetting);
 ZVC_EXPORT int ZVC_WhiteBalancePresettingGet(int nIndex, int* pWbPresetting);
 /* A mode outside 0..4 answers 1 and changes nothing; mode 4 answers -1
@@ -1071,7 +1074,8 @@ ZVC_EXPORT int ZVC_ColorCorrectionGet(int nIndex, int* pCcmMode);
  * sent. */
 ZVC_EXPORT int ZVC_ColorCorrectionMatrixSet(int nIndex, const float* pfMatrix);
 ZVC_EXPORT int ZVC_ColorCorrectionMatrixGet(int nIndex, float* pfMatrix);
-/* Preset index 0..7 (software) in modes 1 and 3; -6 in other modes. */
+/* Preset index 0..7 (software, mode 1) or 0..31 (the FPGA's, mode 3; -1
+ * for another); -6 in other modes. A refused index changes nothing. */
 ZVC_EXPORT int ZVC_ColorCorrectionPresettingSet(int nIndex, int nPresetting);
 ZVC_EXPORT int ZVC_ColorCorrectionPresettingGet(int nIndex, int* pCcmPresettings);
 
