@@ -80,7 +80,7 @@ ZVC_EXPORT int ZVC_LogSet(bool bEnable, const char* pszFolder) {
     // A name longer than a path may be is refused and changes nothing.
     if (pszFolder != nullptr && std::strlen(pszFolder) > platform::kMaxPath) return static_cast<int>(RET_PARAMERROR);
     Library().bLogEnable = bEnable;
-    if (pszFolder != nullptr) SetLogFolder(pszFolder);
+    if (pszFolder != nullptr) SetLogFolder(pszFolder, true);
     // A folder that cannot be made (an existing file, say) gets no logs:
     // that is a failure, also when no camera is there to try it yet.
     int ret = RET_SUCCESS;

@@ -24,9 +24,9 @@ void ProcessAttach() {
   lib.pIni = new CIni(folder + "ZVCApi.ini");
   const platform::PrivateProfile settings = lib.pIni->Snapshot();
   if (!settings.Problem().empty()) {
-    // No log exists yet: whether there is one is among the settings.
-    ZVCDBG_Output(false, 10, "ZVCAPI:: %s %s: the defaults are used", lib.pIni->Path().c_str(),
-                  settings.Problem().c_str());
+    // No log exists yet: whether there is one is among the settings. The
+    // note names the file, not the folder it lies in.
+    ZVCDBG_Output(false, 10, "ZVCAPI:: ZVCApi.ini %s: the defaults are used", settings.Problem().c_str());
   }
   ReadManageSettings(kBuild, settings, lib);
   ZVCLOG_Init(lib.bLogEnable);

@@ -48,7 +48,7 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
       m_nSerial = static_cast<uint32_t>(serial);
       m_byFirmwareMajor = static_cast<uint8_t>(m_wFirmwareVersion >> 8);
       m_byFirmwareMinor = static_cast<uint8_t>(m_wFirmwareVersion & 0xFF);
-      const std::string folder = LogFolder();
+      const std::string folder = LogFolderTheCallerGave();
       ZVCLOG_Init(Library().bLogEnable, folder.c_str());
       // Base capabilities come first: they decide whether the FPGA version
       // can be read at all.
@@ -107,7 +107,7 @@ void CDevice::BecomeMissingDevice(const char* reason) {
   m_nSerial = 0;
   m_wFirmwareVersion = 0;
   m_byFirmwareMajor = m_byFirmwareMinor = 0;
-  const std::string folder = LogFolder();
+  const std::string folder = LogFolderTheCallerGave();
   ZVCLOG_Init(Library().bLogEnable, folder.c_str());
   // The handle closes; ownership and the path number stay as the open left them.
   const platform::DriverHandle handle = m_hDevice.exchange(platform::kInvalidDriverHandle);
@@ -137,7 +137,7 @@ int CDevice::ZVCLOG_Init(bool enable, const char* folder) {
                   dir.c_str());
   }
   if (!log) return -8;
-  SetLogFolder(dir);
+  SetLogFolder(dir, callerFolder);
   ZVCDBG_Output(false, 11, "ZVCAPI::ZVCLOG_Init = %s Success", log->Path().c_str());
   m_Log.Replace(std::shared_ptr<CLog>(std::move(log)));
   return 1;

@@ -79,7 +79,9 @@ class CDevice : private EepromRequests,
   bool IsOpen() const { return m_hDevice.load() != platform::kInvalidDriverHandle; }
   bool OwnsCamera() const override { return m_bOwner.load(); }
 
-  // Switches the camera log on or off (a log is never replaced). 1 or -8.
+  // Switches the camera log on or off (a log is never replaced), in
+  // `folder` when the caller gave one (its creation is then told on the
+  // debug channel), else in the default folder. 1 or -8.
   int ZVCLOG_Init(bool enable, const char* folder);
   // Writes one line to the camera log, when there is one.
   void LogPrint(int level, const char* format, ...) const __attribute__((format(printf, 3, 4)));

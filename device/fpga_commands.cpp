@@ -9,6 +9,13 @@ namespace zvc {
 
 int CDevice::TriggerModeFromShadow() const { return m_Trigger.WorkingModeToTriggerMode(m_FpgaReg.WorkingMode); }
 
+namespace {
+// A preset index takes bits 3-7 of its byte of the colour-mode register: a
+// larger one would wrap into another preset.
+constexpr int kPresetIndexes = 32;
+bool FitsPresetBits(int preset) { return preset >= 0 && preset < kPresetIndexes; }
+}  // namespace
+
 bool CDevice::ColourRegistersAllowed(std::initializer_list<CapField> needs) const {
   if (m_Cap.Has(CapField::bmMono)) return false;
   for (CapField need : needs) {
@@ -24,7 +31,8 @@ int CDevice::Fpga_AwbDisable() {
 
 int CDevice::Fpga_AwbPresettingSet(int preset) {
   if (!ColourRegistersAllowed({CapField::bmSetColorMode, CapField::bmAwbPresettings})) return RET_NOTSUPPORT;
-  return Fpga_UpdateRelateRegBits(fpga::kColorMode, 0x00FF, static_cast<uint16_t>(((preset & 31) << 3) | 1));
+  if (!FitsPresetBits(preset)) return RET_PARAMERROR;
+  return Fpga_UpdateRelateRegBits(fpga::kColorMode, 0x00FF, static_cast<uint16_t>((preset << 3) | 1));
 }
 
 int CDevice::Fpga_AwbMatrixSet(const float gains[3]) {
@@ -85,7 +93,8 @@ int CDevice::Fpga_CcmDisable() {
 
 int CDevice::Fpga_CcmPresettingSet(int preset) {
   if (!ColourRegistersAllowed({CapField::bmSetColorMode, CapField::bmCcmPresettings})) return RET_NOTSUPPORT;
-  return Fpga_UpdateRelateRegBits(fpga::kColorMode, 0xFF00, static_cast<uint16_t>((((preset << 3) | 1) & 0xFF) << 8));
+  if (!FitsPresetBits(preset)) return RET_PARAMERROR;
+  return Fpga_UpdateRelateRegBits(fpga::kColorMode, 0xFF00, static_cast<uint16_t>(((preset << 3) | 1) << 8));
 }
 
 int CDevice::Fpga_CcmMatrixSet(const float matrix[9]) {

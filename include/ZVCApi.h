@@ -835,13 +835,13 @@ ZVC_EXPORT_CPP int ZVC_LoadMapTableFile(int nIndex, bool bFlag, const char* pszF
  * compressor dialog: a start that would show it takes the stored options,
  * uncompressed when none are stored, and stores them. Files past 1 GiB get
  * the extended (OpenDML) index. A recording follows the rules of the image
- * files' saves (below): it is written under a hidden temporary name beside
+ * files' saves (below): it is written into a file without a name beside
  * pszFile and appears at pszFile, whole, by a rename once the recording has
  * stopped (a stop, a preview stop, ZVC_UnInit); until then, and when it
- * fails, pszFile (its other names, a link and the file it names) keeps
- * what it had. A path the saves would refuse (a file with other names, a
- * file the caller may not write) or that is no regular file (a FIFO, a
- * device) fails the start. */
+ * fails or its process dies, pszFile (its other names, a link and the file
+ * it names) keeps what it had. A path the saves would refuse (a file with
+ * other names, a file the caller may not write, a file in an append-only
+ * folder) or that is no regular file (a FIFO, a device) fails the start. */
 
 /* Start recording the running preview into pszFile (bStart true), or stop
  * (false: 1, also when not recording; -8 when the file could not be
@@ -1084,7 +1084,10 @@ ZVC_EXPORT int ZVC_WhiteBalanceMatrixGet(int nIndex, float* pfMatrix);
 /* Called with the gains whenever a mode reports them (the first when set). */
 ZVC_EXPORT int ZVC_WhiteBalanceAutoSetCallBack(int nIndex, ZVC_WB_AUTO_CALLBACK pfCallback, void* lpContext);
 ZVC_EXPORT int ZVC_WhiteBalanceAutoSetCallBackEx(int nIndex, ZVC_WB_AUTO_CALLBACK_EX pfCallbackEx, void* lpContext);
-/* Preset index 0..2 (software); stored in every mode. */
+/* Preset index 0..2 (software, mode 1: -1 for another) or 0..31 (the
+ * FPGA's, mode 5: -1 for another, or the FPGA's code); the other modes keep
+ * any index for a later switch to mode 1 or 5. A refused index changes
+ * nothing, ZVC_WhiteBalancePresettingGet included. */
 ZVC_EXPORT int ZVC_WhiteBalancePresettingSet(int nIndex, int nPresetting);
 ZVC_EXPORT int ZVC_WhiteBalancePresettingGet(int nIndex, int* pWbPresetting);
 /* A mode outside 0..4 answers 1 and changes nothing; mode 4 answers -1
@@ -1096,7 +1099,8 @@ ZVC_EXPORT int ZVC_ColorCorrectionGet(int nIndex, int* pCcmMode);
  * sent. */
 ZVC_EXPORT int ZVC_ColorCorrectionMatrixSet(int nIndex, const float* pfMatrix);
 ZVC_EXPORT int ZVC_ColorCorrectionMatrixGet(int nIndex, float* pfMatrix);
-/* Preset index 0..7 (software) in modes 1 and 3; -6 in other modes. */
+/* Preset index 0..7 (software, mode 1) or 0..31 (the FPGA's, mode 3; -1
+ * for another); -6 in other modes. A refused index changes nothing. */
 ZVC_EXPORT int ZVC_ColorCorrectionPresettingSet(int nIndex, int nPresetting);
 ZVC_EXPORT int ZVC_ColorCorrectionPresettingGet(int nIndex, int* pCcmPresettings);
 
@@ -1110,9 +1114,12 @@ ZVC_EXPORT int ZVC_ColorCorrectionPresettingGet(int nIndex, int* pCcmPresettings
  * the same rules: the path is resolved once, so a link swapped in during
  * the save reaches nothing (a link the system will not follow, another
  * user's in a sticky folder under fs.protected_symlinks, is refused); the
- * new content is written under a temporary name beside the file and
- * appears at the file's name by a rename once complete (a folder watcher
- * sees it arrive as a rename, never the old file closed after writing); an
+ * new content is written into a file without a name beside the file (a
+ * process that dies meanwhile leaves nothing) and appears at the file's
+ * name by a rename once complete (a folder watcher sees it arrive as a
+ * rename, never the old file closed after writing; in an append-only
+ * folder, where nothing can be renamed, a new file is linked at its name
+ * and an existing one is refused with -8); an
  * existing file is replaced only by a complete new one that keeps its
  * owner, group, mode and extended attributes, its access control list
  * among them (a failure, a full disk too, leaves it as it was and no

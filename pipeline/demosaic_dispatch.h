@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ZVCDefs.h"
+#include "support/build_profile.h"
 
 namespace zvc {
 
@@ -45,9 +46,12 @@ struct Demosaic16 {
 // mosaic upside down.
 constexpr bool BayerModeKeepsRowOrder(int effectiveBayerMode) { return (effectiveBayerMode & 4) == 0; }
 
-Demosaic8 ChooseByBayerMode(int effectiveBayerMode, int filterMode);
-Demosaic8 ChooseByImageFormat(int imageFormat, int pattern, int filterMode, bool flipSoft, bool mirrorSoft);
+// Filter mode 5 takes the fast bilinear members in the 32-bit library (the
+// same images as the bilinear ones, which the 64-bit library takes).
+Demosaic8 ChooseByBayerMode(int effectiveBayerMode, int filterMode, const BuildProfile& profile = kBuild);
 Demosaic16 Choose16ByBayerMode(int effectiveBayerMode);
+// The 32-bit library has no image formats: there these choose nothing.
+Demosaic8 ChooseByImageFormat(int imageFormat, int pattern, int filterMode, bool flipSoft, bool mirrorSoft);
 Demosaic16 Choose16ByImageFormat(int imageFormat, int pattern, bool flipSoft, bool mirrorSoft);
 
 // Runs a choice; -3 when there was none.

@@ -19,8 +19,13 @@ int BoundLib3D::Acquire(const Lib3DEntryPoints** entryPoints) {
 }
 
 std::string BoundLib3D::Describe() const {
-  const std::string reason = m_Binding.LoadError();
-  return m_Binding.File() + (reason.empty() ? std::string(" (an entry point is missing)") : " (" + reason + ")");
+  // For the camera's log: the file's name without its folder, also where
+  // the loader's reason repeats the path.
+  const std::string& path = m_Binding.File();
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  std::string reason = m_Binding.LoadError();
+  for (size_t at; !path.empty() && (at = reason.find(path)) != std::string::npos;) reason.replace(at, path.size(), name);
+  return name + (reason.empty() ? std::string(" (an entry point is missing)") : " (" + reason + ")");
 }
 
 Lib3DSource& DefaultLib3DSource() {

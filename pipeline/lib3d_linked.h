@@ -15,7 +15,8 @@ class Lib3DSource {
   // 1 with the entry points in *entryPoints, or the bind's answer (-8 the
   // library cannot be loaded, 0 an entry point is missing).
   virtual int Acquire(const Lib3DEntryPoints** entryPoints) = 0;
-  // For a failed Acquire: the file looked for and why it was not bound.
+  // For a failed Acquire: the file looked for (its name, not its folder)
+  // and why it was not bound.
   virtual std::string Describe() const = 0;
 
  protected:

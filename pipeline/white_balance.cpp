@@ -212,18 +212,17 @@ int WhiteBalance::WhiteBalanceAutoSetCallBackEx(WhiteBalanceAutoCallbackEx callb
 int WhiteBalance::WhiteBalancePresettingSet(int preset) {
   if (Mono()) return RET_NOTSUPPORT;
   std::lock_guard<platform::Mutex> lock(m_mtx);
-  m_nWBPresetting = preset;
+  // The index is kept once the mode took it: a refused one changes nothing.
   if (m_nWBMode == kSoftPreset) {
     const int ret = LoadPresetLocked(preset);
     if (ret != RET_SUCCESS) return ret;
     m_bWBUpdate = true;
-    return RET_SUCCESS;
-  }
-  if (m_nWBMode == kFpgaPreset) {
+  } else if (m_nWBMode == kFpgaPreset) {
     const int ret = m_Host.Fpga_AwbPresettingSet(preset);
+    if (ret != RET_SUCCESS) return ret;
     m_bWBUpdate = true;
-    return ret;
   }
+  m_nWBPresetting = preset;
   return RET_SUCCESS;
 }
 

@@ -62,8 +62,10 @@ class WhiteBalance {
   int WhiteBalanceMatrixGet(float gains[3]) const;
   int WhiteBalanceAutoSetCallBack(WhiteBalanceAutoCallback callback, void* context);
   int WhiteBalanceAutoSetCallBackEx(WhiteBalanceAutoCallbackEx callback, void* context);
-  // Stores the index in every mode; mode 1 loads its gains (-1, nothing
-  // loaded, for an index without a preset); mode 5 answers the FPGA's code.
+  // Mode 1 loads the index's gains (-1 for an index without a preset);
+  // mode 5 answers the FPGA's code; the other modes keep any index for a
+  // later switch. The index is stored only when the mode took it: a refused
+  // one changes nothing.
   int WhiteBalancePresettingSet(int preset);
   int WhiteBalancePresettingGet(int* preset) const;
 

@@ -84,11 +84,12 @@ struct AviStreamInfo {
 // steps below are listed; any step that fails leaves the file to Discard.
 // Not thread-safe: one writer at a time (one thread after another is fine).
 //
-// The file is saved by FileSave's rules (file_save.h): it is written under
-// a temporary name beside the path and takes the path's place only when it
-// is closed whole. Until then, and whenever it fails or is discarded, what
-// was at the path (a file, its other names, a link and the file it names)
-// stays as it was, and nothing of the recording is left.
+// The file is saved by FileSave's rules (file_save.h): it is written into a
+// file beside the path that has no name (where the file system allows) and
+// takes the path's place only when it is closed whole. Until then, and
+// whenever it fails, is discarded or its process dies, what was at the path
+// (a file, its other names, a link and the file it names) stays as it was,
+// and nothing of the recording is left.
 class AviFile {
  public:
   // Starts the file beside the path. Null when the path may not be saved

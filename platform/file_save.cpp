@@ -3,6 +3,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -94,6 +96,44 @@ std::string TemporaryName(const std::string& target) {
   return "." + NameStart(target, kNameBytesKept) + "." + RandomLetters(kRandomLetters) + ".tmp";
 }
 
+// Makes something under a fresh temporary name for `target` with `make` (an
+// openat or a linkat, which fails with EEXIST where the name is taken):
+// make's answer, with the name taken in *name (cleared when none was).
+template <class Make>
+int UnderTemporaryName(const std::string& target, std::string* name, Make make) {
+  int result = -1;
+  // A name taken already (by chance, or by anybody) is skipped.
+  for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+    *name = TemporaryName(target);
+    result = make(*name);
+    if (result >= 0 || errno != EEXIST) break;
+  }
+  if (result < 0) {
+    const int error = errno;
+    name->clear();
+    errno = error;
+  }
+  return result;
+}
+
+// While it lives, every signal that can wait for it waits: a link and the
+// rename that follows it are one step for any signal that would end the
+// process between them.
+class SignalsDeferred {
+ public:
+  SignalsDeferred() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &m_previous);
+  }
+  ~SignalsDeferred() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+  SignalsDeferred(const SignalsDeferred&) = delete;
+  SignalsDeferred& operator=(const SignalsDeferred&) = delete;
+
+ private:
+  sigset_t m_previous;
+};
+
 // The folder part of a path ("." for none) and its last name.
 void SplitPath(const std::string& path, std::string* folder, std::string* name) {
   const size_t slash = path.find_last_of('/');
@@ -112,6 +152,14 @@ bool IsMountRoot(int file) {
   struct statx info {};
   return statx(file, "", AT_EMPTY_PATH, 0, &info) == 0 && (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) != 0 &&
          (info.stx_attributes & STATX_ATTR_MOUNT_ROOT) != 0;
+}
+
+// True when entries may be added to the folder but never renamed or removed
+// (chattr +a). Systems that cannot say answer false.
+bool IsAppendOnly(int folder) {
+  struct statx info {};
+  return statx(folder, "", AT_EMPTY_PATH, 0, &info) == 0 && (info.stx_attributes_mask & STATX_ATTR_APPEND) != 0 &&
+         (info.stx_attributes & STATX_ATTR_APPEND) != 0;
 }
 
 // The text of the link `name` in `folder`.
@@ -212,6 +260,7 @@ FileSave::Look FileSave::LookWhereNothingIs() {
     return CreateThroughLink() ? Look::kAgain : Look::kDone;
   }
   if (errno == ENOENT) {
+    m_appendOnly = IsAppendOnly(m_folder);
     CreateTemporary(0666);
   } else {
     FailWithError("it cannot be reached", errno);
@@ -258,6 +307,17 @@ FileSave::Look FileSave::ReplaceRegularFile(const struct stat& info, Access acce
   if (!MayWriteTarget()) return Look::kDone;
   m_replaces = !IsCreatedFile(info);
   m_inPlace = m_replaces && IsMountRoot(m_target);
+  m_appendOnly = IsAppendOnly(m_folder);
+  if (m_appendOnly && !m_inPlace) {
+    // Nothing there can be renamed: refused before anything is written.
+    if (m_replaces) {
+      Fail("its folder is append-only: files can be added there, never replaced");
+      return Look::kDone;
+    }
+    // The empty file this save made through a dangling link cannot be
+    // replaced either: it gets the content in place.
+    m_inPlace = true;
+  }
   if (m_inPlace && access != Access::kSeekableOnDisk) {
     GatherInMemory();
   } else {
@@ -309,23 +369,39 @@ bool FileSave::MayWriteTarget() {
 }
 
 bool FileSave::CreateTemporary(mode_t mode) {
-  int fd = -1;
-  // A name taken already (by chance, or by anybody) is skipped.
-  for (int attempt = 0; attempt < kTemporaryNameTries && fd < 0; ++attempt) {
-    m_temp = TemporaryName(m_name);
-    fd = openat(m_folder, m_temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    const int error = errno;
-    m_temp.clear();
-    return FailWithError("its folder takes no new file", error);
+  int fd = OpenUnnamed(mode);
+  if (fd >= 0) {
+    // The stream closes its descriptor; this one names the file afterwards.
+    m_unnamed = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (m_unnamed < 0) {
+      CloseKeepingErrno(fd);
+      return FailWithError("no descriptor", errno);
+    }
+  } else if (m_appendOnly) {
+    // A named temporary file could be neither renamed nor removed there.
+    return Fail("its folder is append-only and its file system makes no unnamed files");
+  } else {
+    fd = UnderTemporaryName(m_name, &m_temp, [this, mode](const std::string& name) {
+      return openat(m_folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    });
+    if (fd < 0) return FailWithError("its folder takes no new file", errno);
   }
   if (!OpenStream(fd, "w+b")) {
     CloseKeepingErrno(fd);
     return FailWithError("no stream", errno);
   }
   return true;
+}
+
+int FileSave::OpenUnnamed(mode_t mode) const {
+  const int fd = openat(m_folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  // It is named through /proc later: a system without /proc gets a named
+  // temporary file instead.
+  struct stat own {}, seen {};
+  if (fstat(fd, &own) == 0 && stat(DescriptorPath(fd).c_str(), &seen) == 0 && SameFile(own, seen)) return fd;
+  close(fd);
+  return -1;
 }
 
 bool FileSave::GatherInMemory() {
@@ -396,15 +472,18 @@ bool FileSave::Commit() {
   const bool closed = std::fclose(m_stream) == 0;
   m_stream = nullptr;
   if (ok && !closed) ok = FailWithError("it cannot be written", errno);
-  if (ok && !m_temp.empty()) {
+  if (ok && HasFileBeside()) {
     if (m_inPlace) {
-      unlinkat(m_folder, m_temp.c_str(), 0);  // written over the target already
-      m_temp.clear();
+      DropFileBeside();  // written over the target already
     } else {
-      ok = Rename();
+      ok = GiveName();
     }
   }
-  if (!ok) Discard();
+  if (ok) {
+    ForgetCreatedFile();  // it holds the content now
+  } else {
+    Discard();
+  }
   return ok;
 }
 
@@ -446,10 +525,39 @@ bool FileSave::TakeOver(int fd, int source, const struct stat& original) {
 
 bool FileSave::Flush(int fd) { return fsync(fd) == 0 || FailWithError("it cannot be written to disk", errno); }
 
+bool FileSave::GiveName() {
+  if (m_unnamed < 0) return Rename();
+  if (m_appendOnly) {
+    // Nothing there can be renamed: the file takes its own name, where
+    // nothing has taken it meanwhile.
+    if (LinkUnnamed(m_name)) return true;
+    return FailWithError("its folder is append-only and it cannot take its name", errno);
+  }
+  // A temporary name first, then the rename, so that watchers of the folder
+  // see the file arrive as every save's file arrives.
+  int renameError = 0;
+  {
+    const SignalsDeferred deferred;
+    const int linked = UnderTemporaryName(m_name, &m_temp, [this](const std::string& name) {
+      return LinkUnnamed(name) ? 0 : -1;
+    });
+    if (linked < 0) return FailWithError("it cannot take a name in its folder", errno);
+    renameError = renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str()) == 0 ? 0 : errno;
+  }
+  return AfterRename(renameError);
+}
+
+bool FileSave::LinkUnnamed(const std::string& name) {
+  return linkat(AT_FDCWD, DescriptorPath(m_unnamed).c_str(), m_folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 bool FileSave::Rename() {
-  if (renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str()) == 0) {
+  return AfterRename(renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str()) == 0 ? 0 : errno);
+}
+
+bool FileSave::AfterRename(int error) {
+  if (error == 0) {
     m_temp.clear();
-    ForgetCreatedFile();
     // A replacement is only lasting once the folder that holds it is on
     // disk too.
     if (m_replaces) {
@@ -461,7 +569,7 @@ bool FileSave::Rename() {
     }
     return true;
   }
-  if (errno != EBUSY || !m_replaces) return FailWithError("it cannot take the file's name", errno);
+  if (error != EBUSY || !m_replaces) return FailWithError("it cannot take the file's name", error);
   // A mount point the look did not tell: written over in place.
   const int content = openat(m_folder, m_temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (content < 0) return FailWithError("it cannot be read back", errno);
@@ -512,19 +620,25 @@ bool FileSave::FailWithError(const std::string& what, int error) {
   return Fail(what + ": " + std::strerror(error));
 }
 
+void FileSave::DropFileBeside() {
+  if (m_unnamed >= 0) close(m_unnamed);
+  m_unnamed = -1;
+  if (!m_temp.empty()) unlinkat(m_folder, m_temp.c_str(), 0);
+  m_temp.clear();
+}
+
 void FileSave::CloseLook() {
   const int error = errno;
   if (m_stream != nullptr) std::fclose(m_stream);
   m_stream = nullptr;
   if (m_device >= 0) close(m_device);
   m_device = -1;
-  if (!m_temp.empty()) unlinkat(m_folder, m_temp.c_str(), 0);
-  m_temp.clear();
+  DropFileBeside();
   if (m_target >= 0) close(m_target);
   m_target = -1;
   if (m_folder >= 0) close(m_folder);
   m_folder = -1;
-  m_replaces = m_inPlace = false;
+  m_replaces = m_inPlace = m_appendOnly = false;
   errno = error;
 }
 

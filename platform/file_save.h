@@ -6,17 +6,26 @@
 //   following links (protected_symlinks) and for the folders on the way:
 //   the file looked at is the file replaced, whatever is swapped in at the
 //   path meanwhile.
-// - Nothing at the path: the content is written under a temporary name in
-//   the same folder and appears at the path by a rename once complete
-//   (mode 0666 less the umask, owned by the caller). It is not flushed to
-//   disk first: there is no older file that a crash could cost.
-// - A regular file: the new content goes to a temporary file beside it.
-//   Once complete it takes the file's owner, group, mode and every extended
-//   attribute (its access control list among them), reaches the disk
-//   (fsync) and is renamed over the file. The file itself is never opened
-//   for writing: a folder watcher sees the new content arrive by the rename
-//   and never a close of the old file. On any failure the older file stays
-//   as it was and no temporary file is left.
+// - The content is written into a file of the same folder that has no name
+//   (O_TMPFILE) until it is complete: a process that dies meanwhile leaves
+//   nothing. It is then linked under a temporary name and at once renamed
+//   to the path (signals wait for the two steps). Where the file system
+//   makes no unnamed files, the content is written under the temporary name
+//   itself, which a crash leaves behind.
+// - Nothing at the path: the file appears there by that rename once
+//   complete (mode 0666 less the umask, owned by the caller). It is not
+//   flushed to disk first: there is no older file that a crash could cost.
+// - A regular file: the new content goes to a file beside it. Once complete
+//   it takes the file's owner, group, mode and every extended attribute
+//   (its access control list among them), reaches the disk (fsync) and is
+//   renamed over the file. The file itself is never opened for writing: a
+//   folder watcher sees the new content arrive by the rename and never a
+//   close of the old file. On any failure the older file stays as it was
+//   and no temporary file is left.
+// - An append-only folder (chattr +a: entries may be added, never renamed
+//   or removed): a new file is linked at its name directly, once complete;
+//   a file there, which no rename can replace, is refused before anything
+//   is written.
 // - A file that is a mount point (a file bind-mounted into a container),
 //   which no rename can replace: the content is gathered first, room for it
 //   is reserved, and it is then written over the file in place.
@@ -110,7 +119,12 @@ class FileSave {
   bool UseFolderOf(const char* path);
   // The caller may write the file looked at, as the file says.
   bool MayWriteTarget();
+  // The file the content goes to, beside the target: unnamed where the file
+  // system allows (m_unnamed), else under a temporary name (m_temp).
   bool CreateTemporary(mode_t mode);
+  // An unnamed file in the folder that can be named later; -1 where there
+  // is none.
+  int OpenUnnamed(mode_t mode) const;
   // A stream in memory, for content written out whole on Commit.
   bool GatherInMemory();
   bool OpenStream(int fd, const char* mode);
@@ -120,9 +134,14 @@ class FileSave {
   bool KeepWhatTheFileHad(int fd);
   bool TakeOver(int fd, int source, const struct stat& original);
   bool Flush(int fd);
-  // The temporary file takes the target's name; a mount point that the
-  // look did not tell is written in place instead.
+  // The complete content's file takes the target's name: GiveName names an
+  // unnamed file first; Rename renames the temporary name over the target.
+  // AfterRename takes the rename's error (errno, 0 when it succeeded): a
+  // mount point that the look did not tell is written in place then.
+  bool GiveName();
+  bool LinkUnnamed(const std::string& name);
   bool Rename();
+  bool AfterRename(int error);
   // The content written over the target itself, after room is reserved.
   bool WriteOverTarget(int content);
   bool CopyToDevice();
@@ -131,6 +150,9 @@ class FileSave {
   // The same for a call that failed with `error` (errno); a write that
   // raised a signal tells the signal hold.
   bool FailWithError(const std::string& what, int error);
+  bool HasFileBeside() const { return m_unnamed >= 0 || !m_temp.empty(); }
+  // Closes the content's file beside the target, removing its temporary name.
+  void DropFileBeside();
   // Closes what a look at the path opened, removing the temporary file.
   void CloseLook();
   // CloseLook, and the file made through a dangling link removed.
@@ -148,7 +170,9 @@ class FileSave {
   int m_folder = -1;
   std::string m_name;
   int m_target = -1;
-  std::string m_temp;  // the temporary file's name in that folder
+  int m_unnamed = -1;  // the content's file while it has no name
+  std::string m_temp;  // the content's temporary name in that folder
+  bool m_appendOnly = false;  // that folder takes new entries but renames none
   // A regular file is replaced: the new one keeps what it had and reaches
   // the disk before it takes the name.
   bool m_replaces = false;

@@ -70,7 +70,7 @@ std::unique_ptr<OwnershipLock> OwnershipLock::Acquire(const std::string& name, b
   for (char c : name) file += (c == '/' || c == '\\') ? '_' : c;
   const std::string folder = Folder();
   if (!IsDirectory(folder.c_str()) && !CreateFolderTree(folder)) {
-    SetFailure(failure, "the lock folder " + folder + " cannot be created");
+    SetFailure(failure, "its lock folder cannot be created");
     return nullptr;
   }
   const std::string path = folder + "/" + file + ".lock";
@@ -78,13 +78,13 @@ std::unique_ptr<OwnershipLock> OwnershipLock::Acquire(const std::string& name, b
   int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0 && errno == EACCES) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) {
-    SetFailure(failure, "the lock file " + path + " cannot be opened: " + std::strerror(errno));
+    SetFailure(failure, std::string("its lock file cannot be opened: ") + std::strerror(errno));
     return nullptr;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     if (ownedElsewhere != nullptr) *ownedElsewhere = (error == EWOULDBLOCK);
-    if (error != EWOULDBLOCK) SetFailure(failure, "the lock file " + path + " cannot be locked: " + std::strerror(error));
+    if (error != EWOULDBLOCK) SetFailure(failure, std::string("its lock file cannot be locked: ") + std::strerror(error));
     close(fd);
     return nullptr;
   }

@@ -25,7 +25,7 @@ class OwnershipLock {
 
   // Takes the mark of `name`. Null when another holder has it (then
   // *ownedElsewhere is true) or the mark cannot be made (false, with the
-  // reason in *failure when given).
+  // reason in *failure when given: for the log, so it names no folder).
   static std::unique_ptr<OwnershipLock> Acquire(const std::string& name, bool* ownedElsewhere,
                                                 OwnershipScope scope = OwnershipScope::kMachine,
                                                 std::string* failure = nullptr);

@@ -46,6 +46,10 @@ struct BuildProfile {
   bool presetForType131;
   int aeGiveUpDivisor;  // 0: the 64-bit rule (5, or 2 in trigger mode 2)
 
+  // Conversion: filter mode 5 takes the fast bilinear members (the same
+  // images as the bilinear members of filter mode 1).
+  bool fastBilinearForFilterMode5;
+
   // What ZVC_ReadLUT answers: no camera offers the read (-3), and the
   // 32-bit library first tells a missing manager (-5).
   constexpr int ReadLutAnswer(bool managerExists) const { return readLutAnswers || managerExists ? -3 : -5; }
@@ -64,6 +68,7 @@ inline constexpr BuildProfile kProfile64{
     true, true, 0, false,
     false, false, true,
     {1, 11}, true, 0,
+    false,
 };
 
 inline constexpr BuildProfile kProfile32{
@@ -73,6 +78,7 @@ inline constexpr BuildProfile kProfile32{
     false, false, 5000, true,
     true, true, false,
     {1, 10}, false, 3,
+    true,
 };
 
 #if defined(ZVC_DEBUG32)

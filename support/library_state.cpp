@@ -19,6 +19,7 @@ LibraryState g_library;
 struct LogFolderState {
   platform::Mutex lock{platform::LockId::kLogFolder};
   char folder[platform::kMaxPath + 1] = {};
+  bool givenByCaller = false;
 };
 LogFolderState g_logFolder;
 }  // namespace
@@ -46,9 +47,15 @@ std::string LogFolder() {
   return g_logFolder.folder;
 }
 
-void SetLogFolder(const std::string& folder) {
+void SetLogFolder(const std::string& folder, bool givenByCaller) {
   std::lock_guard<platform::Mutex> lock(g_logFolder.lock);
   std::snprintf(g_logFolder.folder, sizeof g_logFolder.folder, "%s", folder.c_str());
+  g_logFolder.givenByCaller = givenByCaller;
+}
+
+std::string LogFolderTheCallerGave() {
+  std::lock_guard<platform::Mutex> lock(g_logFolder.lock);
+  return g_logFolder.givenByCaller ? g_logFolder.folder : "";
 }
 
 }  // namespace zvc

@@ -34,8 +34,12 @@ void ReadManageSettings(const BuildProfile& profile, const platform::PrivateProf
 void ReadManageSettings(const BuildProfile& profile, const CIni& ini, LibraryState& lib);
 
 // The folder in which the most recent log was created, or the folder last
-// given to ZVC_LogSet; empty at load.
+// given to ZVC_LogSet; empty at load. `givenByCaller`: the application
+// named it (to ZVC_LogSet), rather than the library taking its default.
 std::string LogFolder();
-void SetLogFolder(const std::string& folder);
+void SetLogFolder(const std::string& folder, bool givenByCaller);
+// LogFolder() when the application named it, else empty: the folder camera
+// logs made later go to, which only then is told of when it is created.
+std::string LogFolderTheCallerGave();
 
 }  // namespace zvc

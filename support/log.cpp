@@ -141,7 +141,7 @@ int ZVCLOG_Init(bool enable) {
   const std::string folder = DefaultLogFolder();
   std::unique_ptr<CLog> log = CreateLogInFolder(folder, name, nullptr);
   if (!log) return -8;
-  SetLogFolder(folder);
+  SetLogFolder(folder, false);
   ZVCDBG_Output(false, 11, "ZVCAPI::ZVCLOG_Init = %s Success", log->Path().c_str());
   lib.pUserCallLog = log.release();
   return 1;

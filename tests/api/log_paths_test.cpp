@@ -3,6 +3,7 @@
 // and the camera's log at level 0.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -99,6 +100,61 @@ TEST(LogPaths, NoFileNameReachesTheLogs) {
         " ===== ERROR:  CDevice::RecordStart cannot create the file: ", "ZVCAPI::++ZVC_HelperSaveToBmp(0x",
         "ZVCAPI:: ** file not saved: "})
     EXPECT_NE(all.find(line), std::string::npos) << line;
+}
+
+// An environment variable set for as long as this lives, then as it was.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : m_name(name) {
+    if (const char* old = std::getenv(name)) m_old = old;
+    m_had = std::getenv(name) != nullptr;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (m_had) {
+      setenv(m_name, m_old.c_str(), 1);
+    } else {
+      unsetenv(m_name);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* m_name;
+  std::string m_old;
+  bool m_had = false;
+};
+
+// Nor does a folder's: a camera whose lock file cannot be made (its lock
+// folder would lie under a plain file) is logged without the lock folder.
+TEST(LogPaths, NoFolderNameReachesTheLogs) {
+  LoggingLibrary library;
+  ASSERT_TRUE(library.Loaded()) << dlerror();
+  EXPORT(ZVC_Init);
+  EXPORT(ZVC_UnInit);
+  ASSERT_TRUE(ZVC_Init && ZVC_UnInit);
+  zvc_test::TempFolder folder;
+  const std::string marker = "a-folder-no-log-shows";
+  const std::string dir = folder.File(marker);
+  std::filesystem::create_directory(dir);
+  zvc_test::WriteBytes(dir + "/plainfile", {'x'});
+  {
+    // Ownership between processes, which takes the lock folder.
+    const ScopedVariable machineWide("ZVCSIM_SHARED_OWNERSHIP", "1");
+    const ScopedVariable locks("ZVCAPI_LOCK_DIR", dir + "/plainfile/locks");
+    ZVCSim_Reset();
+    ASSERT_EQ(ZVCSim_PlugCamera(0, 64, 17, 0x1A18, 0x1803), 1);
+    EXPECT_EQ(ZVC_Init(), 1);
+    EXPECT_EQ(ZVC_UnInit(), 1);
+    ZVCSim_Reset();
+  }
+  std::string all;
+  for (const std::string& message : library.Messages()) all += message + "\n";
+  EXPECT_EQ(all.find(marker), std::string::npos) << "a line names a folder:\n" << all;
+  EXPECT_NE(all.find(" ===== ERROR:  CDevice::SettleOwnership() ZVCAPI::qvCamera0: its lock folder cannot be created"),
+            std::string::npos)
+      << all;
 }
 
 }  // namespace

@@ -36,14 +36,16 @@ TEST(Settings, WithoutSettingsFileNothingIsLogged) {
 }
 
 // A settings file that is no file, or far too large, never blocks or slows
-// the library's load: the defaults are used and the reason is told.
+// the library's load: the defaults are used and the reason is told, naming
+// the file but not its folder.
 TEST(Settings, ASettingsFileThatCannotBeReadGivesTheDefaults) {
   {
     LibraryCopy copy("", /*writeIni=*/false);
     ASSERT_EQ(mkfifo((copy.Dir() + "/ZVCApi.ini").c_str(), 0600), 0);
     const std::string out = copy.Run(std::string(kTwoCameras) + "init count");
     EXPECT_NE(out.find("count=2"), std::string::npos) << out;
-    EXPECT_NE(copy.StandardError().find("is not a regular file"), std::string::npos);
+    EXPECT_NE(copy.StandardError().find("ZVCApi.ini is not a regular file"), std::string::npos);
+    EXPECT_EQ(copy.StandardError().find(copy.Dir()), std::string::npos) << copy.StandardError();
   }
   {
     LibraryCopy copy("[Manage]\nLogEnable=1\nLogLevel=0\n" + std::string(2 << 20, ';'));
@@ -51,6 +53,7 @@ TEST(Settings, ASettingsFileThatCannotBeReadGivesTheDefaults) {
     EXPECT_NE(out.find("count=2"), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(copy.Dir() + "/ZVCApiLog"));  // LogEnable was not read
     EXPECT_NE(copy.StandardError().find("is larger than"), std::string::npos);
+    EXPECT_EQ(copy.StandardError().find(copy.Dir()), std::string::npos) << copy.StandardError();
   }
 }
 
@@ -155,6 +158,9 @@ TEST(Logs, CameraLogNamesCarryTypeSerialAndFirmware) {
   for (const auto& name : logs) {
     EXPECT_TRUE(std::regex_match(name, std::regex(R"(ZVCLOG_64_(17|42)_0x1a18_[0-9]{14}\.log)"))) << name;
   }
+  // The folder is the default one, not one the caller gave: no line tells
+  // of its creation.
+  EXPECT_EQ(copy.StandardError().find("Create Log Folder"), std::string::npos) << copy.StandardError();
 }
 
 TEST(Logs, ManyThreadsNeverTearARecord) {

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -122,6 +124,48 @@ TEST(Exports32, TheLibraryExportsOnlyTheManifest) {
 #else
   std::printf("%zu of %zu exports of the manifest are not built yet\n", missing.size(), manifest.size());
 #endif
+}
+
+// The demosaicing members a library takes from another: the names it
+// leaves undefined.
+std::set<std::string> ImportedMembers(const std::string& library) {
+  std::set<std::string> names;
+  std::istringstream lines(ToolOutput("nm -D --undefined-only '" + library + "'"));
+  for (std::string type, name; lines >> type >> name;) {
+    name = name.substr(0, name.find('@'));
+    if (name.rfind("ZVCCFA_", 0) == 0) names.insert(name);
+  }
+  return names;
+}
+
+// The library imports only the members its conversion step uses: by Bayer
+// mode and filter mode, the five colour families (bilinear, fast bilinear,
+// smooth hue, edge sensing, Laplacian) and nearest neighbour in the four
+// phases, each plain and _Flip, nearest neighbour also in 16 bits, and the
+// four grey members; none of the _Mirror, _FlipMirror and _RGB members of
+// the image formats this library does not offer.
+TEST(Exports32, TheLibraryImportsTheSixtyMembersItsConversionUses) {
+  std::set<std::string> expected;
+  for (const std::string phase : {"BGGR", "GRBG", "RGGB", "GBRG"}) {
+    for (const std::string flip : {"", "_Flip"}) {
+      for (const std::string family : {"Bilinear", "FastBilinear", "SmoothHue", "Laplacian", "NearestNeighbor"})
+        expected.insert("ZVCCFA_" + family + "_" + phase + flip);
+      expected.insert(std::string(phase == "RGGB" ? "ZVCCFA_EdgeSensing2_" : "ZVCCFA_EdgeSensing1_") + phase + flip);
+      expected.insert("ZVCCFA_NearestNeighbor_" + phase + flip + "_16Bits");
+    }
+  }
+  for (const std::string flip : {"", "_Flip"}) {
+    for (const std::string bits : {"", "_16Bits"}) expected.insert("ZVCCFA_NearestNeighbor_RGGB_Gray" + flip + bits);
+  }
+  ASSERT_EQ(expected.size(), 60u);
+  const std::set<std::string> imported = ImportedMembers(ZVC_LIBRARY_FILE);
+  std::vector<std::string> unused, missing;
+  std::set_difference(imported.begin(), imported.end(), expected.begin(), expected.end(), std::back_inserter(unused));
+  std::set_difference(expected.begin(), expected.end(), imported.begin(), imported.end(), std::back_inserter(missing));
+  EXPECT_TRUE(unused.empty()) << unused.size() << " members imported that the conversion does not use, "
+                              << (unused.empty() ? "" : "the first " + unused.front());
+  EXPECT_TRUE(missing.empty()) << missing.size() << " members not imported, "
+                               << (missing.empty() ? "" : "the first " + missing.front());
 }
 
 class Camera32 : public ::testing::Test {

@@ -10,10 +10,12 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <linux/magic.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -320,6 +322,39 @@ class BindMount {
   std::string m_error;
 };
 
+// A folder whose entries may be added but never renamed or removed
+// (chattr +a) while this lives; only root can make one, on a file system
+// that keeps the flag (ext4, XFS, Btrfs).
+class AppendOnlyFolder {
+ public:
+  explicit AppendOnlyFolder(const std::string& folder) : m_folder(folder) { m_error = SetFlag(true); }
+  ~AppendOnlyFolder() {
+    if (m_error.empty()) SetFlag(false);
+  }
+  AppendOnlyFolder(const AppendOnlyFolder&) = delete;
+  AppendOnlyFolder& operator=(const AppendOnlyFolder&) = delete;
+  // Why the folder could not be made append-only; empty when it is.
+  const std::string& Error() const { return m_error; }
+
+ private:
+  std::string SetFlag(bool on) const {
+    const int fd = open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int flags = 0;
+    std::string error;
+    if (fd < 0 || ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+      error = std::strerror(errno);
+    } else {
+      flags = on ? flags | FS_APPEND_FL : flags & ~FS_APPEND_FL;
+      if (ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) error = std::strerror(errno);
+    }
+    if (fd >= 0) close(fd);
+    return error;
+  }
+
+  std::string m_folder;
+  std::string m_error;
+};
+
 struct Saver {
   const char* name;
   // Saves content `variant` (0 or 1) to the path.
@@ -346,6 +381,7 @@ struct Scene {
   std::shared_ptr<FolderWatch> watch{};                    // a watcher of the file's folder
   std::shared_ptr<BindMount> mount{};                      // the file is a mount point
   std::string skip{};                                      // why the scene cannot be made here
+  std::shared_ptr<AppendOnlyFolder> appendOnly{};          // the folder is append-only until the end
 };
 
 struct Row {
@@ -394,6 +430,13 @@ Scene LinkToAFile(const TempFolder& f, const Bytes& old, mode_t mode) {
                {}, {"link", "target"}};
 }
 
+// "link", a link to "target", where nothing is, is given to the saver.
+Scene DanglingLink(const TempFolder& f, const Bytes&) {
+  symlink("target", f.File("link").c_str());
+  return Scene{f.File("link"), f.File("target"), std::nullopt, std::nullopt, {{f.File("link"), "target"}},
+               {}, {"link", "target"}};
+}
+
 // A file of `old` at a path of exactly kLongPath bytes, folders of long
 // names leading to it.
 Scene FileAtALongPath(const TempFolder& f, const Bytes& old) {
@@ -411,6 +454,14 @@ Scene FileAtALongPath(const TempFolder& f, const Bytes& old) {
   MakeFile(path, old, 0640);
   const std::string top = path.substr(f.Path().size() + 1, path.find('/', f.Path().size() + 1) - f.Path().size() - 1);
   return Scene{path, path, old, AttributesOf(path), {}, {}, {top}};
+}
+
+// The scene with its folder made append-only, or skipped where it cannot be.
+Scene InAnAppendOnlyFolder(Scene scene, const TempFolder& f) {
+  scene.appendOnly = std::make_shared<AppendOnlyFolder>(f.Path());
+  if (!scene.appendOnly->Error().empty())
+    scene.skip = "a folder cannot be made append-only here: " + scene.appendOnly->Error();
+  return scene;
 }
 
 std::vector<Row> Rows() {
@@ -481,12 +532,7 @@ std::vector<Row> Rows() {
          return PlainFile(f, old, 0664, kUnprivileged, 0);
        },
        true, true, "owner and group cannot be kept"},
-      {"DanglingLink", Child::kPlain, Outcome::kSaved,
-       [](const TempFolder& f, const Bytes&) {
-         symlink("target", f.File("link").c_str());
-         return Scene{f.File("link"), f.File("target"), std::nullopt, std::nullopt, {{f.File("link"), "target"}},
-                      {}, {"link", "target"}};
-       }},
+      {"DanglingLink", Child::kPlain, Outcome::kSaved, &DanglingLink},
       {"LinkLoop", Child::kPlain, Outcome::kRefused,
        [](const TempFolder& f, const Bytes&) {
          symlink("b", f.File("a").c_str());
@@ -536,6 +582,20 @@ std::vector<Row> Rows() {
          return scene;
        },
        true, true},
+      // A folder that takes new entries but lets none be renamed or removed
+      // (an audit trail): a new file is made there; a file there, which no
+      // rename could replace, is refused before anything is written.
+      {"NewFileInAppendOnlyFolder", Child::kPlain, Outcome::kSaved,
+       [](const TempFolder& f, const Bytes& old) { return InAnAppendOnlyFolder(NothingThere(f, old), f); }, true,
+       true},
+      {"FileInAppendOnlyFolder", Child::kPlain, Outcome::kRefused,
+       [](const TempFolder& f, const Bytes& old) { return InAnAppendOnlyFolder(PlainFile(f, old, 0644), f); }, true,
+       true, "append-only"},
+      // The file a dangling link names is made there, and then written in
+      // place: no rename could put the content in its place.
+      {"DanglingLinkInAppendOnlyFolder", Child::kPlain, Outcome::kSaved,
+       [](const TempFolder& f, const Bytes& old) { return InAnAppendOnlyFolder(DanglingLink(f, old), f); }, true,
+       true},
       // Two processes save to one file, again and again: each save answers
       // 1 and the file always holds one of them whole.
       {"TwoSavesAtOnce", Child::kPlain, Outcome::kSaved,
@@ -788,9 +848,9 @@ TEST_F(FileSavers, ARecordingUnderAFileSizeLimitFailsNotTheProcessAndLeavesNothi
 // pixels wide), a whole recording, and a start under a file-size limit of
 // 100 bytes, which the file's headers pass. Only a whole recording changes
 // anything: a file, the file a link names, or a new file gets it (by the
-// saver's rules: a file with other names is refused), with the owner and
-// mode the file had; otherwise every name keeps its bytes, links stay, and
-// nothing is left beside them.
+// saver's rules: a file with other names, or one in an append-only folder,
+// is refused), with the owner and mode the file had; otherwise every name
+// keeps its bytes, links stay, and nothing is left beside them.
 TEST_F(FileSavers, RecordingsFollowTheSaveRules) {
   zvc::CDevice* device = Build(0, 64);
   ASSERT_NE(device, nullptr);
@@ -805,6 +865,11 @@ TEST_F(FileSavers, RecordingsFollowTheSaveRules) {
       {"existing file", [](const TempFolder& f, const Bytes& old) { return PlainFile(f, old, 0640); }, true},
       {"hard-linked file", &HardLinkedFile, false},
       {"symbolic link", [](const TempFolder& f, const Bytes& old) { return LinkToAFile(f, old, 0604); }, true},
+      {"new file in an append-only folder",
+       [](const TempFolder& f, const Bytes& old) { return InAnAppendOnlyFolder(NothingThere(f, old), f); }, true},
+      {"existing file in an append-only folder",
+       [](const TempFolder& f, const Bytes& old) { return InAnAppendOnlyFolder(PlainFile(f, old, 0640), f); },
+       false},
   };
   const std::string oldText = "an earlier recording";
   const Bytes old(oldText.begin(), oldText.end());
@@ -822,6 +887,10 @@ TEST_F(FileSavers, RecordingsFollowTheSaveRules) {
             << "[SOFTWARE\\Quorvane\\ZVCAPI\\Compossor]\n\"fccHandler\"=dword:47504A4D\n";  // "MJPG"
       }
       const Scene scene = kind.make(folder, old);
+      if (!scene.skip.empty()) {
+        std::cout << "[  SKIPPED ] " << kind.name << ": " << scene.skip << "\n";
+        continue;
+      }
       const int width = take == Take::kFailedStart ? 70000 : 8, height = take == Take::kFailedStart ? 1 : 4;
       ChildCall call(
           [&] {

@@ -259,4 +259,32 @@ TEST_F(FpgaRegisters, ColourValuesTheRegistersCannotHoldAreRefused) {
   }
 }
 
+// A preset index takes five bits of the colour-mode register (9): one
+// beyond them would wrap into another preset (99 into 3). It is refused,
+// nothing is sent, and the index read back stays the camera's.
+TEST_F(FpgaRegisters, PresetIndexesTheRegisterCannotHoldAreRefused) {
+  CDevice* d = BuildCapable();
+  zvc::WhiteBalance& wb = d->Auto().Balance();
+  zvc::ColourMatrix& ccm = d->Auto().Matrix();
+  ASSERT_EQ(wb.WhiteBalanceSet(5), 1);
+  ASSERT_EQ(ccm.ColorCorrectionSet(3), 1);
+  ASSERT_EQ(wb.WhiteBalancePresettingSet(31), 1);
+  ASSERT_EQ(ccm.ColorCorrectionPresettingSet(31), 1);
+  for (int bad : {32, 99, -1}) {
+    SCOPED_TRACE(bad);
+    ZVCSim_JournalClear();
+    EXPECT_EQ(wb.WhiteBalancePresettingSet(bad), -1);
+    EXPECT_EQ(ccm.ColorCorrectionPresettingSet(bad), -1);
+    EXPECT_TRUE(Writes(Requests()).empty());
+    int preset = 0;
+    wb.WhiteBalancePresettingGet(&preset);
+    EXPECT_EQ(preset, 31);
+    ccm.ColorCorrectionPresettingGet(&preset);
+    EXPECT_EQ(preset, 31);
+  }
+  uint16_t raw = 0;
+  ZVCSim_GetFpgaRegister(0, 9, &raw);
+  EXPECT_EQ(raw & 0xF8F8, 0xF8F8) << std::hex << raw;  // index 31 in both
+}
+
 }  // namespace

@@ -448,13 +448,13 @@ class CameraLog : public SensorTest {
     ASSERT_FALSE(m_folder.empty());
     zvc::Library().bLogEnable = true;
     zvc::Library().nLogLevel = 4;
-    zvc::SetLogFolder(m_folder);
+    zvc::SetLogFolder(m_folder, true);  // as ZVC_LogSet would
   }
   void TearDown() override {
     SensorTest::TearDown();
     zvc::Library().bLogEnable = false;
     zvc::Library().nLogLevel = 5;
-    zvc::SetLogFolder("");
+    zvc::SetLogFolder("", false);
     std::filesystem::remove_all(m_folder);
   }
   std::string LogOf(int type, int firmware = 0x0818) {

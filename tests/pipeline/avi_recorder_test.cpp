@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -73,14 +74,24 @@ class AviRecorderTest : public ::testing::Test {
     return s.str();
   }
   std::string LogText() const { return ReadText("camera.log"); }
-  // The temporary files beside the recordings: those being written.
+  // The files of the recordings being written beside them, each as a path
+  // its size can be read through: hidden temporary files in the folder, and
+  // the unnamed ones (O_TMPFILE) this process holds open there, which the
+  // system names "#<inode>".
   std::vector<std::string> TemporaryFiles() const {
-    std::vector<std::string> names;
+    std::vector<std::string> paths;
     for (const auto& entry : std::filesystem::directory_iterator(m_home.Dir())) {
       const std::string name = entry.path().filename().string();
-      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) names.push_back(name);
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) paths.push_back(entry.path());
     }
-    return names;
+    const std::string unnamed = std::filesystem::canonical(m_home.Dir()).string() + "/#";
+    std::set<std::string> seen;  // a file open twice is one file
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+      if (!error && target.rfind(unnamed, 0) == 0 && seen.insert(target).second) paths.push_back(fd.path());
+    }
+    return paths;
   }
   std::string StoreText() const { return ReadText("zvcapi/user.reg"); }
   static void Store(const char* name, uint32_t value) {
@@ -376,7 +387,7 @@ TEST_F(AviRecorderTest, AStopThatCannotCompleteTheFileAnswersItsFailure) {
   // cannot be written.
   const std::vector<std::string> writing = TemporaryFiles();
   ASSERT_EQ(writing.size(), 1u);
-  const uintmax_t written = std::filesystem::file_size(Path(writing[0]));
+  const uintmax_t written = std::filesystem::file_size(writing[0]);
   ASSERT_GT(written, 0u);
   {
     const zvc_test::FileSizeLimit full(written);

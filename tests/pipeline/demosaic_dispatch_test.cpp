@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "ZVCCfa.h"
+
 namespace {
 
 using namespace zvc;
@@ -57,6 +59,21 @@ TEST(DemosaicDispatch, ByBayerModeKeepsColoursForEveryModeAndFilter) {
   EXPECT_FALSE(ChooseByBayerMode(3, 6).Found());
   EXPECT_FALSE(ChooseByBayerMode(24, 1).Found());
   EXPECT_EQ(ChooseByBayerMode(18, 4).bitCount, 8);  // grey, whatever the filter
+}
+
+// The 32-bit library takes the fast bilinear members for filter mode 5
+// (the ones it imports), with the images of the bilinear members.
+TEST(DemosaicDispatch, FilterMode5OfThe32BitLibraryIsFastBilinearWithTheSameImages) {
+  EXPECT_EQ(ChooseByBayerMode(2, 5, kProfile32).colour, &ZVCCFA_FastBilinear_RGGB_Flip);
+  EXPECT_EQ(ChooseByBayerMode(2, 5, kProfile64).colour, &ZVCCFA_Bilinear_RGGB_Flip);
+  for (int mode = 0; mode < 16; ++mode) {
+    std::vector<uint8_t> mosaic(kW * kH);
+    for (size_t i = 0; i < mosaic.size(); ++i) mosaic[i] = static_cast<uint8_t>(i * 37 + i / kW);
+    std::vector<uint8_t> fast(kW * kH * 4), plain(kW * kH * 4);
+    ASSERT_EQ(RunDemosaic(ChooseByBayerMode(mode, 5, kProfile32), mosaic.data(), kW, kH, fast.data()), 0);
+    ASSERT_EQ(RunDemosaic(ChooseByBayerMode(mode, 5, kProfile64), mosaic.data(), kW, kH, plain.data()), 0);
+    EXPECT_EQ(fast, plain) << "mode " << mode;
+  }
 }
 
 TEST(DemosaicDispatch, ByImageFormatKeepsColoursForEveryPatternFlipAndMirror) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pipeline/lib3d_binding.h"
+#include "pipeline/lib3d_linked.h"
 
 namespace zvc {
 namespace {
@@ -43,6 +44,10 @@ TEST(Lib3DBinding, AnAbsentLibraryAnswersMinus8AndAnIncompleteOne0AndTheNextBind
   Lib3DBinding absent((folder / "libZVC3DApi.so").string());
   EXPECT_EQ(absent.Bind(), kBind3DNoLibrary);
   EXPECT_FALSE(absent.LoadError().empty());
+  // What the camera log says of it names the file, not its folder.
+  const std::string said = BoundLib3D(absent).Describe();
+  EXPECT_EQ(said.find(folder.string()), std::string::npos) << said;
+  EXPECT_EQ(said.rfind("libZVC3DApi.so (", 0), 0u) << said;
   std::filesystem::copy_file(Variant("complete"), folder / "libZVC3DApi.so");
   EXPECT_EQ(absent.Bind(), kBind3DDone) << "the library put in place later is bound";
   std::filesystem::remove_all(folder);

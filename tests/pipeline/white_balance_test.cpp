@@ -135,20 +135,38 @@ TEST_F(WhiteBalanceTest, FpgaModesReportTheGainsReadBack) {
   EXPECT_EQ(reports.count, 3);
 }
 
+// A preset index that is refused changes nothing, the index read back
+// included: in mode 1 one without a preset, in mode 5 one the FPGA refuses.
+// The other modes keep any index for later; a switch to mode 1 then refuses
+// an index without a preset.
 TEST_F(WhiteBalanceTest, PresetIndexesWithoutAPresetLoadNothing) {
-  ASSERT_EQ(wb.WhiteBalanceSet(1), 1);
-  float before[3], after[3];
-  wb.WhiteBalanceMatrixGet(before);
-  EXPECT_EQ(wb.WhiteBalancePresettingSet(5), -1);
-  wb.WhiteBalanceMatrixGet(after);
-  EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
-  int preset = 0;
-  wb.WhiteBalancePresettingGet(&preset);
-  EXPECT_EQ(preset, 5);  // stored as given
-  ASSERT_EQ(wb.WhiteBalanceSet(0), 1);
+  struct Case {
+    int mode;
+    int fpgaAnswer;
+    int preset;
+    int answer;
+  };
+  const Case cases[] = {{1, 1, 5, -1}, {1, 1, 99, -1}, {1, 1, -1, -1}, {5, -8, 2, -8}, {0, 1, 5, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", index " << c.preset);
+    host.awbPreset = 1;
+    ASSERT_EQ(wb.WhiteBalanceSet(c.mode), 1);
+    ASSERT_EQ(wb.WhiteBalancePresettingSet(1), 1);
+    host.awbPreset = c.fpgaAnswer;
+    float before[3], after[3];
+    wb.WhiteBalanceMatrixGet(before);
+    EXPECT_EQ(wb.WhiteBalancePresettingSet(c.preset), c.answer);
+    wb.WhiteBalanceMatrixGet(after);
+    EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
+    int preset = -2;
+    wb.WhiteBalancePresettingGet(&preset);
+    EXPECT_EQ(preset, c.answer == 1 ? c.preset : 1);
+  }
+  // Mode 0 kept index 5, which has no preset.
   EXPECT_EQ(wb.WhiteBalanceSet(1), -1);
   ASSERT_EQ(wb.WhiteBalancePresettingSet(2), 1);
   ASSERT_EQ(wb.WhiteBalanceSet(1), 1);
+  float after[3];
   wb.WhiteBalanceMatrixGet(after);
   EXPECT_EQ(after[2], 3.411f);  // type 86, preset 2
 }
