@@ -135,7 +135,7 @@ int Caller::End(int ret, Codes allowed) {
   if (TheRun().options.trace) {
     std::fprintf(stderr, "%s:   -> %d (%lld ms)\n", m_label.c_str(), ret, static_cast<long long>(NowMs() - m_startMs));
   }
-  if (m_keepAnswers) {
+  if (m_worker) {
     auto it = std::find_if(m_answers.begin(), m_answers.end(), [&](const auto& e) { return e.first == m_current; });
     if (it == m_answers.end()) it = m_answers.insert(m_answers.end(), {m_current, Answers{}});
     ++it->second.counts[AnswerSlot(ret)];
@@ -164,6 +164,13 @@ void Caller::Violation(const std::string& what, const std::string& detail) {
   std::fprintf(stderr, "stress: VIOLATION on %s: %s%s%s\n  its last calls:\n", m_label.c_str(), what.c_str(),
                detail.empty() ? "" : ": ", detail.c_str());
   for (const std::string& line : Recent()) std::fprintf(stderr, "    %s\n", line.c_str());
+  if (!m_worker) {
+    // A callback's value or a round's end: what the workers did led to it.
+    for (const Caller* worker : run.workers) {
+      std::fprintf(stderr, "  %s, last calls:\n", worker->Label().c_str());
+      for (const std::string& line : worker->Recent()) std::fprintf(stderr, "    %s\n", line.c_str());
+    }
+  }
   std::fflush(stderr);
 }
 

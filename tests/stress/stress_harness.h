@@ -166,7 +166,7 @@ class Caller {
 
  protected:
   void AttachSlot(InFlight* slot, int callerId);
-  bool m_keepAnswers = false;
+  bool m_worker = false;  // keeps its answers; the reports of other callers show the workers' calls
 
  private:
   std::string m_label;

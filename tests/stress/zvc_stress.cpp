@@ -37,7 +37,7 @@ class Worker : public Caller {
     Run& run = TheRun();
     run.slots[index].claimed.store(true, std::memory_order_relaxed);
     AttachSlot(&run.slots[index], index);
-    m_keepAnswers = true;
+    m_worker = true;
   }
   // Runs up to `ops` calls picked from `kinds` (cumulative weights), or
   // until the deadline.
