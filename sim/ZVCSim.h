@@ -129,6 +129,11 @@ ZVCSIM_API int ZVCSim_JournalCount(void);
 /* Copies entry i (0 = oldest) into *entry; -1 when there is none. */
 ZVCSIM_API int ZVCSim_JournalGet(int i, ZVCSimJournalEntry* entry);
 ZVCSIM_API void ZVCSim_JournalClear(void);
+/* Driver handles open now: opened and not yet closed, whatever became of
+ * their camera (an unplug or ZVCSim_Reset leaves them open). The journal
+ * keeps only its last entries; this count tells over any length of run
+ * whether a library closes every handle it opens. */
+ZVCSIM_API int ZVCSim_OpenHandleCount(void);
 
 /* ---- How the simulated camera behaves -----------------------------------
  *

@@ -228,6 +228,12 @@ int ZVCSim_JournalCount(void) {
   return static_cast<int>(d.journal.Count());
 }
 
+int ZVCSim_OpenHandleCount(void) {
+  Driver& d = TheDriver();
+  std::lock_guard<std::mutex> lock(d.lock);
+  return static_cast<int>(d.handles.size());
+}
+
 int ZVCSim_JournalGet(int i, ZVCSimJournalEntry* entry) {
   Driver& d = TheDriver();
   std::lock_guard<std::mutex> lock(d.lock);

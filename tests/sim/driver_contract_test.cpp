@@ -84,6 +84,23 @@ TEST_F(SimDriver, TheJournalStaysBounded) {
   EXPECT_EQ(last.call, ZVCSIM_CALL_CLOSE);
 }
 
+// The count of open handles tells a leak over any length of run: a handle
+// stays open through an unplug and a reset until it is closed.
+TEST_F(SimDriver, OpenHandlesAreCountedUntilClosed) {
+  const int before = ZVCSim_OpenHandleCount();
+  ASSERT_EQ(ZVCSim_PlugCamera(2, 64, 1, 0x0818, 0x1803), 1);
+  const ZVCDrvHandle a = Open(2), b = Open(2);
+  EXPECT_EQ(ZVCSim_OpenHandleCount(), before + 2);
+  ZVCSim_UnplugCamera(2);
+  ZVCSim_Reset();
+  EXPECT_EQ(ZVCSim_OpenHandleCount(), before + 2);
+  ZVCDrv_Close(a);
+  ZVCDrv_Close(a);  // closed already: counts nothing
+  EXPECT_EQ(ZVCSim_OpenHandleCount(), before + 1);
+  ZVCDrv_Close(b);
+  EXPECT_EQ(ZVCSim_OpenHandleCount(), before);
+}
+
 TEST_F(SimDriver, MalformedRequestRecordsAreRefused) {
   ASSERT_EQ(ZVCSim_PlugCamera(0, 64, 9, 0x0818, 0x1803), 1);
   const ZVCDrvHandle h = Open(0);
