@@ -61,8 +61,12 @@ ZVCSIM_API int ZVCSim_FailRequest(int path, int request, int count);
 ZVCSIM_API int ZVCSim_FailRequestEx(int path, int request, int skip, int count);
 /* Control requests with this bRequest take `delayMs` before they complete. */
 ZVCSIM_API int ZVCSim_DelayRequest(int path, int request, int delayMs, int count);
-/* How many control requests with this bRequest are inside their delay now
- * (sent, not yet done); -1 for a bad path or request. */
+/* As ZVCSim_DelayRequest, but the requests wait until ZVCSim_ReleaseRequests
+ * (or ZVCSim_Reset) lets them go, so a test decides when they complete. */
+ZVCSIM_API int ZVCSim_HoldRequest(int path, int request, int count);
+ZVCSIM_API int ZVCSim_ReleaseRequests(int path, int request);
+/* How many control requests with this bRequest are inside their delay or
+ * hold now (sent, not yet done); -1 for a bad path or request. */
 ZVCSIM_API int ZVCSim_RequestsInDelay(int path, int request);
 
 /* Frame-read faults. */

@@ -44,11 +44,17 @@ uint32_t RunControlRequest(Driver& d, std::unique_lock<std::mutex>& lock, ZVCDrv
   if (faults.delay[block.bRequest].Claim()) {
     // A slow camera: the driver lock is free meanwhile, and the handle is
     // looked up again afterwards since it may have been closed.
-    const auto delay = std::chrono::milliseconds(faults.delay[block.bRequest].param);
+    const int delayMs = faults.delay[block.bRequest].param;
     ++faults.delaying[block.bRequest];
-    lock.unlock();
-    std::this_thread::sleep_for(delay);
-    lock.lock();
+    if (delayMs == kHeldUntilReleased) {
+      const uint32_t release = faults.releases[block.bRequest];
+      const uint64_t reset = d.resets;
+      d.released.wait(lock, [&] { return faults.releases[block.bRequest] != release || d.resets != reset; });
+    } else {
+      lock.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+      lock.lock();
+    }
     // (A reset of the simulator meanwhile cleared the count.)
     if (faults.delaying[block.bRequest] > 0) --faults.delaying[block.bRequest];
   }

@@ -3,6 +3,7 @@
 // every camera seen. One lock guards all of it.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -76,6 +77,9 @@ struct Driver {
   Journal journal;
   std::map<IdentityKey, std::shared_ptr<Eeprom>> eeproms;  // non-volatile, per camera
   TimedTasks tasks{lock};
+  // Wakes the requests held until released (a release or a reset).
+  std::condition_variable released;
+  uint64_t resets = 0;
   ZVCDrvHandle nextHandle = 1;
   uint64_t nextRequest = 1;
 };

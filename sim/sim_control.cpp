@@ -79,6 +79,8 @@ void ZVCSim_Reset(void) {
   d.tasks.Clear();
   d.eeproms.clear();
   d.journal.Clear();
+  ++d.resets;
+  d.released.notify_all();
 }
 
 int ZVCSim_SetUsbIds(int path, int vendorId, int productId) {
@@ -129,6 +131,20 @@ int ZVCSim_DelayRequest(int path, int request, int delayMs, int count) {
   if (!ValidRequest(request) || delayMs < 0) return -1;
   return OnSlot(path,
                 [&](Slot& slot) { slot.requests.delay[static_cast<size_t>(request)] = CountedFault{count, delayMs}; });
+}
+
+int ZVCSim_HoldRequest(int path, int request, int count) {
+  if (!ValidRequest(request)) return -1;
+  return OnSlot(path, [&](Slot& slot) {
+    slot.requests.delay[static_cast<size_t>(request)] = CountedFault{count, kHeldUntilReleased};
+  });
+}
+
+int ZVCSim_ReleaseRequests(int path, int request) {
+  if (!ValidRequest(request)) return -1;
+  const int ret = OnSlot(path, [&](Slot& slot) { ++slot.requests.releases[static_cast<size_t>(request)]; });
+  if (ret == 1) TheDriver().released.notify_all();
+  return ret;
 }
 
 int ZVCSim_RequestsInDelay(int path, int request) {
