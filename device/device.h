@@ -62,7 +62,9 @@ class CDevice : private EepromRequests,
 
   // ---- handle and ownership
   // Opens the first driver path no other device object of the manager uses
-  // and settles ownership. 1 (also when already open), or -8.
+  // and settles ownership. 1 (also when already open), or -8. An open (and
+  // the search for a lost camera) and a close of the handle are one step
+  // each, whichever threads call them.
   int Open();
   // Takes ownership: 1, -6 another process owns the camera, -8 not found.
   int DeviceOpen();
@@ -681,6 +683,10 @@ class CDevice : private EepromRequests,
 
   CameraLocks m_Locks;
   CDeviceManager* m_pDeviceManager;
+  // An open or a close of the handle is one step under it: no two openings
+  // each store a handle (one would never be closed), and a close never
+  // meets an open half done.
+  platform::CriticalSection m_csHandle{platform::LockId::kDriverHandle};
   std::atomic<platform::DriverHandle> m_hDevice{platform::kInvalidDriverHandle};
   // Read from any thread (a status query) while a recovery on another
   // thread may let the mark go.

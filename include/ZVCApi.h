@@ -131,7 +131,8 @@ ZVC_EXPORT int ZVC_ClearFeature(int nIndex);
 ZVC_EXPORT int ZVC_ResetPipe(int nIndex);
 ZVC_EXPORT int ZVC_UsbHostResetDevice(int nIndex);
 /* Closes the driver handle (and ownership); ZVC_Open opens it again on the
- * first free driver path. */
+ * first free driver path. Each is one step: opens and closes from several
+ * threads leave one handle open or none, never one the library forgot. */
 ZVC_EXPORT int ZVC_Open(int nIndex);
 ZVC_EXPORT int ZVC_Close(int nIndex);
 /* Restarts the sensor's frame (sensor register 11); -3 on sensors without. */
