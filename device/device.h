@@ -70,9 +70,12 @@ class CDevice : private EepromRequests,
   int DeviceOpen();
   // Gives up ownership without closing the handle.
   void ReleaseOwnership() override;
-  // Gives up ownership as the application's close: a running preview stops
-  // first, and a preview start beside it never runs on the camera given up.
-  void DeviceClose() { m_Preview.GiveUpCamera(); }
+  // Gives up ownership as the application's close: a running 3D
+  // acquisition and preview stop first, and a start of either beside it
+  // never runs on the camera given up.
+  void DeviceClose() {
+    m_3D.StopForClose([this] { m_Preview.GiveUpCamera(); });
+  }
   // Finds this camera again (type, serial, firmware) on a free path. 1 or -8.
   int OpenLostDevice();
   // Closes the handle after waiting up to waitMs for users of the gate; it

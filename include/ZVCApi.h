@@ -103,10 +103,11 @@ ZVC_EXPORT int ZVC_DeviceGetInformationEx(int nIndex, int* pDeviceType, int* pnI
                                           uint16_t* pwFpgaVersion);
 /* Ownership between processes: a camera is owned by one process; others
  * observe it. DeviceOpen takes ownership (-6 while another process owns
- * it), DeviceClose gives it up (stopping a running preview first, so a
- * preview start beside it finds the preview running or the camera given
- * up; -6, giving nothing up, from a callback on a library thread, which
- * cannot stop it),
+ * it), DeviceClose gives it up (ending a running 3D acquisition and
+ * stopping a running preview first, so a preview or 3D start beside it
+ * finds its run going or the camera given up, and answers -17 after it;
+ * -6, giving nothing up, from a callback on a library thread, which cannot
+ * stop them),
  * DeviceGetStatus tells (*pDs 1 owner, 0 not). */
 ZVC_EXPORT int ZVC_DeviceOpen(int nIndex);
 ZVC_EXPORT int ZVC_DeviceClose(int nIndex);
@@ -1238,15 +1239,18 @@ ZVC_EXPORT int ZVC3D_GetMaxNumberOfProfilesToCapture(int nIndex, int* pnProfiles
 
 /* The acquisition: profiles and clouds reach the callbacks, which run on
  * the library's processing thread with no lock of the library held. Start
- * answers -26 when its buffers cannot be made (no profiles or an empty
- * region); -6 while a preview runs on the camera (or a setting is about to
- * start it again); and -6 when called from a 3D callback while another
- * thread stops the acquisition (the stop waits for that callback to
- * return), or from a preview callback while another thread starts or stops
- * it or a preview operation is under way. A capture or dark frame under way
- * ends before the acquisition starts. Stop ends both threads within bounded
- * waits and answers -6 when called from a 3D or preview callback (on a
- * thread of the library). */
+ * answers -17 on a camera this process does not own (another process owns
+ * it, or ZVC_DeviceClose gave it up); -26 when its buffers cannot be made
+ * (no profiles or an empty region); -6 while a preview runs on the camera
+ * (or a setting is about to start it again); and -6 when called from a 3D
+ * callback while another thread stops the acquisition (the stop waits for
+ * that callback to return), or from a preview callback while another
+ * thread starts or stops it or a preview operation is under way. A capture
+ * or dark frame under way ends before the acquisition starts. Stop ends
+ * both threads within bounded waits (where the camera refuses the packet
+ * end that ends a frame read, the driver cancels the read) and answers -6
+ * when called from a 3D or preview callback (on a thread of the library).
+ * A close of the camera ends the acquisition first. */
 ZVC_EXPORT int ZVC3D_StartAcquisition(int nIndex);
 ZVC_EXPORT int ZVC3D_StopAcquisition(int nIndex);
 

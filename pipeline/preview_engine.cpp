@@ -227,6 +227,9 @@ int PreviewEngine::BeginAcquisitionRun(bool mayWait, FrameFormat* run) {
   // beside a preview holds until the run has begun.
   Operation operation(*this, mayWait ? Operation::kWait : Operation::kIfFree);
   if (!operation.Held()) return RET_ILLEGALOPERATION;
+  // Asked under the operation, as a preview start asks: a close gives the
+  // camera up under it once the acquisition has ended.
+  if (!m_Host.OwnsCamera()) return RET_DEVICECLOSED;
   if (const int refused = Beside(CameraCall::kAcquisitionStart); refused != RET_SUCCESS) return refused;
   // A capture or dark frame under way holds the capture entry lock: it ends
   // before the acquisition takes the frames, and later ones are refused.

@@ -171,13 +171,13 @@ class PreviewEngine : public PreviewControl {
 
   // ---- the 3D acquisition's run
   // The camera's frames for the acquisition, from its start to the end of
-  // its stop: 1, or -6 while a preview run exists or is owed a restart
-  // (and, when the caller may not wait, while another operation is under
-  // way). A capture or a dark frame under way ends first; from then on
-  // they answer -6, as do a preview start and the changes of the frame
-  // format, window, trigger and stream. The sensor is on the capture window
-  // and *run is the frame format the acquisition reads with; else the
-  // switch's code.
+  // its stop: 1, -17 when this process does not own the camera, or -6
+  // while a preview run exists or is owed a restart (and, when the caller
+  // may not wait, while another operation is under way). A capture or a
+  // dark frame under way ends first; from then on they answer -6, as do a
+  // preview start and the changes of the frame format, window, trigger and
+  // stream. The sensor is on the capture window and *run is the frame
+  // format the acquisition reads with; else the switch's code.
   int BeginAcquisitionRun(bool mayWait, FrameFormat* run);
   void EndAcquisitionRun();
 
