@@ -404,6 +404,9 @@ class CDevice : private EepromRequests,
   int FlashSetMode(int32_t mode);
   int FlashGetMode(int32_t* mode);
   int FlashControlGet(bool* enable, bool* invert, int32_t* mode);
+  // Flip and mirror turn the frames a run reads: -6 while the 3D
+  // acquisition runs (and, on a library thread, while another thread holds
+  // the preview owner's operation), else the sensor's or the host's answer.
   int FlipSet(bool on) override;
   int MirrorSet(bool on);
   int FlipGet(int32_t* on);

@@ -204,6 +204,27 @@ void PreviewEngine::EndChange(const PreviewChangeTicket& ticket) {
   ReleaseOperation();
 }
 
+SettingHoldTicket PreviewEngine::BeginSettingHold() {
+  // A callback's thread waits for no operation: one may be waiting for it.
+  const bool fromLibraryThread = !MayWaitFor(CallWait::kLibraryThreads);
+  if (!fromLibraryThread) m_OperationOrder.CheckBeforeWait(true);
+  std::unique_lock<platform::Mutex> state(m_mtxState);
+  SettingHoldTicket ticket;
+  if (fromLibraryThread) {
+    ticket.held = TryAcquireOperation(state);
+  } else {
+    AcquireOperation(state);
+    ticket.held = true;
+  }
+  // Under the operation, which the 3D start takes to begin its run.
+  ticket.code = ticket.held ? m_State.Beside(CameraCall::kChange) : RET_ILLEGALOPERATION;
+  return ticket;
+}
+
+void PreviewEngine::EndSettingHold(const SettingHoldTicket& ticket) {
+  if (ticket.held) ReleaseOperation();
+}
+
 void PreviewEngine::RestartAfterChange() {
   bool restart, paused;
   {

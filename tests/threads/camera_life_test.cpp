@@ -1,8 +1,12 @@
 // A camera's life beside its runs. A close ends the 3D acquisition before
 // it gives the camera up, a 3D stop always returns, and a start on a
 // camera given up answers -17. An open or a close of one camera is one
-// step: every driver handle the library opens is closed once. A watchdog
-// ends a test that hangs, naming the step.
+// step: every driver handle the library opens is closed once. A setting
+// that tests the runs and then writes the camera lands wholly before a 3D
+// start or is refused: a start that comes while the write is on its way
+// answers -6. A watchdog ends a test that hangs, naming the step.
+#include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -15,6 +19,8 @@ namespace {
 
 constexpr int kWatchdogSeconds = 60;
 constexpr uint8_t kPacketEnd = 0xE2;
+constexpr uint8_t kFpgaWrite = 0x2B;
+constexpr uint8_t kSensorWrite = 0xC3;
 
 class CameraLife : public LibraryTest {
  protected:
@@ -128,5 +134,81 @@ TEST_F(CameraLife, RacingOpeningsAndClosesCloseEveryHandleTheyOpenOnce) {
     EXPECT_EQ(counts.refusedCloses, 0) << pair.name << ": handles closed twice";
   }
 }
+
+// ---- a setting that tests and then writes, against a 3D start
+
+// The 3D start comes from a preview callback of another camera: a library
+// thread, where the start waits for nothing and answers -6 while another
+// thread starts, stops or changes what runs on the laser camera.
+constexpr int kPreviewIndex = 0, kLaserPath = 1, kLaserIndex = 1;
+std::atomic<bool> g_startAsked{false};
+std::atomic<bool> g_startAnswered{false};
+std::atomic<int> g_startAnswer{0};
+
+void StartFromPreviewCallback(unsigned char*, int, int, int, void*) {
+  if (!g_startAsked.exchange(false)) return;
+  g_startAnswer = ZVC3D_StartAcquisition(kLaserIndex);
+  g_startAnswered = true;
+}
+
+struct TwoStepSetter {
+  const char* name;
+  uint8_t request;  // the request its write sends
+  std::function<int()> set;
+};
+
+void PrintTo(const TwoStepSetter& setter, std::ostream* os) { *os << setter.name; }
+
+const TwoStepSetter kTwoStepSetters[] = {
+    {"TriggerDelaySet", kFpgaWrite, [] { return ZVC_TriggerDelaySet(kLaserIndex, 77); }},
+    {"TriggerSignalPeriodSet", kFpgaWrite, [] { return ZVC_TriggerSignalPeriodSet(kLaserIndex, 3.0f); }},
+    {"SetFixedFrameRateEx", kFpgaWrite, [] { return ZVC_SetFixedFrameRateEx(kLaserIndex, 40.0f); }},
+    {"StartEndModeSet", kFpgaWrite, [] { return ZVC_StartEndModeSet(kLaserIndex, 1); }},
+    {"CaptureStartDelaySet", kFpgaWrite, [] { return ZVC_CaptureStartDelaySet(kLaserIndex, 9); }},
+    {"CaptureStartFilterSet", kFpgaWrite, [] { return ZVC_CaptureStartFilterSet(kLaserIndex, 9); }},
+    {"CaptureMultiLineSet", kFpgaWrite, [] { return ZVC_CaptureMultiLineSet(kLaserIndex, 9); }},
+    {"GpioFilterSet", kFpgaWrite, [] { return ZVC_GpioFilterSet(kLaserIndex, 9); }},
+    {"SetParamFlip", kSensorWrite, [] { return ZVC_SetParam(kLaserIndex, ZVC_FLIP, 1); }},
+    {"SetParamMirror", kSensorWrite, [] { return ZVC_SetParam(kLaserIndex, ZVC_MIRROR, 1); }},
+};
+
+class SettingAgainstAStart : public CameraLife, public ::testing::WithParamInterface<TwoStepSetter> {};
+
+TEST_P(SettingAgainstAStart, AStartWhileTheWriteIsOnItsWayDoesNotBegin) {
+  const TwoStepSetter& row = GetParam();
+  Watchdog watchdog(kWatchdogSeconds);
+  ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 1, 0x1418, 0x1803), 1);
+  laser_camera::Plug(kLaserPath);
+  ASSERT_EQ(ZVC3D_Inital(), 1);
+  ASSERT_EQ(ZVC_PreviewSetCallback(kPreviewIndex, StartFromPreviewCallback, nullptr), 1);
+  ASSERT_EQ(ZVC_PreviewStart(kPreviewIndex, true), 1);
+  // The setter's write waits in the camera until the test lets it go.
+  watchdog.Kick(std::string(row.name) + " on its way to the camera");
+  ASSERT_EQ(ZVCSim_HoldRequest(kLaserPath, row.request, 1), 1);
+  std::atomic<int> setAnswer{0};
+  std::thread setter([&] { setAnswer = row.set(); });
+  const bool held = WaitUntil([&] { return ZVCSim_RequestsInDelay(kLaserPath, row.request) == 1; });
+  bool answered = false;
+  if (held) {
+    watchdog.Kick(std::string("a 3D start beside ") + row.name);
+    g_startAnswered = false;
+    g_startAsked = true;
+    answered = WaitUntil([] { return g_startAnswered.load(); });
+  }
+  ZVCSim_ReleaseRequests(kLaserPath, row.request);
+  setter.join();
+  ASSERT_TRUE(held) << row.name << " sent no write";
+  // A start that waited for the write has its answer once the write is done.
+  if (!answered) answered = WaitUntil([] { return g_startAnswered.load(); });
+  g_startAsked = false;
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(g_startAnswer, -6) << "the acquisition started between the test of " << row.name << " and its write";
+  EXPECT_EQ(setAnswer, 1);
+  ZVC_PreviewStart(kPreviewIndex, false);
+  ZVC3D_StopAcquisition(kLaserIndex);
+}
+
+INSTANTIATE_TEST_SUITE_P(, SettingAgainstAStart, ::testing::ValuesIn(kTwoStepSetters),
+                         [](const ::testing::TestParamInfo<TwoStepSetter>& info) { return std::string(info.param.name); });
 
 }  // namespace
