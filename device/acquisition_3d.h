@@ -21,8 +21,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "device/capability.h"
 #include "device/eeprom_map.h"
@@ -67,8 +69,11 @@ class Acquisition3DHost {
   virtual void EndAcquisitionRun() = 0;
   // The run's own stream switch, which nothing else may make meanwhile.
   virtual int SwitchRunStream(bool on) = 0;
-  // Ends the frame read a thread waits on.
+  // Ends the frame read a thread waits on: the camera's packet end, and the
+  // driver's cancel of the read that thread started, which needs neither
+  // the camera's answer nor its ownership.
   virtual int VendorCmd_SendPktEnd() = 0;
+  virtual void CancelReadOf(std::thread::id reader) = 0;
   // Frame reads wait this long (-1: without limit).
   virtual void SetCaptureTimeOutMs(int ms) = 0;
 
@@ -177,6 +182,10 @@ class Acquisition3D {
   // its own thread). It waits for them: its export answers -6 on any other
   // library thread.
   int StopAcquisition();
+  // A close of the camera, from an application's thread: a running
+  // acquisition ends, then `giveUp` gives the camera up before any start
+  // can begin again (a later start finds the camera given up).
+  void StopForClose(const std::function<void()>& giveUp);
   float TransmissionRate() const { return m_Assembler.TransmissionRate(); }
   float ExternalTriggerRate() const { return m_Assembler.ExternalTriggerRate(); }
 
@@ -213,6 +222,8 @@ class Acquisition3D {
   void WaitForThread(PreviewWorker& worker, uint32_t boundMs, const char* error);
   // Ends the capture thread (its frame read ended by the packet end).
   void EndCaptureThread();
+  // The stop itself, under the control lock.
+  void StopLocked();
   // The end of a run once its threads have gone and its stream is off: the
   // buffers freed, the camera's frames back to its owner.
   void EndRun();

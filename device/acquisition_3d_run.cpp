@@ -157,7 +157,18 @@ int Acquisition3D::StopAcquisition() {
   // here: the export's gate answers -6 there.
   if (ServesRun(this)) return RET_ILLEGALOPERATION;
   std::lock_guard<platform::Mutex> lock(m_mtxControl);
-  if (!m_b3DAcquiring) return RET_SUCCESS;
+  StopLocked();
+  return RET_SUCCESS;
+}
+
+void Acquisition3D::StopForClose(const std::function<void()>& giveUp) {
+  std::lock_guard<platform::Mutex> lock(m_mtxControl);
+  StopLocked();
+  giveUp();
+}
+
+void Acquisition3D::StopLocked() {
+  if (!m_b3DAcquiring) return;
   m_Log.Print(3, "CDevice:: ++ StopAcquisition");
   m_hCaptureStop.Set();
   m_hDealStop.Set();
@@ -169,7 +180,6 @@ int Acquisition3D::StopAcquisition() {
   m_b3DAcquiring = false;
   EndRun();
   m_Log.Print(3, "CDevice:: -- StopAcquisition");
-  return RET_SUCCESS;
 }
 
 void Acquisition3D::EndCaptureThread() {
@@ -190,8 +200,12 @@ void Acquisition3D::WaitForThread(PreviewWorker& worker, uint32_t boundMs, const
   if (!worker.WaitFor(boundMs)) {
     m_Log.Print(9, "%s", error);
     // Never killed: a read that began after the first packet end is ended
-    // again until the thread has gone.
-    while (!worker.WaitFor(kCaptureGraceMs)) m_Host.VendorCmd_SendPktEnd();
+    // again until the thread has gone; where the camera refuses the packet
+    // end, the driver cancels the read that thread waits on.
+    do {
+      m_Host.VendorCmd_SendPktEnd();
+      m_Host.CancelReadOf(worker.Id());
+    } while (!worker.WaitFor(kCaptureGraceMs));
   }
   worker.Join();
 }

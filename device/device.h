@@ -62,15 +62,20 @@ class CDevice : private EepromRequests,
 
   // ---- handle and ownership
   // Opens the first driver path no other device object of the manager uses
-  // and settles ownership. 1 (also when already open), or -8.
+  // and settles ownership. 1 (also when already open), or -8. An open (and
+  // the search for a lost camera) and a close of the handle are one step
+  // each, whichever threads call them.
   int Open();
   // Takes ownership: 1, -6 another process owns the camera, -8 not found.
   int DeviceOpen();
   // Gives up ownership without closing the handle.
   void ReleaseOwnership() override;
-  // Gives up ownership as the application's close: a running preview stops
-  // first, and a preview start beside it never runs on the camera given up.
-  void DeviceClose() { m_Preview.GiveUpCamera(); }
+  // Gives up ownership as the application's close: a running 3D
+  // acquisition and preview stop first, and a start of either beside it
+  // never runs on the camera given up.
+  void DeviceClose() {
+    m_3D.StopForClose([this] { m_Preview.GiveUpCamera(); });
+  }
   // Finds this camera again (type, serial, firmware) on a free path. 1 or -8.
   int OpenLostDevice();
   // Closes the handle after waiting up to waitMs for users of the gate; it
@@ -401,6 +406,9 @@ class CDevice : private EepromRequests,
   int FlashSetMode(int32_t mode);
   int FlashGetMode(int32_t* mode);
   int FlashControlGet(bool* enable, bool* invert, int32_t* mode);
+  // Flip and mirror turn the frames a run reads: -6 while the 3D
+  // acquisition runs (and, on a library thread, while another thread holds
+  // the preview owner's operation), else the sensor's or the host's answer.
   int FlipSet(bool on) override;
   int MirrorSet(bool on);
   int FlipGet(int32_t* on);
@@ -683,6 +691,10 @@ class CDevice : private EepromRequests,
 
   CameraLocks m_Locks;
   CDeviceManager* m_pDeviceManager;
+  // An open or a close of the handle is one step under it: no two openings
+  // each store a handle (one would never be closed), and a close never
+  // meets an open half done.
+  platform::CriticalSection m_csHandle{platform::LockId::kDriverHandle};
   std::atomic<platform::DriverHandle> m_hDevice{platform::kInvalidDriverHandle};
   // Read from any thread (a status query) while a recovery on another
   // thread may let the mark go.

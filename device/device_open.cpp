@@ -58,6 +58,7 @@ void CDevice::ReleasePath() {
 
 int CDevice::Open() {
   ZVCLOG_Print(UserCallLog(), 8, "+++ CDevice::Open() +++");
+  const platform::CriticalSectionLock handleLife(m_csHandle);
   if (IsOpen()) {
     ZVCLOG_Print(UserCallLog(), 8, "--- CDevice::Open() --- has open success");
     return RET_SUCCESS;
@@ -86,15 +87,18 @@ int CDevice::Open() {
 }
 
 int CDevice::DeviceOpen() {
-  if (OwnsCamera()) return RET_SUCCESS;
-  if (IsOpen()) {
-    // Nobody may own it, but without a mark this process cannot either.
-    if (!SettleOwnership(m_nCamDeviceIndex)) return RET_FAIL;
-    if (!OwnsCamera()) return RET_ILLEGALOPERATION;
-  } else if (OpenLostDevice() != RET_SUCCESS) {
-    return RET_FAIL;
-  } else if (!OwnsCamera()) {
-    return RET_ILLEGALOPERATION;
+  {
+    const platform::CriticalSectionLock handleLife(m_csHandle);
+    if (OwnsCamera()) return RET_SUCCESS;
+    if (IsOpen()) {
+      // Nobody may own it, but without a mark this process cannot either.
+      if (!SettleOwnership(m_nCamDeviceIndex)) return RET_FAIL;
+      if (!OwnsCamera()) return RET_ILLEGALOPERATION;
+    } else if (OpenLostDevice() != RET_SUCCESS) {
+      return RET_FAIL;
+    } else if (!OwnsCamera()) {
+      return RET_ILLEGALOPERATION;
+    }
   }
   Sensor_RestoreRelatedRegValue();
   VendorCmd_ResetDevice(1);
@@ -110,6 +114,7 @@ void CDevice::ReleaseOwnership() {
 }
 
 int CDevice::OpenLostDevice() {
+  const platform::CriticalSectionLock handleLife(m_csHandle);
   if (IsOpen()) return RET_SUCCESS;
   if (OpensExclusively()) return OpenLostDeviceOwned();
   CLog* log = UserCallLog();
@@ -142,12 +147,14 @@ int CDevice::OpenLostDevice() {
 }
 
 int CDevice::Close(int waitMs) {
+  const platform::CriticalSectionLock handleLife(m_csHandle);
   CloseHandleKeepingPath(waitMs);
   ReleasePath();
   return RET_SUCCESS;
 }
 
 void CDevice::CloseHandleKeepingPath(int waitMs) {
+  const platform::CriticalSectionLock handleLife(m_csHandle);
   ReleaseOwnership();
   // Wait (bounded) for the users inside the gate; the handle is closed in
   // any case. Closing it ends every read still pending on it, so the read

@@ -63,7 +63,11 @@ class TriggerControl {
   // change stops and restarts a running stream and preview around the write.
   // The setters of this part that shape the trigger (mode, method, delays,
   // signal period, fixed frame rate, capture control, input filter) answer
-  // -6 while the 3D acquisition runs.
+  // -6 while the 3D acquisition runs. Each tests and writes under the
+  // preview owner's operation (the mode and method with the preview stopped
+  // around them, the others beside it), so it lands wholly before a 3D
+  // start or is refused after it; on a library thread it answers -6 while
+  // another thread holds that operation.
   int TriggerModeSet(int mode);
   int TriggerModeGet(int* mode);
   // Edge or level 0..3 (-3 without its capability or outside 0..3).
@@ -117,9 +121,6 @@ class TriggerControl {
   const FpgaRelateReg& Shadow() const { return m_FpgaReg; }
 
  private:
-  // 1 when a trigger setting may change now, -6 while the 3D acquisition
-  // runs (it keeps the trigger it started with).
-  int ChangeRefusal();
   // Sets the working-mode bits of `mask` to `bits` with the camera idle:
   // preview and stream stop first and run again afterwards even when the
   // write failed. The other bits stay as they are when the write is made.

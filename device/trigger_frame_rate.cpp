@@ -61,7 +61,8 @@ int TriggerControl::SetFixedFrameRateEx(float fps) {
   const RateEncoding encoding = EncodingOf(m_Cap);
   const RateRange range = RangeOf(encoding);
   if (!(fps >= range.min && fps <= range.max)) return RET_PARAMERROR;  // NaN too
-  if (const int refused = ChangeRefusal(); refused != RET_SUCCESS) return refused;
+  const SettingHoldScope setting(m_Host.PreviewOwner());
+  if (setting.Code() != RET_SUCCESS) return setting.Code();
   switch (encoding) {
     case RateEncoding::kFpgaClocks: {
       const float clocks = std::trunc(m_Cap.m_fFpgaClkMHz * kMicrosecondsPerSecond / fps);

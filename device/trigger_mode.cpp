@@ -87,8 +87,6 @@ int TriggerControl::TriggerStatusGet(int* status) {
   return RET_SUCCESS;
 }
 
-int TriggerControl::ChangeRefusal() { return m_Host.PreviewOwner().Beside(CameraCall::kChange); }
-
 int TriggerControl::WriteWorkingModeIdle(uint16_t mask, uint16_t bits) {
   PreviewChangeScope change(m_Host.PreviewOwner());
   if (change.Code() != RET_SUCCESS) return change.Code();

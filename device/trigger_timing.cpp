@@ -14,7 +14,8 @@ constexpr float kFractionSteps = 256.0f;
 }  // namespace
 
 int TriggerControl::TriggerDelaySet(uint16_t delay) {
-  if (const int refused = ChangeRefusal(); refused != RET_SUCCESS) return refused;
+  const SettingHoldScope setting(m_Host.PreviewOwner());
+  if (setting.Code() != RET_SUCCESS) return setting.Code();
   // Without the register write capability the cached write falls back to
   // the camera's direct trigger-delay request.
   return m_Host.Fpga_WriteRelateRegValue(fpga::kTriggerDelay, delay, nullptr);
@@ -50,7 +51,8 @@ int TriggerControl::TriggerSignalPeriodSet(float period) {
   // Periods from 256 on do not fit the whole-number byte; NaN fails both tests.
   if (!(static_cast<double>(period) > kShortestSignalPeriod) || !(period < kLongestSignalPeriod))
     return RET_PARAMERROR;
-  if (const int refused = ChangeRefusal(); refused != RET_SUCCESS) return refused;
+  const SettingHoldScope setting(m_Host.PreviewOwner());
+  if (setting.Code() != RET_SUCCESS) return setting.Code();
   const float whole = std::trunc(period);
   const int fraction = static_cast<int>(std::trunc((period - whole) * kFractionSteps)) & 0xFF;
   const uint16_t value = static_cast<uint16_t>(static_cast<int>(whole) << 8 | fraction);

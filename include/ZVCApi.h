@@ -103,10 +103,11 @@ ZVC_EXPORT int ZVC_DeviceGetInformationEx(int nIndex, int* pDeviceType, int* pnI
                                           uint16_t* pwFpgaVersion);
 /* Ownership between processes: a camera is owned by one process; others
  * observe it. DeviceOpen takes ownership (-6 while another process owns
- * it), DeviceClose gives it up (stopping a running preview first, so a
- * preview start beside it finds the preview running or the camera given
- * up; -6, giving nothing up, from a callback on a library thread, which
- * cannot stop it),
+ * it), DeviceClose gives it up (ending a running 3D acquisition and
+ * stopping a running preview first, so a preview or 3D start beside it
+ * finds its run going or the camera given up, and answers -17 after it;
+ * -6, giving nothing up, from a callback on a library thread, which cannot
+ * stop them),
  * DeviceGetStatus tells (*pDs 1 owner, 0 not). */
 ZVC_EXPORT int ZVC_DeviceOpen(int nIndex);
 ZVC_EXPORT int ZVC_DeviceClose(int nIndex);
@@ -131,7 +132,8 @@ ZVC_EXPORT int ZVC_ClearFeature(int nIndex);
 ZVC_EXPORT int ZVC_ResetPipe(int nIndex);
 ZVC_EXPORT int ZVC_UsbHostResetDevice(int nIndex);
 /* Closes the driver handle (and ownership); ZVC_Open opens it again on the
- * first free driver path. */
+ * first free driver path. Each is one step: opens and closes from several
+ * threads leave one handle open or none, never one the library forgot. */
 ZVC_EXPORT int ZVC_Open(int nIndex);
 ZVC_EXPORT int ZVC_Close(int nIndex);
 /* Restarts the sensor's frame (sensor register 11); -3 on sensors without. */
@@ -192,7 +194,10 @@ typedef enum ZVC_PARAM {
   ZVC_CAPTURE_ROWSTART = 8,
   ZVC_HORIZONTALBLANK = 9,
   ZVC_VERTICALBLANK = 10,
-  ZVC_FLIP = 11,                 /* non-zero = on; see ZVC_MIRROR */
+  ZVC_FLIP = 11,                 /* non-zero = on; see ZVC_MIRROR. Both answer
+                                  * -6 while a 3D acquisition runs and land
+                                  * wholly before one starts (see the
+                                  * trigger setters). */
   ZVC_BIN = 12,
   ZVC_MIRROR = 13,               /* non-zero = on. The sensor turns the frame
                                   * where it can, the library where it cannot
@@ -297,6 +302,15 @@ ZVC_EXPORT int ZVC_PreviewGetFieldOfViewEx(int nIndex, int* pnColStart, int* pnR
                                            uint16_t* pwMultiFrameNum);
 
 /* ---- Trigger, GPIO and strobe ---------------------------------------- */
+/* While a 3D acquisition runs on the camera it keeps the trigger and
+ * timing it started with: the trigger mode and method, the trigger delay,
+ * the signal period, the fixed frame rate, the capture control (start/end
+ * mode, start delay and filter, lines per capture) and the input filter
+ * answer -6 and change nothing, as ZVC_FLIP and ZVC_MIRROR do. Otherwise
+ * each lands wholly before a 3D start begins: a start that comes meanwhile
+ * waits for it (from a library thread it answers -6 instead). From a
+ * library thread these setters answer -6 while another thread starts,
+ * stops or changes a run of that camera. */
 /* Trigger modes (working-mode bits 0, 1 and 12). The enumerators
  * ZVC_TRIGGER_MODE and ZVC_TRIGGER_METHOD of ZVC_PARAM share these names,
  * so the types are written with their enum keyword. */
@@ -1269,15 +1283,19 @@ ZVC_EXPORT int ZVC3D_GetMaxNumberOfProfilesToCapture(int nIndex, int* pnProfiles
 
 /* The acquisition: profiles and clouds reach the callbacks, which run on
  * the library's processing thread with no lock of the library held. Start
- * answers -26 when its buffers cannot be made (no profiles or an empty
- * region); -6 while a preview runs on the camera (or a setting is about to
- * start it again); and -6 when called from a 3D callback while another
- * thread stops the acquisition (the stop waits for that callback to
- * return), or from a preview callback while another thread starts or stops
- * it or a preview operation is under way. A capture or dark frame under way
- * ends before the acquisition starts. Stop ends both threads within bounded
- * waits and answers -6 when called from a 3D or preview callback (on a
- * thread of the library). */
+ * answers -17 on a camera this process does not own (another process owns
+ * it, or ZVC_DeviceClose gave it up); -26 when its buffers cannot be made
+ * (no profiles or an empty region); -6 while a preview runs on the camera
+ * (or a setting is about to start it again); and -6 when called from a 3D
+ * callback while another thread stops the acquisition (the stop waits for
+ * that callback to return), or from a preview callback while another
+ * thread starts or stops it or a preview operation (or a trigger, flip or
+ * mirror setting) is under way. A capture or dark frame under way ends
+ * before the acquisition starts. Stop ends both threads within bounded
+ * waits (where the camera refuses the packet end that ends a frame read,
+ * the driver cancels the read) and answers -6 when called from a 3D or
+ * preview callback (on a thread of the library). A close of the camera
+ * ends the acquisition first. */
 ZVC_EXPORT int ZVC3D_StartAcquisition(int nIndex);
 ZVC_EXPORT int ZVC3D_StopAcquisition(int nIndex);
 

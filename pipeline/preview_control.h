@@ -14,6 +14,14 @@
 // in it may change the frames' size while a run exists or another thread
 // starts or stops one (the setter answers -6).
 //
+// A setting that changes what a run reads without needing the camera idle
+// (a trigger delay or period, a frame rate, the capture control, the input
+// filter, flip and mirror) holds a SettingHoldScope around its test and its
+// write: the owner's operation, without a restart, so the setting lands
+// wholly before a run begins, or beside the 3D acquisition is refused (-6).
+// On a library thread it takes the operation only when it is free (-6
+// otherwise, as another thread starts, stops or changes a run).
+//
 // A capture holds a PreviewCaptureScope under the capture entry lock: a
 // running preview stops reading for the capture and, when the scope ends
 // (still under that lock), the sensor is back on the preview window and the
@@ -53,6 +61,11 @@ struct PreviewChangeTicket {
   bool pausedReading = false;   // it paused that run's reading
 };
 
+struct SettingHoldTicket {
+  int code = 1;       // 1, or -6 when the setting may not be made beside the camera's runs
+  bool held = false;  // it holds the preview's operation (its own, or joined when nested)
+};
+
 struct PreviewCaptureTicket {
   int code = 1;             // 1, or why the capture cannot go on (-8: the preview did not stop reading,
                             // -6: the 3D acquisition has the camera's frames)
@@ -68,6 +81,8 @@ class PreviewControl {
   virtual int Beside(CameraCall call) = 0;
   virtual PreviewChangeTicket BeginChange() = 0;
   virtual void EndChange(const PreviewChangeTicket& ticket) = 0;
+  virtual SettingHoldTicket BeginSettingHold() = 0;
+  virtual void EndSettingHold(const SettingHoldTicket& ticket) = 0;
   // Under the capture entry lock.
   virtual PreviewCaptureTicket HoldForCapture() = 0;
   virtual void ReleaseAfterCapture(const PreviewCaptureTicket& ticket) = 0;
@@ -97,6 +112,23 @@ class PreviewChangeScope {
  private:
   PreviewControl& m_Preview;
   const PreviewChangeTicket m_Ticket;
+};
+
+// One setting that lands wholly before a run begins or is refused beside it;
+// no preview stops for it.
+class SettingHoldScope {
+ public:
+  explicit SettingHoldScope(PreviewControl& preview) : m_Preview(preview), m_Ticket(preview.BeginSettingHold()) {}
+  ~SettingHoldScope() { m_Preview.EndSettingHold(m_Ticket); }
+  SettingHoldScope(const SettingHoldScope&) = delete;
+  SettingHoldScope& operator=(const SettingHoldScope&) = delete;
+
+  // 1, or -6: the setting answers it and changes nothing.
+  int Code() const { return m_Ticket.code; }
+
+ private:
+  PreviewControl& m_Preview;
+  const SettingHoldTicket m_Ticket;
 };
 
 // The preview kept from reading for one capture (under the capture entry lock).

@@ -204,6 +204,27 @@ void PreviewEngine::EndChange(const PreviewChangeTicket& ticket) {
   ReleaseOperation();
 }
 
+SettingHoldTicket PreviewEngine::BeginSettingHold() {
+  // A callback's thread waits for no operation: one may be waiting for it.
+  const bool fromLibraryThread = !MayWaitFor(CallWait::kLibraryThreads);
+  if (!fromLibraryThread) m_OperationOrder.CheckBeforeWait(true);
+  std::unique_lock<platform::Mutex> state(m_mtxState);
+  SettingHoldTicket ticket;
+  if (fromLibraryThread) {
+    ticket.held = TryAcquireOperation(state);
+  } else {
+    AcquireOperation(state);
+    ticket.held = true;
+  }
+  // Under the operation, which the 3D start takes to begin its run.
+  ticket.code = ticket.held ? m_State.Beside(CameraCall::kChange) : RET_ILLEGALOPERATION;
+  return ticket;
+}
+
+void PreviewEngine::EndSettingHold(const SettingHoldTicket& ticket) {
+  if (ticket.held) ReleaseOperation();
+}
+
 void PreviewEngine::RestartAfterChange() {
   bool restart, paused;
   {
@@ -227,6 +248,9 @@ int PreviewEngine::BeginAcquisitionRun(bool mayWait, FrameFormat* run) {
   // beside a preview holds until the run has begun.
   Operation operation(*this, mayWait ? Operation::kWait : Operation::kIfFree);
   if (!operation.Held()) return RET_ILLEGALOPERATION;
+  // Asked under the operation, as a preview start asks: a close gives the
+  // camera up under it once the acquisition has ended.
+  if (!m_Host.OwnsCamera()) return RET_DEVICECLOSED;
   if (const int refused = Beside(CameraCall::kAcquisitionStart); refused != RET_SUCCESS) return refused;
   // A capture or dark frame under way holds the capture entry lock: it ends
   // before the acquisition takes the frames, and later ones are refused.

@@ -171,13 +171,14 @@ class PreviewEngine : public PreviewControl {
 
   // ---- the 3D acquisition's run
   // The camera's frames for the acquisition, from its start to the end of
-  // its stop: 1, or -6 while a preview run exists or is owed a restart
-  // (and, when the caller may not wait, while another operation is under
-  // way). A capture or a dark frame under way ends first; from then on
-  // they answer -6, as do a preview start and the changes of the frame
-  // format, window, trigger and stream. The sensor is on the capture window
-  // and *run is the frame format the acquisition reads with; else the
-  // switch's code.
+  // its stop: 1, -17 when this process does not own the camera, or -6
+  // while a preview run exists or is owed a restart (and, when the caller
+  // may not wait, while another operation is under way). A capture or a
+  // dark frame under way ends first; from then on they answer -6, as do a
+  // preview start and the changes of the frame format, window, trigger,
+  // flip and mirror and stream. The sensor is on the capture window and
+  // *run is the frame format the acquisition reads with; else the switch's
+  // code.
   int BeginAcquisitionRun(bool mayWait, FrameFormat* run);
   void EndAcquisitionRun();
 
@@ -185,6 +186,8 @@ class PreviewEngine : public PreviewControl {
   int Beside(CameraCall call) override;
   PreviewChangeTicket BeginChange() override;
   void EndChange(const PreviewChangeTicket& ticket) override;
+  SettingHoldTicket BeginSettingHold() override;
+  void EndSettingHold(const SettingHoldTicket& ticket) override;
   PreviewCaptureTicket HoldForCapture() override;
   void ReleaseAfterCapture(const PreviewCaptureTicket& ticket) override;
   void RepairAfterCapture() override;

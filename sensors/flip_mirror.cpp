@@ -83,7 +83,11 @@ int CDevice::HandOrientationToHost() {
 // The flags, the sensor's register and the published word change together
 // under the register lock: a flip and a mirror on two threads (they share a
 // sensor register on most sensors) both reach the camera and the frames.
+// Both turn the frames a run reads: they land wholly before the 3D
+// acquisition begins its run, and beside it they answer -6.
 int CDevice::FlipSet(bool on) {
+  const SettingHoldScope setting(m_Preview);
+  if (setting.Code() != RET_SUCCESS) return setting.Code();
   RegisterScope registers(Locks());
   const bool hostOnly = m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono);
   if (hostOnly || !m_Cap.Has(CapField::bmFlip)) {
@@ -105,6 +109,8 @@ int CDevice::FlipSet(bool on) {
 }
 
 int CDevice::MirrorSet(bool on) {
+  const SettingHoldScope setting(m_Preview);
+  if (setting.Code() != RET_SUCCESS) return setting.Code();
   RegisterScope registers(Locks());
   if (m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) {
     m_bMirrorSoft = on;

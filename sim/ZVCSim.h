@@ -61,10 +61,13 @@ ZVCSIM_API int ZVCSim_FailRequest(int path, int request, int count);
 ZVCSIM_API int ZVCSim_FailRequestEx(int path, int request, int skip, int count);
 /* Control requests with this bRequest take `delayMs` before they complete. */
 ZVCSIM_API int ZVCSim_DelayRequest(int path, int request, int delayMs, int count);
-/* How many control requests with this bRequest are inside their delay now
- * (sent, not yet done); -1 for a bad path or request. */
+/* As ZVCSim_DelayRequest, but the requests wait until ZVCSim_EndRequestDelays
+ * (or ZVCSim_Reset) lets them go, so a test decides when they complete. */
+ZVCSIM_API int ZVCSim_HoldRequest(int path, int request, int count);
+/* How many control requests with this bRequest are inside their delay or
+ * hold now (sent, not yet done); -1 for a bad path or request. */
 ZVCSIM_API int ZVCSim_RequestsInDelay(int path, int request);
-/* Ends the delay of every request with this bRequest inside its delay now:
+/* Ends the delay or hold of every request with this bRequest inside it now:
  * each completes as if its time had run out (so a test may delay a request
  * for longer than anything waits and end it when it is done). */
 ZVCSIM_API int ZVCSim_EndRequestDelays(int path, int request);

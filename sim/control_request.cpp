@@ -43,11 +43,17 @@ uint32_t RunControlRequest(Driver& d, std::unique_lock<std::mutex>& lock, ZVCDrv
   if (faults.delay[block.bRequest].Claim()) {
     // A slow camera: the driver lock is free meanwhile, and the handle is
     // looked up again afterwards since it may have been closed. A test may
-    // end the delay early.
-    const auto delay = std::chrono::milliseconds(faults.delay[block.bRequest].param);
+    // end the delay early, and ends a hold (or a reset of the simulator does).
+    const int delayMs = faults.delay[block.bRequest].param;
     const uint32_t ended = faults.delaysEnded[block.bRequest];
+    const uint64_t reset = d.resets;
+    const auto over = [&] { return faults.delaysEnded[block.bRequest] != ended || d.resets != reset; };
     ++faults.delaying[block.bRequest];
-    d.delayEnded.wait_for(lock, delay, [&] { return faults.delaysEnded[block.bRequest] != ended; });
+    if (delayMs == kHeldUntilReleased) {
+      d.delayEnded.wait(lock, over);
+    } else {
+      d.delayEnded.wait_for(lock, std::chrono::milliseconds(delayMs), over);
+    }
     // (A reset of the simulator meanwhile cleared the count.)
     if (faults.delaying[block.bRequest] > 0) --faults.delaying[block.bRequest];
   }

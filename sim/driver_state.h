@@ -72,12 +72,15 @@ using IdentityKey = std::tuple<int, int, int>;  // device type, serial, firmware
 
 struct Driver {
   std::mutex lock;
-  std::condition_variable delayEnded;  // a test ended the delays of a request (RequestFaults::delaysEnded)
+  // Wakes the requests inside a delay or hold: a test ended them
+  // (RequestFaults::delaysEnded) or reset the simulator.
+  std::condition_variable delayEnded;
   Slot slots[kSlots];
   std::map<ZVCDrvHandle, Handle> handles;
   Journal journal;
   std::map<IdentityKey, std::shared_ptr<Eeprom>> eeproms;  // non-volatile, per camera
   TimedTasks tasks{lock};
+  uint64_t resets = 0;
   ZVCDrvHandle nextHandle = 1;
   uint64_t nextRequest = 1;
 };

@@ -26,13 +26,16 @@ struct CountedFault {
   bool Armed() const { return remaining != 0 && skip == 0; }
 };
 
+// The delay of a request that waits until the test releases it.
+constexpr int kHeldUntilReleased = -1;
+
 // Faults of vendor requests, by bRequest.
 struct RequestFaults {
   std::array<CountedFault, 256> ack;    // param: the acknowledge byte
   std::array<CountedFault, 256> fail;   // driver refuses the request
-  std::array<CountedFault, 256> delay;  // param: milliseconds before it completes
+  std::array<CountedFault, 256> delay;  // param: milliseconds before it completes, or kHeldUntilReleased
   std::array<int, 256> delaying{};      // requests inside their delay now
-  std::array<uint32_t, 256> delaysEnded{};  // ZVCSim_EndRequestDelays so far: ends the delays under way
+  std::array<uint32_t, 256> delaysEnded{};  // ZVCSim_EndRequestDelays so far: ends the delays and holds under way
 };
 
 struct ReadFault {

@@ -79,6 +79,8 @@ void ZVCSim_Reset(void) {
   d.tasks.Clear();
   d.eeproms.clear();
   d.journal.Clear();
+  ++d.resets;
+  d.delayEnded.notify_all();
 }
 
 int ZVCSim_SetUsbIds(int path, int vendorId, int productId) {
@@ -136,6 +138,13 @@ int ZVCSim_EndRequestDelays(int path, int request) {
   if (OnSlot(path, [&](Slot& slot) { ++slot.requests.delaysEnded[static_cast<size_t>(request)]; }) != 1) return -1;
   TheDriver().delayEnded.notify_all();
   return 1;
+}
+
+int ZVCSim_HoldRequest(int path, int request, int count) {
+  if (!ValidRequest(request)) return -1;
+  return OnSlot(path, [&](Slot& slot) {
+    slot.requests.delay[static_cast<size_t>(request)] = CountedFault{count, kHeldUntilReleased};
+  });
 }
 
 int ZVCSim_RequestsInDelay(int path, int request) {

@@ -132,6 +132,32 @@ TEST_F(SimRequestFaults, HandleClosedDuringADelayAbortsTheRequest) {
   EXPECT_EQ(Fpga(0, 9), 0);
 }
 
+TEST_F(SimRequestFaults, HeldRequestWaitsUntilReleasedOrReset) {
+  const ZVCDrvHandle h = PlugAndOpen(0);
+  ASSERT_EQ(ZVCSim_HoldRequest(0, 0x2B, 2), 1);
+  for (const bool byReset : {false, true}) {
+    SCOPED_TRACE(byReset ? "reset" : "release");
+    const uint16_t value = byReset ? 0x5678 : 0x1234;
+    uint32_t error = 0;
+    std::thread t([&] { error = In(h, 0x2B, 9, value, 3).error; });
+    ASSERT_TRUE(Eventually([] { return ZVCSim_RequestsInDelay(0, 0x2B) == 1; }));
+    EXPECT_EQ(In(h, 0xC9, 0, 0, 5).error, 0u);  // the driver answers meanwhile
+    EXPECT_NE(Fpga(0, 9), value);
+    if (byReset) {
+      ZVCSim_Reset();
+    } else {
+      EXPECT_EQ(ZVCSim_EndRequestDelays(0, 0x2B), 1);
+    }
+    t.join();
+    if (byReset) {
+      EXPECT_EQ(error, 1167u);  // the camera went with the reset
+    } else {
+      EXPECT_EQ(error, 0u);
+      EXPECT_EQ(Fpga(0, 9), value);
+    }
+  }
+}
+
 TEST_F(SimRequestFaults, BadArgumentsAreRefused) {
   EXPECT_EQ(ZVCSim_SetRequestAck(32, 0xC9, 1, 1), -1);
   EXPECT_EQ(ZVCSim_SetRequestAck(0, 256, 1, 1), -1);
@@ -139,6 +165,8 @@ TEST_F(SimRequestFaults, BadArgumentsAreRefused) {
   EXPECT_EQ(ZVCSim_FailRequest(-1, 0xC9, 1), -1);
   EXPECT_EQ(ZVCSim_FailRequestEx(0, 0xC9, -1, 1), -1);
   EXPECT_EQ(ZVCSim_DelayRequest(0, 0xC9, -5, 1), -1);
+  EXPECT_EQ(ZVCSim_HoldRequest(0, 256, 1), -1);
+  EXPECT_EQ(ZVCSim_EndRequestDelays(32, 0xC9), -1);
   EXPECT_EQ(ZVCSim_SetReadFault(0, 7, 1, 0), -1);
   EXPECT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_ERROR, 1, 0), -1);
   EXPECT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_COMPLETION_ERROR, 1, 997), -1);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "api/library_fixture.h"
@@ -50,6 +51,13 @@ class AcquisitionRuns : public LibraryTest {
     std::array<uint16_t, kFpgaRegisters> values{};
     for (int reg = 0; reg < kFpgaRegisters; ++reg) ZVCSim_GetFpgaRegister(0, reg, &values[reg]);
     return values;
+  }
+  // Flip and mirror as the sensor has them.
+  static std::pair<int, int> Orientation() {
+    int flip = -1, mirror = -1;
+    EXPECT_EQ(ZVC_GetParam(0, ZVC_FLIP, &flip), 1);
+    EXPECT_EQ(ZVC_GetParam(0, ZVC_MIRROR, &mirror), 1);
+    return {flip, mirror};
   }
   static void ExpectCaptureWindowIsTheLasers() {
     int col = 0, row = 0, width = 0, height = 0, colMode = 0, rowMode = 0;
@@ -143,6 +151,10 @@ std::vector<Refused> CallsBesideAnAcquisition(const std::string& paramFile) {
       {"CaptureStartDelaySet", [] { return ZVC_CaptureStartDelaySet(0, 5); }, -6},
       {"CaptureStartFilterSet", [] { return ZVC_CaptureStartFilterSet(0, 5); }, -6},
       {"CaptureMultiLineSet", [] { return ZVC_CaptureMultiLineSet(0, 5); }, -6},
+      {"GpioFilterSet", [] { return ZVC_GpioFilterSet(0, 5); }, -6},
+      // The frame's geometry: a flip or mirror would turn the scan's frames.
+      {"SetParamFlip", [] { return ZVC_SetParam(0, ZVC_FLIP, 1); }, -6},
+      {"SetParamMirror", [] { return ZVC_SetParam(0, ZVC_MIRROR, 1); }, -6},
       {"SetParamTriggerMode", [] { return ZVC_SetParam(0, ZVC_TRIGGER_MODE, 1); }, -6},
       {"SetParamCaptureColumnStart", [] { return ZVC_SetParam(0, ZVC_CAPTURE_COLUMNSTART, kWindowCol + 8); }, -6},
       // The window setters of the fields of view keep their own answer: the
@@ -160,11 +172,13 @@ TEST_F(AcquisitionRuns, CallsThatWouldTakeOrChangeTheAcquisitionsFramesAnswerMin
   ASSERT_EQ(ZVC3D_StartAcquisition(0), 1);
   ASSERT_TRUE(FramesKeepComing());
   const auto registers = FpgaRegisters();
+  const auto orientation = Orientation();
   for (const Refused& row : CallsBesideAnAcquisition(m_paramFile)) {
     watchdog.Kick(row.name);
     EXPECT_EQ(row.call(), row.answer) << row.name;
   }
   EXPECT_EQ(FpgaRegisters(), registers) << "a refused call reached the camera";
+  EXPECT_EQ(Orientation(), orientation) << "the frames were turned";
   ExpectCaptureWindowIsTheLasers();
   int status = -1;
   EXPECT_EQ(ZVC_PreviewGetStatus(0, &status), 1);
