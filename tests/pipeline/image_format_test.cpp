@@ -24,6 +24,8 @@ class StartBetweenLookAndScope final : public zvc::PreviewControl {
     return ticket;
   }
   void EndChange(const PreviewChangeTicket&) override {}
+  zvc::SettingHoldTicket BeginSettingHold() override { return {}; }
+  void EndSettingHold(const zvc::SettingHoldTicket&) override {}
   PreviewCaptureTicket HoldForCapture() override { return {}; }
   void ReleaseAfterCapture(const PreviewCaptureTicket&) override {}
   void RepairAfterCapture() override {}
