@@ -188,6 +188,11 @@ class Acquisition3D {
   // stops, else 1 and the answered lock holds starts off until released.
   std::unique_lock<platform::Mutex> SettingLock(int* refusal);
 
+  // The Z range of the images and the Y step per trigger signal, checked
+  // where they enter (Scan3DSettings): 1, or -1 for a value refused.
+  int SetZMap(float zMin, float zMax);
+  int SetYResolution(float step);
+
  private:
   int UnInit3DLocked();
   // Hands the library the region the camera has now, as programmed; the

@@ -1251,8 +1251,13 @@ ZVC_EXPORT int ZVC3D_StopAcquisition(int nIndex);
 
 /* Settings that may change while acquiring: deliver valid points only
  * (default true), the laser line's brightness threshold (a pixel must be
- * brighter), the Z range mapped to grey 0..255 in the images (-1 when min >
- * max) and the Y step per trigger signal (-1 when not positive). */
+ * brighter; any int: below 0 a column's whole height is its line, 255 or
+ * more finds none), the Z range mapped to grey 0..255 and to the profile
+ * image's rows (-1, changing nothing, when a bound is infinite or no number
+ * or min > max; equal bounds split the heights at them) and the Y step per
+ * trigger signal (-1, changing nothing, when it is not positive, no number,
+ * or so large that Y at 2^32 - 1 trigger signals would pass the largest
+ * float: above about 7.9e28). */
 ZVC_EXPORT int ZVC3D_SetObliterateInvalidData(int nIndex, bool bObliterate);
 ZVC_EXPORT int ZVC3D_GetObliterateInvalidData(int nIndex, bool* pbObliterate);
 ZVC_EXPORT int ZVC3D_Set3DLaserLineBrightnessThreshold(int nIndex, int nThreshold);
