@@ -335,12 +335,7 @@ ZVC_EXPORT int ZVC3D_Get3DLaserLineBrightnessThreshold(int nIndex, int* pnThresh
 
 ZVC_EXPORT int ZVC3D_SetZMap(int nIndex, float fMin, float fMax) {
   LogExportEntry(kLevel, __func__, "%d,%0.2f,%0.2f", nIndex, static_cast<double>(fMin), static_cast<double>(fMax));
-  return Exit(__func__, nIndex, With3D(nIndex, [&](Acquisition3D& a) {
-                if (!(fMin <= fMax)) return static_cast<int>(RET_PARAMERROR);
-                a.m_Settings.zMapMin = fMin;
-                a.m_Settings.zMapMax = fMax;
-                return static_cast<int>(RET_SUCCESS);
-              }));
+  return Exit(__func__, nIndex, With3D(nIndex, [&](Acquisition3D& a) { return a.SetZMap(fMin, fMax); }));
 }
 
 ZVC_EXPORT int ZVC3D_GetZMap(int nIndex, float* pfMin, float* pfMax) {
@@ -354,11 +349,7 @@ ZVC_EXPORT int ZVC3D_GetZMap(int nIndex, float* pfMin, float* pfMax) {
 
 ZVC_EXPORT int ZVC3D_SetYResolution(int nIndex, float fStep) {
   LogExportEntry(kLevel, __func__, "%d,%0.2f", nIndex, static_cast<double>(fStep));
-  return Exit(__func__, nIndex, With3D(nIndex, [&](Acquisition3D& a) {
-                if (!(fStep > 0.0f)) return static_cast<int>(RET_PARAMERROR);
-                a.m_Settings.yResolution = fStep;
-                return static_cast<int>(RET_SUCCESS);
-              }));
+  return Exit(__func__, nIndex, With3D(nIndex, [&](Acquisition3D& a) { return a.SetYResolution(fStep); }));
 }
 
 ZVC_EXPORT int ZVC3D_GetYResolution(int nIndex, float* pfStep) {

@@ -122,6 +122,15 @@ class Acquisition3D {
   // programmed as the nearest region the sensor takes inside the window).
   // 1; -22; -6; -8 empty or refused by the sensor.
   int Set3DRoi(int x, int y, int width, int height);
+  // A parameter load's capture window, in sensor coordinates: on a camera
+  // set up for 3D it is the 3D region. Whether the window can be one
+  // (inside the run parameters' window, neither skipping nor binning, one
+  // the sensor takes there), and programming it as the 3D region of camera
+  // and library alike, the nearest the sensor takes inside the window (1,
+  // or -8 with the region before kept). Used holding HoldOffRuns (or, by
+  // Set3DRoi, SettingLock) with a 3D set-up.
+  bool IsRegionWindow(const Region3D& window, int addressMode);
+  int SetRegionWindow(Region3D window);
   // 1; -22; -9 while the capture field of view skips or bins.
   int Get3DRoi(int* x, int* y, int* width, int* height);
   // The window's size. 1; -22.
@@ -174,7 +183,8 @@ class Acquisition3D {
 
   // ---- acquisition
   // 1 (also when running); -22 without set-up; -26 when the buffers cannot
-  // be made (no profiles, an empty field of view, no memory); -8 when a
+  // be made (no profiles, an empty field of view, no memory) or the library
+  // cannot convert the capture window's frames (ConvertsRunWindow); -8 when a
   // thread cannot be started; -6 while a preview runs (or is owed a
   // restart) on the camera, and from a 3D callback once a stop began.
   int StartAcquisition();
@@ -196,12 +206,25 @@ class Acquisition3D {
   // (the frame size) is made: *refusal is -6 when one runs, starts or
   // stops, else 1 and the answered lock holds starts off until released.
   std::unique_lock<platform::Mutex> SettingLock(int* refusal);
+  // The same for a parameter load, which waits for a start or stop under
+  // way (as a start does) unless it runs on a library thread; the set-up
+  // and the region stay as they are until the lock is released.
+  std::unique_lock<platform::Mutex> HoldOffRuns(int* refusal);
+
+  // The Z range of the images and the Y step per trigger signal, checked
+  // where they enter (Scan3DSettings): 1, or -1 for a value refused.
+  int SetZMap(float zMin, float zMax);
+  int SetYResolution(float step);
 
  private:
   int UnInit3DLocked();
-  // Hands the library the region the camera has now, as programmed; the
-  // library's answer (it refuses a region outside its window).
-  int SyncLibraryRegion();
+  // Hands the library the region of a programmed capture window; the
+  // library's answer (it refuses a region outside its window), or -8 for a
+  // window that skips or bins or leaves the run parameters' window.
+  int SyncLibraryRegion(const FieldOfView& window);
+  // What the sensor makes of a window (it may move or resize it): false
+  // when it refuses it or would skip or bin.
+  SensorWindowFit3D SensorFit();
   // Programs the capture window nearest to `window` (sensor coordinates)
   // that the sensor takes as it is inside the stored window, for the set-up
   // and the region setter alike; `window` becomes the window asked of the
@@ -212,6 +235,10 @@ class Acquisition3D {
   int SetLaserMode(int mode);
   template <class Callback>
   int Register(Callback* slot, void** contextSlot, Callback callback, void* context);
+  // Hands the library the region of the run's window (SyncLibraryRegion):
+  // false when it cannot convert that window's frames, or a frame would
+  // hold fewer bytes than the region's pixels.
+  bool ConvertsRunWindow(const FieldOfView& window);
   bool AllocAcquisitionBuffers(const FieldOfView& window);
   void FreeAcquisitionBuffers();
   uint32_t TriggerSignalsPerFrame() const;

@@ -54,6 +54,11 @@ bool Acquisition3D::AllocAcquisitionBuffers(const FieldOfView& fov) {
   return true;
 }
 
+bool Acquisition3D::ConvertsRunWindow(const FieldOfView& window) {
+  const int64_t pixels = int64_t{window.nColSize} * window.nRowSize;
+  return pixels <= int64_t{window.ulTotalBytes} && SyncLibraryRegion(window) == RET_SUCCESS;
+}
+
 void Acquisition3D::FreeAcquisitionBuffers() {
   m_Ring.Free();
   m_Assembler.Free();
@@ -80,7 +85,10 @@ int Acquisition3D::StartAcquisition() {
   // window they have now: the ring is made for them.
   FrameFormat run;
   if (const int claimed = m_Host.BeginAcquisitionRun(mayWait, &run); claimed != RET_SUCCESS) return claimed;
-  if (!AllocAcquisitionBuffers(run.window)) {
+  // The library converts frames of the run's window, whatever changed the
+  // camera's window since the region was last handed over: what it reads
+  // of a frame is what the ring's slot holds.
+  if (!ConvertsRunWindow(run.window) || !AllocAcquisitionBuffers(run.window)) {
     m_Host.EndAcquisitionRun();
     return RET_3DINITFAIL;
   }

@@ -7,6 +7,7 @@
 #include "ZVCApi.h"
 #include "device/acquisition_3d.h"
 #include "device/eeprom_layout.h"
+#include "support/call_gate.h"
 
 namespace zvc {
 
@@ -40,6 +41,26 @@ std::unique_lock<platform::Mutex> Acquisition3D::SettingLock(int* refusal) {
   return lock;
 }
 
+std::unique_lock<platform::Mutex> Acquisition3D::HoldOffRuns(int* refusal) {
+  std::unique_lock<platform::Mutex> lock(m_mtxControl, std::defer_lock);
+  // A library thread waits for no start or stop: one may wait for it.
+  if (MayWaitFor(CallWait::kLibraryThreads)) {
+    lock.lock();
+  } else {
+    lock.try_lock();
+  }
+  *refusal = (!lock.owns_lock() || m_b3DAcquiring) ? RET_ILLEGALOPERATION : RET_SUCCESS;
+  return lock;
+}
+
+int Acquisition3D::SetZMap(float zMin, float zMax) {
+  return m_Settings.SetZMap(zMin, zMax) ? RET_SUCCESS : RET_PARAMERROR;
+}
+
+int Acquisition3D::SetYResolution(float step) {
+  return m_Settings.SetYResolution(step) ? RET_SUCCESS : RET_PARAMERROR;
+}
+
 int Acquisition3D::Init3D() {
   int ret = RET_SUCCESS;
   auto lock = SettingLock(&ret);
@@ -71,7 +92,7 @@ int Acquisition3D::Init3D() {
   }
   ret = Set3DCamera();
   // The sensor may have adjusted the window: frames are converted as they come.
-  if (ret == RET_SUCCESS) ret = SyncLibraryRegion();
+  if (ret == RET_SUCCESS) ret = SyncLibraryRegion(m_Host.FieldOfViewRecord(kCaptureFov));
   if (ret != RET_SUCCESS) {
     UnInit3DLocked();
     m_Log.Print(9, " ===== ERROR:  3d set camera error! =====");
@@ -98,7 +119,9 @@ int Acquisition3D::ReadRunParameters() {
   const int ret = m_Eeprom.ReadLargeData(address, m_n3DParamLength, m_p3DParam.get());
   if (ret != RET_SUCCESS) return ret;
   m_RunParams = ReadRunParameters3D(m_p3DParam.get());
-  return m_RunParams.tagged ? RET_SUCCESS : RET_FATALERROR;
+  // Every region and offset is computed inside the window: one off the
+  // scale of a sensor is none of the camera's.
+  return m_RunParams.tagged && WindowInRange3D(m_RunParams) ? RET_SUCCESS : RET_FATALERROR;
 }
 
 int Acquisition3D::UnInit3D() {
@@ -139,21 +162,22 @@ int Acquisition3D::Set3DCamera() {
   return RET_SUCCESS;
 }
 
+SensorWindowFit3D Acquisition3D::SensorFit() {
+  return [this](Region3D* w) {
+    int32_t colMode = 0, rowMode = 0;
+    uint16_t frames = 1;
+    return m_Host.Sensor_CheckFieldOfView(&w->x, &w->y, &w->width, &w->height, &colMode, &rowMode, &frames) ==
+               RET_SUCCESS &&
+           colMode == 0 && rowMode == 0;
+  };
+}
+
 int Acquisition3D::ProgramWindowInsideStored(Region3D* window) {
   // A sensor that cannot program the window exactly (its steps) gets the
   // nearest one it can inside the stored window; the library is then handed
   // the region as programmed. Without such a window the one asked for is
   // programmed as the sensor takes it.
-  FitSensorWindowInside(
-      m_RunParams,
-      [this](Region3D* w) {
-        int32_t colMode = 0, rowMode = 0;
-        uint16_t frames = 1;
-        return m_Host.Sensor_CheckFieldOfView(&w->x, &w->y, &w->width, &w->height, &colMode, &rowMode, &frames) ==
-                   RET_SUCCESS &&
-               colMode == 0 && rowMode == 0;
-      },
-      window);
+  FitSensorWindowInside(m_RunParams, SensorFit(), window);
   return m_Host.CaptureSetFieldOfView(window->x, window->y, window->width, window->height, 0, 0, 1);
 }
 
@@ -184,10 +208,19 @@ int Acquisition3D::Set3DRoi(int x, int y, int width, int height) {
   const RunParameters3D& p = m_RunParams;
   Region3D r{x, y, width, height};
   if (!FitRegion3D(p, &r)) return RET_FAIL;
+  return SetRegionWindow(Region3D{p.colStart + r.x, p.rowStart + r.y, r.width, r.height});
+}
+
+bool Acquisition3D::IsRegionWindow(const Region3D& window, int addressMode) {
+  if (!m_b3DInited || addressMode != 0 || !InsideWindow3D(m_RunParams, window)) return false;
+  Region3D fitted = window;
+  return FitSensorWindowInside(m_RunParams, SensorFit(), &fitted);
+}
+
+int Acquisition3D::SetRegionWindow(Region3D window) {
   const FieldOfView before = m_Host.FieldOfViewRecord(kCaptureFov);
-  Region3D window{p.colStart + r.x, p.rowStart + r.y, r.width, r.height};
   if (ProgramWindowInsideStored(&window) != RET_SUCCESS) return RET_FAIL;
-  if (SyncLibraryRegion() != RET_SUCCESS) {
+  if (SyncLibraryRegion(m_Host.FieldOfViewRecord(kCaptureFov)) != RET_SUCCESS) {
     // The sensor grew the region out of the window: the library could not
     // read such frames, so the region before stays.
     m_Host.CaptureSetFieldOfView(before.nColStart, before.nRowStart, before.nColSize, before.nRowSize, 0, 0, 1);
@@ -196,11 +229,14 @@ int Acquisition3D::Set3DRoi(int x, int y, int width, int height) {
   return RET_SUCCESS;
 }
 
-int Acquisition3D::SyncLibraryRegion() {
+int Acquisition3D::SyncLibraryRegion(const FieldOfView& window) {
   const RunParameters3D& p = m_RunParams;
-  const FieldOfView& fov = m_Host.FieldOfViewRecord(kCaptureFov);
-  const int rowOffset = LibraryRowOffset3D(p, fov.nRowStart, fov.nRowSize, m_Host.IsRowStartFromBottomOnFlip());
-  return m_pLib->SetRoi(m_h3DRunParam, fov.nColStart - p.colStart, rowOffset, fov.nColSize, fov.nRowSize);
+  const Region3D programmed{window.nColStart, window.nRowStart, window.nColSize, window.nRowSize};
+  // A window that skips or bins sends frames of another size than its
+  // columns and rows: the library never gets one.
+  if (window.AmCol != 0 || window.AmRow != 0 || !InsideWindow3D(p, programmed)) return RET_FAIL;
+  const int rowOffset = LibraryRowOffset3D(p, window.nRowStart, window.nRowSize, m_Host.IsRowStartFromBottomOnFlip());
+  return m_pLib->SetRoi(m_h3DRunParam, window.nColStart - p.colStart, rowOffset, window.nColSize, window.nRowSize);
 }
 
 int Acquisition3D::Get3DRoi(int* x, int* y, int* width, int* height) {

@@ -335,7 +335,10 @@ class CDevice : private EepromRequests,
   int CollectParam(ParamBlock* block);
   // -9 for a foreign signature or a version before 1.3; else each field the
   // block's version has goes to its setter (a setter's refusal leaves that
-  // setting and the next one follows) and the answer is 1.
+  // setting and the next one follows) and the answer is 1. On a camera set
+  // up for 3D the capture window becomes the 3D region, and a block whose
+  // window cannot be one answers -23 with nothing applied; a load holds
+  // the 3D acquisition off meanwhile (Acquisition3D::HoldOffRuns).
   int ApplyParam(const ParamBlock& block);
   // Collected into the EEPROM; erased (202 zero bytes); read back and
   // applied. EEPROM failures answer their code. Loads, saves, programs and

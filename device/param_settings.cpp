@@ -179,6 +179,13 @@ int CDevice::CollectParam(ParamBlock* block) {
 int CDevice::ApplyParam(const ParamBlock& b) {
   const ParamStage stage = StageOf(b);
   if (stage == ParamStage::kRefused) return RET_FATALERROR;
+  // On a camera set up for 3D the capture window is the 3D region, of the
+  // camera and of the 3D library alike: a block whose window cannot be one
+  // is refused before anything of it is applied.
+  const ParamFieldOfView& cv = b.captureFov;
+  const Region3D window{cv.nColStart, cv.nRowStart, cv.nColSize, cv.nRowSize};
+  const bool region3D = m_3D.m_b3DInited;
+  if (region3D && !m_3D.IsRegionWindow(window, cv.nAddressMode)) return RET_3DNOTSUPPORT;
 
   // Every setter answers for itself; a refused value leaves that setting as
   // it was and the block goes on with the next one.
@@ -189,9 +196,12 @@ int CDevice::ApplyParam(const ParamBlock& b) {
   const ParamFieldOfView& pv = b.previewFov;
   PreviewSetFieldOfView(pv.nColStart, pv.nRowStart, pv.nColSize, pv.nRowSize, pv.nAddressMode, pv.nAddressMode,
                         m_Fov[kPreviewFov].usMultiFrameNum);
-  const ParamFieldOfView& cv = b.captureFov;
-  CaptureSetFieldOfView(cv.nColStart, cv.nRowStart, cv.nColSize, cv.nRowSize, cv.nAddressMode, cv.nAddressMode,
-                        m_Fov[kCaptureFov].usMultiFrameNum);
+  if (region3D) {
+    m_3D.SetRegionWindow(window);
+  } else {
+    CaptureSetFieldOfView(cv.nColStart, cv.nRowStart, cv.nColSize, cv.nRowSize, cv.nAddressMode, cv.nAddressMode,
+                          m_Fov[kCaptureFov].usMultiFrameNum);
+  }
   // A window change keeps the exposure time, which moves the line count
   // on sensors whose line length follows the window: the block holds the
   // lines of its own window.

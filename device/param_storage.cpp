@@ -37,11 +37,15 @@ int CDevice::ParamErase() {
 }
 
 int CDevice::LoadParamFromCamera() {
+  // A block programs windows, formats and triggers: none while the 3D
+  // acquisition runs, and the 3D set-up and region stay as the load found
+  // them until it has applied its window.
+  int refused = RET_SUCCESS;
+  const auto runs = m_3D.HoldOffRuns(&refused);
+  if (refused != RET_SUCCESS) return refused;
   const auto held = HoldParamBlock();
   if (!held) return RET_ILLEGALOPERATION;
-  // A block programs windows, formats and triggers: none while the 3D
-  // acquisition runs.
-  if (const int refused = m_Preview.Beside(CameraCall::kChange); refused != RET_SUCCESS) return refused;
+  if (const int beside = m_Preview.Beside(CameraCall::kChange); beside != RET_SUCCESS) return beside;
   ParamBlock block{};
   const int ret = m_Eeprom.ReadParam(reinterpret_cast<uint8_t*>(&block));
   if (ret != RET_SUCCESS) return ret;
@@ -72,11 +76,13 @@ int CDevice::LoadParamFromFile(const char* path) {
   ParamBlock block{};
   const int ret = ReadParamFile(file.get(), &block);
   if (ret != RET_SUCCESS) return ret;
+  // As a load from the camera.
+  int refused = RET_SUCCESS;
+  const auto runs = m_3D.HoldOffRuns(&refused);
+  if (refused != RET_SUCCESS) return refused;
   const auto held = HoldParamBlock();
   if (!held) return RET_ILLEGALOPERATION;
-  // A block programs windows, formats and triggers: none while the 3D
-  // acquisition runs.
-  if (const int refused = m_Preview.Beside(CameraCall::kChange); refused != RET_SUCCESS) return refused;
+  if (const int beside = m_Preview.Beside(CameraCall::kChange); beside != RET_SUCCESS) return beside;
   return ApplyParam(block);
 }
 

@@ -599,7 +599,11 @@ ZVC_EXPORT int ZVC_CalibrationReadout(int nIndex, unsigned char* pValues);
  * for a record that is not a parameter block or is older than version 1.3;
  * settings the camera refuses are passed over. Loads, saves, programs and
  * erases of one camera run one after the other, each with the whole block:
- * two loads at once leave the settings of one file or the other. */
+ * two loads at once leave the settings of one file or the other. On a
+ * camera set up for 3D the block's capture window is the 3D region (as
+ * ZVC3D_SetRoi sets it, for the camera and the 3D computation alike): a
+ * block whose window is no region of the largest one (outside it, skipping
+ * or binning, empty) answers -23 and nothing of it is applied. */
 ZVC_EXPORT int ZVC_ParamProgram(int nIndex);
 ZVC_EXPORT int ZVC_LoadParamFromCamera(int nIndex);
 ZVC_EXPORT int ZVC_ParamErase(int nIndex);
@@ -1215,7 +1219,8 @@ typedef void (*ZVC3D_POINT_CLOUD_IMAGE_CALLBACK)(int nIndex, unsigned char* pIma
  * window starts of ZVC_SetParam, and the trigger settings (mode, method,
  * delay, signal period, fixed frame rate, capture control, input filter,
  * and ZVC_SetParam's trigger ids). The field-of-view setters answer -23 on
- * a camera set up for 3D, acquiring or not. */
+ * a camera set up for 3D, acquiring or not: its capture window is the 3D
+ * region (ZVC3D_SetRoi, or a parameter load's window). */
 
 /* The number of cameras the driver offers now (counted afresh; written only
  * after ZVC3D_Inital or ZVC_Init, while the 32-bit library writes -5 before).
@@ -1285,24 +1290,30 @@ ZVC_EXPORT int ZVC3D_GetMaxNumberOfProfilesToCapture(int nIndex, int* pnProfiles
  * the library's processing thread with no lock of the library held. Start
  * answers -17 on a camera this process does not own (another process owns
  * it, or ZVC_DeviceClose gave it up); -26 when its buffers cannot be made
- * (no profiles or an empty region); -6 while a preview runs on the camera
- * (or a setting is about to start it again); and -6 when called from a 3D
- * callback while another thread stops the acquisition (the stop waits for
- * that callback to return), or from a preview callback while another
- * thread starts or stops it or a preview operation (or a trigger, flip or
- * mirror setting) is under way. A capture or dark frame under way ends
- * before the acquisition starts. Stop ends both threads within bounded
- * waits (where the camera refuses the packet end that ends a frame read,
- * the driver cancels the read) and answers -6 when called from a 3D or
- * preview callback (on a thread of the library). A close of the camera
- * ends the acquisition first. */
+ * (no profiles or an empty region) or when the camera's window is no 3D
+ * region (it skips or bins, or leaves the largest region); -6 while a
+ * preview runs on the camera (or a setting is about to start it again);
+ * and -6 when called from a 3D callback while another thread stops the
+ * acquisition (the stop waits for that callback to return), or from a
+ * preview callback while another thread starts or stops it or a preview
+ * operation (or a trigger, flip or mirror setting) is under way. A capture
+ * or dark frame under way ends before the acquisition starts. Stop ends
+ * both threads within bounded waits (where the camera refuses the packet
+ * end that ends a frame read, the driver cancels the read) and answers -6
+ * when called from a 3D or preview callback (on a thread of the library).
+ * A close of the camera ends the acquisition first. */
 ZVC_EXPORT int ZVC3D_StartAcquisition(int nIndex);
 ZVC_EXPORT int ZVC3D_StopAcquisition(int nIndex);
 
 /* Settings that may change while acquiring: deliver valid points only
  * (default true), the laser line's brightness threshold (a pixel must be
- * brighter), the Z range mapped to grey 0..255 in the images (-1 when min >
- * max) and the Y step per trigger signal (-1 when not positive). */
+ * brighter; any int: below 0 a column's whole height is its line, 255 or
+ * more finds none), the Z range mapped to grey 0..255 and to the profile
+ * image's rows (-1, changing nothing, when a bound is infinite or no number
+ * or min > max; equal bounds split the heights at them) and the Y step per
+ * trigger signal (-1, changing nothing, when it is not positive, no number,
+ * or so large that Y at 2^32 - 1 trigger signals would pass the largest
+ * float: above about 7.9e28). */
 ZVC_EXPORT int ZVC3D_SetObliterateInvalidData(int nIndex, bool bObliterate);
 ZVC_EXPORT int ZVC3D_GetObliterateInvalidData(int nIndex, bool* pbObliterate);
 ZVC_EXPORT int ZVC3D_Set3DLaserLineBrightnessThreshold(int nIndex, int nThreshold);

@@ -91,8 +91,10 @@ ZVC3D_API int ZVC_Set3DROI(ZVC3DHANDLE hRunParam, int nX, int nY, int nWidth, in
  * value per column, both ZVC3D_INVALID_VALUE where no pixel is brighter
  * than nThreshold. The line of a column is the run of pixels above the
  * threshold around its brightest pixel; its centre is weighted by
- * brightness above the threshold. Answers the number of columns with a
- * point, or ZVC3D_ERROR_PARAM for a null argument. */
+ * brightness above the threshold. Any int is a threshold: one below 0 makes
+ * a column's whole height its line, one of 255 or more finds none.
+ * Answers the number of columns with a point, or ZVC3D_ERROR_PARAM for a
+ * null argument. */
 ZVC3D_API int ZVC_ImageToPointCloud(unsigned char* pImage, ZVC3DHANDLE hRunParam, int nThreshold, float* pZ,
                                     float* pX);
 

@@ -18,7 +18,9 @@ float RunCentre(const LaserFrame& frame, int column, int peakRow, int threshold)
   while (last + 1 < frame.height && PixelAt(frame, last + 1, column) > threshold) ++last;
   double weight = 0.0, moment = 0.0;
   for (int row = first; row <= last; ++row) {
-    const double w = PixelAt(frame, row, column) - threshold;
+    // In double: a threshold far below every pixel (down to the lowest
+    // int) weighs each one more than an int holds.
+    const double w = static_cast<double>(PixelAt(frame, row, column)) - threshold;
     weight += w;
     moment += w * row;
   }

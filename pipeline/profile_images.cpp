@@ -1,18 +1,25 @@
 #include "pipeline/profile_images.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace zvc {
 
 namespace {
 
-// Z mapped onto 0..top: the ends clamp, so equal bounds never divide.
+// Z mapped onto 0..top: the ends clamp, so equal bounds never divide. In
+// double, where no difference or product of floats overflows, and held to
+// 0..top whatever the bounds; a Z that is no number maps to 0.
 int MapZ(float z, float zMin, float zMax, int top) {
-  if (z <= zMin) return 0;
+  if (!(z > zMin)) return 0;
   if (z >= zMax) return top;
-  return static_cast<int>((z - zMin) * static_cast<float>(top) / (zMax - zMin) + 0.5f);
+  const double row = (static_cast<double>(z) - zMin) * top / (static_cast<double>(zMax) - zMin) + 0.5;
+  if (!(row > 0.0)) return 0;
+  return row >= top ? top : static_cast<int>(row);
 }
+
+bool IsPoint(float z) { return z != kNoPoint3D && !std::isnan(z); }
 
 }  // namespace
 
@@ -20,7 +27,7 @@ void CreateProfileImage(uint8_t* image, const float* z, int width, int height, f
   std::memset(image, 0, static_cast<size_t>(width) * static_cast<size_t>(height));
   int previous = -1;  // row of the column before, -1 when it had no point
   for (int column = 0; column < width; ++column) {
-    if (z[column] == kNoPoint3D) {
+    if (!IsPoint(z[column])) {
       previous = -1;
       continue;
     }

@@ -24,6 +24,17 @@ RunParameters3D ReadRunParameters3D(const uint8_t* block) {
   return p;
 }
 
+bool WindowInRange3D(const RunParameters3D& p) {
+  return p.colStart >= 0 && p.rowStart >= 0 && int64_t{p.colStart} + p.width <= INT32_MAX &&
+         int64_t{p.rowStart} + p.height <= INT32_MAX;
+}
+
+bool InsideWindow3D(const RunParameters3D& p, const Region3D& r) {
+  return r.width >= 1 && r.height >= 1 && r.x >= p.colStart && r.y >= p.rowStart &&
+         int64_t{r.x} + r.width <= int64_t{p.colStart} + p.width &&
+         int64_t{r.y} + r.height <= int64_t{p.rowStart} + p.height;
+}
+
 bool FitRegion3D(const RunParameters3D& p, Region3D* r) {
   if (r->x < 0 || r->x > p.width) r->x = 0;
   if (r->y < 0 || r->y > p.height) r->y = 0;

@@ -22,9 +22,18 @@ struct RunParameters3D {
 // Reads the fields from a block of at least kRunParameters3DReadBytes bytes.
 RunParameters3D ReadRunParameters3D(const uint8_t* block);
 
+// Whether the window read can be one of a sensor: starts not negative, and
+// each end (start + size) an int, so that no region inside it overflows.
+// The 3D library checks that the sizes are positive.
+bool WindowInRange3D(const RunParameters3D& p);
+
 struct Region3D {
   int x, y, width, height;
 };
+
+// Whether a programmed region (sensor coordinates) lies inside the
+// window, at least one column and row.
+bool InsideWindow3D(const RunParameters3D& p, const Region3D& programmed);
 
 // A region asked for, inside the window: an origin below 0 or beyond the
 // window becomes 0, the size is cut to what is left of the window. False
@@ -46,9 +55,9 @@ using SensorWindowFit3D = std::function<bool(Region3D* window)>;
 // refuses a window or none is found.
 bool FitSensorWindowInside(const RunParameters3D& p, const SensorWindowFit3D& fit, Region3D* window);
 
-// The row offset the 3D library gets for a programmed region: from the
-// window's top, or from its bottom when the camera's rows count from the
-// bottom while flipped and the block's flip flag is set.
+// The row offset the 3D library gets for a programmed region inside the
+// window: from the window's top, or from its bottom when the camera's rows
+// count from the bottom while flipped and the block's flip flag is set.
 int LibraryRowOffset3D(const RunParameters3D& p, int programmedRowStart, int rowSize, bool rowsFromBottomOnFlip);
 
 }  // namespace zvc

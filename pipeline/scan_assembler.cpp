@@ -1,6 +1,9 @@
 #include "pipeline/scan_assembler.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -13,6 +16,8 @@ namespace {
 
 constexpr int kRateFrames = 100;
 constexpr int kBitCount = 8;
+// The most trigger signals a scan can count: the watermark is 32 bits.
+constexpr double kMostSignals = 4294967295.0;
 
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
@@ -21,7 +26,24 @@ std::unique_ptr<T[]> Zeroed(size_t count) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
 }
 
+// Lost frames as the callbacks get them: counted from camera ids, so any
+// 32-bit difference, held to an int.
+int LostFrames(int64_t lost) { return static_cast<int>(std::clamp<int64_t>(lost, INT_MIN, INT_MAX)); }
+
 }  // namespace
+
+bool Scan3DSettings::SetZMap(float zMin, float zMax) {
+  if (!std::isfinite(zMin) || !std::isfinite(zMax) || zMin > zMax) return false;
+  zMapMin = zMin;
+  zMapMax = zMax;
+  return true;
+}
+
+bool Scan3DSettings::SetYResolution(float step) {
+  if (!(step > 0.0f) || static_cast<double>(step) * kMostSignals > FLT_MAX) return false;
+  yResolution = step;
+  return true;
+}
 
 FrameMark ReadFrameMark(const uint8_t* frame) {
   uint64_t stamp = 0;
@@ -73,7 +95,7 @@ bool ScanAssembler::Process(uint8_t* frame, platform::Event& stop) {
   if (mark.timeStamp == 0) {
     // The end of a scan: a cloud of the profiles so far, lost frames
     // counted as for a complete one.
-    DeliverPointCloud(m_nCurProfileIndex, static_cast<int>(m_nSignalCount / divider) - (m_nCurProfileIndex - 1));
+    DeliverPointCloud(m_nCurProfileIndex, LostFrames(int64_t{m_nSignalCount / divider} - (m_nCurProfileIndex - 1)));
   } else {
     platform::CallApplication("3D live image", cb.live, m_setup.deviceIndex, frame, columns, m_setup.rows, kBitCount,
                               cb.liveContext);
@@ -94,7 +116,8 @@ bool ScanAssembler::Process(uint8_t* frame, platform::Event& stop) {
     float* z = Row(m_pProfileZ, profile);
     float* x = Row(m_pProfileX, profile);
     m_setup.lib->ImageToPointCloud(frame, m_setup.handle, m_settings.laserLineThreshold.load(), z, x);
-    const float y = static_cast<float>(m_nSignalCount) * m_settings.yResolution.load();
+    // In range for every count: the step was checked against the most signals.
+    const float y = static_cast<float>(static_cast<double>(m_nSignalCount) * m_settings.yResolution.load());
     std::fill_n(Row(m_pProfileY, profile), columns, y);
     if (stop.IsSet()) return false;
 
@@ -130,7 +153,7 @@ bool ScanAssembler::Process(uint8_t* frame, platform::Event& stop) {
     if (profile < m_setup.profiles - 1) {
       ++m_nCurProfileIndex;
     } else {
-      DeliverPointCloud(profile + 1, static_cast<int>(m_nSignalCount / divider) - profile);
+      DeliverPointCloud(profile + 1, LostFrames(int64_t{m_nSignalCount / divider} - profile));
     }
   }
   m_nPreImageWaterMark = mark.watermark;

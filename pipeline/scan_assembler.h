@@ -29,13 +29,23 @@ struct Scan3DCallbacks {
 };
 
 // Settings read at every frame: the application may change them while an
-// acquisition runs.
+// acquisition runs. The Z range and Y step are checked where they enter, so
+// that every image row and every Y they give is one.
 struct Scan3DSettings {
   std::atomic<float> zMapMin{0.0f};
   std::atomic<float> zMapMax{5.0f};
   std::atomic<float> yResolution{1.0f};
-  std::atomic<int> laserLineThreshold{0};
+  std::atomic<int> laserLineThreshold{0};  // any int: the library weighs pixels above it
   std::atomic<bool> obliterateInvalidData{true};
+
+  // Finite bounds, the first not above the second (equal bounds split the
+  // heights at them). False, with nothing changed, otherwise.
+  bool SetZMap(float zMin, float zMax);
+  // A positive step small enough that Y (trigger signals since the scan's
+  // first frame x step) stays a float for every count the watermark can
+  // give (2^32 - 1 signals): at most about 7.9e28. False, with nothing
+  // changed, otherwise.
+  bool SetYResolution(float step);
 };
 
 // The watermark header's id (high half at 16, low half at 6) and time

@@ -6,12 +6,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -297,6 +300,156 @@ TEST_F(Exports3D, TheLibraryDoesNotLoadWithoutThe3DLibrary) {
 
   LibraryCopy with("", false, /*with3D=*/true);
   EXPECT_EQ(with.Run("init"), "init=1\n") << with.StandardError();
+}
+
+// What a short run delivered: each frame's Z row and profile image, and
+// the clouds' points and lost frames.
+struct ShortRun {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<std::vector<float>> zRows;
+  std::vector<std::vector<uint8_t>> images;
+  std::vector<float> x, y, z;
+  std::vector<int> cloudLost;
+
+  template <class Done>
+  bool WaitFor(Done&& done) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return arrived.wait_for(lock, std::chrono::seconds(20), [&] { return done(); });
+  }
+};
+
+constexpr int kProfileImageRows = 256;
+
+void OnRunProfile(int, int points, float, int, float*, float* z, int, void* context) {
+  auto* r = static_cast<ShortRun*>(context);
+  std::lock_guard<std::mutex> lock(r->mutex);
+  r->zRows.emplace_back(z, z + points);
+}
+void OnRunImage(int, unsigned char* image, int width, int height, int bits, void* context) {
+  auto* r = static_cast<ShortRun*>(context);
+  std::lock_guard<std::mutex> lock(r->mutex);
+  const bool shaped = width == kWidth && height == kProfileImageRows && bits == 8;
+  r->images.emplace_back(shaped ? std::vector<uint8_t>(image, image + kWidth * kProfileImageRows)
+                                : std::vector<uint8_t>());
+  r->arrived.notify_all();
+}
+void OnRunCloud(int, int points, int, float* x, float* y, float* z, int lost, void* context) {
+  auto* r = static_cast<ShortRun*>(context);
+  std::lock_guard<std::mutex> lock(r->mutex);
+  r->x.insert(r->x.end(), x, x + points);
+  r->y.insert(r->y.end(), y, y + points);
+  r->z.insert(r->z.end(), z, z + points);
+  r->cloudLost.push_back(lost);
+  r->arrived.notify_all();
+}
+
+// The profile image's row of a height under a Z map.
+int ImageRow(float z, float zMin, float zMax) {
+  if (z <= zMin) return 0;
+  if (z >= zMax) return kProfileImageRows - 1;
+  return static_cast<int>((static_cast<double>(z) - zMin) * (kProfileImageRows - 1) / (static_cast<double>(zMax) - zMin) + 0.5);
+}
+
+// Z maps, Y steps and thresholds at the ends of their types: a value no
+// later step can use is refused and changes nothing; every value taken
+// gives a run whose profile images have each point at its row inside the
+// image and whose clouds are finite.
+TEST_F(Exports3D, ExtremeZMapsYStepsAndThresholdsGiveImagesAndCloudsInsideTheirRange) {
+  Plug3DCamera(0);
+  ASSERT_EQ(ZVC3D_Inital(), 1);
+  ASSERT_EQ(ZVC3D_SetMaxNumberOfProfilesToCapture(0, 2), 1);
+  ASSERT_EQ(ZVC3D_SetDataTriggerMode(0, 2), 1);
+  ASSERT_EQ(ZVC3D_SetObliterateInvalidData(0, false), 1);
+  struct Settings {
+    float zMin, zMax, step;
+    int threshold;
+  };
+  const Settings d{0.0f, 12.0f, 0.5f, 30};
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const float most = std::numeric_limits<float>::max(), least = std::numeric_limits<float>::denorm_min();
+  const int lowest = std::numeric_limits<int>::min(), highest = std::numeric_limits<int>::max();
+  struct Case {
+    const char* what;
+    Settings asked;
+    int ret;
+    bool idsFarApart;  // the second frame 2^31 trigger signals after the first
+  };
+  const Case cases[] = {
+      {"a wide Z map", {-1e37f, 1e37f, d.step, d.threshold}, 1, false},
+      {"the widest Z map", {-most, most, d.step, d.threshold}, 1, false},
+      {"equal far bounds", {1e38f, 1e38f, d.step, d.threshold}, 1, false},
+      {"an infinite Z map", {-inf, inf, d.step, d.threshold}, -1, false},
+      {"an infinite top", {d.zMin, inf, d.step, d.threshold}, -1, false},
+      {"a bottom that is no number", {nan, d.zMax, d.step, d.threshold}, -1, false},
+      {"reversed bounds", {2.0f, 1.0f, d.step, d.threshold}, -1, false},
+      {"an infinite step", {d.zMin, d.zMax, inf, d.threshold}, -1, false},
+      {"a step whose Y passes a float", {d.zMin, d.zMax, 1e38f, d.threshold}, -1, false},
+      {"a large step over far ids", {d.zMin, d.zMax, 1e28f, d.threshold}, 1, true},
+      {"the smallest step", {d.zMin, d.zMax, least, d.threshold}, 1, false},
+      {"a step that is no number", {d.zMin, d.zMax, nan, d.threshold}, -1, false},
+      {"a negative step", {d.zMin, d.zMax, -1.0f, d.threshold}, -1, false},
+      {"the lowest threshold", {d.zMin, d.zMax, d.step, lowest}, 1, false},
+      {"the highest threshold", {d.zMin, d.zMax, d.step, highest}, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(ZVC3D_SetZMap(0, d.zMin, d.zMax), 1);
+    ASSERT_EQ(ZVC3D_SetYResolution(0, d.step), 1);
+    ASSERT_EQ(ZVC3D_Set3DLaserLineBrightnessThreshold(0, d.threshold), 1);
+    const bool zMapAsked = c.asked.zMin != d.zMin || c.asked.zMax != d.zMax;
+    const bool stepAsked = !(c.asked.step == d.step);
+    EXPECT_EQ(ZVC3D_SetZMap(0, c.asked.zMin, c.asked.zMax), zMapAsked ? c.ret : 1);
+    EXPECT_EQ(ZVC3D_SetYResolution(0, c.asked.step), stepAsked ? c.ret : 1);
+    EXPECT_EQ(ZVC3D_Set3DLaserLineBrightnessThreshold(0, c.asked.threshold), 1);
+    const Settings in = c.ret == 1 ? c.asked : d;
+    Settings got{};
+    EXPECT_EQ(ZVC3D_GetZMap(0, &got.zMin, &got.zMax), 1);
+    EXPECT_EQ(ZVC3D_GetYResolution(0, &got.step), 1);
+    EXPECT_EQ(ZVC3D_Get3DLaserLineBrightnessThreshold(0, &got.threshold), 1);
+    EXPECT_TRUE(got.zMin == in.zMin && got.zMax == in.zMax && got.step == in.step && got.threshold == in.threshold)
+        << "a refused value changes nothing";
+
+    ShortRun run;
+    ASSERT_EQ(ZVC3D_RegisterProfileDataCB(0, OnRunProfile, &run), 1);
+    ASSERT_EQ(ZVC3D_RegisterProfileImageCB(0, OnRunImage, &run), 1);
+    ASSERT_EQ(ZVC3D_RegisterPointCloudDataCB(0, OnRunCloud, &run), 1);
+    ASSERT_EQ(ZVC3D_StartAcquisition(0), 1);
+    for (size_t frame = 0; frame < 2; ++frame) {
+      if (c.idsFarApart) {
+        ASSERT_EQ(ZVCSim_SetNextWatermarkId(0, frame == 0 ? 1u : 0x80000001u), 1);
+      }
+      ASSERT_EQ(ZVCSim_ExternalTrigger(0), 1);
+      ASSERT_TRUE(run.WaitFor([&] { return run.images.size() > frame; })) << "frame " << frame;
+    }
+    ASSERT_TRUE(run.WaitFor([&] { return !run.cloudLost.empty(); }));
+    EXPECT_EQ(ZVC3D_StopAcquisition(0), 1);
+
+    std::lock_guard<std::mutex> lock(run.mutex);
+    for (size_t frame = 0; frame < 2; ++frame) {
+      SCOPED_TRACE(frame);
+      const std::vector<float>& z = run.zRows[frame];
+      const std::vector<uint8_t>& image = run.images[frame];
+      ASSERT_EQ(z.size(), static_cast<size_t>(kWidth));
+      ASSERT_EQ(image.size(), static_cast<size_t>(kWidth * kProfileImageRows)) << "the image's shape";
+      for (int column = 0; column < kWidth; ++column) {
+        const float height = z[static_cast<size_t>(column)];
+        if (height == -1000.0f) continue;
+        ASSERT_TRUE(std::isfinite(height)) << column;
+        const int row = ImageRow(height, in.zMin, in.zMax);
+        ASSERT_EQ(image[static_cast<size_t>(row * kWidth + column)], 255) << "column " << column << " row " << row;
+      }
+    }
+    const size_t valid = static_cast<size_t>(std::count_if(run.z.begin(), run.z.end(), [](float z) { return z != -1000.0f; }));
+    EXPECT_EQ(valid, in.threshold == highest ? 0u : static_cast<size_t>(2 * kWidth));
+    for (size_t i = 0; i < run.x.size(); ++i) {
+      ASSERT_TRUE(std::isfinite(run.x[i]) && std::isfinite(run.y[i]) && std::isfinite(run.z[i])) << "point " << i;
+    }
+    if (c.idsFarApart) {
+      EXPECT_FLOAT_EQ(run.y.back(), static_cast<float>(2147483648.0 * c.asked.step));
+      EXPECT_EQ(run.cloudLost[0], std::numeric_limits<int>::max()) << "2^31 signals, one frame after the first";
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -19,6 +21,8 @@
 
 #include "ZVC3DApi.h"
 #include "device/acquisition_3d.h"
+#include "device/param_block.h"
+#include "pipeline/image_file_test_support.h"
 #include "pipeline/lib3d_binding.h"
 #include "device/device_fixture.h"
 #include "temporary_folders.h"
@@ -73,6 +77,12 @@ struct Collector {
   size_t ProfileCount() {
     std::lock_guard<std::mutex> lock(mutex);
     return profiles.size();
+  }
+  void Clear() {
+    std::lock_guard<std::mutex> lock(mutex);
+    profiles.clear();
+    clouds.clear();
+    liveFrames = 0;
   }
 };
 
@@ -238,9 +248,15 @@ TEST_F(Acquisition3DTest, SetUpFailsAndUndoesItselfWithoutUsableRunParameters) {
     const char* what;
     int eepromType;  // as the camera's capability names it
     uint8_t tag;
+    int windowField;  // offset of a window field stored as `value` instead (0: none)
+    int32_t value;
     int expected;
   };
-  const Case cases[] = {{"no block", 1, 0x00, -9}, {"a foreign block", 1, 'Y', -9}, {"a small EEPROM", 2, 'Z', -3}};
+  const Case cases[] = {{"no block", 1, 0x00, 0, 0, -9},
+                        {"a foreign block", 1, 'Y', 0, 0, -9},
+                        {"a small EEPROM", 2, 'Z', 0, 0, -3},
+                        {"a window before the sensor's first column", 1, 'Z', 4, -8, -9},
+                        {"a window whose end is past the largest int", 1, 'Z', 16, std::numeric_limits<int32_t>::max(), -9}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     m_manager.reset();
@@ -250,9 +266,15 @@ TEST_F(Acquisition3DTest, SetUpFailsAndUndoesItselfWithoutUsableRunParameters) {
     camera.rowStart = kWindowRow;
     camera.width = kWidth;
     camera.height = kHeight;
+    camera.flip = 1;  // its rows then count from the window's bottom
     ASSERT_EQ(ZVCSim_PlugCamera(0, kType, 21, 0x1418, kFpga), 1);
     ASSERT_EQ(ZVCSim_Make3DCamera(0, &camera), 1);
     ASSERT_EQ(ZVCSim_EepromWrite(0, 0x3F900, &c.tag, 1), 1);
+    if (c.windowField != 0) {
+      uint8_t bytes[4];
+      std::memcpy(bytes, &c.value, 4);
+      ASSERT_EQ(ZVCSim_EepromWrite(0, 0x3F900 + c.windowField, bytes, 4), 1);
+    }
     CDevice* d = BuildOnPluggedCamera();
     d->m_Cap.m_HardwareCap = (d->m_Cap.m_HardwareCap & ~(7u << 15)) | static_cast<uint32_t>(c.eepromType) << 15;
     EXPECT_EQ(d->Init3D(), c.expected);
@@ -631,6 +653,157 @@ TEST_F(Acquisition3DTest, TriggerAndLaserSettingsReachTheirRegisters) {
   EXPECT_EQ(a.LaserModeSet(2), 1);
   EXPECT_EQ(Register(29) & 0x0300, 0);
   EXPECT_EQ(a.m_nLaserMode.load(), 2);
+}
+
+// A profile of the ramp and step seen through a region that starts at
+// column 0: a point on the surface in every column.
+void ExpectProfileOfTheRegion(const Collector::Profile& p, int columns) {
+  ASSERT_EQ(p.points, columns);
+  for (int c = 0; c < columns; ++c) {
+    ASSERT_EQ(p.x[static_cast<size_t>(c)], kXScale * c) << "column " << c;
+    ASSERT_NEAR(p.z[static_cast<size_t>(c)], SurfaceZ(p.x[static_cast<size_t>(c)]), kZScale) << "column " << c;
+  }
+}
+
+// A parameter block carries a capture window, which on a 3D camera is the
+// 3D region: a load between two acquisitions gives it to the camera and to
+// the 3D library alike, so the next acquisition's ring and the library's
+// frames are of one size and its profiles are those of the region.
+TEST_F(Acquisition3DTest, ALoadBetweenAcquisitionsGivesTheRegionToCameraAndLibraryAlike) {
+  zvc_test::TempFolder folder;
+  const std::string file = folder.File("region.par");
+  struct Case {
+    const char* what;
+    std::function<int(CDevice&)> save, load;
+  };
+  const Case cases[] = {
+      {"from a file", [&](CDevice& d) { return d.SaveParamToFile(file.c_str()); },
+       [&](CDevice& d) { return d.LoadParamFromFile(file.c_str()); }},
+      {"from the camera", [](CDevice& d) { return d.ParamProgram(); },
+       [](CDevice& d) { return d.LoadParamFromCamera(); }},
+  };
+  // Rows 60..107 of the window hold the ramp's left half (rows 100..84).
+  constexpr int kRegionRow = 60, kRegionWidth = 128, kRegionHeight = 48;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_manager.reset();
+    ZVCSim_Reset();
+    m_seen.Clear();
+    Acquisition3D& a = SetUp3D(2);
+    ASSERT_EQ(a.Set3DRoi(0, kRegionRow, kRegionWidth, kRegionHeight), 1);
+    ASSERT_EQ(c.save(*m_device), 1);
+    ASSERT_EQ(a.Set3DRoi(0, 0, 256, 96), 1);
+    ASSERT_EQ(c.load(*m_device), 1);
+
+    int x = -1, y = -1, w = -1, h = -1;
+    EXPECT_EQ(a.Get3DRoi(&x, &y, &w, &h), 1);
+    EXPECT_TRUE(x == 0 && y == kRegionRow && w == kRegionWidth && h == kRegionHeight)
+        << x << "," << y << " " << w << "x" << h;
+    float xMax = 0, zMax = 0;
+    EXPECT_EQ(a.GetMeasurementRange(nullptr, &xMax, nullptr, &zMax), 1);
+    EXPECT_EQ(xMax, kXScale * (kRegionWidth - 1)) << "the library has the region loaded";
+    EXPECT_EQ(zMax, kZScale * (kHeight - 1 - kRegionRow));
+
+    a.m_Settings.obliterateInvalidData = false;
+    Register(a);
+    ASSERT_EQ(a.StartAcquisition(), 1);
+    Scan(2);
+    EXPECT_EQ(a.StopAcquisition(), 1);
+    std::lock_guard<std::mutex> lock(m_seen.mutex);
+    for (const auto& p : m_seen.profiles) ExpectProfileOfTheRegion(p, kRegionWidth);
+  }
+}
+
+// A block whose capture window is no region of the 3D window (outside it,
+// skipping or binning, empty) is refused whole: neither the region nor any
+// other setting of the block is applied.
+TEST_F(Acquisition3DTest, ALoadWhoseWindowIsNoRegionOfThe3DWindowChangesNothing) {
+  zvc_test::TempFolder folder;
+  const std::string file = folder.File("window.par");
+  Acquisition3D& a = SetUp3D(2);
+  ASSERT_EQ(a.Set3DRoi(8, 16, 96, 32), 1);
+  const int contrast = m_device->Corrections().Contrast();
+  zvc::ParamBlock saved{};
+  ASSERT_EQ(m_device->CollectParam(&saved), 1);
+  struct Case {
+    const char* what;
+    zvc::ParamFieldOfView window;  // relative to the 3D window, made absolute below
+    int ret;
+  };
+  constexpr int kMin = std::numeric_limits<int32_t>::min(), kMax = std::numeric_limits<int32_t>::max();
+  const Case cases[] = {
+      {"left of the window", {-8, 0, 128, 64, 0}, -23},
+      {"above the window", {0, -1, 128, 64, 0}, -23},
+      {"past its right edge", {kWidth - 64, 0, 128, 64, 0}, -23},
+      {"past its bottom", {0, kHeight - 8, 128, 16, 0}, -23},
+      {"skipping", {0, 0, 128, 64, 1}, -23},
+      {"empty", {0, 0, 0, 64, 0}, -23},
+      {"the largest sizes", {0, 0, kMax, kMax, 0}, -23},
+      {"the smallest start", {kMin, kMin, 128, 64, 0}, -23},
+      {"the largest start", {kMax, kMax, 128, 64, 0}, -23},
+      {"inside", {16, 8, 128, 64, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zvc::ParamBlock block = saved;
+    // Wrapped, as a stored block may hold any value.
+    block.captureFov.nColStart = static_cast<int32_t>(static_cast<uint32_t>(c.window.nColStart) + kWindowCol);
+    block.captureFov.nRowStart = static_cast<int32_t>(static_cast<uint32_t>(c.window.nRowStart) + kWindowRow);
+    block.captureFov.nColSize = c.window.nColSize;
+    block.captureFov.nRowSize = c.window.nRowSize;
+    block.captureFov.nAddressMode = c.window.nAddressMode;
+    block.nContrast = contrast + 9;
+    zvc_test::WriteBytes(file, std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(&block),
+                                                    reinterpret_cast<const uint8_t*>(&block) + sizeof block));
+    EXPECT_EQ(m_device->LoadParamFromFile(file.c_str()), c.ret);
+    int x = -1, y = -1, w = -1, h = -1;
+    EXPECT_EQ(a.Get3DRoi(&x, &y, &w, &h), 1);
+    float xMin = -1;
+    EXPECT_EQ(a.GetMeasurementRange(&xMin, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(xMin, kXScale * x) << "the library has the camera's region";
+    if (c.ret != 1) {
+      EXPECT_TRUE(x == 8 && y == 16 && w == 96 && h == 32) << x << "," << y << " " << w << "x" << h;
+      EXPECT_EQ(m_device->Corrections().Contrast(), contrast) << "nothing of the block applied";
+    } else {
+      EXPECT_TRUE(x == 16 && y == 8 && w == 128 && h == 64) << x << "," << y << " " << w << "x" << h;
+      EXPECT_EQ(m_device->Corrections().Contrast(), contrast + 9);
+    }
+  }
+}
+
+// The start hands the 3D library the region of the window its ring is made
+// for, whatever changed the camera's window since: frames of another size
+// never reach the library. A window that is no region of the 3D window
+// starts nothing.
+TEST_F(Acquisition3DTest, TheStartConvertsFramesOfTheWindowItsRingIsMadeFor) {
+  Acquisition3D& a = SetUp3D(2);
+  a.m_Settings.obliterateInvalidData = false;
+  Register(a);
+  struct Case {
+    const char* what;
+    int col, row, width, height;
+    int ret;
+  };
+  const Case cases[] = {
+      {"a smaller region", kWindowCol, kWindowRow + 60, 128, 48, 1},
+      {"over the 3D window's edge", kWindowCol + kWidth - 64, kWindowRow, 128, 64, -26},
+      {"beyond the 3D window", kWindowCol + kWidth, kWindowRow, 128, 64, -26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_seen.Clear();
+    // Past every check of the 3D region, as no application call can.
+    ASSERT_EQ(m_device->CaptureSetFieldOfView(c.col, c.row, c.width, c.height, 0, 0, 1), 1);
+    ASSERT_EQ(a.StartAcquisition(), c.ret);
+    if (c.ret != 1) {
+      EXPECT_FALSE(a.m_b3DAcquiring);
+      continue;
+    }
+    Scan(2);
+    EXPECT_EQ(a.StopAcquisition(), 1);
+    std::lock_guard<std::mutex> lock(m_seen.mutex);
+    for (const auto& p : m_seen.profiles) ExpectProfileOfTheRegion(p, c.width);
+  }
 }
 
 }  // namespace

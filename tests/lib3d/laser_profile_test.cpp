@@ -123,6 +123,35 @@ TEST(LaserProfile, OnlyPixelsBrighterThanTheThresholdMakeAPoint) {
   }
 }
 
+// Thresholds at the ends of int: below every pixel, a column's whole height
+// is its line, weighted by each pixel's brightness above the threshold
+// without overflow; above every pixel no column has a line.
+TEST(LaserProfile, ThresholdsAtTheEndsOfIntFindEveryOrNoLine) {
+  RunContext context;
+  Frame frame(kWindowWidth, kWindowHeight);
+  for (int c = 0; c < kWindowWidth; ++c) frame.at(c, 7) = 250;
+  struct Case {
+    int threshold;
+    int found;
+  };
+  for (const Case k : {Case{std::numeric_limits<int>::min(), kWindowWidth}, Case{-1, kWindowWidth},
+                       Case{std::numeric_limits<int>::max(), 0}}) {
+    SCOPED_TRACE(k.threshold);
+    const Profile p = Convert(context.get(), frame, k.threshold);
+    EXPECT_EQ(p.found, k.found);
+    for (int c = 0; c < kWindowWidth; ++c) {
+      const float z = p.z[static_cast<size_t>(c)];
+      if (k.found == 0) {
+        ASSERT_EQ(z, ZVC3D_INVALID_VALUE);
+        continue;
+      }
+      // The bright row pulls the centre from the column's middle towards row
+      // 7 (at the lowest int, by less than a float tells).
+      ASSERT_TRUE(z >= ZOfWindowRow((kWindowHeight - 1) / 2.0) && z < ZOfWindowRow(7)) << c << ": " << z;
+    }
+  }
+}
+
 TEST(LaserProfile, AReflectionElsewhereInTheColumnDoesNotMoveTheLine) {
   RunContext context;
   Frame frame(kWindowWidth, kWindowHeight);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "ZVC3DApi.h"
@@ -264,6 +265,39 @@ TEST(ProfileImages, AProfileIsAContinuousLineBrokenWhereAColumnHasNoPoint) {
     for (int column = 0; column < 6; ++column) {
       SCOPED_TRACE(testing::Message() << column << "," << row);
       EXPECT_EQ(image[row * 6 + column], expected[row][column] == 'X' ? 255 : 0);
+    }
+  }
+}
+
+// Z maps as wide as a float: the rows and grey levels are computed without
+// overflow and stay inside the image; a Z that is no number is no point.
+TEST(ProfileImages, TheWidestZMapsKeepEveryRowInsideTheImage) {
+  const float most = std::numeric_limits<float>::max(), nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float zMin, zMax;
+    float z[5];
+    int rows[5];  // -1: no point
+  };
+  const Case cases[] = {
+      {-1e37f, 1e37f, {-1e37f, 0.0f, 5e36f, 1e37f, nan}, {0, 128, 191, 255, -1}},
+      {-most, most, {-most, -most / 2, 0.0f, most, 1.0f}, {0, 64, 128, 255, 128}},
+      {most / 2, most / 2, {-most, 0.0f, most, nan, most / 2}, {0, 0, 255, -1, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.zMin << ".." << c.zMax);
+    uint8_t image[5 * 256];
+    CreateProfileImage(image, c.z, 5, 256, c.zMin, c.zMax);
+    uint8_t grey[5];
+    CreatePointCloudImage(grey, c.z, 5, 1, c.zMin, c.zMax);
+    for (int column = 0; column < 5; ++column) {
+      SCOPED_TRACE(column);
+      const int row = c.rows[column];
+      if (row >= 0) {
+        EXPECT_EQ(image[row * 5 + column], 255);
+      } else {
+        for (int r = 0; r < 256; ++r) ASSERT_EQ(image[r * 5 + column], 0) << r;
+      }
+      EXPECT_EQ(grey[column], row < 0 ? 0 : row);
     }
   }
 }

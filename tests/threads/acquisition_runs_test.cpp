@@ -113,7 +113,11 @@ TEST_F(AcquisitionRuns, AParameterLoadDuringAnAcquisitionIsRefusedAndTheRingKeep
   EXPECT_TRUE(FramesKeepComing());
   ExpectCaptureWindowIsTheLasers();
   EXPECT_EQ(ZVC3D_StopAcquisition(0), 1);
-  // Once the acquisition has stopped, the same load is served.
+  // Once the acquisition has stopped, loads are served: one whose window is
+  // a 3D region, while the whole sensor is none on a camera set up for 3D.
+  EXPECT_EQ(ZVC_LoadParamFromFile(0, m_paramFile.c_str()), -23);
+  ExpectCaptureWindowIsTheLasers();
+  ASSERT_EQ(ZVC_SaveParamToFile(0, m_paramFile.c_str()), 1);
   EXPECT_EQ(ZVC_LoadParamFromFile(0, m_paramFile.c_str()), 1);
 }
 
