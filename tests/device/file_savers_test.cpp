@@ -11,7 +11,6 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
-#include <linux/magic.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
@@ -19,7 +18,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -66,18 +64,6 @@ constexpr int kCannotDropPrivileges = 100;
 constexpr auto kWatchdog = std::chrono::seconds(120);  // ends a hang; no save takes that long
 constexpr size_t kLongPath = 4085;   // bytes: one a plain open() takes, less than PATH_MAX
 constexpr int kRoundsAtOnce = 2000;  // saves of each of two processes to one path
-// A folder in memory, where a flush costs nothing: two saves there race
-// each other thousands of times in a few seconds (on a disk, minutes). The
-// temporary folder when it is in memory, else the system's memory folder
-// (the one place these tests write outside it), else the temporary folder.
-std::filesystem::path MemoryFolder() {
-  const std::string temporary = zvc_test::TemporaryRoot();
-  struct statfs fs {};
-  if (statfs(temporary.c_str(), &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC)) {
-    return temporary;
-  }
-  return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : temporary;
-}
 
 // How the child process that makes the call is set up.
 enum class Child { kPlain, kUnprivileged, kFullDisk };
@@ -395,8 +381,8 @@ struct Row {
   bool needsRoot = false;
   // What a refusal's line in the library's log says.
   const char* reason = nullptr;
-  // Two processes save to the path at once, kRoundsAtOnce times each, in
-  // MemoryFolder().
+  // Two processes save to the path at once, kRoundsAtOnce times each (a
+  // replacement flushes, so a disk makes this row take some seconds).
   bool twoAtOnce = false;
 };
 
@@ -678,7 +664,7 @@ TEST_P(FileSaveRules, EverySaverFollowsThem) {
 
   for (const Saver& saver : set.Savers()) {
     SCOPED_TRACE(std::string(saver.name) + " to " + row.name);
-    TempFolder folder(row.twoAtOnce ? MemoryFolder() : std::filesystem::temp_directory_path());
+    TempFolder folder(zvc_test::TemporaryRoot());
     const Scene scene = row.make(folder, old);
     if (!scene.skip.empty()) GTEST_SKIP() << scene.skip;
     const bool saves = row.outcome == Outcome::kSaved && (row.rewriterSaves || !saver.rewrites);
