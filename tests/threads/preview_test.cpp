@@ -262,10 +262,11 @@ TEST_F(Preview, StopEndsWithinTheBoundedWaitsWhileTheCameraSendsNothing) {
     ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_NORMAL, 0, 0), 1);
     ASSERT_EQ(ZVC_PreviewStartEx(0, true, parallel), 1);
     ASSERT_TRUE(WaitUntil([] { return Captured() >= 1; }));  // the totals start at 0
-    // Cleared once the fault is set: the read the journal shows pending is
-    // one begun with the fault, one that hangs.
-    ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, -1, 0), 1);
+    // Cleared before the fault is set, so the read that hangs cannot be
+    // cleared with it; in free run only a read begun with the fault stays
+    // pending, so the one the journal shows pending is the one that hangs.
     ZVCSim_JournalClear();
+    ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, -1, 0), 1);
     ASSERT_TRUE(WaitForPendingRead());
     EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
     EXPECT_EQ(Status(), 0);
