@@ -1,32 +1,27 @@
 // The per-thread sink of libav's messages; the router itself is in
 // av_messages.cpp.
 #include <atomic>
+#include <cstdint>
 
 #include "platform/av_messages.h"
+#include "platform/thread_word.h"
 
 namespace zvc::platform {
 
 namespace {
-struct Sink {
-  AvMessageSink sink = nullptr;
-  void* context = nullptr;
-};
-thread_local Sink t_sink;
+ThreadWord g_innermost{ThreadWordId::kAvMessageScope};
 std::atomic<bool> g_routed{false};
 }  // namespace
 
 AvMessageScope::AvMessageScope(AvMessageSink sink, void* context)
-    : m_prevSink(t_sink.sink), m_prevContext(t_sink.context) {
-  t_sink = {sink, context};
+    : m_sink(sink), m_context(context), m_outer(Innermost()) {
+  g_innermost.Set(reinterpret_cast<uintptr_t>(this));
 }
 
-AvMessageScope::~AvMessageScope() { t_sink = {m_prevSink, m_prevContext}; }
+AvMessageScope::~AvMessageScope() { g_innermost.Set(reinterpret_cast<uintptr_t>(m_outer)); }
 
-bool CurrentAvMessageSink(AvMessageSink* sink, void** context) {
-  if (t_sink.sink == nullptr) return false;
-  *sink = t_sink.sink;
-  *context = t_sink.context;
-  return true;
+const AvMessageScope* AvMessageScope::Innermost() {
+  return reinterpret_cast<const AvMessageScope*>(g_innermost.Get());
 }
 
 bool AvMessagesRouted() { return g_routed; }

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstring>
 
@@ -33,32 +34,32 @@ const AVClass kProbeClass = ProbeClass();
 struct ProbeContext {
   const AVClass* avClass;
 } g_probe{&kProbeClass};
-thread_local bool t_probeSeen = false;
+// Set by the probe's message, which libav hands to the callback in force
+// on the unloading thread itself.
+std::atomic<bool> g_probeSeen{false};
 
 void RouteMessage(void* avcl, int level, const char* format, va_list args) {
   if (avcl == &g_probe) {
-    t_probeSeen = true;
+    g_probeSeen = true;
     return;
   }
-  AvMessageSink sink = nullptr;
-  void* context = nullptr;
-  if (!CurrentAvMessageSink(&sink, &context)) {
+  const AvMessageScope* scope = AvMessageScope::Innermost();
+  if (scope == nullptr) {
     // Not ours: what libav does without a callback of ours.
     av_log_default_callback(avcl, level, format, args);
     return;
   }
   const int plain = level >= 0 ? level & 0xFF : level;  // without the colour bits
   if (plain > AV_LOG_INFO || plain > av_log_get_level()) return;
-  thread_local int printPrefix = 1;
   char line[kLineBytes];
-  if (av_log_format_line2(avcl, level, format, args, line, sizeof line, &printPrefix) < 0) return;
+  if (av_log_format_line2(avcl, level, format, args, line, sizeof line, scope->LineStart()) < 0) return;
   size_t length = std::strlen(line);
   while (length > 0 && (line[length - 1] == '\n' || line[length - 1] == '\r')) line[--length] = '\0';
   if (length == 0) return;
   const AvMessageKind kind = plain <= AV_LOG_ERROR     ? AvMessageKind::kError
                              : plain <= AV_LOG_WARNING ? AvMessageKind::kWarning
                                                        : AvMessageKind::kInfo;
-  sink(kind, line, context);
+  scope->Deliver(kind, line);
 }
 
 // Whether libavutil entered the process after this object did, that is
@@ -86,9 +87,9 @@ bool AvUtilCameAfterThisObject() {
 
 // True when the callback in force is ours: it alone notes the probe.
 bool OurCallbackInForce() {
-  t_probeSeen = false;
+  g_probeSeen = false;
   av_log(&g_probe, AV_LOG_TRACE, "%s", "");
-  return t_probeSeen;
+  return g_probeSeen;
 }
 
 struct Route {

@@ -21,7 +21,9 @@ enum class AvMessageKind { kError, kWarning, kInfo };
 using AvMessageSink = void (*)(AvMessageKind kind, const char* text, void* context);
 
 // While one lives, libav's messages on this thread go to its sink
-// (verbose and debugging messages are dropped). Scopes nest.
+// (verbose and debugging messages are dropped). Scopes nest: the innermost
+// takes them. A scope stays where it was made (the thread's word points to
+// it), so it is neither copied nor moved.
 class AvMessageScope {
  public:
   AvMessageScope(AvMessageSink sink, void* context);
@@ -29,17 +31,25 @@ class AvMessageScope {
   AvMessageScope(const AvMessageScope&) = delete;
   AvMessageScope& operator=(const AvMessageScope&) = delete;
 
+  // For the router (av_messages.cpp): the innermost scope of this thread,
+  // null when there is none.
+  static const AvMessageScope* Innermost();
+  void Deliver(AvMessageKind kind, const char* text) const { m_sink(kind, text, m_context); }
+  // Whether the scope's next message starts a line (libav's line prefix
+  // state, which a message without a line end leaves off).
+  int* LineStart() const { return &m_lineStart; }
+
  private:
-  AvMessageSink m_prevSink;
-  void* m_prevContext;
+  const AvMessageSink m_sink;
+  void* const m_context;
+  const AvMessageScope* const m_outer;
+  mutable int m_lineStart = 1;
 };
 
 // True when libav's messages are routed in this process.
 bool AvMessagesRouted();
 
-// For the router (av_messages.cpp): the sink of this thread (false when
-// none), and whether the route is in place.
-bool CurrentAvMessageSink(AvMessageSink* sink, void** context);
+// For the router: whether the route is in place.
 void SetAvMessagesRouted(bool routed);
 
 }  // namespace zvc::platform

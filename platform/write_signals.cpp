@@ -5,21 +5,42 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/thread_word.h"
+
 namespace zvc::platform {
 
 namespace {
 
 constexpr int kHeld[] = {SIGPIPE, SIGXFSZ};
 constexpr int kKinds = sizeof kHeld / sizeof kHeld[0];
+constexpr unsigned kEveryKind = (1u << kKinds) - 1;
 
-// The holds of one thread: the outermost one blocks and restores.
+// The holds of one thread, packed into its word: how many are open, and
+// per held signal (a bit each) what the outermost one found and what a
+// write under them raised.
 struct Holds {
-  int depth = 0;
-  sigset_t previousMask;
-  bool raised[kKinds];         // a write under the hold raised it
-  bool pendingBefore[kKinds];  // pending when the hold began: the application's
+  uintptr_t depth = 0;
+  unsigned blockedBefore = 0;  // blocked when the outermost began: it stays blocked
+  unsigned pendingBefore = 0;  // pending when the outermost began: the application's
+  unsigned raised = 0;         // a write under the holds raised it
 };
-thread_local Holds t_holds;
+constexpr int kDepthShift = 3 * kKinds;
+
+ThreadWord g_holds{ThreadWordId::kWriteSignals};
+
+uintptr_t Pack(const Holds& holds) {
+  return holds.depth << kDepthShift | holds.raised << (2 * kKinds) | holds.pendingBefore << kKinds |
+         holds.blockedBefore;
+}
+
+Holds Unpack(uintptr_t word) {
+  Holds holds;
+  holds.depth = word >> kDepthShift;
+  holds.blockedBefore = word & kEveryKind;
+  holds.pendingBefore = (word >> kKinds) & kEveryKind;
+  holds.raised = (word >> (2 * kKinds)) & kEveryKind;
+  return holds;
+}
 
 int IndexOf(int error) { return error == EPIPE ? 0 : error == EFBIG ? 1 : -1; }
 
@@ -53,44 +74,68 @@ void TakeBack(int signal) {
 }  // namespace
 
 WriteSignalsHeld::WriteSignalsHeld() {
-  Holds& holds = t_holds;
-  if (holds.depth++ > 0) return;
+  Holds holds = Unpack(g_holds.Get());
+  if (holds.depth > 0) {
+    ++holds.depth;
+    g_holds.Set(Pack(holds));
+    return;
+  }
   const int error = errno;
-  sigset_t held;
+  sigset_t held, before;
   sigemptyset(&held);
   for (const int signal : kHeld) sigaddset(&held, signal);
-  pthread_sigmask(SIG_BLOCK, &held, &holds.previousMask);
+  pthread_sigmask(SIG_BLOCK, &held, &before);
+  holds.depth = 1;
+  for (int i = 0; i < kKinds; ++i) {
+    if (sigismember(&before, kHeld[i]) == 1) holds.blockedBefore |= 1u << i;
+  }
   // Only a signal the thread held already can be pending now.
-  sigset_t pending;
-  sigemptyset(&pending);
-  for (const int signal : kHeld) {
-    if (sigismember(&holds.previousMask, signal)) {
-      sigpending(&pending);
-      break;
+  if (holds.blockedBefore != 0) {
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    for (int i = 0; i < kKinds; ++i) {
+      if (sigismember(&pending, kHeld[i]) == 1) holds.pendingBefore |= 1u << i;
     }
   }
-  for (int i = 0; i < kKinds; ++i) {
-    holds.raised[i] = false;
-    holds.pendingBefore[i] = sigismember(&pending, kHeld[i]) == 1;
-  }
+  m_began = Pack(holds);
+  g_holds.Set(m_began);
   errno = error;
 }
 
 WriteSignalsHeld::~WriteSignalsHeld() {
-  Holds& holds = t_holds;
-  if (--holds.depth > 0) return;
-  const int error = errno;
-  for (int i = 0; i < kKinds; ++i) {
-    if (holds.raised[i] && !holds.pendingBefore[i]) TakeBack(kHeld[i]);
+  Holds holds = Unpack(g_holds.Get());
+  if (holds.depth > 1) {
+    --holds.depth;
+    g_holds.Set(Pack(holds));
+    return;
   }
-  pthread_sigmask(SIG_SETMASK, &holds.previousMask, nullptr);
+  if (holds.depth == 0) {
+    // The word kept nothing: this hold began alone and cannot know what its
+    // writes raised, so it takes back whatever the kernel sent meanwhile.
+    if (m_began == 0) return;
+    holds = Unpack(m_began);
+    holds.raised = kEveryKind;
+  }
+  const int error = errno;
+  sigset_t release;
+  sigemptyset(&release);
+  for (int i = 0; i < kKinds; ++i) {
+    const unsigned bit = 1u << i;
+    if ((holds.raised & bit) != 0 && (holds.pendingBefore & bit) == 0) TakeBack(kHeld[i]);
+    if ((holds.blockedBefore & bit) == 0) sigaddset(&release, kHeld[i]);
+  }
+  pthread_sigmask(SIG_UNBLOCK, &release, nullptr);
+  g_holds.Set(0);
   errno = error;
 }
 
 void WriteSignalsHeld::WriteFailed(int error) {
-  Holds& holds = t_holds;
   const int index = IndexOf(error);
-  if (holds.depth > 0 && index >= 0) holds.raised[index] = true;
+  Holds holds = Unpack(g_holds.Get());
+  if (index < 0 || holds.depth == 0) return;
+  holds.raised |= 1u << index;
+  g_holds.Set(Pack(holds));
 }
 
 }  // namespace zvc::platform

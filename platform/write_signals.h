@@ -9,10 +9,16 @@
 // hold ends. Any other (one another process sent meanwhile, one pending
 // before the hold began) is left pending or sent again as it came, so the
 // application's own handling of it runs once the hold ends. Holds nest on
-// a thread: an inner one costs nothing.
+// a thread: an inner one costs nothing. A thread's holds are kept in its
+// thread word (platform/thread_word.h). Where that keeps nothing (a
+// process with no thread-specific key left) each hold works alone and,
+// not knowing what its writes raised, takes back every such signal that
+// names this process as its sender.
 #pragma once
 
 #include <signal.h>
+
+#include <cstdint>
 
 namespace zvc::platform {
 
@@ -27,6 +33,11 @@ class WriteSignalsHeld {
   // and EFBIG mean it raised SIGPIPE or SIGXFSZ, which the hold takes back.
   // Nothing without a hold.
   static void WriteFailed(int error);
+
+ private:
+  // What this hold found as the outermost one (0 for an inner one), for a
+  // thread whose word keeps nothing.
+  uintptr_t m_began = 0;
 };
 
 }  // namespace zvc::platform

@@ -159,6 +159,20 @@ TEST_F(LifeCycle, AThousandLoadsAndUnloadsEachStartAndEnd) {
   }
 }
 
+// A copy keeps its per-thread values under the keys it gives back and has
+// no thread-local storage, which would stay behind it: the loader gives each
+// thread that touches a copy's storage a block of it, kept after the copy
+// is unloaded, and a thread_local with a destructor keeps its copy loaded
+// while a thread that touched it lives.
+TEST_F(LifeCycle, TheLibraryHasNoThreadLocalStorage) {
+  void* library = dlopen(ZVC_LIBRARY_FILE, RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(library, nullptr);
+  size_t module = 1;
+  EXPECT_EQ(dlinfo(library, RTLD_DI_TLS_MODID, &module), 0) << dlerror();
+  EXPECT_EQ(module, 0u) << "the library has thread-local storage (a thread_local)";
+  dlclose(library);
+}
+
 // A process with no thread-specific key left: the library that loads into
 // it says so and starts no camera work, where it would otherwise mix its
 // per-thread state into another key's.

@@ -4,6 +4,7 @@
 // save's own write raised the same signal meanwhile (its reader went away).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -18,11 +19,13 @@
 #include <vector>
 
 #include "platform/file_save.h"
+#include "platform/write_signals.h"
 #include "temporary_folders.h"
 
 namespace {
 
 using zvc::platform::ReplaceFileContent;
+using zvc::platform::WriteSignalsHeld;
 
 constexpr size_t kSaveBytes = 1 << 20;  // many times what a pipe holds
 constexpr auto kWatchdog = std::chrono::seconds(120);  // ends a hang; the pipe fills far sooner
@@ -101,6 +104,50 @@ TEST(WriteSignals, AnotherProcesssSignalDuringABlockedSaveReachesTheApplication)
     EXPECT_EQ((WEXITSTATUS(status) & kSaved) != 0, !c.readerLeaves);
   }
   std::filesystem::remove_all(folder);
+}
+
+// In a process with no thread-specific key left the thread's word keeps no
+// holds, so a hold works alone: it takes back the SIGPIPE its write raised
+// and leaves the thread's mask and the application's own pending signal as
+// it found them. Run in a new process (the death test's own), whose words
+// were never used: this program's keys are made at the first use.
+TEST(WriteSignals, WithNoThreadKeyLeftAHoldStillTakesBackWhatItsWriteRaised) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* name;
+    bool applicationsOwnPending;  // blocked by the application, and one pending
+  };
+  const Case cases[] = {
+      {"nothing blocked before", false},
+      {"the application's SIGPIPE blocked and pending", true},
+  };
+  constexpr int kBlocked = 1, kPending = 2;  // the child's exit code
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto heldWrite = [&c] {
+      for (pthread_key_t key; pthread_key_create(&key, nullptr) == 0;) {
+      }
+      int ends[2];
+      if (pipe(ends) != 0) _exit(100);
+      close(ends[0]);  // a reader that went away
+      signal(SIGPIPE, SIG_DFL);
+      sigset_t mask;
+      sigemptyset(&mask);
+      if (c.applicationsOwnPending) sigaddset(&mask, SIGPIPE);
+      pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+      if (c.applicationsOwnPending) kill(getpid(), SIGPIPE);
+      {
+        const WriteSignalsHeld hold;
+        if (write(ends[1], "x", 1) < 0) WriteSignalsHeld::WriteFailed(errno);
+      }
+      sigset_t pending;
+      sigpending(&pending);
+      pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+      std::exit((sigismember(&mask, SIGPIPE) == 1 ? kBlocked : 0) | (sigismember(&pending, SIGPIPE) == 1 ? kPending : 0));
+    };
+    const int expected = c.applicationsOwnPending ? kBlocked | kPending : 0;
+    EXPECT_EXIT(heldWrite(), testing::ExitedWithCode(expected), "");
+  }
 }
 
 }  // namespace
