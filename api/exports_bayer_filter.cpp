@@ -21,7 +21,7 @@ ZVC_EXPORT int ZVC_BayerSetMode(int nIndex, int nMode) {
 
 ZVC_EXPORT int ZVC_BayerGetMode(int nIndex, int* pBayerMode) {
   return IntGetterExport(__func__, nIndex, "pBayerMode", pBayerMode, [&](CDevice& d) {
-    if (pBayerMode != nullptr) *pBayerMode = d.m_nBayerMode;
+    if (pBayerMode != nullptr) *pBayerMode = d.Sensor().BayerMode();
     return static_cast<int>(RET_SUCCESS);
   });
 }

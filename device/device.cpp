@@ -188,10 +188,7 @@ void CDevice::ResetCameraAndPipe() {
 }
 
 void CDevice::SetUpSensorDefaults() {
-  if (Sensor_Init() != RET_SUCCESS) LogPrint(9, " ===== ERROR:  CDevice::CDevice Allot_DeviceInit failed!");
-  m_fExposureMs = m_fInitExposureMs;
-  m_nBayerModeDefault = m_nBayerMode = m_nBayerModeEffective = static_cast<int>(m_Cap.Get(CapField::bmBayerMode));
-  ReadBackOrientation();
+  if (m_Sensor.SetUp() != RET_SUCCESS) LogPrint(9, " ===== ERROR:  CDevice::CDevice Allot_DeviceInit failed!");
   if (m_Cap.Has(CapField::bmMono)) {
     m_Capture.m_nImageFormat = 1;  // grey, 8 bits
     m_Capture.m_nPreviewMode = 0;

@@ -1,9 +1,9 @@
 // The object of one camera and its owner: identity, the driver handle and
 // ownership between processes, the I/O gate, vendor requests, frame reads
-// and recovery, the capability model, the FPGA shadow, the sensor with its
-// register cache and both fields of view. The subsystems with state of
-// their own are parts it holds (the EEPROM map, trigger and GPIO, the
-// capture road, the preview): each is reached through its accessor and
+// and recovery, the capability model, the FPGA shadow and both fields of
+// view. The subsystems with state of their own are parts it holds (the
+// sensor, the EEPROM map, trigger and GPIO, the capture road, the preview):
+// each is reached through its accessor and
 // reaches the device only through the host interface its header declares.
 #pragma once
 
@@ -37,7 +37,7 @@
 #include "platform/driver_file.h"
 #include "platform/ownership_lock.h"
 #include "platform/sync.h"
-#include "sensors/sensor_state.h"
+#include "sensors/sensor.h"
 #include "support/camera_log.h"
 
 namespace zvc {
@@ -53,7 +53,8 @@ class CDevice : private EepromRequests,
                 private PreviewHost,
                 private Acquisition3DHost,
                 private AviRecorderHost,
-                private LutHost {
+                private LutHost,
+                private SensorHost {
  public:
   CDevice(CDeviceManager* manager, int slotIndex, bool* success);
   virtual ~CDevice();
@@ -116,12 +117,12 @@ class CDevice : private EepromRequests,
   int VendorCmd_GetStreamStatus(bool* running);
   int VendorCmd_SetWorkingMode(uint16_t mode);
   int VendorCmd_GetWorkingMode(uint16_t* mode);
-  int VendorCmd_RdSensor(uint8_t address, uint16_t* value);
-  int VendorCmd_WrSensor(uint8_t address, uint16_t value);
-  int VendorCmd_RdSensorX(uint16_t address, uint16_t* value);
-  int VendorCmd_WrSensorX(uint16_t address, uint16_t value);
+  int VendorCmd_RdSensor(uint8_t address, uint16_t* value) override;
+  int VendorCmd_WrSensor(uint8_t address, uint16_t value) override;
+  int VendorCmd_RdSensorX(uint16_t address, uint16_t* value) override;
+  int VendorCmd_WrSensorX(uint16_t address, uint16_t value) override;
   int VendorCmd_WrFpga(uint8_t reg, uint16_t value);
-  int VendorCmd_RdFpga(uint8_t readAddress, uint16_t* value);
+  int VendorCmd_RdFpga(uint8_t readAddress, uint16_t* value) override;
   int VendorCmd_ResetFpga(uint8_t flag);
   int VendorCmd_UsbState(uint8_t* state);
   int VendorCmd_RdEEPROM(uint16_t address, uint8_t* value) override;
@@ -132,7 +133,7 @@ class CDevice : private EepromRequests,
   int VendorCmd_WrEEPROMExEx(uint32_t address, const uint8_t* data, int length) override;
   int VendorCmd_WriteLUT(uint16_t offset, const uint8_t* data, int length);
   int VendorCmd_Reboot();
-  int VendorCmd_WrAD9923AReg(uint16_t address, uint32_t value);
+  int VendorCmd_WrAD9923AReg(uint16_t address, uint32_t value) override;
   int VendorCmd_PreCatchFrame();
   int VendorCmd_WrFx2Sfr(uint8_t reg, uint8_t value) override;
   int VendorCmd_RdFx2Sfr(uint8_t reg, uint8_t* value) override;
@@ -218,7 +219,7 @@ class CDevice : private EepromRequests,
   int Fpga_WrReg(uint8_t reg, uint16_t value);
   // Whether the camera takes writes of the register (its capability gate),
   // so that an operation can refuse before it sends anything.
-  bool Fpga_CanWrite(uint8_t reg) const;
+  bool Fpga_CanWrite(uint8_t reg) const override;
   // The snapshot of every shadowed register (1 or -3 on success).
   int Fpga_ReadRelateRegValue();
   // Sends a value only when it differs from the shadow; a failed write
@@ -258,8 +259,8 @@ class CDevice : private EepromRequests,
   // mode): alone, and with a running preview and stream stopped around it.
   int Device_EmptyFrameBuffer() override;
   int FPGA_EmptyFrameBuffer();
-  // The sensor layer's follow-up to a working-mode change.
-  void Sensor_ApplyWorkingMode();
+  // The sensor's follow-up to a working-mode change.
+  void Sensor_ApplyWorkingMode() { m_Sensor.Sensor_ApplyWorkingMode(); }
 
   // ---- the frame's road and the live preview
   CaptureRoad& Capture() { return m_Capture; }
@@ -355,149 +356,123 @@ class CDevice : private EepromRequests,
   int LoadParamFromFile(const char* path);
 
   // ---- sensor
-  // The sensor group of the device type answers every sensor operation; a
-  // type without a built group answers -3 (conversions 0). Output pointers
-  // the operation needs give -1 when null.
-  SensorGeometry m_SensorGeometry;
-  SensorRegisterCache m_SensorReg;  // the group's register cache
-  // Under the register lock (RegisterScope) runs every read-modify-write of
-  // a camera register (computed from the FPGA shadow or the register cache,
-  // sent, stored back), and so does every sensor operation with what it
-  // reads: the cache and the members below (the exposures, the flip and
-  // mirror flags, the Bayer modes). Settings from several threads so act
-  // one after the other. Inside it a thread takes only the I/O gate and log
-  // locks and never waits for another thread (the camera's lock order is
-  // in docs/architecture.md).
-  float m_fInitExposureMs = 50.0f;  // the exposure the sensor registers give
-  float m_fExposureMs = 50.0f;      // the exposure last asked for
-  uint16_t m_wPreExposureLines = 0;
-  bool m_bGlobalResetShutter = false;
-  bool m_bAEHardware = false;  // the sensor's own auto exposure took the last switch asked of it
-  bool m_bFlipSoft = false;    // flip as the library knows it
-  bool m_bMirrorSoft = false;  // mirror as the library knows it
-  int m_nBayerModeDefault = 0;    // the sensor's own pattern
-  int m_nBayerMode = 0;           // the pattern in force (ZVC_BAYER_MODE 0..23)
-  int m_nBayerModeEffective = 0;  // after flip and mirror
-  // The three above as the frame threads read them (Orientation()): one
-  // word, made and published under the register lock after each change, so
-  // a frame never sees a flip without the pattern it gives, nor a stale
-  // flag beside the one just set.
-  std::atomic<uint32_t> m_OrientationWord{0};
-  void PublishOrientation();
-
-  int Sensor_Init();
-  float ExposureLinesToTime(uint32_t lines);
-  uint32_t ExposureTimeToLines(float ms);
-  int ExposureLinesGetRange(int32_t* min, int32_t* max);
-  int ExposureLinesGet(int32_t* lines);
-  int ExposureLinesSet(uint32_t lines);
-  int AEExposureLinesSet(uint32_t lines);
-  int ExposureTimeGetRange(float* min, float* max);
-  int ExposureTimeGet(float* ms);
-  int ExposureTimeSet(float ms);
-  int PreExposureRangeGet(int32_t* min, int32_t* max);
-  int PreExposureLinesSet(int32_t lines);
-  int PreExposureLinesGet(int32_t* lines);
-  int PreExposureTimeSet(float ms);
-  int PreExposureTimeGet(float* ms);
-  int GlobalResetShutterSet(bool on);
-  int GlobalResetShutterGet(bool* on);
-  int FlashEnableSet(bool on) override;
-  int FlashInvertSet(bool on) override;
-  int FlashEnableGet(bool* on) override;
-  int FlashInvertGet(bool* on) override;
-  int FlashSetMode(int32_t mode);
-  int FlashGetMode(int32_t* mode);
-  int FlashControlGet(bool* enable, bool* invert, int32_t* mode);
-  // Flip and mirror turn the frames a run reads: -6 while the 3D
-  // acquisition runs (and, on a library thread, while another thread holds
-  // the preview owner's operation), else the sensor's or the host's answer.
-  int FlipSet(bool on) override;
-  int MirrorSet(bool on);
-  int FlipGet(int32_t* on);
-  int MirrorGet(int32_t* on);
-  // The effective Bayer mode from the mode in force and the flip and mirror
-  // flags, published (under the register lock).
-  void UpdateBayerMode();
-  // The flip and mirror flags from the sensor's bits where it flips and
-  // mirrors itself: a camera taken over keeps what an earlier session set.
-  void ReadBackOrientation();
-  // A new pattern in force (0..23, unchecked here) with the effective mode
-  // after it; false when it already was the one in force.
-  bool BayerModeSet(int mode);
-  // The window the sensor holds as a record; false when the camera's
-  // registers give no window that can be on the sensor: the record is then
-  // the sensor's full window, which the sensor does not hold yet.
-  bool Sensor_GetFieldOfView(FieldOfView* fov);
+  // The sensor's state and operations are the sensor part's (sensors/sensor.h);
+  // the camera's operations on it hand the call over.
+  zvc::Sensor& Sensor() { return m_Sensor; }
+  const zvc::Sensor& Sensor() const { return m_Sensor; }
+  // The sensor's initialisation again: geometry, cache and the exposure it gives.
+  int Sensor_Init() { return m_Sensor.Sensor_Init(); }
+  // exposure
+  float ExposureLinesToTime(uint32_t lines) { return m_Sensor.ExposureLinesToTime(lines); }
+  uint32_t ExposureTimeToLines(float ms) { return m_Sensor.ExposureTimeToLines(ms); }
+  int ExposureLinesGetRange(int32_t* min, int32_t* max) { return m_Sensor.ExposureLinesGetRange(min, max); }
+  int ExposureLinesGet(int32_t* lines) { return m_Sensor.ExposureLinesGet(lines); }
+  int ExposureLinesSet(uint32_t lines) { return m_Sensor.ExposureLinesSet(lines); }
+  int AEExposureLinesSet(uint32_t lines) { return m_Sensor.AEExposureLinesSet(lines); }
+  int ExposureTimeGetRange(float* min, float* max) { return m_Sensor.ExposureTimeGetRange(min, max); }
+  int ExposureTimeGet(float* ms) { return m_Sensor.ExposureTimeGet(ms); }
+  int ExposureTimeSet(float ms) { return m_Sensor.ExposureTimeSet(ms); }
+  // pre-exposure and the global-reset shutter
+  int PreExposureRangeGet(int32_t* min, int32_t* max) { return m_Sensor.PreExposureRangeGet(min, max); }
+  int PreExposureLinesSet(int32_t lines) { return m_Sensor.PreExposureLinesSet(lines); }
+  int PreExposureLinesGet(int32_t* lines) { return m_Sensor.PreExposureLinesGet(lines); }
+  int PreExposureTimeSet(float ms) { return m_Sensor.PreExposureTimeSet(ms); }
+  int PreExposureTimeGet(float* ms) { return m_Sensor.PreExposureTimeGet(ms); }
+  int GlobalResetShutterSet(bool on) { return m_Sensor.GlobalResetShutterSet(on); }
+  int GlobalResetShutterGet(bool* on) { return m_Sensor.GlobalResetShutterGet(on); }
+  // strobe
+  int FlashEnableSet(bool on) override { return m_Sensor.FlashEnableSet(on); }
+  int FlashInvertSet(bool on) override { return m_Sensor.FlashInvertSet(on); }
+  int FlashEnableGet(bool* on) override { return m_Sensor.FlashEnableGet(on); }
+  int FlashInvertGet(bool* on) override { return m_Sensor.FlashInvertGet(on); }
+  int FlashSetMode(int32_t mode) { return m_Sensor.FlashSetMode(mode); }
+  int FlashGetMode(int32_t* mode) { return m_Sensor.FlashGetMode(mode); }
+  int FlashControlGet(bool* enable, bool* invert, int32_t* mode) {
+    return m_Sensor.FlashControlGet(enable, invert, mode);
+  }
+  // flip and mirror
+  int FlipSet(bool on) override { return m_Sensor.FlipSet(on); }
+  int MirrorSet(bool on) { return m_Sensor.MirrorSet(on); }
+  int FlipGet(int32_t* on) { return m_Sensor.FlipGet(on); }
+  int MirrorGet(int32_t* on) { return m_Sensor.MirrorGet(on); }
+  // the sensor's window
+  bool Sensor_GetFieldOfView(FieldOfView* fov) { return m_Sensor.Sensor_GetFieldOfView(fov); }
   int Sensor_CheckFieldOfView(int32_t* colStart, int32_t* rowStart, int32_t* colSize, int32_t* rowSize,
-                              int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames) override;
+                              int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames) override {
+    return m_Sensor.Sensor_CheckFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
+  }
   int Sensor_SetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize, int32_t colMode,
-                            int32_t rowMode, uint8_t* reprogrammed);
-  bool Sensor_IsFieldOfViewChanged(const FieldOfView* next, const FieldOfView* current);
-  int GainGetRange(int32_t* min, int32_t* max);
-  int GainSetRed(int32_t gain);
-  int GainSetGreen(int32_t gain);
-  int GainSetBlue(int32_t gain);
-  int GainGetRed(int32_t* gain);
-  int GainGetGreen(int32_t* gain);
-  int GainGetBlue(int32_t* gain);
-  int HorizontalBlankGetRange(int32_t* min, int32_t* max);
-  int VerticalBlankGetRange(int32_t* min, int32_t* max);
-  int HorizontalBlankGet(int32_t* value);
-  int VerticalBlankGet(int32_t* value);
-  int HorizontalBlankSet(uint16_t value);
-  int VerticalBlankSet(uint16_t value);
-  int SensorModeSet(int32_t mode);
-  int SensorModeGet(int32_t* mode);
-  int BinGetRange(int32_t* min, int32_t* max);
-  int BinGet(int32_t* on);
-  int BinSet(bool on);
-  int BlackLevelGetRange(int32_t* min, int32_t* max);
-  int BlackLevelGet(int32_t* level);
-  int BlackLevelSet(int32_t level);
-  int BlackLevelThresholdAutoGet(int32_t* threshold);
-  int AECSetEnable(bool on);
-  int AECGetEnable(bool* on);
-  int AECSetRange(uint16_t min, uint16_t max);
-  int AECGetRange(uint16_t* min, uint16_t* max);
-  int AECGetCur(uint16_t* value);
-  int AECSetTarget(int32_t target);
-  int AECGetTarget(int32_t* target);
-  int SensorAESetRegion(int32_t x, int32_t y, int32_t w, int32_t h);
-  int SensorAEGetRegion(int32_t* x, int32_t* y, int32_t* w, int32_t* h);
-  // The sensor's own gain control: switch, largest gain, the gain it chose.
-  int AGCSetEnable(bool on);
-  int AGCGetEnable(bool* on);
-  int AGCSetMax(uint16_t max);
-  int AGCGetMax(uint16_t* max);
-  int AGCGetCur(uint16_t* gain);
-  int VgaGainGetRange(int32_t* min, int32_t* max);
-  int VgaGainGet(int32_t* gain);
-  int ClampLevelGetRange(int32_t* min, int32_t* max);
-  int ClampLevelGet(int32_t* level);
-  int CdsGainGetRange(int32_t* min, int32_t* max);
-  int CdsGainGet(int32_t* gain);
-  int AWAIBA_SetGain(int32_t segment, int32_t gain);
-  // Line-scan segments (device types 98-101). Other cameras answer -3; a
-  // segment not below the segment count answers -3.
-  bool AWAIBA_IsUsed() const;
-  int AWAIBA_GetSegmentNum() const;  // 0 on other cameras
-  int AWAIBA_GetGain(int32_t segment, int32_t* gain);  // 0 in *gain with -3
-  int AWAIBA_SetBlackLevel(int32_t segment, int32_t level);
-  int AWAIBA_GetBlackLevel(int32_t segment, int32_t* level);
-  // The black-level search of one segment; a running preview stops around
-  // it, and the camera gets the whole line-scan cache back afterwards.
-  int AWAIBA_AutoBlackLevel(int32_t segment);
-  // The search of every segment and the rewrite of the line-scan registers,
-  // at construction and before the first frame read after a recovery (then
-  // `fromFrameRead`, and the preview keeps running). -3 on other cameras.
+                            int32_t rowMode, uint8_t* reprogrammed) {
+    return m_Sensor.Sensor_SetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, reprogrammed);
+  }
+  bool Sensor_IsFieldOfViewChanged(const FieldOfView* next, const FieldOfView* current) {
+    return m_Sensor.Sensor_IsFieldOfViewChanged(next, current);
+  }
+  // gains, blanking, sensor mode, binning, black level
+  int GainGetRange(int32_t* min, int32_t* max) { return m_Sensor.GainGetRange(min, max); }
+  int GainSetRed(int32_t gain) { return m_Sensor.GainSetRed(gain); }
+  int GainSetGreen(int32_t gain) { return m_Sensor.GainSetGreen(gain); }
+  int GainSetBlue(int32_t gain) { return m_Sensor.GainSetBlue(gain); }
+  int GainGetRed(int32_t* gain) { return m_Sensor.GainGetRed(gain); }
+  int GainGetGreen(int32_t* gain) { return m_Sensor.GainGetGreen(gain); }
+  int GainGetBlue(int32_t* gain) { return m_Sensor.GainGetBlue(gain); }
+  int HorizontalBlankGetRange(int32_t* min, int32_t* max) { return m_Sensor.HorizontalBlankGetRange(min, max); }
+  int VerticalBlankGetRange(int32_t* min, int32_t* max) { return m_Sensor.VerticalBlankGetRange(min, max); }
+  int HorizontalBlankGet(int32_t* value) { return m_Sensor.HorizontalBlankGet(value); }
+  int VerticalBlankGet(int32_t* value) { return m_Sensor.VerticalBlankGet(value); }
+  int HorizontalBlankSet(uint16_t value) { return m_Sensor.HorizontalBlankSet(value); }
+  int VerticalBlankSet(uint16_t value) { return m_Sensor.VerticalBlankSet(value); }
+  int SensorModeSet(int32_t mode) { return m_Sensor.SensorModeSet(mode); }
+  int SensorModeGet(int32_t* mode) { return m_Sensor.SensorModeGet(mode); }
+  int BinGetRange(int32_t* min, int32_t* max) { return m_Sensor.BinGetRange(min, max); }
+  int BinGet(int32_t* on) { return m_Sensor.BinGet(on); }
+  int BinSet(bool on) { return m_Sensor.BinSet(on); }
+  int BlackLevelGetRange(int32_t* min, int32_t* max) { return m_Sensor.BlackLevelGetRange(min, max); }
+  int BlackLevelGet(int32_t* level) { return m_Sensor.BlackLevelGet(level); }
+  int BlackLevelSet(int32_t level) { return m_Sensor.BlackLevelSet(level); }
+  int BlackLevelThresholdAutoGet(int32_t* threshold) { return m_Sensor.BlackLevelThresholdAutoGet(threshold); }
+  // the sensor's own auto exposure and gain control
+  int AECSetEnable(bool on) { return m_Sensor.AECSetEnable(on); }
+  int AECGetEnable(bool* on) { return m_Sensor.AECGetEnable(on); }
+  int AECSetRange(uint16_t min, uint16_t max) { return m_Sensor.AECSetRange(min, max); }
+  int AECGetRange(uint16_t* min, uint16_t* max) { return m_Sensor.AECGetRange(min, max); }
+  int AECGetCur(uint16_t* value) { return m_Sensor.AECGetCur(value); }
+  int AECSetTarget(int32_t target) { return m_Sensor.AECSetTarget(target); }
+  int AECGetTarget(int32_t* target) { return m_Sensor.AECGetTarget(target); }
+  int SensorAESetRegion(int32_t x, int32_t y, int32_t w, int32_t h) { return m_Sensor.SensorAESetRegion(x, y, w, h); }
+  int SensorAEGetRegion(int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
+    return m_Sensor.SensorAEGetRegion(x, y, w, h);
+  }
+  int AGCSetEnable(bool on) { return m_Sensor.AGCSetEnable(on); }
+  int AGCGetEnable(bool* on) { return m_Sensor.AGCGetEnable(on); }
+  int AGCSetMax(uint16_t max) { return m_Sensor.AGCSetMax(max); }
+  int AGCGetMax(uint16_t* max) { return m_Sensor.AGCGetMax(max); }
+  int AGCGetCur(uint16_t* gain) { return m_Sensor.AGCGetCur(gain); }
+  // CCD front end and line-scan segments
+  int VgaGainGetRange(int32_t* min, int32_t* max) { return m_Sensor.VgaGainGetRange(min, max); }
+  int VgaGainGet(int32_t* gain) { return m_Sensor.VgaGainGet(gain); }
+  int ClampLevelGetRange(int32_t* min, int32_t* max) { return m_Sensor.ClampLevelGetRange(min, max); }
+  int ClampLevelGet(int32_t* level) { return m_Sensor.ClampLevelGet(level); }
+  int CdsGainGetRange(int32_t* min, int32_t* max) { return m_Sensor.CdsGainGetRange(min, max); }
+  int CdsGainGet(int32_t* gain) { return m_Sensor.CdsGainGet(gain); }
+  int AWAIBA_SetGain(int32_t segment, int32_t gain) { return m_Sensor.AWAIBA_SetGain(segment, gain); }
+  bool AWAIBA_IsUsed() const { return m_Sensor.AWAIBA_IsUsed(); }
+  int AWAIBA_GetSegmentNum() const { return m_Sensor.AWAIBA_GetSegmentNum(); }
+  int AWAIBA_GetGain(int32_t segment, int32_t* gain) { return m_Sensor.AWAIBA_GetGain(segment, gain); }
+  int AWAIBA_SetBlackLevel(int32_t segment, int32_t level) { return m_Sensor.AWAIBA_SetBlackLevel(segment, level); }
+  int AWAIBA_GetBlackLevel(int32_t segment, int32_t* level) { return m_Sensor.AWAIBA_GetBlackLevel(segment, level); }
+  int AWAIBA_AutoBlackLevel(int32_t segment) { return m_Sensor.AWAIBA_AutoBlackLevel(segment); }
+  // the group
+  bool IsRowStartFromBottomOnFlip() const override { return m_Sensor.IsRowStartFromBottomOnFlip(); }
+  bool IsCMOS2592() const { return m_Sensor.IsCMOS2592(); }
+  // The search of every line-scan segment and the rewrite of the line-scan
+  // registers, at construction and before the first frame read after a
+  // recovery (then `fromFrameRead`, and the preview keeps running); a
+  // search that succeeded clears the re-initialise request. -3 on other
+  // cameras.
   int LineScan_AutoBlackLevel(bool fromFrameRead);
-  // Device types whose 3D region rows count from the bottom when flipped.
-  bool IsRowStartFromBottomOnFlip() const override;
-  bool IsCMOS2592() const;
-  // Construction: the sensor's initialisation and the exposure, Bayer,
-  // format and flip defaults that follow from it; then both field-of-view
-  // records from the sensor's window.
+  // Construction: the sensor's set-up and the format and flip defaults that
+  // follow from it; then both field-of-view records from the sensor's window.
   void SetUpSensorDefaults();
   void SetUpFieldsOfView();
 
@@ -730,6 +705,7 @@ class CDevice : private EepromRequests,
   // ---- the parts: each keeps its own state and reaches the device only
   // through its host interface. Declared after everything they use, so
   // they go first when the device goes.
+  zvc::Sensor m_Sensor{*this, m_Locks, m_Cap, m_FpgaReg, m_Log};
   ImageCorrections m_Corrections;
   DeviceAutoControlHost m_AutoControlHost{*this};
   AutoControls m_AutoControls{m_AutoControlHost, m_Cap, m_FpgaReg, m_Log, m_Corrections.ColourCorrect()};
@@ -747,8 +723,8 @@ class CDevice : private EepromRequests,
   bool IsStreamStarted() const override { return m_bIsStreamStart; }
   FieldOfView FieldOfViewRecord(int index) const override { return m_Fov[index]; }
   int CurrentFieldOfViewIndex() const override { return m_nCurFov; }
-  SensorOrientation Orientation() const override;
-  int HandOrientationToHost() override;
+  SensorOrientation Orientation() const override { return m_Sensor.Orientation(); }
+  int HandOrientationToHost() override { return m_Sensor.HandOrientationToHost(); }
   const uint8_t* TwelveToEightTable() const override { return m_Luts.KeptLut(); }
   int PreviewStatus() const override { return m_Preview.Status(); }
   platform::BitmapInfo PreviewBitmapInfo() override { return m_Preview.PreviewBitmapInfo(); }
@@ -776,6 +752,20 @@ class CDevice : private EepromRequests,
   }
   void EndAcquisitionRun() override { m_Preview.EndAcquisitionRun(); }
   int SwitchRunStream(bool on) override;
+  uint16_t FirmwareVersion() const override { return m_wFirmwareVersion; }
+  bool ImageFormatChosen() const override { return m_Capture.ImageFormatChosen(); }
+  int LineScanSegmentCount() const override { return m_Capture.m_nAwaibaSegmentNum; }
+  void SetLineScanSegmentCount(int count) override { m_Capture.m_nAwaibaSegmentNum = count; }
+  int WithPreviewStopped(const std::function<int()>& change) override {
+    PreviewChangeScope scope(m_Preview);
+    return change();
+  }
+  int WithSettingHeld(const std::function<int()>& setting) override {
+    const SettingHoldScope hold(m_Preview);
+    return hold.Code() != RET_SUCCESS ? hold.Code() : setting();
+  }
+  int SwitchToFreeRun() override;
+  int ReadFreshFrame(uint8_t* buffer, uint32_t size) override;
 };
 
 }  // namespace zvc

@@ -60,7 +60,7 @@ int CDevice::ReadBackColourRegisters(uint8_t first, int count, CapField readCap)
     const uint8_t reg = static_cast<uint8_t>(first + i);
     ShadowWord* field = m_FpgaReg.Field(reg);
     if (m_Cap.Has(CapField::bmReadFpgaDead)) {
-      LogPrint(3, "CDevice:: -- Fpga_RdReg. ( Not Support READ_FPGA! )");
+      LogPrint(3, "%s", fpga::kReadDeadLogLine);
       ret = RET_NOTSUPPORT;
       continue;
     }

@@ -59,7 +59,7 @@ void CDevice::LogFpgaRefusal(const char* operation, uint8_t reg) {
 int CDevice::Fpga_RdReg(uint8_t reg, uint16_t* value) {
   if (value == nullptr) return RET_PARAMERROR;
   if (m_Cap.Has(CapField::bmReadFpgaDead) && reg != fpga::kVersion) {
-    LogPrint(3, "CDevice:: -- Fpga_RdReg. ( Not Support READ_FPGA! )");
+    LogPrint(3, "%s", fpga::kReadDeadLogLine);
     return RET_NOTSUPPORT;
   }
   *value = 0;

@@ -50,6 +50,10 @@ constexpr uint16_t kLutEnableBit = 0x0800;     // bit 11
 constexpr uint8_t ReadAddress(uint8_t reg) {
   return reg == 0 ? 0xFF : (reg < 0x70 ? static_cast<uint8_t>(reg | 0x80) : reg);
 }
+// The line a read logs (level 3) when it is refused because the camera's
+// FPGA registers cannot be read back (bmReadFpgaDead).
+constexpr const char kReadDeadLogLine[] = "CDevice:: -- Fpga_RdReg. ( Not Support READ_FPGA! )";
+
 }  // namespace fpga
 
 // One kept register value. The shadow takes no lock: a setter writes it on

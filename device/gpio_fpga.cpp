@@ -55,7 +55,7 @@ bool InputPinIsInput(const TriggerControl& device) { return InputMode(device.Sha
 
 int TriggerControl::GpioInStatusGet(uint8_t* status) {
   if (m_Cap.Has(CapField::bmReadFpgaDead)) {
-    m_Log.Print(3, "CDevice:: -- Fpga_RdReg. ( Not Support READ_FPGA! )");
+    m_Log.Print(3, "%s", fpga::kReadDeadLogLine);
     return RET_NOTSUPPORT;
   }
   if (!m_Cap.Has(CapField::bmGpioNormal)) {

@@ -128,7 +128,7 @@ int CDevice::CollectParam(ParamBlock* block) {
   bool globalReset = false;
   b.byGlobalResetShutter = KeepsGlobalReset(m_nDeviceType, m_wFirmwareVersion) && triggerMode != 0 &&
                            GlobalResetShutterGet(&globalReset) == RET_SUCCESS && globalReset;
-  b.wPreExposureLines = KeepsPreExposure(m_nDeviceType) ? m_wPreExposureLines : 0;
+  b.wPreExposureLines = KeepsPreExposure(m_nDeviceType) ? m_Sensor.PreExposureLines() : 0;
   if (m_Trigger.GetFixedFrameRateEx(&b.fFixedFrameRate) != RET_SUCCESS) b.fFixedFrameRate = 0.0f;
   b.wTriggerDelay = m_FpgaReg.wTriggerDelay;
   b.wStrobeDelay = m_FpgaReg.wStrobeDelay;
@@ -155,7 +155,7 @@ int CDevice::CollectParam(ParamBlock* block) {
 
   b.nCaptureTimeOut = m_nCaptureTimeOut;
   b.byCaptureRecover = m_bCaptureRecover;
-  b.byBayerMode = static_cast<uint8_t>(m_nBayerMode);
+  b.byBayerMode = static_cast<uint8_t>(m_Sensor.BayerMode());
   b.byFilterMode = static_cast<uint8_t>(m_Capture.m_nFilterMode);
   b.nContrast = m_Corrections.Contrast();
   b.nBrightness = m_Corrections.Brightness();
@@ -237,7 +237,7 @@ int CDevice::ApplyParam(const ParamBlock& b) {
   m_bCaptureRecover = b.byCaptureRecover != 0;
   if (stage < ParamStage::kProcessing) return RET_SUCCESS;
 
-  if (b.byBayerMode <= kMaxBayerMode && BayerModeSet(b.byBayerMode)) m_Preview.UpdatePreviewBitmapInfo();
+  if (b.byBayerMode <= kMaxBayerMode && m_Sensor.BayerModeSet(b.byBayerMode)) m_Preview.UpdatePreviewBitmapInfo();
   if (b.byFilterMode <= kMaxFilterMode) m_Capture.m_nFilterMode = b.byFilterMode;
   m_Corrections.ProcessContrastSet(b.nContrast);
   m_Corrections.ProcessBrightnessSet(b.nBrightness);

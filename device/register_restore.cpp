@@ -3,7 +3,6 @@
 // transport asks about.
 #include "ZVCApi.h"
 #include "device/device.h"
-#include "sensors/sensor_group.h"
 
 namespace zvc {
 
@@ -13,22 +12,16 @@ int CDevice::Sensor_RestoreRelatedRegValue() {
   platform::CriticalSectionLock tables(m_Luts.DownloadLock());
   RegisterScope registers(Locks());
   Fpga_RestoreRelateRegValue();  // its result does not decide the answer
-  const SensorGroupId id = SensorGroupIdOf(m_nDeviceType);
+  const SensorGroupId id = m_Sensor.GroupId();
   // The line-scan sensors are rewritten by their re-initialisation instead:
   // the next frame read searches their black levels and sends the cache.
   if (id == SensorGroupId::kDR2K || id == SensorGroupId::kDR4K) {
     m_bNeedReInit = true;
     return RET_RECOVERY_SUCCESS;
   }
-  const SensorGroup* group = SensorGroupOf(m_nDeviceType);
-  const int ret = group ? group->Restore(*this) : RET_NOTSUPPORT;
+  const int ret = m_Sensor.RestoreRegisters();
   if (ret == RET_NOTSUPPORT) return RET_NOTSUPPORT;  // no group, or a group without a restore of its own
   return ret == RET_SUCCESS ? RET_RECOVERY_SUCCESS : RET_RECOVERY_FAIL;
-}
-
-void CDevice::Sensor_ApplyWorkingMode() {
-  // Some sensors change their own registers with the trigger mode.
-  if (const SensorGroup* group = SensorGroupOf(m_nDeviceType)) group->ApplyWorkingMode(*this);
 }
 
 bool CDevice::HasRequestCapability(RequestGate gate) const {

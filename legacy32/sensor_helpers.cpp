@@ -16,15 +16,15 @@ namespace {
 
 // The register map of the camera's group when it is the group asked for
 // (kNone: any group that has one).
-const SensorRegisterMap* MapOf(const CDevice& device, SensorGroupId group = SensorGroupId::kNone) {
-  if (group != SensorGroupId::kNone && SensorGroupIdOf(device.m_nDeviceType) != group) return nullptr;
-  const SensorGroup* g = SensorGroupOf(device.m_nDeviceType);
+const SensorRegisterMap* MapOf(const Sensor& sensor, SensorGroupId group = SensorGroupId::kNone) {
+  if (group != SensorGroupId::kNone && sensor.GroupId() != group) return nullptr;
+  const SensorGroup* g = SensorGroupOf(sensor.DeviceType());
   return g != nullptr ? g->RegisterMap() : nullptr;
 }
 
-uint16_t Cached(const CDevice& device, const SensorRegisterMap& map, uint16_t address) {
+uint16_t Cached(const Sensor& sensor, const SensorRegisterMap& map, uint16_t address) {
   uint16_t value = 0;
-  map.CachedRegister(device, address, &value);
+  map.CachedRegister(sensor, address, &value);
   return value;
 }
 
@@ -54,10 +54,11 @@ constexpr uint16_t kAr0130DigitalBinning = 0x3032, kAr0130BinningBits = 0x3, kAr
 // ---- segmented line-scan sensors
 
 int LineScan_WriteLinePeriod(CDevice& device) {
+  Sensor& sensor = device.Sensor();
   const LineScanGroup* group = LineScanGroupOf(device.m_nDeviceType);
   if (group == nullptr) return RET_NOTSUPPORT;
-  const uint32_t exposure = device.m_SensorReg.field[line_scan::kReg112Field];
-  return group->WriteRegister(device, line_scan::kReg113, line_scan::LinePeriodFor(exposure));
+  const uint32_t exposure = sensor.Registers().field[line_scan::kReg112Field];
+  return group->WriteRegister(sensor, line_scan::kReg113, line_scan::LinePeriodFor(exposure));
 }
 
 int LineScan_SetFieldOfView(CDevice& device, int index, int32_t colStart, int32_t rowStart, int32_t colSize,
@@ -76,11 +77,12 @@ int LineScan_SetFieldOfView(CDevice& device, int index, int32_t colStart, int32_
 }
 
 int LineScan_SetGainAllSegments(CDevice& device, int32_t gain) {
+  Sensor& sensor = device.Sensor();
   const LineScanGroup* group = LineScanGroupOf(device.m_nDeviceType);
   if (group == nullptr) return RET_NOTSUPPORT;
-  RegisterScope sensor(device.Locks());
-  for (int segment = 0; segment < line_scan::SegmentCount(device); ++segment) {
-    if (const int ret = group->SegmentGainSet(device, segment, gain); ret != RET_SUCCESS) return ret;
+  RegisterScope registers(device.Locks());
+  for (int segment = 0; segment < line_scan::SegmentCount(sensor); ++segment) {
+    if (const int ret = group->SegmentGainSet(sensor, segment, gain); ret != RET_SUCCESS) return ret;
   }
   return RET_SUCCESS;
 }
@@ -99,9 +101,10 @@ int StubNotSupported() { return RET_NOTSUPPORT; }
 // ---- registers by address
 
 int Sensor_GetCachedRegister(CDevice& device, uint16_t address, int32_t* value) {
-  const SensorRegisterMap* map = MapOf(device);
+  Sensor& sensor = device.Sensor();
+  const SensorRegisterMap* map = MapOf(sensor);
   uint16_t cached = 0;
-  if (map == nullptr || !map->CachedRegister(device, address, &cached)) return RET_NOTSUPPORT;
+  if (map == nullptr || !map->CachedRegister(sensor, address, &cached)) return RET_NOTSUPPORT;
   if (value != nullptr) *value = cached;
   return RET_SUCCESS;
 }
@@ -114,61 +117,66 @@ int Sensor_GetCachedLowByte(CDevice& device, uint16_t address, int32_t* value) {
 }
 
 int MT9M001_ReadMode1BitSet(CDevice& device, int bit, bool on) {
-  const SensorRegisterMap* map = MapOf(device, SensorGroupId::kMT9M001);
+  Sensor& sensor = device.Sensor();
+  const SensorRegisterMap* map = MapOf(sensor, SensorGroupId::kMT9M001);
   if (map == nullptr) return RET_NOTSUPPORT;
   if (bit != 9 && bit != 11) return RET_PARAMERROR;
-  const uint16_t mask = static_cast<uint16_t>(1u << bit), current = Cached(device, *map, kMt9m001ReadMode1);
-  return map->Write(device, kMt9m001ReadMode1, static_cast<uint16_t>(on ? current | mask : current & ~mask));
+  const uint16_t mask = static_cast<uint16_t>(1u << bit), current = Cached(sensor, *map, kMt9m001ReadMode1);
+  return map->Write(sensor, kMt9m001ReadMode1, static_cast<uint16_t>(on ? current | mask : current & ~mask));
 }
 
 int MT9M001_ReadMode1BitGet(CDevice& device, int bit, bool* on) {
-  const SensorRegisterMap* map = MapOf(device, SensorGroupId::kMT9M001);
+  Sensor& sensor = device.Sensor();
+  const SensorRegisterMap* map = MapOf(sensor, SensorGroupId::kMT9M001);
   if (map == nullptr) return RET_NOTSUPPORT;
   if (bit != 9 && bit != 11) return RET_PARAMERROR;
-  if (on != nullptr) *on = (Cached(device, *map, kMt9m001ReadMode1) >> bit & 1) != 0;
+  if (on != nullptr) *on = (Cached(sensor, *map, kMt9m001ReadMode1) >> bit & 1) != 0;
   return RET_SUCCESS;
 }
 
 int EV76C560_WriteLineModeExposure(CDevice& device, float ms) {
-  const SensorRegisterMap* map = MapOf(device, SensorGroupId::kEV76C560);
+  Sensor& sensor = device.Sensor();
+  const SensorRegisterMap* map = MapOf(sensor, SensorGroupId::kEV76C560);
   if (map == nullptr) return RET_NOTSUPPORT;
   if (!(ms >= 0.0f)) return RET_PARAMERROR;
   const double unitMs = kEvClocksPerUnit * static_cast<double>(device.m_Cap.m_fClkPeriodMs);
   const double units = unitMs > 0 ? std::floor(ms / unitMs + 0.5) : 0.0;
   const uint16_t length = static_cast<uint16_t>(std::min(units, static_cast<double>(kEvLineLengthBits)));
-  const uint16_t kept = Cached(device, *map, kEvLineCfg) & static_cast<uint16_t>(~kEvLineLengthBits);
-  return map->Write(device, kEvLineCfg, static_cast<uint16_t>(kept | length));
+  const uint16_t kept = Cached(sensor, *map, kEvLineCfg) & static_cast<uint16_t>(~kEvLineLengthBits);
+  return map->Write(sensor, kEvLineCfg, static_cast<uint16_t>(kept | length));
 }
 
 int EV76C560_SetGain(CDevice& device, int32_t gain) {
-  const SensorRegisterMap* map = MapOf(device, SensorGroupId::kEV76C560);
+  Sensor& sensor = device.Sensor();
+  const SensorRegisterMap* map = MapOf(sensor, SensorGroupId::kEV76C560);
   if (map == nullptr) return RET_NOTSUPPORT;
   if (gain < 0) return RET_PARAMERROR;
   const uint16_t value = static_cast<uint16_t>(std::min(gain, kEvMaxGain));
   if (device.m_Cap.Has(CapField::bmMono)) {
-    return map->Write(device, kEvMonoGain, static_cast<uint16_t>((Cached(device, *map, kEvMonoGain) & 0xFF00) | value));
+    return map->Write(sensor, kEvMonoGain, static_cast<uint16_t>((Cached(sensor, *map, kEvMonoGain) & 0xFF00) | value));
   }
-  SensorWriteBatch batch(device, *map);
-  if (const int ret = map->Write(device, kEvBlueRedGains, static_cast<uint16_t>(value * 257u)); ret != RET_SUCCESS) {
+  SensorWriteBatch batch(sensor, *map);
+  if (const int ret = map->Write(sensor, kEvBlueRedGains, static_cast<uint16_t>(value * 257u)); ret != RET_SUCCESS) {
     return ret;
   }
-  return map->Write(device, kEvGreenGains, static_cast<uint16_t>(value * 257u));
+  return map->Write(sensor, kEvGreenGains, static_cast<uint16_t>(value * 257u));
 }
 
 int CMOS1280_SetFrameRate(CDevice& device, bool on, float fps) {
-  const SensorRegisterMap* map = MapOf(device, SensorGroupId::kCMOS1280);
+  Sensor& sensor = device.Sensor();
+  const SensorRegisterMap* map = MapOf(sensor, SensorGroupId::kCMOS1280);
   if (map == nullptr) return RET_NOTSUPPORT;
   if (on && !(fps > 0.0f)) return RET_PARAMERROR;
-  const uint16_t window = Cached(device, *map, kCmosColumnWindow);
+  const uint16_t window = Cached(sensor, *map, kCmosColumnWindow);
   int32_t columns = ((window >> 8) - (window & 0xFF)) * 8 + 8;
-  int32_t rows = (Cached(device, *map, kCmosRowEnd) & 0x3FF) - (Cached(device, *map, kCmosRowStart) & 0x3FF) + 1;
-  if (Cached(device, *map, kCmosControl) & kCmosBinOn) {
+  int32_t rows = (Cached(sensor, *map, kCmosRowEnd) & 0x3FF) - (Cached(sensor, *map, kCmosRowStart) & 0x3FF) + 1;
+  if (Cached(sensor, *map, kCmosControl) & kCmosBinOn) {
     columns /= 2;
     rows /= 2;
   }
   const double clock = 1.0 / kCmos1280PixelClockHz;
   const double frameTime = rows * ((columns / 4 + kCmosClocksPerRow) * clock) + kCmosClocksPerFrame * clock;
-  const double line = Cached(device, *map, kCmosLineLength) * clock;
+  const double line = Cached(sensor, *map, kCmosLineLength) * clock;
   if (!(line > 0)) return RET_FAIL;
   double lines = 0;
   if (!on) {
@@ -180,10 +188,10 @@ int CMOS1280_SetFrameRate(CDevice& device, bool on, float fps) {
   }
   if (lines < 0 || lines > 0xFFFF) return RET_PARAMERROR;
   const uint16_t frameLength = static_cast<uint16_t>(lines);
-  SensorWriteBatch batch(device, *map);
-  if (const int ret = map->Write(device, kCmosFrameLength, frameLength); ret != RET_SUCCESS || !on) return ret;
-  if (Cached(device, *map, kCmosExposure) <= frameLength) return RET_SUCCESS;
-  return map->Write(device, kCmosExposure, frameLength);
+  SensorWriteBatch batch(sensor, *map);
+  if (const int ret = map->Write(sensor, kCmosFrameLength, frameLength); ret != RET_SUCCESS || !on) return ret;
+  if (Cached(sensor, *map, kCmosExposure) <= frameLength) return RET_SUCCESS;
+  return map->Write(sensor, kCmosExposure, frameLength);
 }
 
 int SplitPeriod(double time, double clockPeriod, uint16_t* factor, uint16_t* multiplier) {
@@ -207,15 +215,17 @@ int IMX183_WindowModeTest(int32_t width, int32_t height, int32_t colMode, int32_
 }
 
 bool CMOS3096_IsBinnedPattern(CDevice& device) {
-  const SensorRegisterMap* map = MapOf(device, SensorGroupId::kCMOS3096);
-  return map != nullptr && (Cached(device, *map, kCmos3096Mode20E) & kCmos3096PatternBits) == kCmos3096BinnedPattern;
+  Sensor& sensor = device.Sensor();
+  const SensorRegisterMap* map = MapOf(sensor, SensorGroupId::kCMOS3096);
+  return map != nullptr && (Cached(sensor, *map, kCmos3096Mode20E) & kCmos3096PatternBits) == kCmos3096BinnedPattern;
 }
 
 bool AR0130_IsDigitalBinning(CDevice& device) {
+  Sensor& sensor = device.Sensor();
   const SensorGroupId group = SensorGroupIdOf(device.m_nDeviceType);
   if (group != SensorGroupId::kAR0130 && group != SensorGroupId::kMT9M031) return false;
-  const SensorRegisterMap* map = MapOf(device);
-  return map != nullptr && (Cached(device, *map, kAr0130DigitalBinning) & kAr0130BinningBits) == kAr0130BinningOn;
+  const SensorRegisterMap* map = MapOf(sensor);
+  return map != nullptr && (Cached(sensor, *map, kAr0130DigitalBinning) & kAr0130BinningBits) == kAr0130BinningOn;
 }
 
 }  // namespace zvc::legacy

@@ -40,7 +40,7 @@ int CDeviceManager::MBayerSetMode(int index, int mode) {
   // Never in the middle of a conversion or a drawing.
   platform::CriticalSectionLock display(device->Preview().DisplayLock());
   platform::CriticalSectionLock convert(device->Capture().ConvertLock());
-  if (device->BayerModeSet(mode)) device->Preview().UpdatePreviewBitmapInfo();
+  if (device->Sensor().BayerModeSet(mode)) device->Preview().UpdatePreviewBitmapInfo();
   return RET_SUCCESS;
 }
 

@@ -225,8 +225,8 @@ int CDeviceManager::MCaptureGetDefaultFieldOfView(int index, int* colStart, int*
   if (device == nullptr) return -5;
   if (colStart != nullptr) *colStart = 0;
   if (rowStart != nullptr) *rowStart = 0;
-  if (colSize != nullptr) *colSize = device->m_SensorGeometry.maxWidth;
-  if (rowSize != nullptr) *rowSize = device->m_SensorGeometry.maxHeight;
+  if (colSize != nullptr) *colSize = device->Sensor().Geometry().maxWidth;
+  if (rowSize != nullptr) *rowSize = device->Sensor().Geometry().maxHeight;
   if (colMode != nullptr) *colMode = 0;
   if (rowMode != nullptr) *rowMode = 0;
   return 1;

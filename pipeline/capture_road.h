@@ -23,25 +23,12 @@
 #include "pipeline/field_of_view.h"
 #include "pipeline/image_corrections.h"
 #include "pipeline/preview_control.h"
+#include "pipeline/sensor_orientation.h"
 #include "pipeline/watermark_header.h"
 #include "platform/sync.h"
 #include "support/camera_log.h"
 
 namespace zvc {
-
-// How the library turns frames around in software, and the Bayer mode the
-// sensor's pattern becomes after it: the mode in force (bayerMode) moved by
-// the flips and mirrors that reach the raw frame (bayerModeEffective).
-struct SensorOrientation {
-  bool flipSoft = false;
-  bool mirrorSoft = false;
-  int bayerModeEffective = 0;
-  int bayerMode = 0;
-};
-
-// A Bayer mode after its frame is turned: a flip moves the pattern by one
-// row (m ^ 1), a mirror by one column (m ^ 3), both by one of each (m ^ 2).
-constexpr int TurnedBayerMode(int mode, bool flip, bool mirror) { return mode ^ (flip ? 1 : 0) ^ (mirror ? 3 : 0); }
 
 // Image formats from this one on have 16-bit samples (and need 16-bit
 // transfer); the ones before it 8-bit samples.

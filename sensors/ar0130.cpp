@@ -8,10 +8,10 @@
 #include <algorithm>
 
 #include "ZVCApi.h"
-#include "device/device.h"
 #include "pipeline/field_of_view_rules.h"
 #include "sensors/exposure_lines.h"
 #include "sensors/line_exposure_group.h"
+#include "sensors/sensor.h"
 #include "sensors/sensor_group.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/window_fit.h"
@@ -31,7 +31,7 @@ enum Field : uint8_t {
 
 constexpr unsigned kExposureChanged = 1u << 0;  // m_fInitExposureMs from the registers
 
-void RunFollowUps(CDevice& device, unsigned& pending);
+void RunFollowUps(Sensor& sensor, unsigned& pending);
 
 constexpr SensorRegisterField Reg(const char* name, uint16_t address, unsigned followUp = 0) {
   return {name, address, 1, 0xFFFF, false, followUp};
@@ -104,24 +104,24 @@ constexpr uint32_t kMaxLines = 0xFFFF;
 constexpr int32_t kMinGain = 1, kMaxGain = 255;
 constexpr int32_t kMaxAeTarget = 0xFFFF / 16;
 
-uint16_t Get(const CDevice& d, Field f) { return static_cast<uint16_t>(kMap.Value(d, f)); }
+uint16_t Get(const Sensor& d, Field f) { return static_cast<uint16_t>(kMap.Value(d, f)); }
 
-bool AeAvailable(const CDevice& d) { return (Get(d, kAeAvailable) & kAeAvailableBits) != 0; }
-bool AeOn(const CDevice& d) { return AeAvailable(d) && (Get(d, kAeCtrl) & kAeOnBit) != 0; }
+bool AeAvailable(const Sensor& d) { return (Get(d, kAeAvailable) & kAeAvailableBits) != 0; }
+bool AeOn(const Sensor& d) { return AeAvailable(d) && (Get(d, kAeCtrl) & kAeOnBit) != 0; }
 
-double ClockMs(const CDevice& d) { return d.m_Cap.m_fClkPeriodMs; }
-float LinesToMs(const CDevice& d, uint32_t lines) {
+double ClockMs(const Sensor& d) { return d.Cap().m_fClkPeriodMs; }
+float LinesToMs(const Sensor& d, uint32_t lines) {
   return static_cast<float>((static_cast<double>(Get(d, kLineLength)) * lines + Get(d, kFine)) * ClockMs(d));
 }
 
-int ReadLiveAeExposure(CDevice& d, uint16_t* lines) {
+int ReadLiveAeExposure(Sensor& d, uint16_t* lines) {
   *lines = 0;
-  return d.VendorCmd_RdSensorX(kLiveAeExposure, lines);
+  return d.Host().VendorCmd_RdSensorX(kLiveAeExposure, lines);
 }
 
 // The exposure in lines: the sensor's live choice while its auto exposure
 // runs, else the coarse register.
-int CurrentLines(CDevice& d, uint32_t* lines) {
+int CurrentLines(Sensor& d, uint32_t* lines) {
   if (!AeOn(d)) {
     *lines = Get(d, kCoarse);
     return RET_SUCCESS;
@@ -132,13 +132,13 @@ int CurrentLines(CDevice& d, uint32_t* lines) {
   return ret;
 }
 
-void UpdateExposureTime(CDevice& d) {
+void UpdateExposureTime(Sensor& d) {
   uint32_t lines = 0;
   CurrentLines(d, &lines);  // 0 when the live read fails
-  d.m_fInitExposureMs = LinesToMs(d, lines);
+  d.SetInitExposureMs(LinesToMs(d, lines));
 }
 
-void RunFollowUps(CDevice& d, unsigned& pending) {
+void RunFollowUps(Sensor& d, unsigned& pending) {
   if (pending & kExposureChanged) UpdateExposureTime(d);
   pending = 0;
 }
@@ -146,37 +146,37 @@ void RunFollowUps(CDevice& d, unsigned& pending) {
 // The write rule. The sensor works out its frame length again after a new
 // last row or exposure, so that register is read back then; a failing read
 // is the write's answer.
-int Write(CDevice& d, Field f, uint32_t value) {
+int Write(Sensor& d, Field f, uint32_t value) {
   uint8_t sent = 0;
   const int ret = kMap.WriteField(d, f, value, &sent);
   if (ret != RET_SUCCESS || !sent || (f != kYEnd && f != kCoarse)) return ret;
   return kMap.ReadField(d, kFrameLength);
 }
 
-int WriteBit(CDevice& d, Field f, uint16_t bit, bool on) {
+int WriteBit(Sensor& d, Field f, uint16_t bit, bool on) {
   const uint16_t value = Get(d, f);
   return Write(d, f, on ? value | bit : value & ~bit);
 }
 
-int ProgramLines(CDevice& d, uint32_t lines) {
+int ProgramLines(Sensor& d, uint32_t lines) {
   if (AeOn(d)) return RET_ILLEGALOPERATION;
   return Write(d, kCoarse, std::clamp<uint32_t>(lines, 1, kMaxLines));
 }
 
 // Lines of a time before rounding; none without a line length.
-double LinesOf(const CDevice& d, float ms) {
+double LinesOf(const Sensor& d, float ms) {
   const double clk = ClockMs(d), line = Get(d, kLineLength) * clk;
   return line > 0 ? (ms - Get(d, kFine) * clk) / line : 0;
 }
 
-uint32_t ProgrammedLines(const CDevice& d) { return Get(d, kCoarse); }
+uint32_t ProgrammedLines(const Sensor& d) { return Get(d, kCoarse); }
 
 constexpr LineExposure kExposure{LinesToMs, LinesOf, ProgrammedLines, kMaxLines, false};
 
 uint16_t LimitGain(int32_t gain) { return static_cast<uint16_t>(std::clamp(gain, kMinGain, kMaxGain)); }
 
 // The colour gains of a monochrome sensor are one global gain.
-int SetGlobalGain(CDevice& d, int32_t gain) {
+int SetGlobalGain(Sensor& d, int32_t gain) {
   const uint16_t value = LimitGain(gain);
   SensorWriteBatch batch(d, kMap);
   for (Field f : {kGlobalGain, kRedGain, kGreen1Gain, kGreen2Gain, kBlueGain}) {
@@ -191,8 +191,8 @@ class Ar0130 : public LineExposureGroup {
       : LineExposureGroup(kExposure), m_dumpMap(dumpMap), m_geometry(geometry) {}
   const SensorRegisterMap* RegisterMap() const override { return &kMap; }
 
-  int Init(CDevice& d) const override {
-    d.m_SensorGeometry = m_geometry;
+  int Init(Sensor& d) const override {
+    d.SetGeometry(m_geometry);
     if (int ret = kMap.ReadAll(d); ret != RET_SUCCESS) return ret;
     if (int ret = Write(d, kDigitalTest, Get(d, kDigitalTest) & ~kDigitalTestClearedBit); ret != RET_SUCCESS) {
       return ret;
@@ -202,17 +202,17 @@ class Ar0130 : public LineExposureGroup {
     return RET_SUCCESS;
   }
 
-  int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
+  int Restore(Sensor& d) const override { return kMap.RestoreAll(d); }
 
   // ---- exposure: while the sensor's own auto exposure runs, its live choice
-  int ExposureLinesGetLive(CDevice& d, int32_t* lines) const override {
+  int ExposureLinesGetLive(Sensor& d, int32_t* lines) const override {
     uint32_t current = 0;
     const int ret = CurrentLines(d, &current);
     *lines = static_cast<int32_t>(current);
     return ret;
   }
-  int SetExposureLines(CDevice& d, uint32_t lines) const override { return ProgramLines(d, lines); }
-  int ExposureTimeGetLive(CDevice& d, float* ms) const override {
+  int SetExposureLines(Sensor& d, uint32_t lines) const override { return ProgramLines(d, lines); }
+  int ExposureTimeGetLive(Sensor& d, float* ms) const override {
     if (!AeOn(d)) return ExposureTimeGet(d, ms);
     uint16_t live = 0;
     const int ret = ReadLiveAeExposure(d, &live);
@@ -221,34 +221,34 @@ class Ar0130 : public LineExposureGroup {
   }
 
   // ---- strobe, flip, mirror
-  int FlashEnableSet(CDevice& d, bool on) const override { return WriteBit(d, kFlash, kFlashOnBit, on); }
-  int FlashEnableGet(const CDevice& d, bool* on) const override {
+  int FlashEnableSet(Sensor& d, bool on) const override { return WriteBit(d, kFlash, kFlashOnBit, on); }
+  int FlashEnableGet(const Sensor& d, bool* on) const override {
     return Report(on, kMap.Bit(d, kFlash, kFlashOnBit));
   }
-  int FlashInvertSet(CDevice& d, bool on) const override { return WriteBit(d, kFlash, kFlashInvertBit, on); }
-  int FlashInvertGet(const CDevice& d, bool* on) const override {
+  int FlashInvertSet(Sensor& d, bool on) const override { return WriteBit(d, kFlash, kFlashInvertBit, on); }
+  int FlashInvertGet(const Sensor& d, bool* on) const override {
     return Report(on, kMap.Bit(d, kFlash, kFlashInvertBit));
   }
-  int FlipWrite(CDevice& d, bool on) const override { return WriteBit(d, kReadMode, kFlipBit, on); }
-  int FlipRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode, kFlipBit)); }
-  int MirrorWrite(CDevice& d, bool on) const override { return WriteBit(d, kReadMode, kMirrorBit, on); }
-  int MirrorRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode, kMirrorBit)); }
+  int FlipWrite(Sensor& d, bool on) const override { return WriteBit(d, kReadMode, kFlipBit, on); }
+  int FlipRead(const Sensor& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode, kFlipBit)); }
+  int MirrorWrite(Sensor& d, bool on) const override { return WriteBit(d, kReadMode, kMirrorBit, on); }
+  int MirrorRead(const Sensor& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode, kMirrorBit)); }
 
   // ---- window
   // The sensor bins or skips rows and columns alike: the two modes are one.
-  int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
+  int CheckFieldOfView(const Sensor& d, SensorWindow& w, uint16_t* frames) const override {
     if (w.colMode != w.rowMode) return RET_PARAMERROR;
     return FitSkipWindow(d, w, frames, SkipWindowRule{true, false});
   }
   bool MoveNeedsPreviewRestart() const override { return true; }
 
-  int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
+  int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override {
     const int mode = (Get(d, kBinning) & kBinningBits) == kBinningOn ? 1 : 0;
     Describe(d, Get(d, kXStart), Get(d, kYStart) - 2, mode, mode, fov);
     return RET_SUCCESS;
   }
 
-  int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
+  int SetFieldOfView(Sensor& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
     if (sizeChanged != nullptr) *sizeChanged = 0;
     SensorWriteBatch batch(d, kMap);
     if (int ret = WriteAddresses(d, w, 0, 2); ret != RET_SUCCESS) return ret;
@@ -258,11 +258,11 @@ class Ar0130 : public LineExposureGroup {
   }
 
   // ---- gains
-  int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
+  int GainGetRange(const Sensor&, int32_t* min, int32_t* max) const override {
     return ReportRange(min, max, kMinGain, kMaxGain);
   }
-  int GainSet(CDevice& d, GainColour colour, int32_t gain) const override {
-    if (d.m_Cap.Has(CapField::bmMono)) return SetGlobalGain(d, gain);
+  int GainSet(Sensor& d, GainColour colour, int32_t gain) const override {
+    if (d.Cap().Has(CapField::bmMono)) return SetGlobalGain(d, gain);
     switch (colour) {
       case GainColour::kRed: return Write(d, kRedGain, LimitGain(gain));
       case GainColour::kBlue: return Write(d, kBlueGain, LimitGain(gain));
@@ -272,13 +272,13 @@ class Ar0130 : public LineExposureGroup {
     if (int ret = Write(d, kGreen1Gain, LimitGain(gain)); ret != RET_SUCCESS) return ret;
     return Write(d, kGreen2Gain, LimitGain(gain));
   }
-  int GainGet(const CDevice& d, GainColour colour, int32_t* gain) const override {
+  int GainGet(const Sensor& d, GainColour colour, int32_t* gain) const override {
     const Field f = colour == GainColour::kRed ? kRedGain : colour == GainColour::kGreen ? kGreen1Gain : kBlueGain;
     return Report(gain, Get(d, f) & 0xFF);
   }
 
   // ---- the sensor's own auto exposure
-  int AECSetEnable(CDevice& d, bool on) const override {
+  int AECSetEnable(Sensor& d, bool on) const override {
     if (!AeAvailable(d)) return RET_NOTSUPPORT;
     const uint16_t ctrl = Get(d, kAeCtrl);
     if (((ctrl & kAeOnBit) != 0) == on) return RET_SUCCESS;
@@ -289,35 +289,35 @@ class Ar0130 : public LineExposureGroup {
     if (int ret = ReadLiveAeExposure(d, &reached); ret != RET_SUCCESS) return ret;
     return ProgramLines(d, reached);
   }
-  int AECGetEnable(const CDevice& d, bool* on) const override {
+  int AECGetEnable(const Sensor& d, bool* on) const override {
     if (!AeAvailable(d)) return RET_NOTSUPPORT;
     return Report(on, (Get(d, kAeCtrl) & kAeOnBit) != 0);
   }
-  int AECSetRange(CDevice& d, uint16_t min, uint16_t max) const override {
+  int AECSetRange(Sensor& d, uint16_t min, uint16_t max) const override {
     if (!AeAvailable(d)) return RET_NOTSUPPORT;
     SensorWriteBatch batch(d, kMap);
     if (int ret = Write(d, kAeMin, min); ret != RET_SUCCESS) return ret;
     return Write(d, kAeMax, max);
   }
-  int AECGetRange(const CDevice& d, uint16_t* min, uint16_t* max) const override {
+  int AECGetRange(const Sensor& d, uint16_t* min, uint16_t* max) const override {
     if (!AeAvailable(d)) return RET_NOTSUPPORT;
     *min = Get(d, kAeMin);
     return Report(max, Get(d, kAeMax));
   }
-  int AECGetCur(CDevice& d, uint16_t* lines) const override {
+  int AECGetCur(Sensor& d, uint16_t* lines) const override {
     if (!AeAvailable(d)) return RET_NOTSUPPORT;
     return ReadLiveAeExposure(d, lines);
   }
-  int AECSetTarget(CDevice& d, int32_t target) const override {
+  int AECSetTarget(Sensor& d, int32_t target) const override {
     if (!AeAvailable(d)) return RET_NOTSUPPORT;
     if (target < 0 || target > kMaxAeTarget) return RET_PARAMERROR;  // the register holds target x 16
     return Write(d, kAeTarget, static_cast<uint32_t>(target) * 16);
   }
-  int AECGetTarget(const CDevice& d, int32_t* target) const override {
+  int AECGetTarget(const Sensor& d, int32_t* target) const override {
     if (!AeAvailable(d)) return RET_NOTSUPPORT;
     return Report(target, Get(d, kAeTarget) / 16);
   }
-  int AESetRegion(CDevice& d, int32_t x, int32_t y, int32_t width, int32_t height) const override {
+  int AESetRegion(Sensor& d, int32_t x, int32_t y, int32_t width, int32_t height) const override {
     if (!AeAvailable(d)) return RET_NOTSUPPORT;
     for (int32_t v : {x, y, width, height}) {
       if (v < 0 || v > 0xFFFF) return RET_PARAMERROR;
@@ -330,7 +330,7 @@ class Ar0130 : public LineExposureGroup {
     }
     return RET_SUCCESS;
   }
-  int AEGetRegion(const CDevice& d, int32_t* x, int32_t* y, int32_t* width, int32_t* height) const override {
+  int AEGetRegion(const Sensor& d, int32_t* x, int32_t* y, int32_t* width, int32_t* height) const override {
     if (!AeAvailable(d)) return RET_NOTSUPPORT;
     if (x) *x = Get(d, kAeRoiX) & 0x7FF;
     if (y) *y = Get(d, kAeRoiY) & 0x3FF;
@@ -341,18 +341,18 @@ class Ar0130 : public LineExposureGroup {
 
  protected:
   // The record of the programmed window, starting at the given column and row.
-  static void Describe(const CDevice& d, int32_t colStart, int32_t rowStart, int colMode, int rowMode,
+  static void Describe(const Sensor& d, int32_t colStart, int32_t rowStart, int colMode, int rowMode,
                        FieldOfView* fov) {
-    const uint16_t frames = d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum;
+    const uint16_t frames = d.FpgaShadow().wMultiFrameNum == 0 ? 1 : d.FpgaShadow().wMultiFrameNum;
     *fov = DeriveFieldOfView(colStart, rowStart, Get(d, kXEnd) - Get(d, kXStart) + 1,
                              Get(d, kYEnd) - Get(d, kYStart) + 1, colMode, rowMode, frames,
-                             (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0);
+                             (d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) != 0);
   }
   // Start and end addresses of a window on the sensor, its first pixel at
   // (colOffset, rowOffset); -1 for one that is not, or whose two modes
   // differ (the sensor has one for both directions).
-  static int WriteAddresses(CDevice& d, const SensorWindow& w, int32_t colOffset, int32_t rowOffset) {
-    if (!WindowInsideGeometry(d.m_SensorGeometry, w) || w.colMode != w.rowMode) return RET_PARAMERROR;
+  static int WriteAddresses(Sensor& d, const SensorWindow& w, int32_t colOffset, int32_t rowOffset) {
+    if (!WindowInsideGeometry(d.Geometry(), w) || w.colMode != w.rowMode) return RET_PARAMERROR;
     const std::pair<Field, int32_t> addresses[] = {{kXStart, w.colStart + colOffset},
                                                    {kXEnd, w.colStart + colOffset + w.width - 1},
                                                    {kYStart, w.rowStart + rowOffset},
@@ -362,7 +362,7 @@ class Ar0130 : public LineExposureGroup {
     }
     return RET_SUCCESS;
   }
-  static int SetBinning(CDevice& d, int mode) {
+  static int SetBinning(Sensor& d, int mode) {
     const uint16_t others = Get(d, kBinning) & ~kBinningBits;
     switch (mode) {
       case 0: return Write(d, kBinning, others);
@@ -383,13 +383,13 @@ class Mt9m031 final : public Ar0130 {
  public:
   Mt9m031() : Ar0130(kMt9m031Map, SensorGeometry{2, 4, 1, 1, 1280, 960}) {}
 
-  int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
+  int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override {
     const int mode = ModeOfRowIncrement(d);
     Describe(d, Get(d, kXStart) - 2, Get(d, kYStart) - 4, mode, mode, fov);
     return RET_SUCCESS;
   }
 
-  int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
+  int SetFieldOfView(Sensor& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
     if (sizeChanged != nullptr) *sizeChanged = 0;
     SensorWriteBatch batch(d, kMap);
     if (int ret = WriteAddresses(d, w, 2, 4); ret != RET_SUCCESS) return ret;
@@ -397,13 +397,13 @@ class Mt9m031 final : public Ar0130 {
   }
 
   // Binning is reported, and programmed through the field-of-view modes.
-  int BinGet(const CDevice&, int32_t* on) const override { return Report(on, 1); }
+  int BinGet(const Sensor&, int32_t* on) const override { return Report(on, 1); }
 
  private:
   static constexpr uint16_t kRowIncrement[] = {1, 0, 0, 7, 15};  // by mode; 0: none of its own
 
   // Skipping 1 in 2 rows is done by binning; 3 in 4 and 7 in 8 by the row increment.
-  static int SetSubsampling(CDevice& d, int mode) {
+  static int SetSubsampling(Sensor& d, int mode) {
     switch (mode) {
       case 0:
         SetBinning(d, 0);  // its answer does not decide
@@ -418,7 +418,7 @@ class Mt9m031 final : public Ar0130 {
   }
 
   // The mode that the increment (or, without one, the binning) programs.
-  static int ModeOfRowIncrement(const CDevice& d) {
+  static int ModeOfRowIncrement(const Sensor& d) {
     switch (Get(d, kYOddInc)) {
       case 3: return 1;
       case 7: return 3;

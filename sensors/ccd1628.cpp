@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "ZVCApi.h"
-#include "device/device.h"
+#include "sensors/sensor.h"
 #include "sensors/sensor_group.h"
 
 namespace zvc {
@@ -23,7 +23,7 @@ constexpr uint16_t kClampLevelId = 6;
 constexpr uint16_t kFrameFieldId = 99;
 constexpr uint16_t kLineFieldId = 100;
 
-// The cache, in the device's register cache: one field per parameter.
+// The cache, in the sensor's register cache: one field per parameter.
 enum Field { kVga, kCds, kClamp, kLineField, kFrameField, kFieldCount };
 
 constexpr uint32_t kInitialVga = 180;
@@ -63,37 +63,37 @@ const CcdType* TypeOf(int deviceType) {
 }
 
 // The group is only reached for its own types.
-const CcdType& Type(const CDevice& d) { return *TypeOf(d.m_nDeviceType); }
+const CcdType& Type(const Sensor& d) { return *TypeOf(d.DeviceType()); }
 
-uint32_t& Cached(CDevice& d, Field f) { return d.m_SensorReg.field[f]; }
-uint32_t Cached(const CDevice& d, Field f) { return d.m_SensorReg.field[f]; }
+uint32_t& Cached(Sensor& d, Field f) { return d.Registers().field[f]; }
+uint32_t Cached(const Sensor& d, Field f) { return d.Registers().field[f]; }
 
-bool RemainingLinesSent(const CDevice& d) { return d.m_Cap.Has(CapField::bmSubCkNumInvert); }
+bool RemainingLinesSent(const Sensor& d) { return d.Cap().Has(CapField::bmSubCkNumInvert); }
 
 // The line field as the camera wants it: the field itself, or the lines
 // that remain of the last frame.
-uint32_t LineFieldOnWire(const CDevice& d, uint32_t lineField) {
+uint32_t LineFieldOnWire(const Sensor& d, uint32_t lineField) {
   if (!RemainingLinesSent(d)) return lineField;
   const int64_t remaining = int64_t{Type(d).frameLines} - (lineField >> 12);
   return remaining < 0 ? 0 : static_cast<uint32_t>(remaining);
 }
 
-double LineMs(const CDevice& d) { return double{d.m_Cap.m_fClkPeriodMs} * Type(d).lineClocks; }
+double LineMs(const Sensor& d) { return double{d.Cap().m_fClkPeriodMs} * Type(d).lineClocks; }
 
-uint32_t LinesFromCache(const CDevice& d) {
+uint32_t LinesFromCache(const Sensor& d) {
   const int64_t frames = Cached(d, kFrameField) & kFrameFieldBits;
   const int64_t takenOff = (Cached(d, kLineField) >> 12) & kFrameFieldBits;
   const int64_t lines = frames * Type(d).frameLines - takenOff + Type(d).frameLines;
   return lines < 0 ? 0 : static_cast<uint32_t>(lines);
 }
 
-uint32_t MaxRangeLines(const CDevice& d) { return Type(d).frameLines * kMaxFrames; }
+uint32_t MaxRangeLines(const Sensor& d) { return Type(d).frameLines * kMaxFrames; }
 
-void UpdateExposureTime(CDevice& d) { d.m_fInitExposureMs = static_cast<float>(LinesFromCache(d) * LineMs(d)); }
+void UpdateExposureTime(Sensor& d) { d.SetInitExposureMs(static_cast<float>(LinesFromCache(d) * LineMs(d))); }
 
 // The cached write: ids 4, 5, 6, 99 and 100 only; an unchanged value sends
 // nothing; a failed request keeps the cache.
-int WriteParameter(CDevice& d, uint16_t id, uint32_t value) {
+int WriteParameter(Sensor& d, uint16_t id, uint32_t value) {
   RegisterScope sensor(d.Locks());
   Field field;
   switch (id) {
@@ -106,7 +106,7 @@ int WriteParameter(CDevice& d, uint16_t id, uint32_t value) {
   }
   if (Cached(d, field) == value) return RET_SUCCESS;
   const uint32_t sent = field == kLineField ? LineFieldOnWire(d, value) : value;
-  if (int ret = d.VendorCmd_WrAD9923AReg(id, sent); ret != RET_SUCCESS) return ret;
+  if (int ret = d.Host().VendorCmd_WrAD9923AReg(id, sent); ret != RET_SUCCESS) return ret;
   if (field == kLineField && RemainingLinesSent(d)) {
     Cached(d, field) = ((Type(d).frameLines - sent) << 12) & kLineFieldMask;
   } else {
@@ -118,7 +118,7 @@ int WriteParameter(CDevice& d, uint16_t id, uint32_t value) {
 
 // Whole frames and the lines taken off the last one. The two fields express
 // at most 4095 frames with one line taken off; longer requests get that.
-int SetExposureLines(CDevice& d, uint32_t lines) {
+int SetExposureLines(Sensor& d, uint32_t lines) {
   const uint32_t frameLines = Type(d).frameLines;
   const uint32_t m = std::min(lines, frameLines * kMaxFrames - 1);
   RegisterScope sensor(d.Locks());
@@ -129,7 +129,7 @@ int SetExposureLines(CDevice& d, uint32_t lines) {
   return WriteParameter(d, kFrameFieldId, (m / frameLines) & kFrameFieldBits);
 }
 
-uint32_t TimeToLines(const CDevice& d, float ms) {
+uint32_t TimeToLines(const Sensor& d, float ms) {
   const double line = LineMs(d);
   if (!(line > 0)) return Type(d).minLines;
   const double lines = std::floor(ms / line + 0.5);
@@ -145,16 +145,16 @@ uint32_t Merge(uint32_t cached, int32_t value, int32_t low, int32_t high, uint32
 
 class Ccd1628 final : public SensorGroup {
  public:
-  int Init(CDevice& d) const override {
+  int Init(Sensor& d) const override {
     const CcdType& t = Type(d);
     // The frame is the type's whatever the front end answers.
-    d.m_SensorGeometry = SensorGeometry{0, 0, t.width, t.height, t.width, t.height};
+    d.SetGeometry(SensorGeometry{0, 0, t.width, t.height, t.width, t.height});
     const int ret = InitFrontEnd(d);
     UpdateExposureTime(d);
     return ret;
   }
 
-  int Restore(CDevice& d) const override {
+  int Restore(Sensor& d) const override {
     RegisterScope sensor(d.Locks());
     const struct {
       uint16_t id;
@@ -167,81 +167,81 @@ class Ccd1628 final : public SensorGroup {
         {kFrameFieldId, Cached(d, kFrameField)},
     };
     for (const auto& p : order) {
-      if (int ret = d.VendorCmd_WrAD9923AReg(p.id, p.value); ret != RET_SUCCESS) return ret;
+      if (int ret = d.Host().VendorCmd_WrAD9923AReg(p.id, p.value); ret != RET_SUCCESS) return ret;
     }
     return RET_SUCCESS;
   }
 
-  float ExposureLinesToTime(const CDevice& d, uint32_t lines) const override {
+  float ExposureLinesToTime(const Sensor& d, uint32_t lines) const override {
     return static_cast<float>(lines * LineMs(d));
   }
-  uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override {
+  uint32_t ExposureTimeToLines(const Sensor& d, float ms) const override {
     const double lines = std::floor(ms / LineMs(d) + 0.5);
     if (!(lines >= 0)) return 0;
     return lines >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(lines);
   }
-  int ExposureLinesGetRange(const CDevice& d, int32_t* min, int32_t* max) const override {
+  int ExposureLinesGetRange(const Sensor& d, int32_t* min, int32_t* max) const override {
     if (min) *min = static_cast<int32_t>(Type(d).minLines);
     if (max) *max = static_cast<int32_t>(MaxRangeLines(d));
     return RET_SUCCESS;
   }
-  int ExposureLinesGet(const CDevice& d, int32_t* lines) const override {
+  int ExposureLinesGet(const Sensor& d, int32_t* lines) const override {
     *lines = static_cast<int32_t>(LinesFromCache(d));
     return RET_SUCCESS;
   }
-  int SetExposureLines(CDevice& d, uint32_t lines) const override { return zvc::SetExposureLines(d, lines); }
-  int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override {
+  int SetExposureLines(Sensor& d, uint32_t lines) const override { return zvc::SetExposureLines(d, lines); }
+  int ExposureTimeGetRange(const Sensor& d, float* min, float* max) const override {
     if (min) *min = Type(d).minLines == 0 ? 0.0f : static_cast<float>(LineMs(d));
     if (max) *max = static_cast<float>(MaxRangeLines(d) * LineMs(d));
     return RET_SUCCESS;
   }
-  int ExposureTimeGet(const CDevice& d, float* ms) const override {
-    *ms = d.m_fInitExposureMs;
+  int ExposureTimeGet(const Sensor& d, float* ms) const override {
+    *ms = d.InitExposureMs();
     return RET_SUCCESS;
   }
-  int ExposureTimeSet(CDevice& d, float ms) const override { return zvc::SetExposureLines(d, TimeToLines(d, ms)); }
+  int ExposureTimeSet(Sensor& d, float ms) const override { return zvc::SetExposureLines(d, TimeToLines(d, ms)); }
 
   // The strobe output of types 46 and 47 is driven by the working mode.
-  int FlashEnableSet(CDevice& d, bool on) const override {
+  int FlashEnableSet(Sensor& d, bool on) const override {
     if (!HasStrobe(d)) return kNotSupported;
-    return d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kStrobeEnableBit, on ? kStrobeEnableBit : 0);
+    return d.Host().Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kStrobeEnableBit, on ? kStrobeEnableBit : 0);
   }
-  int FlashEnableGet(const CDevice& d, bool* on) const override {
+  int FlashEnableGet(const Sensor& d, bool* on) const override {
     if (!HasStrobe(d)) return kNotSupported;
-    *on = (d.m_FpgaReg.WorkingMode & kStrobeEnableBit) != 0;
+    *on = (d.FpgaShadow().WorkingMode & kStrobeEnableBit) != 0;
     return RET_SUCCESS;
   }
-  int FlashInvertSet(CDevice& d, bool on) const override {
+  int FlashInvertSet(Sensor& d, bool on) const override {
     if (!HasStrobe(d)) return kNotSupported;
-    return d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kStrobeInvertBit | kWorkingModeBit15,
+    return d.Host().Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kStrobeInvertBit | kWorkingModeBit15,
                                       on ? kStrobeInvertBit : 0);
   }
-  int FlashInvertGet(const CDevice& d, bool* on) const override {
+  int FlashInvertGet(const Sensor& d, bool* on) const override {
     if (!HasStrobe(d)) return kNotSupported;
-    *on = d.m_FpgaReg.WorkingMode > 0x3FFF;  // bit 14 or 15
+    *on = d.FpgaShadow().WorkingMode > 0x3FFF;  // bit 14 or 15
     return RET_SUCCESS;
   }
 
   // The frame is fixed: every window is accepted as asked and none is programmed.
-  int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
-    FillSensorFieldOfView(d, d.m_SensorGeometry.colOffset, d.m_SensorGeometry.rowOffset, d.m_SensorGeometry.maxWidth,
-                          d.m_SensorGeometry.maxHeight, fov);
+  int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override {
+    FillSensorFieldOfView(d, d.Geometry().colOffset, d.Geometry().rowOffset, d.Geometry().maxWidth,
+                          d.Geometry().maxHeight, fov);
     return RET_SUCCESS;
   }
-  int CheckFieldOfView(const CDevice&, SensorWindow&, uint16_t*) const override { return RET_SUCCESS; }
-  int SetFieldOfView(CDevice&, const SensorWindow&, uint8_t* reprogrammed) const override {
+  int CheckFieldOfView(const Sensor&, SensorWindow&, uint16_t*) const override { return RET_SUCCESS; }
+  int SetFieldOfView(Sensor&, const SensorWindow&, uint8_t* reprogrammed) const override {
     if (reprogrammed != nullptr) *reprogrammed = 0;
     return kNotSupported;
   }
 
   // Red is the VGA gain, green the clamp level, blue the CDS gain.
-  int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
+  int GainGetRange(const Sensor&, int32_t* min, int32_t* max) const override {
     if (min) *min = 1;
     if (max) *max = kVgaMax;
     return RET_SUCCESS;
   }
   // A VGA gain of 0 or below is 1, a clamp level or CDS gain below 0 is 0.
-  int GainSet(CDevice& d, GainColour colour, int32_t value) const override {
+  int GainSet(Sensor& d, GainColour colour, int32_t value) const override {
     RegisterScope sensor(d.Locks());
     switch (colour) {
       case GainColour::kRed: return WriteParameter(d, kVgaGainId, Merge(Cached(d, kVga), value, 1, kVgaMax, kTenBits));
@@ -251,15 +251,15 @@ class Ccd1628 final : public SensorGroup {
     }
     return kNotSupported;
   }
-  int GainGet(const CDevice& d, GainColour colour, int32_t* value) const override {
+  int GainGet(const Sensor& d, GainColour colour, int32_t* value) const override {
     return FrontEndGainGet(d, KindOf(colour), value);
   }
-  int FrontEndGainGetRange(const CDevice&, FrontEndGain kind, int32_t* min, int32_t* max) const override {
+  int FrontEndGainGetRange(const Sensor&, FrontEndGain kind, int32_t* min, int32_t* max) const override {
     if (min) *min = kind == FrontEndGain::kVga ? 1 : 0;
     if (max) *max = kind == FrontEndGain::kCds ? kCdsMax : kVgaMax;
     return RET_SUCCESS;
   }
-  int FrontEndGainGet(const CDevice& d, FrontEndGain kind, int32_t* value) const override {
+  int FrontEndGainGet(const Sensor& d, FrontEndGain kind, int32_t* value) const override {
     switch (kind) {
       case FrontEndGain::kVga: *value = static_cast<int32_t>(Cached(d, kVga) & kTenBits); break;
       case FrontEndGain::kClamp: *value = static_cast<int32_t>(Cached(d, kClamp) & kTenBits); break;
@@ -269,23 +269,23 @@ class Ccd1628 final : public SensorGroup {
   }
 
  private:
-  static bool HasStrobe(const CDevice& d) { return d.m_nDeviceType == 46 || d.m_nDeviceType == 47; }
+  static bool HasStrobe(const Sensor& d) { return d.DeviceType() == 46 || d.DeviceType() == 47; }
   static FrontEndGain KindOf(GainColour colour) {
     return colour == GainColour::kRed ? FrontEndGain::kVga
                                       : colour == GainColour::kGreen ? FrontEndGain::kClamp : FrontEndGain::kCds;
   }
 
   // The initial parameters, in the order the front end takes them.
-  static int InitFrontEnd(CDevice& d) {
+  static int InitFrontEnd(Sensor& d) {
     RegisterScope sensor(d.Locks());
-    for (int f = 0; f < kFieldCount; ++f) d.m_SensorReg.field[f] = 0;
-    if (int ret = d.VendorCmd_WrAD9923AReg(kVgaGainId, kInitialVga); ret != RET_SUCCESS) return ret;
-    if (int ret = d.VendorCmd_WrAD9923AReg(kClampLevelId, kInitialClamp); ret != RET_SUCCESS) return ret;
+    for (int f = 0; f < kFieldCount; ++f) d.Registers().field[f] = 0;
+    if (int ret = d.Host().VendorCmd_WrAD9923AReg(kVgaGainId, kInitialVga); ret != RET_SUCCESS) return ret;
+    if (int ret = d.Host().VendorCmd_WrAD9923AReg(kClampLevelId, kInitialClamp); ret != RET_SUCCESS) return ret;
     Cached(d, kVga) = kInitialVga;
-    if (int ret = d.VendorCmd_WrAD9923AReg(kCdsGainId, kInitialCds); ret != RET_SUCCESS) return ret;
+    if (int ret = d.Host().VendorCmd_WrAD9923AReg(kCdsGainId, kInitialCds); ret != RET_SUCCESS) return ret;
     Cached(d, kClamp) = kInitialClamp;
     Cached(d, kCds) = kInitialCds;
-    if (int ret = d.VendorCmd_WrAD9923AReg(kFrameFieldId, kInitialFrameField); ret != RET_SUCCESS) return ret;
+    if (int ret = d.Host().VendorCmd_WrAD9923AReg(kFrameFieldId, kInitialFrameField); ret != RET_SUCCESS) return ret;
     Cached(d, kFrameField) = kInitialFrameField;
     WriteParameter(d, kLineFieldId, kInitialLineField);
     return RET_SUCCESS;

@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "ZVCApi.h"
-#include "device/device.h"
 #include "sensors/exposure_lines.h"
 #include "sensors/line_exposure_group.h"
+#include "sensors/sensor.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/window_fit.h"
 #include "sensors/window_rules.h"
@@ -30,7 +30,7 @@ enum FollowUp : unsigned {
   kExposureChanged = 1u << 1,
 };
 
-void RunFollowUps(CDevice& device, unsigned& pending);
+void RunFollowUps(Sensor& sensor, unsigned& pending);
 
 constexpr SensorRegisterField kFields[kFieldCount] = {
     {"RowOverhead", 197, 1, 0xFFFF, false, 0, true},
@@ -62,12 +62,12 @@ constexpr uint32_t kBinBits = (1u << 7) | (1u << 8), kBinOn = 1u << 8, kAecOn = 
 constexpr uint16_t kFpgaBinBits = 0xE000, kFpgaMonoBin = 0x2000, kFpgaColourBin = 0x4000;
 constexpr int32_t kGainMin = 1, kGainMax = 4095;
 
-uint32_t Get(const CDevice& d, Field f) { return kMap.Value(d, f); }
-int Write(CDevice& d, Field f, uint32_t value) { return kMap.WriteField(d, f, value); }
+uint32_t Get(const Sensor& d, Field f) { return kMap.Value(d, f); }
+int Write(Sensor& d, Field f, uint32_t value) { return kMap.WriteField(d, f, value); }
 
-double LineMs(const CDevice& d) { return Get(d, kLineLength) * static_cast<double>(d.m_Cap.m_fClkPeriodMs); }
-float LinesToTime(const CDevice& d, uint32_t lines) { return static_cast<float>(lines * LineMs(d)); }
-double LinesOf(const CDevice& d, float ms) {
+double LineMs(const Sensor& d) { return Get(d, kLineLength) * static_cast<double>(d.Cap().m_fClkPeriodMs); }
+float LinesToTime(const Sensor& d, uint32_t lines) { return static_cast<float>(lines * LineMs(d)); }
+double LinesOf(const Sensor& d, float ms) {
   const double line = LineMs(d);
   return line > 0 ? ms / line : 0;
 }
@@ -77,8 +77,8 @@ uint32_t HighByte(uint32_t v) { return (v >> 8) & 0xFF; }
 
 // The frame length in lines: the rows with their overhead, each taking the
 // time of its pixels and a fixed part, plus a fixed part per frame.
-void UpdateFrameLength(CDevice& d) {
-  const float clk = d.m_Cap.m_fClkPeriodMs;
+void UpdateFrameLength(Sensor& d) {
+  const float clk = d.Cap().m_fClkPeriodMs;
   const float line = static_cast<float>(Get(d, kLineLength)) * clk;
   if (!(line > 0.0f)) return;  // no line length read: nothing to derive
   const int32_t rows = static_cast<int32_t>(LowByte(Get(d, kRowOverhead)) + (Get(d, kRowEnd) & 0x3FF)) -
@@ -90,9 +90,9 @@ void UpdateFrameLength(CDevice& d) {
   Write(d, kFrameLength, RoundedLines(std::trunc(frame), 0, 0xFFFF));
 }
 
-void UpdateInitExposure(CDevice& d) { d.m_fInitExposureMs = LinesToTime(d, Get(d, kExposure)); }
+void UpdateInitExposure(Sensor& d) { d.SetInitExposureMs(LinesToTime(d, Get(d, kExposure))); }
 
-void RunFollowUps(CDevice& d, unsigned& pending) {
+void RunFollowUps(Sensor& d, unsigned& pending) {
   if (pending & kFrameChanged) {
     pending &= ~kFrameChanged;
     UpdateFrameLength(d);
@@ -102,7 +102,7 @@ void RunFollowUps(CDevice& d, unsigned& pending) {
   }
 }
 
-uint32_t ProgrammedLines(const CDevice& d) { return Get(d, kExposure); }
+uint32_t ProgrammedLines(const Sensor& d) { return Get(d, kExposure); }
 
 constexpr LineExposure kLineExposure{LinesToTime, LinesOf, ProgrammedLines, kLinesMax, true};
 
@@ -111,20 +111,20 @@ class Cmos1280 final : public LineExposureGroup {
   Cmos1280() : LineExposureGroup(kLineExposure) {}
   const SensorRegisterMap* RegisterMap() const override { return &kMap; }
 
-  int Init(CDevice& d) const override {
-    d.m_SensorGeometry = kGeometry;
+  int Init(Sensor& d) const override {
+    d.SetGeometry(kGeometry);
     const int ret = kMap.ReadAll(d);
     if (ret == RET_SUCCESS) UpdateInitExposure(d);
     return ret;
   }
-  int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
+  int Restore(Sensor& d) const override { return kMap.RestoreAll(d); }
   // The camera changes the control register with the trigger mode.
-  int ApplyWorkingMode(CDevice& d) const override { return kMap.ReadField(d, kControl); }
-  int SetExposureLines(CDevice& d, uint32_t lines) const override {
+  int ApplyWorkingMode(Sensor& d) const override { return kMap.ReadField(d, kControl); }
+  int SetExposureLines(Sensor& d, uint32_t lines) const override {
     return Write(d, kExposure, std::clamp<uint32_t>(lines, 1, kLinesMax));
   }
 
-  int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
+  int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override {
     const uint32_t window = Get(d, kColumnWindow);
     const int32_t rowStart = static_cast<int32_t>(Get(d, kRowStart) & 0x3FF);
     const int32_t mode = (Get(d, kControl) & (1u << 7)) != 0 ? 1 : 0;
@@ -135,11 +135,11 @@ class Cmos1280 final : public LineExposureGroup {
                           fov);
     return RET_SUCCESS;
   }
-  int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
+  int CheckFieldOfView(const Sensor& d, SensorWindow& w, uint16_t* frames) const override {
     if (w.colMode != w.rowMode || w.colMode > 4) return RET_PARAMERROR;
-    if (!AddressModeAllowed(d.m_Cap, w.colMode)) return RET_NOTSUPPORT;
-    const SensorGeometry& g = d.m_SensorGeometry;
-    const bool colour = !d.m_Cap.Has(CapField::bmMono);
+    if (!AddressModeAllowed(d.Cap(), w.colMode)) return RET_NOTSUPPORT;
+    const SensorGeometry& g = d.Geometry();
+    const bool colour = !d.Cap().Has(CapField::bmMono);
     constexpr int32_t kSane = 1 << 24;  // far from overflowing while aligned
     w.colStart = AlignUp(std::clamp(w.colStart, -kSane, kSane), kColumnStartStep);
     w.width = std::clamp(AlignUp(std::clamp(w.width, -kSane, kSane), kColumnUnit), g.minWidth, g.maxWidth);
@@ -159,9 +159,9 @@ class Cmos1280 final : public LineExposureGroup {
     }
     return RET_SUCCESS;
   }
-  int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* reprogrammed) const override {
+  int SetFieldOfView(Sensor& d, const SensorWindow& w, uint8_t* reprogrammed) const override {
     if (reprogrammed != nullptr) *reprogrammed = 0;
-    if (!WindowInsideGeometry(d.m_SensorGeometry, w) || w.colStart % kColumnUnit != 0 || w.width % kColumnUnit != 0) {
+    if (!WindowInsideGeometry(d.Geometry(), w) || w.colStart % kColumnUnit != 0 || w.width % kColumnUnit != 0) {
       return RET_PARAMERROR;
     }
     SensorWriteBatch batch(d, kMap);
@@ -175,25 +175,25 @@ class Cmos1280 final : public LineExposureGroup {
     if (w.rowMode == 0 || w.rowMode == 1) {
       if (const int ret = kMap.WriteBits(d, kControl, kBinBits, w.rowMode == 1); ret != RET_SUCCESS) return ret;
     }
-    const uint16_t bin = w.rowMode == 0 ? 0 : (d.m_Cap.Has(CapField::bmMono) ? kFpgaMonoBin : kFpgaColourBin);
-    return d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kFpgaBinBits, bin);
+    const uint16_t bin = w.rowMode == 0 ? 0 : (d.Cap().Has(CapField::bmMono) ? kFpgaMonoBin : kFpgaColourBin);
+    return d.Host().Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kFpgaBinBits, bin);
   }
   bool MoveNeedsPreviewRestart() const override { return true; }
 
-  int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
+  int GainGetRange(const Sensor&, int32_t* min, int32_t* max) const override {
     return ReportRange(min, max, kGainMin, kGainMax);
   }
-  int GainSet(CDevice& d, GainColour, int32_t gain) const override {
+  int GainSet(Sensor& d, GainColour, int32_t gain) const override {
     return Write(d, kGain, static_cast<uint32_t>(std::clamp(gain, kGainMin, kGainMax)));
   }
-  int GainGet(const CDevice& d, GainColour, int32_t* gain) const override { return Report(gain, Get(d, kGain)); }
+  int GainGet(const Sensor& d, GainColour, int32_t* gain) const override { return Report(gain, Get(d, kGain)); }
 
-  int BinGetRange(const CDevice&, int32_t* min, int32_t* max) const override { return ReportRange(min, max, 0, 1); }
-  int BinGet(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kControl, kBinOn)); }
-  int BinSet(CDevice& d, bool on) const override { return kMap.WriteBits(d, kControl, kBinOn, on); }
+  int BinGetRange(const Sensor&, int32_t* min, int32_t* max) const override { return ReportRange(min, max, 0, 1); }
+  int BinGet(const Sensor& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kControl, kBinOn)); }
+  int BinSet(Sensor& d, bool on) const override { return kMap.WriteBits(d, kControl, kBinOn, on); }
 
-  int AECSetEnable(CDevice& d, bool on) const override { return kMap.WriteBits(d, kControl, kAecOn, on); }
-  int AECGetEnable(const CDevice& d, bool* on) const override { return Report(on, kMap.Bit(d, kControl, kAecOn)); }
+  int AECSetEnable(Sensor& d, bool on) const override { return kMap.WriteBits(d, kControl, kAecOn, on); }
+  int AECGetEnable(const Sensor& d, bool* on) const override { return Report(on, kMap.Bit(d, kControl, kAecOn)); }
 };
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "ZVCApi.h"
-#include "device/device.h"
 #include "sensors/exposure_lines.h"
 #include "sensors/gain_table.h"
 #include "sensors/line_exposure_group.h"
+#include "sensors/sensor.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/skip_address_modes.h"
 #include "sensors/window_fit.h"
@@ -30,7 +30,7 @@ enum FollowUp : unsigned {
   kExposureWritten = 1u << 1,
 };
 
-void RunFollowUps(CDevice& device, unsigned& pending);
+void RunFollowUps(Sensor& sensor, unsigned& pending);
 
 constexpr SensorRegisterField kFields[kFieldCount] = {
     {"ColumnStart", 2, 1, 0xFFFF, false, 0},
@@ -85,10 +85,10 @@ constexpr GainTable<kGainIndexMax + 1> kGainTable = MakeGainTable();
 static_assert(kGainTable[43] == 864 && kGainTable[44] == 864 && kGainTable[kGainIndexMax] == 30816,
               "repeated entries and the last one");
 
-uint32_t Get(const CDevice& d, Field f) { return kMap.Value(d, f); }
-int Write(CDevice& d, Field f, uint32_t value) { return kMap.WriteField(d, f, value); }
+uint32_t Get(const Sensor& d, Field f) { return kMap.Value(d, f); }
+int Write(Sensor& d, Field f, uint32_t value) { return kMap.WriteField(d, f, value); }
 
-bool BinState(const CDevice& d) { return d.m_SensorReg.groupState != 0; }
+bool BinState(const Sensor& d) { return d.Registers().groupState != 0; }
 
 // The column offset of a skip mode: the skipped readouts start two columns later.
 int32_t ColumnOffsetOf(int32_t columnMode) {
@@ -101,7 +101,7 @@ struct LineTiming {
   int32_t offset;  // clocks added to lines x length
 };
 
-LineTiming Timing(const CDevice& d) {
+LineTiming Timing(const Sensor& d) {
   static constexpr uint32_t kRowBinClocks[4] = {331, 673, 999, 331};
   static constexpr uint32_t kColumnBinClocks[4] = {38, 22, 14, 38};
   const uint32_t rowBin = (Get(d, kRowAddressMode) >> 4) & 3;
@@ -117,23 +117,23 @@ LineTiming Timing(const CDevice& d) {
   return LineTiming{std::max(shutterLimited, readLimited), 132 - static_cast<int32_t>(delay + c)};
 }
 
-float LinesToTime(const CDevice& d, uint32_t lines) {
+float LinesToTime(const Sensor& d, uint32_t lines) {
   const LineTiming t = Timing(d);
   // A count too short to cover the offset is no exposure, not a negative one.
   const double clocks = std::max(static_cast<double>(lines) * t.length + t.offset, 0.0);
-  return static_cast<float>(clocks * d.m_Cap.m_fClkPeriodMs);
+  return static_cast<float>(clocks * d.Cap().m_fClkPeriodMs);
 }
 
-double LinesOf(const CDevice& d, float ms) {
-  const double clk = d.m_Cap.m_fClkPeriodMs;
+double LinesOf(const Sensor& d, float ms) {
+  const double clk = d.Cap().m_fClkPeriodMs;
   if (!(clk > 0)) return 0;
   const LineTiming t = Timing(d);
   return (ms / clk - t.offset) / t.length;
 }
 
-uint32_t RegisterLines(const CDevice& d) { return Get(d, kShutterWidthUpper) << 16 | Get(d, kShutterWidthLower); }
+uint32_t RegisterLines(const Sensor& d) { return Get(d, kShutterWidthUpper) << 16 | Get(d, kShutterWidthLower); }
 
-int ProgramLines(CDevice& d, uint32_t lines) {
+int ProgramLines(Sensor& d, uint32_t lines) {
   lines = std::clamp<uint32_t>(lines, 1, kLinesMax);
   SensorWriteBatch batch(d, kMap);
   if (const int ret = Write(d, kShutterWidthUpper, 0); ret != RET_SUCCESS) return ret;
@@ -144,34 +144,34 @@ constexpr LineExposure kExposure{LinesToTime, LinesOf, RegisterLines, kLinesMax,
 
 constexpr LineTimeFollowUps kLineTime{kLineTimeChanged, kExposureWritten, ProgramLines};
 
-void RunFollowUps(CDevice& d, unsigned& pending) { RunLineTimeFollowUp(d, pending, kExposure, kLineTime); }
+void RunFollowUps(Sensor& d, unsigned& pending) { RunLineTimeFollowUp(d, pending, kExposure, kLineTime); }
 
 class Cmos2048 final : public LineExposureGroup {
  public:
   Cmos2048() : LineExposureGroup(kExposure) {}
 
-  int Init(CDevice& d) const override {
-    d.m_SensorGeometry = kGeometry;
-    d.m_SensorReg.groupState = 0;  // not binned
+  int Init(Sensor& d) const override {
+    d.SetGeometry(kGeometry);
+    d.Registers().groupState = 0;  // not binned
     if (const int ret = kMap.ReadAll(d); ret != RET_SUCCESS) return ret;
     UpdateLineExposureTime(d, kExposure);
     return RET_SUCCESS;
   }
-  int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
-  int SetExposureLines(CDevice& d, uint32_t lines) const override { return ProgramLines(d, lines); }
+  int Restore(Sensor& d) const override { return kMap.RestoreAll(d); }
+  int SetExposureLines(Sensor& d, uint32_t lines) const override { return ProgramLines(d, lines); }
   // The asked time is kept before the lines are written, so that the
   // re-derivations the writes cause start from it.
-  int ExposureTimeSet(CDevice& d, float ms) const override {
-    if (UsableExposureMs(ms)) d.m_fExposureMs = ms;
+  int ExposureTimeSet(Sensor& d, float ms) const override {
+    if (UsableExposureMs(ms)) d.SetExposureMs(ms);
     return LineExposureGroup::ExposureTimeSet(d, ms);
   }
 
-  int FlipWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode2, kFlip, on); }
-  int FlipRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode2, kFlip)); }
-  int MirrorWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode2, kMirror, on); }
-  int MirrorRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode2, kMirror)); }
+  int FlipWrite(Sensor& d, bool on) const override { return kMap.WriteBits(d, kReadMode2, kFlip, on); }
+  int FlipRead(const Sensor& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode2, kFlip)); }
+  int MirrorWrite(Sensor& d, bool on) const override { return kMap.WriteBits(d, kReadMode2, kMirror, on); }
+  int MirrorRead(const Sensor& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode2, kMirror)); }
 
-  int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
+  int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override {
     const int32_t columnMode = SkipModeOfCode(Get(d, kColumnAddressMode));
     FillSensorFieldOfView(d,
                           SensorWindow{static_cast<int32_t>(Get(d, kColumnStart) & 0xFFF) - ColumnOffsetOf(columnMode),
@@ -182,12 +182,12 @@ class Cmos2048 final : public LineExposureGroup {
                           fov);
     return RET_SUCCESS;
   }
-  int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
+  int CheckFieldOfView(const Sensor& d, SensorWindow& w, uint16_t* frames) const override {
     return FitSkipWindow(d, w, frames, SkipWindowRule{true, true});
   }
-  int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* reprogrammed) const override {
+  int SetFieldOfView(Sensor& d, const SensorWindow& w, uint8_t* reprogrammed) const override {
     if (reprogrammed != nullptr) *reprogrammed = 0;
-    if (!WindowInsideGeometry(d.m_SensorGeometry, w)) return RET_PARAMERROR;
+    if (!WindowInsideGeometry(d.Geometry(), w)) return RET_PARAMERROR;
     return kMap.WriteFields(d, {{kColumnStart, w.colStart + ColumnOffsetOf(w.colMode)},
                                 {kRowStart, w.rowStart + kRowOffset},
                                 {kColumnSize, w.width - 1},
@@ -196,10 +196,10 @@ class Cmos2048 final : public LineExposureGroup {
                                 {kColumnAddressMode, kCodes.For(w.colMode, BinState(d))}});
   }
 
-  int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
+  int GainGetRange(const Sensor&, int32_t* min, int32_t* max) const override {
     return ReportRange(min, max, 0, kGainIndexMax);
   }
-  int GainSet(CDevice& d, GainColour colour, int32_t index) const override {
+  int GainSet(Sensor& d, GainColour colour, int32_t index) const override {
     if (index < 0) return RET_PARAMERROR;
     const uint16_t value = GainValue(kGainTable, index);
     switch (colour) {
@@ -213,26 +213,26 @@ class Cmos2048 final : public LineExposureGroup {
     if (const int ret = Write(d, kGreen1Gain, value); ret != RET_SUCCESS) return ret;
     return Write(d, kGreen2Gain, value);
   }
-  int GainGet(const CDevice& d, GainColour colour, int32_t* index) const override {
+  int GainGet(const Sensor& d, GainColour colour, int32_t* index) const override {
     const Field f = colour == GainColour::kRed ? kRedGain : colour == GainColour::kGreen ? kGreen1Gain : kBlueGain;
     *index = GainIndex(kGainTable, Get(d, f));
     return RET_SUCCESS;
   }
 
-  int BlankGetRange(const CDevice&, bool horizontal, int32_t* min, int32_t* max) const override {
+  int BlankGetRange(const Sensor&, bool horizontal, int32_t* min, int32_t* max) const override {
     return ReportRange<int32_t>(min, max, horizontal ? kHorizontalBlankMin : kVerticalBlankMin, kBlankMax);
   }
-  int BlankGet(const CDevice& d, bool horizontal, int32_t* value) const override {
+  int BlankGet(const Sensor& d, bool horizontal, int32_t* value) const override {
     return Report(value, Get(d, horizontal ? kHorizontalBlank : kVerticalBlank) & kBlankMax);
   }
-  int BlankSet(CDevice& d, bool horizontal, uint16_t value) const override {
+  int BlankSet(Sensor& d, bool horizontal, uint16_t value) const override {
     const uint16_t lowest = horizontal ? kHorizontalBlankMin : kVerticalBlankMin;
     return Write(d, horizontal ? kHorizontalBlank : kVerticalBlank, std::clamp<uint16_t>(value, lowest, kBlankMax));
   }
 
-  int BinGetRange(const CDevice&, int32_t* min, int32_t* max) const override { return ReportRange(min, max, 0, 1); }
-  int BinGet(const CDevice& d, int32_t* on) const override { return Report(on, BinState(d)); }
-  int BinSet(CDevice& d, bool on) const override {
+  int BinGetRange(const Sensor&, int32_t* min, int32_t* max) const override { return ReportRange(min, max, 0, 1); }
+  int BinGet(const Sensor& d, int32_t* on) const override { return Report(on, BinState(d)); }
+  int BinSet(Sensor& d, bool on) const override {
     return SetSkipBinning(d, kMap, kRowAddressMode, kCodes, kColumnAddressMode, kCodes, on);
   }
 };

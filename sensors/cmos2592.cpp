@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "ZVCApi.h"
-#include "device/device.h"
 #include "sensors/exposure_lines.h"
 #include "sensors/gain_table.h"
 #include "sensors/line_exposure_group.h"
+#include "sensors/sensor.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/skip_address_modes.h"
 #include "sensors/window_fit.h"
@@ -32,7 +32,7 @@ enum FollowUp : unsigned {
   kGlobalGainWritten = 1u << 2,  // the sensor set its four colour gains
 };
 
-void RunFollowUps(CDevice& device, unsigned& pending);
+void RunFollowUps(Sensor& sensor, unsigned& pending);
 
 constexpr SensorRegisterField kFields[kFieldCount] = {
     {"ColumnStart", 2, 1, 0xFFFF, false, 0},
@@ -96,17 +96,17 @@ constexpr GainTable<kGainIndexMax + 1> MakeGainTable() {
 constexpr GainTable<kGainIndexMax + 1> kGainTable = MakeGainTable();
 static_assert(kGainTable[kGainIndexMax] == 30816, "the table ends at 30816");
 
-uint32_t Get(const CDevice& d, Field f) { return kMap.Value(d, f); }
-int Write(CDevice& d, Field f, uint32_t value) { return kMap.WriteField(d, f, value); }
+uint32_t Get(const Sensor& d, Field f) { return kMap.Value(d, f); }
+int Write(Sensor& d, Field f, uint32_t value) { return kMap.WriteField(d, f, value); }
 
-bool BinState(const CDevice& d) { return d.m_SensorReg.groupState != 0; }
+bool BinState(const Sensor& d) { return d.Registers().groupState != 0; }
 
 // The line length and the shutter overhead, in units of two pixel clocks.
 struct LineTiming {
   uint32_t length, overhead;
 };
 
-LineTiming Timing(const CDevice& d) {
+LineTiming Timing(const Sensor& d) {
   const uint32_t rowBin = (Get(d, kRowAddressMode) >> 4) & 3;
   const uint32_t columnMode = Get(d, kColumnAddressMode);
   const uint32_t columns = (Get(d, kColumnSize) + 1) / ((columnMode & 7) * 2 + 2) + 1;
@@ -117,43 +117,43 @@ LineTiming Timing(const CDevice& d) {
   return LineTiming{std::max(346 * rowBin + 486, m), (delay < 1503 ? delay + 213 : 1716) + 208 * rowBin};
 }
 
-float LinesToTime(const CDevice& d, uint32_t lines) {
+float LinesToTime(const Sensor& d, uint32_t lines) {
   const LineTiming t = Timing(d);
   // A count too short to cover the overhead is no exposure, not a negative one.
   const double units = std::max(static_cast<double>(t.length) * lines - t.overhead, 0.0);
-  return static_cast<float>(units * 2 * d.m_Cap.m_fClkPeriodMs);
+  return static_cast<float>(units * 2 * d.Cap().m_fClkPeriodMs);
 }
 
-double LinesOf(const CDevice& d, float ms) {
-  const double clk2 = 2.0 * d.m_Cap.m_fClkPeriodMs;
+double LinesOf(const Sensor& d, float ms) {
+  const double clk2 = 2.0 * d.Cap().m_fClkPeriodMs;
   const LineTiming t = Timing(d);
   if (!(clk2 > 0)) return 0;
   return (ms + t.overhead * clk2) / (t.length * clk2);
 }
 
-uint32_t RegisterLines(const CDevice& d) { return Get(d, kShutterWidthUpper) << 16 | Get(d, kShutterWidthLower); }
+uint32_t RegisterLines(const Sensor& d) { return Get(d, kShutterWidthUpper) << 16 | Get(d, kShutterWidthLower); }
 
-int ProgramLines(CDevice& d, uint32_t lines) {
+int ProgramLines(Sensor& d, uint32_t lines) {
   lines = std::clamp<uint32_t>(lines, 1, kLinesMax);
   SensorWriteBatch batch(d, kMap);
   if (const int ret = Write(d, kShutterWidthUpper, lines >> 16); ret != RET_SUCCESS) return ret;
   return Write(d, kShutterWidthLower, lines & 0xFFFF);
 }
 
-int WriteGain(CDevice& d, Field colourField, int32_t index) {
+int WriteGain(Sensor& d, Field colourField, int32_t index) {
   if (index < 0) return RET_PARAMERROR;
-  return Write(d, d.m_Cap.Has(CapField::bmMono) ? kGlobalGain : colourField, GainValue(kGainTable, index));
+  return Write(d, d.Cap().Has(CapField::bmMono) ? kGlobalGain : colourField, GainValue(kGainTable, index));
 }
 
 constexpr LineExposure kExposure{LinesToTime, LinesOf, RegisterLines, kLinesMax, false};
 
 constexpr LineTimeFollowUps kLineTime{kLineTimeChanged, kExposureWritten, ProgramLines};
 
-void RunFollowUps(CDevice& d, unsigned& pending) {
+void RunFollowUps(Sensor& d, unsigned& pending) {
   if (pending & kGlobalGainWritten) {
     pending &= ~kGlobalGainWritten;
     const uint32_t gain = Get(d, kGlobalGain);
-    for (Field f : {kRedGain, kBlueGain, kGreen1Gain, kGreen2Gain}) d.m_SensorReg.field[f] = gain;
+    for (Field f : {kRedGain, kBlueGain, kGreen1Gain, kGreen2Gain}) d.Registers().field[f] = gain;
     return;
   }
   RunLineTimeFollowUp(d, pending, kExposure, kLineTime);
@@ -163,54 +163,54 @@ class Cmos2592 final : public LineExposureGroup {
  public:
   Cmos2592() : LineExposureGroup(kExposure) {}
 
-  int Init(CDevice& d) const override {
-    d.m_SensorGeometry = kGeometry;
-    d.m_SensorReg.groupState = 1;  // the sensor starts binned
+  int Init(Sensor& d) const override {
+    d.SetGeometry(kGeometry);
+    d.Registers().groupState = 1;  // the sensor starts binned
     if (const int ret = kMap.ReadAll(d); ret != RET_SUCCESS) return ret;
     UpdateLineExposureTime(d, kExposure);
     return RET_SUCCESS;
   }
-  int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
-  int SetExposureLines(CDevice& d, uint32_t lines) const override { return ProgramLines(d, lines); }
+  int Restore(Sensor& d) const override { return kMap.RestoreAll(d); }
+  int SetExposureLines(Sensor& d, uint32_t lines) const override { return ProgramLines(d, lines); }
   // The count is a signed 32-bit value: a negative one is the largest.
   bool NegativeLinesAreLongest() const override { return true; }
 
-  int FlashEnableSet(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode1, kStrobeOn, on); }
-  int FlashEnableGet(const CDevice& d, bool* on) const override {
+  int FlashEnableSet(Sensor& d, bool on) const override { return kMap.WriteBits(d, kReadMode1, kStrobeOn, on); }
+  int FlashEnableGet(const Sensor& d, bool* on) const override {
     return Report(on, kMap.Bit(d, kReadMode1, kStrobeOn));
   }
-  int FlashInvertSet(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode1, kStrobeInvert, on); }
-  int FlashInvertGet(const CDevice& d, bool* on) const override {
+  int FlashInvertSet(Sensor& d, bool on) const override { return kMap.WriteBits(d, kReadMode1, kStrobeInvert, on); }
+  int FlashInvertGet(const Sensor& d, bool* on) const override {
     return Report(on, kMap.Bit(d, kReadMode1, kStrobeInvert));
   }
-  int FlashSetMode(CDevice& d, int32_t mode) const override {
+  int FlashSetMode(Sensor& d, int32_t mode) const override {
     const uint32_t strobeMode = (mode == 1 || mode == 2) ? static_cast<uint32_t>(mode) : 0;
     return Write(d, kReadMode1, (Get(d, kReadMode1) & ~kStrobeModeMask) | strobeMode);
   }
-  int FlashGetMode(const CDevice& d, int32_t* mode) const override {
+  int FlashGetMode(const Sensor& d, int32_t* mode) const override {
     const uint32_t strobeMode = Get(d, kReadMode1) & kStrobeModeMask;
     *mode = strobeMode <= 2 ? static_cast<int32_t>(strobeMode) : 0;
     return strobeMode <= 2 ? RET_SUCCESS : RET_NOTSUPPORT;
   }
-  int SensorModeSet(CDevice& d, int32_t mode) const override {
+  int SensorModeSet(Sensor& d, int32_t mode) const override {
     uint32_t value = Get(d, kReadMode1) & ~(kSensorModeLow | kSensorModeHigh);
     if (mode == 0) value |= kSensorModeHigh;
     if (mode == 2) value |= kSensorModeLow | kSensorModeHigh;
     return Write(d, kReadMode1, value);
   }
-  int SensorModeGet(const CDevice& d, int32_t* mode) const override {
+  int SensorModeGet(const Sensor& d, int32_t* mode) const override {
     const uint32_t bits = Get(d, kReadMode1) & (kSensorModeLow | kSensorModeHigh);
     if (bits == kSensorModeLow) return RET_NOTSUPPORT;
     *mode = bits == kSensorModeHigh ? 0 : bits == 0 ? 1 : 2;
     return RET_SUCCESS;
   }
 
-  int FlipWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode2, kFlip, on); }
-  int FlipRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode2, kFlip)); }
-  int MirrorWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode2, kMirror, on); }
-  int MirrorRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode2, kMirror)); }
+  int FlipWrite(Sensor& d, bool on) const override { return kMap.WriteBits(d, kReadMode2, kFlip, on); }
+  int FlipRead(const Sensor& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode2, kFlip)); }
+  int MirrorWrite(Sensor& d, bool on) const override { return kMap.WriteBits(d, kReadMode2, kMirror, on); }
+  int MirrorRead(const Sensor& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode2, kMirror)); }
 
-  int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
+  int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override {
     FillSensorFieldOfView(d,
                           SensorWindow{static_cast<int32_t>(Get(d, kColumnStart)) - kColumnOffset,
                                        static_cast<int32_t>(Get(d, kRowStart)) - kRowOffset,
@@ -221,14 +221,14 @@ class Cmos2592 final : public LineExposureGroup {
                           fov);
     return RET_SUCCESS;
   }
-  int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
+  int CheckFieldOfView(const Sensor& d, SensorWindow& w, uint16_t* frames) const override {
     return FitSkipWindow(d, w, frames, SkipWindowRule{true, true});
   }
   // The address modes are programmed with their binned values whatever the
   // bin state: the sensor bins where it skips.
-  int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* reprogrammed) const override {
+  int SetFieldOfView(Sensor& d, const SensorWindow& w, uint8_t* reprogrammed) const override {
     if (reprogrammed != nullptr) *reprogrammed = 0;
-    if (!WindowInsideGeometry(d.m_SensorGeometry, w)) return RET_PARAMERROR;
+    if (!WindowInsideGeometry(d.Geometry(), w)) return RET_PARAMERROR;
     return kMap.WriteFields(d, {{kColumnStart, w.colStart + kColumnOffset},
                                 {kRowStart, w.rowStart + kRowOffset},
                                 {kColumnSize, w.width - 1},
@@ -237,42 +237,42 @@ class Cmos2592 final : public LineExposureGroup {
                                 {kColumnAddressMode, kColumnCodes.binned[w.colMode]}});
   }
 
-  int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
+  int GainGetRange(const Sensor&, int32_t* min, int32_t* max) const override {
     return ReportRange(min, max, 0, kGainIndexMax);
   }
-  int GainSet(CDevice& d, GainColour colour, int32_t index) const override {
+  int GainSet(Sensor& d, GainColour colour, int32_t index) const override {
     switch (colour) {
       case GainColour::kRed: return WriteGain(d, kRedGain, index);
       case GainColour::kBlue: return WriteGain(d, kBlueGain, index);
       case GainColour::kGreen: break;
     }
     if (index < 0) return RET_PARAMERROR;
-    if (d.m_Cap.Has(CapField::bmMono)) return Write(d, kGlobalGain, GainValue(kGainTable, index));
+    if (d.Cap().Has(CapField::bmMono)) return Write(d, kGlobalGain, GainValue(kGainTable, index));
     SensorWriteBatch batch(d, kMap);
     if (const int ret = Write(d, kGreen1Gain, GainValue(kGainTable, index)); ret != RET_SUCCESS) return ret;
     return Write(d, kGreen2Gain, GainValue(kGainTable, index));
   }
-  int GainGet(const CDevice& d, GainColour colour, int32_t* index) const override {
+  int GainGet(const Sensor& d, GainColour colour, int32_t* index) const override {
     Field f = colour == GainColour::kRed ? kRedGain : colour == GainColour::kGreen ? kGreen1Gain : kBlueGain;
-    if (d.m_Cap.Has(CapField::bmMono)) f = kGlobalGain;
+    if (d.Cap().Has(CapField::bmMono)) f = kGlobalGain;
     *index = GainIndex(kGainTable, Get(d, f));
     return RET_SUCCESS;
   }
 
-  int BlankGetRange(const CDevice&, bool horizontal, int32_t* min, int32_t* max) const override {
+  int BlankGetRange(const Sensor&, bool horizontal, int32_t* min, int32_t* max) const override {
     return ReportRange(min, max, horizontal ? 0 : 8, horizontal ? 4095 : 2047);
   }
-  int BlankGet(const CDevice& d, bool horizontal, int32_t* value) const override {
+  int BlankGet(const Sensor& d, bool horizontal, int32_t* value) const override {
     return Report(value, Get(d, horizontal ? kHorizontalBlank : kVerticalBlank));
   }
-  int BlankSet(CDevice& d, bool horizontal, uint16_t value) const override {
+  int BlankSet(Sensor& d, bool horizontal, uint16_t value) const override {
     if (horizontal) return Write(d, kHorizontalBlank, std::min<uint16_t>(value, 4095));
     return Write(d, kVerticalBlank, value >= 2048 ? 2047 : std::max<uint16_t>(value, 8));
   }
 
-  int BinGetRange(const CDevice&, int32_t* min, int32_t* max) const override { return ReportRange(min, max, 0, 1); }
-  int BinGet(const CDevice& d, int32_t* on) const override { return Report(on, BinState(d)); }
-  int BinSet(CDevice& d, bool on) const override {
+  int BinGetRange(const Sensor&, int32_t* min, int32_t* max) const override { return ReportRange(min, max, 0, 1); }
+  int BinGet(const Sensor& d, int32_t* on) const override { return Report(on, BinState(d)); }
+  int BinSet(Sensor& d, bool on) const override {
     return SetSkipBinning(d, kMap, kRowAddressMode, kRowCodes, kColumnAddressMode, kColumnCodes, on);
   }
 };

@@ -8,9 +8,9 @@
 #include <algorithm>
 
 #include "ZVCApi.h"
-#include "device/device.h"
 #include "sensors/exposure_lines.h"
 #include "sensors/io_mode_strobe.h"
+#include "sensors/sensor.h"
 #include "sensors/sensor_group.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/window_fit.h"
@@ -35,7 +35,7 @@ enum FollowUp : unsigned {
   kExposureChanged = 1u << 4,     // the exposure the registers give
 };
 
-void RunFollowUps(CDevice& device, unsigned& pending);
+void RunFollowUps(Sensor& sensor, unsigned& pending);
 
 constexpr SensorRegisterField kFields[kFieldCount] = {
     {"GAIN_RANGE", 0x21B, 1, 0xFF, false, 0},
@@ -89,43 +89,43 @@ constexpr uint8_t kFpgaLineLength = 37, kFpgaFrameLines = 38;
 constexpr uint8_t kReverseFlip = 0x01, kReverseMirror = 0x02;
 constexpr int32_t kGainMax = 480, kExtendedGainMax = 510;
 
-uint32_t Get(const CDevice& d, Field f) { return kMap.Value(d, f); }
+uint32_t Get(const Sensor& d, Field f) { return kMap.Value(d, f); }
 
 // Types 121 and 131: the FPGA takes part in exposure and readout.
-bool FpgaTimed(const CDevice& d) { return d.m_nDeviceType == 121 || d.m_nDeviceType == 131; }
+bool FpgaTimed(const Sensor& d) { return d.DeviceType() == 121 || d.DeviceType() == 131; }
 
-const SensorRegisterMap& ReadRestoreMap(const CDevice& d) { return FpgaTimed(d) ? kFpgaMap : kMap; }
+const SensorRegisterMap& ReadRestoreMap(const Sensor& d) { return FpgaTimed(d) ? kFpgaMap : kMap; }
 
-double LineMs(const CDevice& d) { return Get(d, kLineLength) * static_cast<double>(d.m_Cap.m_fClkPeriodMs); }
+double LineMs(const Sensor& d) { return Get(d, kLineLength) * static_cast<double>(d.Cap().m_fClkPeriodMs); }
 
-bool Binned(const CDevice& d) { return (Get(d, kMode20E) & kPatternBits) == kBinnedPattern; }
+bool Binned(const Sensor& d) { return (Get(d, kMode20E) & kPatternBits) == kBinnedPattern; }
 
-uint32_t LinesFromRegisters(const CDevice& d) {
+uint32_t LinesFromRegisters(const Sensor& d) {
   if (FpgaTimed(d)) return Get(d, kExposureLines);
   const int64_t lines = (int64_t{Get(d, kExtraFrames)} + 1) * Get(d, kFrameLength) - Get(d, kShutterLine);
   return lines < 0 ? 0 : static_cast<uint32_t>(lines);
 }
 
-uint32_t MinLines(const CDevice& d) { return FpgaTimed(d) ? kMinFpgaLines : 1; }
-uint32_t MaxLines(const CDevice& d) {
+uint32_t MinLines(const Sensor& d) { return FpgaTimed(d) ? kMinFpgaLines : 1; }
+uint32_t MaxLines(const Sensor& d) {
   return FpgaTimed(d) ? kMaxFpgaLines : Get(d, kFrameLength) * kFramesPerExposure;
 }
 
-void UpdateExposureTime(CDevice& d) { d.m_fInitExposureMs = static_cast<float>(LineMs(d) * LinesFromRegisters(d)); }
+void UpdateExposureTime(Sensor& d) { d.SetInitExposureMs(static_cast<float>(LineMs(d) * LinesFromRegisters(d))); }
 
 // Types 121 and 131 take fewer than 7 lines as 1 (which the setter raises to 7).
-uint32_t TimeToLines(const CDevice& d, float ms) {
+uint32_t TimeToLines(const Sensor& d, float ms) {
   const uint32_t lines = LinesOfTime(ms, LineMs(d), 1).value_or(1);
   return FpgaTimed(d) && lines < kMinFpgaLines ? 1 : lines;
 }
 
 // Types 121 and 131 time the exposure in the FPGA too: without its
 // exposure register the camera takes none (-3 before anything is sent).
-bool ExposureProgrammable(const CDevice& d) { return !FpgaTimed(d) || d.Fpga_CanWrite(fpga::kExpLineLow); }
+bool ExposureProgrammable(const Sensor& d) { return !FpgaTimed(d) || d.Host().Fpga_CanWrite(fpga::kExpLineLow); }
 
 // The exposure registers for `lines`; the time asked for (m_fExposureMs)
 // stays as it is.
-int ProgramExposureLines(CDevice& d, uint32_t lines) {
+int ProgramExposureLines(Sensor& d, uint32_t lines) {
   if (!ExposureProgrammable(d)) return RET_NOTSUPPORT;
   SensorWriteBatch batch(d, kMap);
   if (!FpgaTimed(d)) {
@@ -138,34 +138,34 @@ int ProgramExposureLines(CDevice& d, uint32_t lines) {
   }
   lines = std::clamp<uint32_t>(lines, kMinFpgaLines, kMaxFpgaLines);
   if (int ret = kMap.WriteField(d, kExposureLines, lines); ret != RET_SUCCESS) return ret;
-  if (int ret = d.Fpga_WriteRelateRegValue(fpga::kExpLineLow, static_cast<uint16_t>(lines), nullptr);
+  if (int ret = d.Host().Fpga_WriteRelateRegValue(fpga::kExpLineLow, static_cast<uint16_t>(lines), nullptr);
       ret != RET_SUCCESS) {
     return ret;
   }
   // The frame stretches to hold a long exposure.
   const uint32_t frame = std::max<uint32_t>(lines, Get(d, kHeight) + kFrameOverHeight);
   if (int ret = kMap.WriteField(d, kFrameLength, frame); ret != RET_SUCCESS) return ret;
-  return d.Fpga_WriteRelateRegValue(kFpgaFrameLines, static_cast<uint16_t>(frame), nullptr);
+  return d.Host().Fpga_WriteRelateRegValue(kFpgaFrameLines, static_cast<uint16_t>(frame), nullptr);
 }
 
 // Types 88 and 89 only: the others re-time their exposure with the window.
-void ReapplyExposure(CDevice& d) {
-  if (!FpgaTimed(d)) ProgramExposureLines(d, TimeToLines(d, d.m_fExposureMs));
+void ReapplyExposure(Sensor& d) {
+  if (!FpgaTimed(d)) ProgramExposureLines(d, TimeToLines(d, d.ExposureMs()));
 }
 
-void UpdateLineLength(CDevice& d) {
+void UpdateLineLength(Sensor& d) {
   if (FpgaTimed(d)) return;
   kMap.WriteField(d, kLineLength, Binned(d) ? kBinnedLineLength
                                             : static_cast<uint16_t>(Get(d, kWidth) / 4 + kLineOverWidth));
 }
 
-void UpdateFrameLength(CDevice& d) {
+void UpdateFrameLength(Sensor& d) {
   if (FpgaTimed(d)) return;
   kMap.WriteField(d, kFrameLength,
                   static_cast<uint16_t>(Get(d, kHeight) + (Binned(d) ? kBinnedFrameOverHeight : kFrameOverHeight)));
 }
 
-void RunFollowUps(CDevice& d, unsigned& pending) {
+void RunFollowUps(Sensor& d, unsigned& pending) {
   if (pending & (kReadoutModeChanged | kWidthChanged)) {
     pending &= ~kWidthChanged;
     UpdateLineLength(d);
@@ -190,7 +190,7 @@ void RunFollowUps(CDevice& d, unsigned& pending) {
 struct ModeRegisters {
   uint32_t mode210, mode20D, mode20E;
 };
-ModeRegisters ModeRegistersFor(const CDevice& d, int mode) {
+ModeRegisters ModeRegistersFor(const Sensor& d, int mode) {
   const uint32_t m20E = Get(d, kMode20E), m20D = Get(d, kMode20D);
   if (mode == 1) return {1, m20D & ~0x03u, (m20E & ~0x1Cu) | kBinnedPattern};
   return {0, (m20D & ~0x02u) | 0x01u, m20E & 0xC0u};
@@ -199,75 +199,75 @@ ModeRegisters ModeRegistersFor(const CDevice& d, int mode) {
 class Cmos3096 final : public SensorGroup {
  public:
   const SensorRegisterMap* RegisterMap() const override { return &kMap; }
-  int Init(CDevice& d) const override {
-    d.m_SensorGeometry = kGeometry;
+  int Init(Sensor& d) const override {
+    d.SetGeometry(kGeometry);
     if (int ret = ReadRestoreMap(d).ReadAll(d); ret != RET_SUCCESS) return ret;
     UpdateExposureTime(d);
     return RET_SUCCESS;
   }
 
-  int Restore(CDevice& d) const override { return ReadRestoreMap(d).RestoreAll(d); }
+  int Restore(Sensor& d) const override { return ReadRestoreMap(d).RestoreAll(d); }
 
-  float ExposureLinesToTime(const CDevice& d, uint32_t lines) const override {
+  float ExposureLinesToTime(const Sensor& d, uint32_t lines) const override {
     return static_cast<float>(lines * LineMs(d));
   }
-  uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override { return TimeToLines(d, ms); }
-  int ExposureLinesGetRange(const CDevice& d, int32_t* min, int32_t* max) const override {
+  uint32_t ExposureTimeToLines(const Sensor& d, float ms) const override { return TimeToLines(d, ms); }
+  int ExposureLinesGetRange(const Sensor& d, int32_t* min, int32_t* max) const override {
     return ReportRange<int32_t>(min, max, static_cast<int32_t>(MinLines(d)),
                                 static_cast<int32_t>(std::min<uint32_t>(MaxLines(d), INT32_MAX)));
   }
-  int ExposureLinesGet(const CDevice& d, int32_t* lines) const override {
+  int ExposureLinesGet(const Sensor& d, int32_t* lines) const override {
     return Report(lines, std::min<uint32_t>(LinesFromRegisters(d), INT32_MAX));
   }
-  int SetExposureLines(CDevice& d, uint32_t lines) const override {
+  int SetExposureLines(Sensor& d, uint32_t lines) const override {
     if (!ExposureProgrammable(d)) return RET_NOTSUPPORT;
     if (FpgaTimed(d) || Get(d, kFrameLength) != 0) {
-      d.m_fExposureMs = static_cast<float>(LineMs(d) * std::clamp(lines, MinLines(d), MaxLines(d)));
+      d.SetExposureMs(static_cast<float>(LineMs(d) * std::clamp(lines, MinLines(d), MaxLines(d))));
     }
     return ProgramExposureLines(d, lines);
   }
-  int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override {
+  int ExposureTimeGetRange(const Sensor& d, float* min, float* max) const override {
     return ReportRange(min, max, static_cast<float>(LineMs(d) * MinLines(d)),
                        static_cast<float>(LineMs(d) * MaxLines(d)));
   }
-  int ExposureTimeGet(const CDevice& d, float* ms) const override { return Report(ms, d.m_fInitExposureMs); }
+  int ExposureTimeGet(const Sensor& d, float* ms) const override { return Report(ms, d.InitExposureMs()); }
   // A negative time is the shortest exposure; one too long for any count is refused.
-  int ExposureTimeSet(CDevice& d, float ms) const override {
+  int ExposureTimeSet(Sensor& d, float ms) const override {
     if (!ExposureProgrammable(d)) return RET_NOTSUPPORT;
     if (!LinesOfTime(ms, LineMs(d), 1)) return RET_PARAMERROR;
-    d.m_fExposureMs = ms;
+    d.SetExposureMs(ms);
     return ProgramExposureLines(d, TimeToLines(d, ms));
   }
 
   // The strobe needs its capabilities on this group alone.
-  int FlashEnableSet(CDevice& d, bool on) const override {
-    return d.m_Cap.Has(CapField::bmFlashEnable) ? IoModeStrobeEnableSet(d, on) : RET_NOTSUPPORT;
+  int FlashEnableSet(Sensor& d, bool on) const override {
+    return d.Cap().Has(CapField::bmFlashEnable) ? IoModeStrobeEnableSet(d, on) : RET_NOTSUPPORT;
   }
-  int FlashEnableGet(const CDevice& d, bool* on) const override {
-    if (!d.m_Cap.Has(CapField::bmFlashEnable)) return RET_NOTSUPPORT;
+  int FlashEnableGet(const Sensor& d, bool* on) const override {
+    if (!d.Cap().Has(CapField::bmFlashEnable)) return RET_NOTSUPPORT;
     return Report(on, IoModeStrobeEnabled(d));
   }
-  int FlashInvertSet(CDevice& d, bool on) const override {
-    return d.m_Cap.Has(CapField::bmFlashInvert) ? IoModeStrobeInvertSet(d, on) : RET_NOTSUPPORT;
+  int FlashInvertSet(Sensor& d, bool on) const override {
+    return d.Cap().Has(CapField::bmFlashInvert) ? IoModeStrobeInvertSet(d, on) : RET_NOTSUPPORT;
   }
-  int FlashInvertGet(const CDevice& d, bool* on) const override {
-    if (!d.m_Cap.Has(CapField::bmFlashInvert)) return RET_NOTSUPPORT;
+  int FlashInvertGet(const Sensor& d, bool* on) const override {
+    if (!d.Cap().Has(CapField::bmFlashInvert)) return RET_NOTSUPPORT;
     return Report(on, IoModeStrobeInverted(d));
   }
 
-  int FlipWrite(CDevice& d, bool on) const override {
+  int FlipWrite(Sensor& d, bool on) const override {
     if (FpgaTimed(d)) return RET_NOTSUPPORT;
     return kMap.WriteBits(d, kReverse, kReverseFlip, on);
   }
-  int FlipRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReverse, kReverseFlip)); }
-  int MirrorWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReverse, kReverseMirror, on); }
-  int MirrorRead(const CDevice& d, int32_t* on) const override {
+  int FlipRead(const Sensor& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReverse, kReverseFlip)); }
+  int MirrorWrite(Sensor& d, bool on) const override { return kMap.WriteBits(d, kReverse, kReverseMirror, on); }
+  int MirrorRead(const Sensor& d, int32_t* on) const override {
     return Report(on, kMap.Bit(d, kReverse, kReverseMirror));
   }
 
   // The readout mode is the sensor's own: a camera left reading 2 x 2 by an
   // earlier session keeps sending the halved frame until it is told otherwise.
-  int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
+  int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override {
     const int32_t mode = Binned(d) ? 1 : 0;
     FillSensorFieldOfView(d,
                           SensorWindow{static_cast<int32_t>(Get(d, kColStart)), static_cast<int32_t>(Get(d, kRowStart)),
@@ -277,14 +277,14 @@ class Cmos3096 final : public SensorGroup {
     return RET_SUCCESS;
   }
 
-  int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
+  int CheckFieldOfView(const Sensor& d, SensorWindow& w, uint16_t* frames) const override {
     if (w.colMode != w.rowMode || w.colMode > 4) return RET_PARAMERROR;
-    if (!AddressModeAllowed(d.m_Cap, w.colMode)) return RET_NOTSUPPORT;
+    if (!AddressModeAllowed(d.Cap(), w.colMode)) return RET_NOTSUPPORT;
     w.colStart = AlignDown(w.colStart, 4);
     w.rowStart = AlignDown(w.rowStart, 2);
     w.width = AlignUp(w.width, 4);
     w.height = AlignUp(w.height, 2);
-    ClampToGeometry(d.m_SensorGeometry, w);
+    ClampToGeometry(d.Geometry(), w);
     if (frames != nullptr) {
       const int divisor = AddressModeDivisor(w.colMode);
       *frames = LimitFramesOfSize(d, *frames, w.width / divisor, w.height / divisor);
@@ -292,7 +292,7 @@ class Cmos3096 final : public SensorGroup {
     return RET_SUCCESS;
   }
 
-  int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
+  int SetFieldOfView(Sensor& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
     if (sizeChanged != nullptr) *sizeChanged = 0;
     // The sensor reads full or 2 x 2; the row mode decides (the check keeps both equal).
     if (w.rowMode != 0 && w.rowMode != 1) return RET_NOTSUPPORT;
@@ -316,26 +316,26 @@ class Cmos3096 final : public SensorGroup {
     return FpgaTimed(d) ? ProgramFpgaReadout(d, w) : RET_SUCCESS;
   }
 
-  int GainGetRange(const CDevice& d, int32_t* min, int32_t* max) const override {
+  int GainGetRange(const Sensor& d, int32_t* min, int32_t* max) const override {
     return ReportRange(min, max, 0, GainMax(d));
   }
   // Above the range the gain is the largest; a negative value is no gain.
-  int GainSet(CDevice& d, GainColour, int32_t gain) const override {
+  int GainSet(Sensor& d, GainColour, int32_t gain) const override {
     if (gain < 0) return RET_PARAMERROR;
     return kMap.WriteField(d, kGain, static_cast<uint32_t>(std::min(gain, GainMax(d))));
   }
-  int GainGet(const CDevice& d, GainColour, int32_t* gain) const override { return Report(gain, Get(d, kGain)); }
+  int GainGet(const Sensor& d, GainColour, int32_t* gain) const override { return Report(gain, Get(d, kGain)); }
 
  private:
-  static int32_t GainMax(const CDevice& d) { return Get(d, kGainRange) != 0 ? kExtendedGainMax : kGainMax; }
+  static int32_t GainMax(const Sensor& d) { return Get(d, kGainRange) != 0 ? kExtendedGainMax : kGainMax; }
 
   // Window size, line length, exposure and frame length in sensor and FPGA.
-  static int ProgramFpgaReadout(CDevice& d, const SensorWindow& w) {
+  static int ProgramFpgaReadout(Sensor& d, const SensorWindow& w) {
     auto failed = [](int ret) { return ret != RET_SUCCESS && ret != RET_NOTSUPPORT; };
-    if (int ret = d.Fpga_WriteRelateRegValue(fpga::kXSize, static_cast<uint16_t>(w.width), nullptr); failed(ret)) {
+    if (int ret = d.Host().Fpga_WriteRelateRegValue(fpga::kXSize, static_cast<uint16_t>(w.width), nullptr); failed(ret)) {
       return ret;
     }
-    if (int ret = d.Fpga_WriteRelateRegValue(fpga::kYSize, static_cast<uint16_t>(w.height), nullptr); failed(ret)) {
+    if (int ret = d.Host().Fpga_WriteRelateRegValue(fpga::kYSize, static_cast<uint16_t>(w.height), nullptr); failed(ret)) {
       return ret;
     }
     const uint16_t lineLength =
@@ -344,17 +344,17 @@ class Cmos3096 final : public SensorGroup {
       SensorWriteBatch batch(d, kMap);
       if (int ret = kMap.WriteField(d, kLineLength, lineLength); failed(ret)) return ret;
     }
-    if (int ret = d.Fpga_WriteRelateRegValue(kFpgaLineLength, lineLength, nullptr); failed(ret)) return ret;
-    ProgramExposureLines(d, TimeToLines(d, d.m_fExposureMs));
+    if (int ret = d.Host().Fpga_WriteRelateRegValue(kFpgaLineLength, lineLength, nullptr); failed(ret)) return ret;
+    ProgramExposureLines(d, TimeToLines(d, d.ExposureMs()));
     const uint32_t frame = std::max<uint32_t>(Get(d, kExposureLines), Get(d, kHeight) + kFrameOverHeight);
     {
       SensorWriteBatch batch(d, kMap);
       if (int ret = kMap.WriteField(d, kFrameLength, frame); failed(ret)) return ret;
     }
-    if (int ret = d.Fpga_WriteRelateRegValue(kFpgaFrameLines, static_cast<uint16_t>(frame), nullptr); failed(ret)) {
+    if (int ret = d.Host().Fpga_WriteRelateRegValue(kFpgaFrameLines, static_cast<uint16_t>(frame), nullptr); failed(ret)) {
       return ret;
     }
-    d.Device_EmptyFrameBuffer();
+    d.Host().Device_EmptyFrameBuffer();
     return RET_SUCCESS;
   }
 };

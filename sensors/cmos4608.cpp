@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "ZVCApi.h"
-#include "device/device.h"
 #include "pipeline/field_of_view_rules.h"
 #include "sensors/exposure_lines.h"
 #include "sensors/line_exposure_group.h"
+#include "sensors/sensor.h"
 #include "sensors/sensor_group.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/window_fit.h"
@@ -33,7 +33,7 @@ enum FollowUp : unsigned {
   kExposureChanged = 1u << 2,    // m_fInitExposureMs from the sensor
 };
 
-void RunFollowUps(CDevice& device, unsigned& pending);
+void RunFollowUps(Sensor& sensor, unsigned& pending);
 
 constexpr SensorRegisterField Reg(const char* name, uint16_t address, unsigned followUp = 0) {
   return {name, address, 1, 0xFFFF, false, followUp};
@@ -92,53 +92,53 @@ const SensorGeometry* GeometryOf(int type) {
   return nullptr;
 }
 
-uint16_t Get(const CDevice& d, Field f) { return static_cast<uint16_t>(kMap.Value(d, f)); }
+uint16_t Get(const Sensor& d, Field f) { return static_cast<uint16_t>(kMap.Value(d, f)); }
 
-double ClockMs(const CDevice& d) { return d.m_Cap.m_fClkPeriodMs; }
+double ClockMs(const Sensor& d) { return d.Cap().m_fClkPeriodMs; }
 
 constexpr uint16_t kLineLengthRegister = 0x300C;
 
 // The line length as the sensor has it now; the cached one when it cannot be read.
-int ReadLineLength(CDevice& d, uint16_t* clocks) {
+int ReadLineLength(Sensor& d, uint16_t* clocks) {
   uint16_t live = 0;
-  const int ret = d.VendorCmd_RdSensorX(kLineLengthRegister, &live);
+  const int ret = d.Host().VendorCmd_RdSensorX(kLineLengthRegister, &live);
   *clocks = ret == RET_SUCCESS ? live : Get(d, kLineLength);
   return ret;
 }
 
-double TimeOf(const CDevice& d, uint32_t lines, uint16_t lineLength) {
+double TimeOf(const Sensor& d, uint32_t lines, uint16_t lineLength) {
   return (static_cast<double>(lines) * lineLength + Get(d, kFine)) * ClockMs(d);
 }
 
 // The lines of a time at the cached line length, before rounding; none
 // without a line length.
-double LinesOf(const CDevice& d, float ms) {
+double LinesOf(const Sensor& d, float ms) {
   const double clk = ClockMs(d), line = Get(d, kLineLength) * clk;
   return line > 0 ? (ms - Get(d, kFine) * clk) / line : 0;
 }
-uint32_t TimeToLines(const CDevice& d, float ms) { return RoundedLines(LinesOf(d, ms), 1, kMaxLines); }
-float CachedLinesToTime(const CDevice& d, uint32_t lines) {
+uint32_t TimeToLines(const Sensor& d, float ms) { return RoundedLines(LinesOf(d, ms), 1, kMaxLines); }
+float CachedLinesToTime(const Sensor& d, uint32_t lines) {
   return static_cast<float>(TimeOf(d, lines, Get(d, kLineLength)));
 }
-uint32_t ProgrammedLines(const CDevice& d) { return Get(d, kCoarse); }
+uint32_t ProgrammedLines(const Sensor& d) { return Get(d, kCoarse); }
 
 constexpr LineExposure kExposure{CachedLinesToTime, LinesOf, ProgrammedLines, kMaxLines, false};
 
-void UpdateExposureTime(CDevice& d) {
+void UpdateExposureTime(Sensor& d) {
   uint16_t lineLength = 0;
   ReadLineLength(d, &lineLength);
-  d.m_fInitExposureMs = static_cast<float>(TimeOf(d, Get(d, kCoarse), lineLength));
+  d.SetInitExposureMs(static_cast<float>(TimeOf(d, Get(d, kCoarse), lineLength)));
 }
 
-int ProgramLines(CDevice& d, uint32_t lines) {
+int ProgramLines(Sensor& d, uint32_t lines) {
   return kMap.WriteField(d, kCoarse, std::clamp<uint32_t>(lines, 1, kMaxLines));
 }
 
 // A new line time: the time asked for, in lines of the new length. The
 // asked time itself stays, so repeated window changes do not drift.
-void ReapplyExposure(CDevice& d) { ProgramLines(d, TimeToLines(d, d.m_fExposureMs)); }
+void ReapplyExposure(Sensor& d) { ProgramLines(d, TimeToLines(d, d.ExposureMs())); }
 
-void RunFollowUps(CDevice& d, unsigned& pending) {
+void RunFollowUps(Sensor& d, unsigned& pending) {
   if (pending & kLineLengthChanged) {
     pending &= ~kLineLengthChanged;
     kMap.ReadField(d, kLineLength);  // its answer does not decide
@@ -170,7 +170,7 @@ int ModeOfIncrement(uint16_t increment) {
   }
 }
 
-int SetRowSkip(CDevice& d, int mode) {
+int SetRowSkip(Sensor& d, int mode) {
   uint16_t increment = 0;
   if (!IncrementOfMode(mode, &increment)) return RET_NOTSUPPORT;
   kMap.WriteField(d, kRowIncrement, increment);  // the read mode's copy decides
@@ -178,7 +178,7 @@ int SetRowSkip(CDevice& d, int mode) {
   return kMap.WriteField(d, kReadMode, readMode | increment);
 }
 
-int SetColumnSkip(CDevice& d, int mode) {
+int SetColumnSkip(Sensor& d, int mode) {
   uint16_t increment = 0;
   if (!IncrementOfMode(mode, &increment)) return RET_NOTSUPPORT;
   if (int ret = kMap.WriteField(d, kColIncrement, increment); ret != RET_SUCCESS) return ret;
@@ -190,37 +190,37 @@ class Cmos4608 final : public LineExposureGroup {
  public:
   Cmos4608() : LineExposureGroup(kExposure) {}
 
-  int Init(CDevice& d) const override {
-    const SensorGeometry* geometry = GeometryOf(d.m_nDeviceType);
+  int Init(Sensor& d) const override {
+    const SensorGeometry* geometry = GeometryOf(d.DeviceType());
     if (geometry == nullptr) return RET_NOTSUPPORT;
-    d.m_SensorGeometry = *geometry;
+    d.SetGeometry(*geometry);
     if (int ret = kMap.ReadAll(d); ret != RET_SUCCESS) return ret;
     UpdateExposureTime(d);
     kMap.WriteBits(d, kReadMode, kMirrorBit, false);  // starts unmirrored; its answer does not decide
     return RET_SUCCESS;
   }
 
-  int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
+  int Restore(Sensor& d) const override { return kMap.RestoreAll(d); }
 
-  int ApplyWorkingMode(CDevice& d) const override { return kMap.ReadField(d, kReg301A); }
+  int ApplyWorkingMode(Sensor& d) const override { return kMap.ReadField(d, kReg301A); }
 
   // ---- exposure: times from the line length the sensor has now
-  float ExposureLinesToTimeLive(CDevice& d, uint32_t lines) const override {
+  float ExposureLinesToTimeLive(Sensor& d, uint32_t lines) const override {
     uint16_t lineLength = 0;
     if (ReadLineLength(d, &lineLength) != RET_SUCCESS) return 0.0f;
     return static_cast<float>(TimeOf(d, lines, lineLength));
   }
-  int SetExposureLines(CDevice& d, uint32_t lines) const override {
+  int SetExposureLines(Sensor& d, uint32_t lines) const override {
     lines = std::clamp<uint32_t>(lines, 1, kMaxLines);
     // The time of those lines is the one asked for from now on. Without a
     // fresh line length the cached one gives it, rather than a time of 0
     // that the next line-time change would turn into some other exposure.
     uint16_t lineLength = 0;
     ReadLineLength(d, &lineLength);
-    d.m_fExposureMs = static_cast<float>(TimeOf(d, lines, lineLength));
+    d.SetExposureMs(static_cast<float>(TimeOf(d, lines, lineLength)));
     return ProgramLines(d, lines);
   }
-  int ExposureTimeGetRangeLive(CDevice& d, float* min, float* max) const override {
+  int ExposureTimeGetRangeLive(Sensor& d, float* min, float* max) const override {
     uint16_t lineLength = 0;
     if (int ret = ReadLineLength(d, &lineLength); ret != RET_SUCCESS) return ret;
     return ReportRange(min, max, static_cast<float>(TimeOf(d, 1, lineLength)),
@@ -228,41 +228,41 @@ class Cmos4608 final : public LineExposureGroup {
   }
 
   // ---- strobe: always on; its polarity in two registers of opposite sense
-  int FlashEnableSet(CDevice&, bool) const override { return RET_SUCCESS; }
-  int FlashEnableGet(const CDevice&, bool* on) const override { return Report(on, true); }
-  int FlashInvertSet(CDevice& d, bool on) const override {
+  int FlashEnableSet(Sensor&, bool) const override { return RET_SUCCESS; }
+  int FlashEnableGet(const Sensor&, bool* on) const override { return Report(on, true); }
+  int FlashInvertSet(Sensor& d, bool on) const override {
     kMap.WriteBits(d, kFlash, kFlashInvertBit, on);  // the polarity register's answer decides
     return kMap.WriteBits(d, kStrobePolarity, kStrobeNotInvertedBit, !on);
   }
-  int FlashInvertGet(const CDevice& d, bool* on) const override {
+  int FlashInvertGet(const Sensor& d, bool* on) const override {
     return Report(on, kMap.Bit(d, kFlash, kFlashInvertBit));
   }
-  int FlipWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode, kFlipBit, on); }
-  int FlipRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode, kFlipBit)); }
-  int MirrorWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode, kMirrorBit, on); }
-  int MirrorRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode, kMirrorBit)); }
+  int FlipWrite(Sensor& d, bool on) const override { return kMap.WriteBits(d, kReadMode, kFlipBit, on); }
+  int FlipRead(const Sensor& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode, kFlipBit)); }
+  int MirrorWrite(Sensor& d, bool on) const override { return kMap.WriteBits(d, kReadMode, kMirrorBit, on); }
+  int MirrorRead(const Sensor& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode, kMirrorBit)); }
 
   // ---- window
-  int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
-    const SensorGeometry& g = d.m_SensorGeometry;
+  int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override {
+    const SensorGeometry& g = d.Geometry();
     const uint16_t readMode = Get(d, kReadMode);
-    const uint16_t frames = d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum;
+    const uint16_t frames = d.FpgaShadow().wMultiFrameNum == 0 ? 1 : d.FpgaShadow().wMultiFrameNum;
     return Report(fov, DeriveFieldOfView(Get(d, kColStart) - g.colOffset, Get(d, kRowStart) - g.rowOffset,
                              Get(d, kColEnd) - Get(d, kColStart) + 1, Get(d, kRowEnd) - Get(d, kRowStart) + 1,
                              ModeOfIncrement((readMode & kColIncrementBits) >> kColIncrementShift),
                              ModeOfIncrement(readMode & kRowIncrementBits), frames,
-                             (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0));
+                             (d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) != 0));
   }
 
-  int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
+  int CheckFieldOfView(const Sensor& d, SensorWindow& w, uint16_t* frames) const override {
     w.rowStart = AlignDown(w.rowStart, 2);  // only the row start is made even
     return FitSkipWindow(d, w, frames, SkipWindowRule{true, false});
   }
   bool MoveNeedsPreviewRestart() const override { return true; }
 
-  int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
+  int SetFieldOfView(Sensor& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
     if (sizeChanged != nullptr) *sizeChanged = 0;
-    const SensorGeometry& g = d.m_SensorGeometry;
+    const SensorGeometry& g = d.Geometry();
     if (!WindowInsideGeometry(g, w)) return RET_PARAMERROR;
     SensorWriteBatch batch(d, kMap);
     const int ret = kMap.WriteFields(d, {{kColStart, g.colOffset + w.colStart},
@@ -275,10 +275,10 @@ class Cmos4608 final : public LineExposureGroup {
   }
 
   // ---- gains
-  int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
+  int GainGetRange(const Sensor&, int32_t* min, int32_t* max) const override {
     return ReportRange(min, max, 0, kMaxGain);
   }
-  int GainSet(CDevice& d, GainColour colour, int32_t gain) const override {
+  int GainSet(Sensor& d, GainColour colour, int32_t gain) const override {
     if (gain < 0) return RET_PARAMERROR;  // no gain is below the range's 0
     const uint16_t value = static_cast<uint16_t>(std::min(gain, kMaxGain));
     switch (colour) {
@@ -290,7 +290,7 @@ class Cmos4608 final : public LineExposureGroup {
     if (int ret = kMap.WriteField(d, kGreen1Gain, value); ret != RET_SUCCESS) return ret;
     return kMap.WriteField(d, kGreen2Gain, value);
   }
-  int GainGet(const CDevice& d, GainColour colour, int32_t* gain) const override {
+  int GainGet(const Sensor& d, GainColour colour, int32_t* gain) const override {
     return Report(gain, Get(d, colour == GainColour::kRed ? kRedGain : colour == GainColour::kGreen ? kGreen1Gain : kBlueGain));
   }
 };

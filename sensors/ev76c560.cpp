@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "ZVCApi.h"
-#include "device/device.h"
 #include "pipeline/field_of_view_rules.h"
 #include "platform/driver/camera_variants.h"
 #include "sensors/exposure_lines.h"
+#include "sensors/sensor.h"
 #include "sensors/sensor_group.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/window_fit.h"
@@ -31,7 +31,7 @@ enum FollowUp : unsigned {
   kExposureChanged = 1u << 1,  // m_fInitExposureMs from the registers
 };
 
-void RunFollowUps(CDevice& device, unsigned& pending);
+void RunFollowUps(Sensor& sensor, unsigned& pending);
 
 constexpr SensorRegisterField Reg(const char* name, uint8_t address, unsigned followUp = 0) {
   return {name, address, 1, 0xFFFF, false, followUp};
@@ -86,17 +86,17 @@ constexpr uint16_t kStrobeOnBit = 0x0040, kStrobeBits = 0x00C0;
 constexpr int32_t kMaxGain = 255;
 constexpr uint16_t kSubsamplingCodes[] = {0x00, 0x08, 0x10, 0x18, 0x38};  // by address mode 0..4
 
-uint16_t Get(const CDevice& d, Field f) { return static_cast<uint16_t>(kMap.Value(d, f)); }
+uint16_t Get(const Sensor& d, Field f) { return static_cast<uint16_t>(kMap.Value(d, f)); }
 
-bool LineMode(const CDevice& d) { return (Get(d, kLineMode) & kLineModeBit) != 0; }
-uint16_t LineLengthUnits(const CDevice& d) { return Get(d, kLineCfg) & kLineLengthBits; }
-double LineMs(const CDevice& d) {
-  return static_cast<double>(LineLengthUnits(d)) * kClocksPerLineUnit * d.m_Cap.m_fClkPeriodMs;
+bool LineMode(const Sensor& d) { return (Get(d, kLineMode) & kLineModeBit) != 0; }
+uint16_t LineLengthUnits(const Sensor& d) { return Get(d, kLineCfg) & kLineLengthBits; }
+double LineMs(const Sensor& d) {
+  return static_cast<double>(LineLengthUnits(d)) * kClocksPerLineUnit * d.Cap().m_fClkPeriodMs;
 }
 
 // The clock the registers select, in Hz (single precision); 0 when they
 // select none.
-float PixelClockHz(const CDevice& d) {
+float PixelClockHz(const Sensor& d) {
   const uint16_t osc = Get(d, kOscillator) & kOscillatorCode, pll = Get(d, kPllCfg), clk = Get(d, kClkCfg);
   const float oscillator = 1.0f / (1e-13f * 5340400.0f / static_cast<float>(osc + 36) + 3.4e-9f);
   const float pllHz = static_cast<float>(((pll & 0xFF) + 1) * 2) /
@@ -114,17 +114,17 @@ float PixelClockHz(const CDevice& d) {
   return chosen / static_cast<float>(divider == 0 ? 1 : divider);
 }
 
-void UpdateClock(CDevice& d) {
+void UpdateClock(Sensor& d) {
   // A selection of no clock keeps the period in force rather than making every time infinite.
-  if (const float hz = PixelClockHz(d); hz > 0.0f) d.m_Cap.m_fClkPeriodMs = 1000.0f / hz;
+  if (const float hz = PixelClockHz(d); hz > 0.0f) d.SetClockPeriodMs(1000.0f / hz);
 }
 
-void UpdateExposureTime(CDevice& d) {
+void UpdateExposureTime(Sensor& d) {
   const double line = LineMs(d);
-  d.m_fInitExposureMs = static_cast<float>(LineMode(d) ? line : line * Get(d, kIntegration));
+  d.SetInitExposureMs(static_cast<float>(LineMode(d) ? line : line * Get(d, kIntegration)));
 }
 
-void RunFollowUps(CDevice& d, unsigned& pending) {
+void RunFollowUps(Sensor& d, unsigned& pending) {
   if (pending & kClockChanged) UpdateClock(d);
   if (pending & (kClockChanged | kExposureChanged)) UpdateExposureTime(d);
   pending = 0;
@@ -132,12 +132,12 @@ void RunFollowUps(CDevice& d, unsigned& pending) {
 
 // A time in lines, rounded and limited; none (the shortest) for a time below
 // zero or without a line length.
-uint32_t TimeToLines(const CDevice& d, float ms) {
+uint32_t TimeToLines(const Sensor& d, float ms) {
   const double line = LineMs(d);
   return RoundedLines(line > 0 ? ms / line : 0, 0, kMaxLines);
 }
 
-int Write(CDevice& d, Field f, uint32_t value, uint8_t* written = nullptr) {
+int Write(Sensor& d, Field f, uint32_t value, uint8_t* written = nullptr) {
   return kMap.WriteField(d, f, value, written);
 }
 
@@ -152,48 +152,48 @@ bool Is1600Wide(int type) { return type == 64 || type == 65 || type == 83 || typ
 
 // What the size register holds short of a sub-sampled size on cameras whose
 // firmware keeps it so (0 elsewhere and at full resolution).
-int32_t HeldShortBy(const CDevice& d, int mode) {
-  return mode != 0 && camera::HoldsSubsampledSizesShort(d.m_nDeviceType, d.m_wFirmwareVersion)
+int32_t HeldShortBy(const Sensor& d, int mode) {
+  return mode != 0 && camera::HoldsSubsampledSizesShort(d.DeviceType(), d.FirmwareVersion())
              ? camera::kSubsampledSizeHeldShortBy
              : 0;
 }
 
 // A window whose sub-sampled sizes the size registers can hold.
-bool SizesHoldable(const CDevice& d, const SensorWindow& w) {
+bool SizesHoldable(const Sensor& d, const SensorWindow& w) {
   return w.width > HeldShortBy(d, w.colMode) && w.height > HeldShortBy(d, w.rowMode);
 }
 
 class Ev76c560 final : public SensorGroup {
  public:
   const SensorRegisterMap* RegisterMap() const override { return &kMap; }
-  int Init(CDevice& d) const override {
-    d.m_SensorGeometry = Is1600Wide(d.m_nDeviceType) ? SensorGeometry{kOffset, kOffset, 16, 1, 1600, 1200}
-                                                      : SensorGeometry{kOffset, kOffset, 16, 1, 1280, 1024};
+  int Init(Sensor& d) const override {
+    d.SetGeometry(Is1600Wide(d.DeviceType()) ? SensorGeometry{kOffset, kOffset, 16, 1, 1600, 1200}
+                                                      : SensorGeometry{kOffset, kOffset, 16, 1, 1280, 1024});
     if (int ret = kMap.ReadAll(d); ret != RET_SUCCESS) return ret;
     kMap.Dump(d);
     UpdateExposureTime(d);
     return RET_SUCCESS;
   }
 
-  int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
+  int Restore(Sensor& d) const override { return kMap.RestoreAll(d); }
 
   // The camera changes its strobe control with the trigger mode.
-  int ApplyWorkingMode(CDevice& d) const override { return kMap.ReadField(d, kCtrlCfg); }
+  int ApplyWorkingMode(Sensor& d) const override { return kMap.ReadField(d, kCtrlCfg); }
 
   // ---- exposure: lines of the integration register, or one line in line mode
-  float ExposureLinesToTime(const CDevice& d, uint32_t lines) const override {
+  float ExposureLinesToTime(const Sensor& d, uint32_t lines) const override {
     return static_cast<float>(LineMode(d) ? LineMs(d) : LineMs(d) * lines);
   }
-  uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override {
+  uint32_t ExposureTimeToLines(const Sensor& d, float ms) const override {
     return LineMode(d) ? LineLengthUnits(d) : TimeToLines(d, ms);
   }
-  int ExposureLinesGetRange(const CDevice& d, int32_t* min, int32_t* max) const override {
+  int ExposureLinesGetRange(const Sensor& d, int32_t* min, int32_t* max) const override {
     return ReportRange<int32_t>(min, max, 0, LineMode(d) ? kLineLengthBits : kMaxLines);
   }
-  int ExposureLinesGet(const CDevice& d, int32_t* lines) const override {
+  int ExposureLinesGet(const Sensor& d, int32_t* lines) const override {
     return Report(lines, LineMode(d) ? LineLengthUnits(d) : Get(d, kIntegration));
   }
-  int SetExposureLines(CDevice& d, uint32_t lines) const override {
+  int SetExposureLines(Sensor& d, uint32_t lines) const override {
     if (!LineMode(d)) return Write(d, kIntegration, std::min<uint32_t>(lines, kMaxLines));
     SensorWriteBatch batch(d, kMap);
     const uint16_t osc = Get(d, kOscillator), lineCfg = Get(d, kLineCfg) & ~kLineLengthBits;
@@ -205,59 +205,59 @@ class Ev76c560 final : public SensorGroup {
     Write(d, kOscillator, (osc & ~kOscillatorCode) | kOscillatorNominal);
     return Write(d, kLineCfg, lineCfg | std::min<uint32_t>(lines, kLineLengthBits));
   }
-  int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override {
+  int ExposureTimeGetRange(const Sensor& d, float* min, float* max) const override {
     const float line = static_cast<float>(LineMs(d));
     return LineMode(d) ? ReportRange(min, max, line, line)
                        : ReportRange(min, max, 0.0f, static_cast<float>(LineMs(d) * kMaxLines));
   }
-  int ExposureTimeGet(const CDevice& d, float* ms) const override {
-    return Report(ms, d.m_fInitExposureMs);
+  int ExposureTimeGet(const Sensor& d, float* ms) const override {
+    return Report(ms, d.InitExposureMs());
   }
   // In line mode a time changes nothing: the line length is the exposure.
-  int ExposureTimeSet(CDevice& d, float ms) const override {
+  int ExposureTimeSet(Sensor& d, float ms) const override {
     // A negative time is the shortest exposure (TimeToLines), never the longest.
     if (!UsableExposureMs(ms)) return RET_PARAMERROR;
     return SetExposureLines(d, LineMode(d) ? LineLengthUnits(d) : TimeToLines(d, ms));
   }
 
   // ---- strobe, flip, mirror
-  int FlashEnableSet(CDevice& d, bool on) const override {
+  int FlashEnableSet(Sensor& d, bool on) const override {
     return Write(d, kCtrlCfg, (Get(d, kCtrlCfg) & ~kStrobeBits) | (on ? kStrobeOnBit : 0));
   }
-  int FlashEnableGet(const CDevice& d, bool* on) const override {
+  int FlashEnableGet(const Sensor& d, bool* on) const override {
     return Report(on, (Get(d, kCtrlCfg) & 0xFF) >= kStrobeOnBit);
   }
-  int FlashInvertSet(CDevice& d, bool on) const override { return kMap.WriteBits(d, kMiscel2, kStrobeInvertBit, on); }
-  int FlashInvertGet(const CDevice& d, bool* on) const override {
+  int FlashInvertSet(Sensor& d, bool on) const override { return kMap.WriteBits(d, kMiscel2, kStrobeInvertBit, on); }
+  int FlashInvertGet(const Sensor& d, bool* on) const override {
     return Report(on, kMap.Bit(d, kMiscel2, kStrobeInvertBit));
   }
-  int FlipWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kMiscel2, kFlipBit, on); }
-  int FlipRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kMiscel2, kFlipBit)); }
-  int MirrorWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kMiscel2, kMirrorBit, on); }
-  int MirrorRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kMiscel2, kMirrorBit)); }
+  int FlipWrite(Sensor& d, bool on) const override { return kMap.WriteBits(d, kMiscel2, kFlipBit, on); }
+  int FlipRead(const Sensor& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kMiscel2, kFlipBit)); }
+  int MirrorWrite(Sensor& d, bool on) const override { return kMap.WriteBits(d, kMiscel2, kMirrorBit, on); }
+  int MirrorRead(const Sensor& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kMiscel2, kMirrorBit)); }
 
   // ---- window
-  int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
+  int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override {
     const uint16_t codes = Get(d, kSubsampling);
     const int colMode = ModeOfCode(static_cast<uint8_t>(codes >> 8)), rowMode = ModeOfCode(codes & 0xFF);
     const int32_t colSize = (Get(d, kWidth) & kWindowBits) + HeldShortBy(d, colMode);
     const int32_t rowSize = (Get(d, kHeight) & kWindowBits) + HeldShortBy(d, rowMode);
-    const uint16_t frames = d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum;
+    const uint16_t frames = d.FpgaShadow().wMultiFrameNum == 0 ? 1 : d.FpgaShadow().wMultiFrameNum;
     return Report(fov, DeriveFieldOfView((Get(d, kColStart) & kWindowBits) - kOffset, (Get(d, kRowStart) & kWindowBits) - kOffset,
                              colSize, rowSize, colMode, rowMode, frames,
-                             (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0));
+                             (d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) != 0));
   }
 
-  int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
+  int CheckFieldOfView(const Sensor& d, SensorWindow& w, uint16_t* frames) const override {
     if (w.colMode < 0 || w.colMode > 4 || w.rowMode < 0 || w.rowMode > 4) return RET_PARAMERROR;
-    if (!AddressModeAllowed(d.m_Cap, w.colMode)) return RET_NOTSUPPORT;  // the row mode is not tested
-    if (!d.m_Cap.Has(CapField::bmMono)) {  // a colour window starts on a whole filter cell
+    if (!AddressModeAllowed(d.Cap(), w.colMode)) return RET_NOTSUPPORT;  // the row mode is not tested
+    if (!d.Cap().Has(CapField::bmMono)) {  // a colour window starts on a whole filter cell
       w.colStart = AlignDown(w.colStart, 2);
       w.rowStart = AlignDown(w.rowStart, 2);
       w.height = AlignUp(w.height, 2);
     }
     CutSizesToModes(w);
-    ClampToGeometry(d.m_SensorGeometry, w);
+    ClampToGeometry(d.Geometry(), w);
     if (!SizesHoldable(d, w)) return RET_PARAMERROR;
     if (frames != nullptr) {
       *frames = LimitFramesOfSize(d, *frames, w.width / AddressModeDivisor(w.colMode),
@@ -266,9 +266,9 @@ class Ev76c560 final : public SensorGroup {
     return RET_SUCCESS;
   }
 
-  int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
+  int SetFieldOfView(Sensor& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
     if (sizeChanged != nullptr) *sizeChanged = 0;
-    if (!WindowInsideGeometry(d.m_SensorGeometry, w) || !SizesHoldable(d, w)) return RET_PARAMERROR;
+    if (!WindowInsideGeometry(d.Geometry(), w) || !SizesHoldable(d, w)) return RET_PARAMERROR;
     const int32_t colAddress = w.colStart + kOffset, rowAddress = w.rowStart + kOffset;
     SensorWriteBatch batch(d, kMap);
     uint8_t* resized = sizeChanged;  // raised by a write of the sub-sampling or the sizes that was sent
@@ -287,13 +287,13 @@ class Ev76c560 final : public SensorGroup {
   }
 
   // ---- gains: one analog gain on a monochrome camera, digital gains per colour otherwise
-  int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
+  int GainGetRange(const Sensor&, int32_t* min, int32_t* max) const override {
     return ReportRange(min, max, 0, kMaxGain);
   }
-  int GainSet(CDevice& d, GainColour colour, int32_t gain) const override {
+  int GainSet(Sensor& d, GainColour colour, int32_t gain) const override {
     if (gain < 0) return RET_PARAMERROR;  // no gain is below the range's 0
     const uint16_t value = static_cast<uint16_t>(std::min(gain, kMaxGain));
-    if (d.m_Cap.Has(CapField::bmMono)) return Write(d, kMonoGain, (Get(d, kMonoGain) & 0xFF00) | value);
+    if (d.Cap().Has(CapField::bmMono)) return Write(d, kMonoGain, (Get(d, kMonoGain) & 0xFF00) | value);
     const uint16_t blueRed = Get(d, kBlueRedGains);
     switch (colour) {
       case GainColour::kRed: return Write(d, kBlueRedGains, (blueRed & 0xFF00) | value);
@@ -302,8 +302,8 @@ class Ev76c560 final : public SensorGroup {
     }
     return RET_NOTSUPPORT;
   }
-  int GainGet(const CDevice& d, GainColour colour, int32_t* gain) const override {
-    if (d.m_Cap.Has(CapField::bmMono)) {
+  int GainGet(const Sensor& d, GainColour colour, int32_t* gain) const override {
+    if (d.Cap().Has(CapField::bmMono)) {
       *gain = Get(d, kMonoGain) & 0xFF;
     } else {
       switch (colour) {

@@ -2,12 +2,12 @@
 // taken the work over, otherwise by the host; and the Bayer pattern that
 // results from them.
 #include "ZVCApi.h"
-#include "device/device.h"
+#include "sensors/sensor.h"
 #include "sensors/sensor_group.h"
 
 namespace zvc {
 
-void CDevice::UpdateBayerMode() {
+void Sensor::UpdateBayerMode() {
   RegisterScope registers(Locks());
   // A sensor that flips (mirrors) itself may keep its pattern; a flip
   // (mirror) the host does on the raw frame always moves it.
@@ -19,7 +19,7 @@ void CDevice::UpdateBayerMode() {
   PublishOrientation();
 }
 
-bool CDevice::BayerModeSet(int mode) {
+bool Sensor::BayerModeSet(int mode) {
   RegisterScope registers(Locks());
   if (mode == m_nBayerMode) return false;
   m_nBayerMode = mode;
@@ -27,7 +27,15 @@ bool CDevice::BayerModeSet(int mode) {
   return true;
 }
 
-void CDevice::PublishOrientation() {
+void Sensor::SetOrientation(int bayerMode, bool flipSoft, bool mirrorSoft) {
+  RegisterScope registers(Locks());
+  m_nBayerMode = bayerMode;
+  m_bFlipSoft = flipSoft;
+  m_bMirrorSoft = mirrorSoft;
+  UpdateBayerMode();
+}
+
+void Sensor::PublishOrientation() {
   // Under the register lock: the word is made of both flags as they are
   // now, so the last change of either is the one frames see.
   RegisterScope registers(Locks());
@@ -37,15 +45,15 @@ void CDevice::PublishOrientation() {
   m_OrientationWord.store(word, std::memory_order_relaxed);
 }
 
-SensorOrientation CDevice::Orientation() const {
+SensorOrientation Sensor::Orientation() const {
   const uint32_t word = m_OrientationWord.load(std::memory_order_relaxed);
   return {(word & 1u) != 0, (word & 2u) != 0, static_cast<int>((word >> 8) & 0xFFu),
           static_cast<int>((word >> 16) & 0xFFu)};
 }
 
-void CDevice::ReadBackOrientation() {
+void Sensor::ReadBackOrientation() {
   RegisterScope registers(Locks());
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const SensorGroup* g = SensorGroupOf(DeviceType());
   int32_t on = 0;
   if (g != nullptr && m_Cap.Has(CapField::bmFlip) && g->FlipRead(*this, &on) == RET_SUCCESS) m_bFlipSoft = on != 0;
   if (g != nullptr && m_Cap.Has(CapField::bmMirror) && g->MirrorRead(*this, &on) == RET_SUCCESS) {
@@ -54,22 +62,22 @@ void CDevice::ReadBackOrientation() {
   UpdateBayerMode();
 }
 
-int CDevice::HandOrientationToHost() {
+int Sensor::HandOrientationToHost() {
   RegisterScope registers(Locks());
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const SensorGroup* g = SensorGroupOf(DeviceType());
   if (g == nullptr || m_Cap.Has(CapField::bmMono)) return RET_SUCCESS;
   // The flag keeps what the sensor did; the sensor's bit is cleared. Asked
   // again after the sensor refused, the flag stays as the caller has set it
   // since the format was chosen.
-  const bool again = m_Capture.m_bImageFormatSet;
-  const auto handOver = [&](CapField bit, int (SensorGroup::*read)(const CDevice&, int32_t*) const,
-                            int (SensorGroup::*write)(CDevice&, bool) const, bool& soft) -> int {
+  const bool again = m_Host.ImageFormatChosen();
+  const auto handOver = [&](CapField bit, int (SensorGroup::*read)(const Sensor&, int32_t*) const,
+                            int (SensorGroup::*write)(Sensor&, bool) const, bool& soft) -> int {
     int32_t on = 0;
     if (!m_Cap.Has(bit) || (g->*read)(*this, &on) != RET_SUCCESS || on == 0) return RET_SUCCESS;
     if (!again) soft = true;
     const int ret = (g->*write)(*this, false);
     if (ret != RET_SUCCESS) {
-      LogPrint(9, " ===== ERROR:  CDevice::HandOrientationToHost the sensor kept its %s! ( Return = %d )",
+      m_Log.Print(9, " ===== ERROR:  Sensor::HandOrientationToHost the sensor kept its %s! ( Return = %d )",
                bit == CapField::bmFlip ? "flip" : "mirror", ret);
     }
     return ret;
@@ -85,70 +93,70 @@ int CDevice::HandOrientationToHost() {
 // sensor register on most sensors) both reach the camera and the frames.
 // Both turn the frames a run reads: they land wholly before the 3D
 // acquisition begins its run, and beside it they answer -6.
-int CDevice::FlipSet(bool on) {
-  const SettingHoldScope setting(m_Preview);
-  if (setting.Code() != RET_SUCCESS) return setting.Code();
-  RegisterScope registers(Locks());
-  const bool hostOnly = m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono);
-  if (hostOnly || !m_Cap.Has(CapField::bmFlip)) {
-    m_bFlipSoft = on;
-    // Without a chosen format the host flips the raw frame: the pattern moves.
-    if (hostOnly) {
-      PublishOrientation();
-    } else {
-      UpdateBayerMode();
+int Sensor::FlipSet(bool on) {
+  return m_Host.WithSettingHeld([&]() -> int {
+    RegisterScope registers(Locks());
+    const bool hostOnly = m_Host.ImageFormatChosen() && !m_Cap.Has(CapField::bmMono);
+    if (hostOnly || !m_Cap.Has(CapField::bmFlip)) {
+      m_bFlipSoft = on;
+      // Without a chosen format the host flips the raw frame: the pattern moves.
+      if (hostOnly) {
+        PublishOrientation();
+      } else {
+        UpdateBayerMode();
+      }
+      return RET_SUCCESS;
     }
-    return RET_SUCCESS;
-  }
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
-  const int ret = g ? g->FlipWrite(*this, on) : RET_NOTSUPPORT;
-  if (ret == RET_NOTSUPPORT) return ret;
-  if (ret == RET_SUCCESS) m_bFlipSoft = on;
-  UpdateBayerMode();
-  return ret;
-}
-
-int CDevice::MirrorSet(bool on) {
-  const SettingHoldScope setting(m_Preview);
-  if (setting.Code() != RET_SUCCESS) return setting.Code();
-  RegisterScope registers(Locks());
-  if (m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) {
-    m_bMirrorSoft = on;
-    PublishOrientation();
-    return RET_SUCCESS;
-  }
-  if (!m_Cap.Has(CapField::bmMirror)) {
-    m_bMirrorSoft = on;
+    const SensorGroup* g = SensorGroupOf(DeviceType());
+    const int ret = g ? g->FlipWrite(*this, on) : RET_NOTSUPPORT;
+    if (ret == RET_NOTSUPPORT) return ret;
+    if (ret == RET_SUCCESS) m_bFlipSoft = on;
     UpdateBayerMode();
-    return RET_SUCCESS;
-  }
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
-  const int ret = g ? g->MirrorWrite(*this, on) : RET_NOTSUPPORT;
-  if (ret == RET_NOTSUPPORT) return ret;
-  if (ret == RET_SUCCESS) m_bMirrorSoft = on;
-  UpdateBayerMode();
-  return ret;
+    return ret;
+  });
 }
 
-int CDevice::FlipGet(int32_t* on) {
+int Sensor::MirrorSet(bool on) {
+  return m_Host.WithSettingHeld([&]() -> int {
+    RegisterScope registers(Locks());
+    if (m_Host.ImageFormatChosen() && !m_Cap.Has(CapField::bmMono)) {
+      m_bMirrorSoft = on;
+      PublishOrientation();
+      return RET_SUCCESS;
+    }
+    if (!m_Cap.Has(CapField::bmMirror)) {
+      m_bMirrorSoft = on;
+      UpdateBayerMode();
+      return RET_SUCCESS;
+    }
+    const SensorGroup* g = SensorGroupOf(DeviceType());
+    const int ret = g ? g->MirrorWrite(*this, on) : RET_NOTSUPPORT;
+    if (ret == RET_NOTSUPPORT) return ret;
+    if (ret == RET_SUCCESS) m_bMirrorSoft = on;
+    UpdateBayerMode();
+    return ret;
+  });
+}
+
+int Sensor::FlipGet(int32_t* on) {
   if (on == nullptr) return RET_PARAMERROR;
   RegisterScope registers(Locks());
-  if ((m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) || !m_Cap.Has(CapField::bmFlip)) {
+  if ((m_Host.ImageFormatChosen() && !m_Cap.Has(CapField::bmMono)) || !m_Cap.Has(CapField::bmFlip)) {
     *on = m_bFlipSoft;
     return RET_SUCCESS;
   }
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const SensorGroup* g = SensorGroupOf(DeviceType());
   return g ? g->FlipRead(*this, on) : RET_NOTSUPPORT;
 }
 
-int CDevice::MirrorGet(int32_t* on) {
+int Sensor::MirrorGet(int32_t* on) {
   if (on == nullptr) return RET_PARAMERROR;
   RegisterScope registers(Locks());
-  if ((m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) || !m_Cap.Has(CapField::bmMirror)) {
+  if ((m_Host.ImageFormatChosen() && !m_Cap.Has(CapField::bmMono)) || !m_Cap.Has(CapField::bmMirror)) {
     *on = m_bMirrorSoft;
     return RET_SUCCESS;
   }
-  const SensorGroup* g = SensorGroupOf(m_nDeviceType);
+  const SensorGroup* g = SensorGroupOf(DeviceType());
   return g ? g->MirrorRead(*this, on) : RET_NOTSUPPORT;
 }
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "ZVCApi.h"
-#include "device/device.h"
 #include "platform/clock.h"
 #include "sensors/exposure_lines.h"
 #include "sensors/io_mode_strobe.h"
+#include "sensors/sensor.h"
 
 namespace zvc {
 
@@ -30,46 +30,46 @@ constexpr uint32_t kSettleMs = 50;
 uint16_t Low16(uint32_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
 }  // namespace
 
-double FpgaTimedSonyGroup::LineMs(const CDevice& d) const {
-  return LineClocks(d) * static_cast<double>(d.m_Cap.m_fClkPeriodMs);
+double FpgaTimedSonyGroup::LineMs(const Sensor& d) const {
+  return LineClocks(d) * static_cast<double>(d.Cap().m_fClkPeriodMs);
 }
 
-uint32_t FpgaTimedSonyGroup::MinLines(const CDevice& d) const { return NewFirmware(d) ? 1 : kOldMinLines; }
+uint32_t FpgaTimedSonyGroup::MinLines(const Sensor& d) const { return NewFirmware(d) ? 1 : kOldMinLines; }
 
-uint32_t FpgaTimedSonyGroup::MaxLines(const CDevice& d) const {
+uint32_t FpgaTimedSonyGroup::MaxLines(const Sensor& d) const {
   if (NewFirmware(d)) return kFpgaMaxLines;
   return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{FrameLines(d)} * kFramesPerExposure, UINT32_MAX));
 }
 
-bool FpgaTimedSonyGroup::InTriggerMode(const CDevice& d) const {
-  return d.TriggerModeFromShadow() != 0;
+bool FpgaTimedSonyGroup::InTriggerMode(const Sensor& d) const {
+  return d.Host().TriggerModeFromShadow() != 0;
 }
 
-uint32_t FpgaTimedSonyGroup::LinesFromRegisters(const CDevice& d) const {
+uint32_t FpgaTimedSonyGroup::LinesFromRegisters(const Sensor& d) const {
   const Fields f = FieldsOf();
   const int64_t shr = Map().Value(d, f.shr);
   int64_t lines = 0;
   if (!NewFirmware(d)) {
     lines = (int64_t{Map().Value(d, f.svr)} + 1) * FrameLines(d) - shr;
   } else if (InTriggerMode(d)) {
-    lines = d.m_FpgaReg.ExpLineValue();
+    lines = d.FpgaShadow().ExpLineValue();
   } else {
     // An FPGA frame length never programmed counts as the sensor's frame.
-    const uint32_t frame = d.m_FpgaReg.wReg38 != 0 ? d.m_FpgaReg.wReg38 : FrameLines(d);
+    const uint32_t frame = d.FpgaShadow().wReg38 != 0 ? d.FpgaShadow().wReg38 : FrameLines(d);
     lines = int64_t{frame} - shr + 1;
   }
   return lines < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(lines, UINT32_MAX));
 }
 
-void FpgaTimedSonyGroup::UpdateExposureTime(CDevice& d) const {
-  d.m_fInitExposureMs = static_cast<float>(LineMs(d) * LinesFromRegisters(d));
+void FpgaTimedSonyGroup::UpdateExposureTime(Sensor& d) const {
+  d.SetInitExposureMs(static_cast<float>(LineMs(d) * LinesFromRegisters(d)));
 }
 
-void FpgaTimedSonyGroup::ReapplyExposure(CDevice& d) const {
-  ProgramExposureLines(d, ExposureTimeToLines(d, d.m_fExposureMs));
+void FpgaTimedSonyGroup::ReapplyExposure(Sensor& d) const {
+  ProgramExposureLines(d, ExposureTimeToLines(d, d.ExposureMs()));
 }
 
-void FpgaTimedSonyGroup::RunFollowUps(CDevice& d, unsigned& pending) const {
+void FpgaTimedSonyGroup::RunFollowUps(Sensor& d, unsigned& pending) const {
   if (pending & kReadoutModeChanged) {
     pending &= ~kReadoutModeChanged;
     ReapplyExposure(d);
@@ -83,17 +83,17 @@ void FpgaTimedSonyGroup::RunFollowUps(CDevice& d, unsigned& pending) const {
   }
 }
 
-bool FpgaTimedSonyGroup::ExposureProgrammable(const CDevice& d) const {
-  return !NewFirmware(d) || d.Fpga_CanWrite(fpga::kExpLineLow);
+bool FpgaTimedSonyGroup::ExposureProgrammable(const Sensor& d) const {
+  return !NewFirmware(d) || d.Host().Fpga_CanWrite(fpga::kExpLineLow);
 }
 
-int FpgaTimedSonyGroup::SetExposureLines(CDevice& d, uint32_t lines) const {
+int FpgaTimedSonyGroup::SetExposureLines(Sensor& d, uint32_t lines) const {
   if (!ExposureProgrammable(d)) return RET_NOTSUPPORT;
-  d.m_fExposureMs = static_cast<float>(LineMs(d) * std::clamp(lines, MinLines(d), MaxLines(d)));
+  d.SetExposureMs(static_cast<float>(LineMs(d) * std::clamp(lines, MinLines(d), MaxLines(d))));
   return ProgramExposureLines(d, lines);
 }
 
-int FpgaTimedSonyGroup::ProgramExposureLines(CDevice& d, uint32_t lines) const {
+int FpgaTimedSonyGroup::ProgramExposureLines(Sensor& d, uint32_t lines) const {
   if (!ExposureProgrammable(d)) return RET_NOTSUPPORT;
   const SensorRegisterMap& map = Map();
   const Fields f = FieldsOf();
@@ -107,7 +107,7 @@ int FpgaTimedSonyGroup::ProgramExposureLines(CDevice& d, uint32_t lines) const {
     if (int ret = map.WriteField(d, f.svr, svr); ret != RET_SUCCESS) return ret;
     return map.WriteField(d, f.shr, shr);
   }
-  const uint32_t pre = d.m_wPreExposureLines;
+  const uint32_t pre = d.PreExposureLines();
   uint32_t shr, frameLines, t50, t52;
   if (InTriggerMode(d)) {
     shr = pre + kFpgaShutterLead;
@@ -129,93 +129,93 @@ int FpgaTimedSonyGroup::ProgramExposureLines(CDevice& d, uint32_t lines) const {
       {kFpgaTiming50, t50},              {kFpgaTiming51, kFpgaShutterLead}, {kFpgaTiming52, t52},
   };
   for (const auto& [reg, value] : fpgaWrites) {
-    if (int ret = d.Fpga_WriteRelateRegValue(reg, Low16(value), nullptr); ret != RET_SUCCESS) return ret;
+    if (int ret = d.Host().Fpga_WriteRelateRegValue(reg, Low16(value), nullptr); ret != RET_SUCCESS) return ret;
   }
   UpdateExposureTime(d);
   return RET_SUCCESS;
 }
 
-int FpgaTimedSonyGroup::ApplyShutterMode(CDevice& d) const {
+int FpgaTimedSonyGroup::ApplyShutterMode(Sensor& d) const {
   if (!NewFirmware(d)) return RET_SUCCESS;
   const SensorRegisterMap& map = Map();
   const Fields f = FieldsOf();
   SensorWriteBatch batch(d, map);
   uint8_t changed = 0;
   // The global-reset shutter works only on triggered frames.
-  map.WriteBits(d, f.shutterMode, kGlobalResetBit, InTriggerMode(d) && d.m_bGlobalResetShutter, &changed);
-  ProgramExposureLines(d, d.m_FpgaReg.ExpLineValue());
+  map.WriteBits(d, f.shutterMode, kGlobalResetBit, InTriggerMode(d) && d.GlobalResetShutter(), &changed);
+  ProgramExposureLines(d, d.FpgaShadow().ExpLineValue());
   if (int ret = WriteReadoutTiming(d, &changed); ret != RET_SUCCESS) return ret;
   if (changed) platform::SleepMs(kSettleMs);
   return RET_SUCCESS;
 }
 
-float FpgaTimedSonyGroup::ExposureLinesToTime(const CDevice& d, uint32_t lines) const {
+float FpgaTimedSonyGroup::ExposureLinesToTime(const Sensor& d, uint32_t lines) const {
   return static_cast<float>(lines * LineMs(d));
 }
 
-uint32_t FpgaTimedSonyGroup::ExposureTimeToLines(const CDevice& d, float ms) const {
+uint32_t FpgaTimedSonyGroup::ExposureTimeToLines(const Sensor& d, float ms) const {
   return LinesOfTime(ms, LineMs(d), MinLines(d)).value_or(MinLines(d));
 }
 
-int FpgaTimedSonyGroup::ExposureLinesGetRange(const CDevice& d, int32_t* min, int32_t* max) const {
+int FpgaTimedSonyGroup::ExposureLinesGetRange(const Sensor& d, int32_t* min, int32_t* max) const {
   return ReportRange<int32_t>(min, max, static_cast<int32_t>(MinLines(d)),
                               static_cast<int32_t>(std::min<uint32_t>(MaxLines(d), INT32_MAX)));
 }
 
-int FpgaTimedSonyGroup::ExposureLinesGet(const CDevice& d, int32_t* lines) const {
+int FpgaTimedSonyGroup::ExposureLinesGet(const Sensor& d, int32_t* lines) const {
   return Report(lines, std::min<uint32_t>(LinesFromRegisters(d), INT32_MAX));
 }
 
-int FpgaTimedSonyGroup::ExposureTimeGetRange(const CDevice& d, float* min, float* max) const {
+int FpgaTimedSonyGroup::ExposureTimeGetRange(const Sensor& d, float* min, float* max) const {
   return ReportRange(min, max, static_cast<float>(LineMs(d) * MinLines(d)), static_cast<float>(LineMs(d) * MaxLines(d)));
 }
 
-int FpgaTimedSonyGroup::ExposureTimeGet(const CDevice& d, float* ms) const { return Report(ms, d.m_fInitExposureMs); }
+int FpgaTimedSonyGroup::ExposureTimeGet(const Sensor& d, float* ms) const { return Report(ms, d.InitExposureMs()); }
 
-int FpgaTimedSonyGroup::ExposureTimeSet(CDevice& d, float ms) const {
+int FpgaTimedSonyGroup::ExposureTimeSet(Sensor& d, float ms) const {
   const std::optional<uint32_t> lines = LinesOfTime(ms, LineMs(d), MinLines(d));
   return lines ? ProgramExposureLines(d, *lines) : RET_PARAMERROR;
 }
 
-int FpgaTimedSonyGroup::PreExposureRangeGet(const CDevice& d, int32_t* min, int32_t* max) const {
+int FpgaTimedSonyGroup::PreExposureRangeGet(const Sensor& d, int32_t* min, int32_t* max) const {
   if (!NewFirmware(d)) return RET_NOTSUPPORT;
   return ReportRange<int32_t>(min, max, 0, kFpgaMaxLines);
 }
 
-float FpgaTimedSonyGroup::PreExposureLineMs(const CDevice& d) const { return static_cast<float>(LineMs(d)); }
+float FpgaTimedSonyGroup::PreExposureLineMs(const Sensor& d) const { return static_cast<float>(LineMs(d)); }
 
-int FpgaTimedSonyGroup::GlobalResetShutterSet(CDevice& d) const {
+int FpgaTimedSonyGroup::GlobalResetShutterSet(Sensor& d) const {
   if (!NewFirmware(d) || !InTriggerMode(d)) return RET_NOTSUPPORT;
   ApplyShutterMode(d);
   return RET_SUCCESS;
 }
 
-int FpgaTimedSonyGroup::GlobalResetShutterGet(const CDevice& d, bool* on) const {
+int FpgaTimedSonyGroup::GlobalResetShutterGet(const Sensor& d, bool* on) const {
   if (!NewFirmware(d) || !InTriggerMode(d)) return RET_NOTSUPPORT;
   return Report(on, Map().Bit(d, FieldsOf().shutterMode, kGlobalResetBit));
 }
 
-int FpgaTimedSonyGroup::FlashEnableSet(CDevice& d, bool on) const { return IoModeStrobeEnableSet(d, on); }
-int FpgaTimedSonyGroup::FlashEnableGet(const CDevice& d, bool* on) const { return Report(on, IoModeStrobeEnabled(d)); }
-int FpgaTimedSonyGroup::FlashInvertSet(CDevice& d, bool on) const { return IoModeStrobeInvertSet(d, on); }
-int FpgaTimedSonyGroup::FlashInvertGet(const CDevice& d, bool* on) const { return Report(on, IoModeStrobeInverted(d)); }
+int FpgaTimedSonyGroup::FlashEnableSet(Sensor& d, bool on) const { return IoModeStrobeEnableSet(d, on); }
+int FpgaTimedSonyGroup::FlashEnableGet(const Sensor& d, bool* on) const { return Report(on, IoModeStrobeEnabled(d)); }
+int FpgaTimedSonyGroup::FlashInvertSet(Sensor& d, bool on) const { return IoModeStrobeInvertSet(d, on); }
+int FpgaTimedSonyGroup::FlashInvertGet(const Sensor& d, bool* on) const { return Report(on, IoModeStrobeInverted(d)); }
 
-int FpgaTimedSonyGroup::FlipWrite(CDevice& d, bool on) const {
+int FpgaTimedSonyGroup::FlipWrite(Sensor& d, bool on) const {
   return Map().WriteBits(d, FieldsOf().mdvrev, kFlipBit, on);
 }
-int FpgaTimedSonyGroup::FlipRead(const CDevice& d, int32_t* on) const {
+int FpgaTimedSonyGroup::FlipRead(const Sensor& d, int32_t* on) const {
   return Report(on, Map().Bit(d, FieldsOf().mdvrev, kFlipBit));
 }
 
-int FpgaTimedSonyGroup::GainGetRange(const CDevice&, int32_t* min, int32_t* max) const {
+int FpgaTimedSonyGroup::GainGetRange(const Sensor&, int32_t* min, int32_t* max) const {
   return ReportRange(min, max, 0, kGainMax);
 }
 // Above the range the gain is the largest; a negative value is no gain.
-int FpgaTimedSonyGroup::GainSet(CDevice& d, GainColour, int32_t gain) const {
+int FpgaTimedSonyGroup::GainSet(Sensor& d, GainColour, int32_t gain) const {
   if (gain < 0) return RET_PARAMERROR;
   return Map().WriteField(d, FieldsOf().pgc, static_cast<uint32_t>(std::min(gain, kGainMax)));
 }
-int FpgaTimedSonyGroup::GainGet(const CDevice& d, GainColour, int32_t* gain) const {
+int FpgaTimedSonyGroup::GainGet(const Sensor& d, GainColour, int32_t* gain) const {
   return Report(gain, Map().Value(d, FieldsOf().pgc));
 }
 

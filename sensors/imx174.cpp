@@ -11,7 +11,7 @@ namespace zvc {
 
 namespace {
 
-void RunFollowUps(CDevice& device, unsigned& pending);
+void RunFollowUps(Sensor& sensor, unsigned& pending);
 
 constexpr SensorRegisterField kFields[kSplitFieldCount] = {
     {"HMAX", 0x21A, 2, 0xFF, false, kSplitLineOrFrame},
@@ -47,18 +47,18 @@ uint16_t LineLength(int deviceType, uint16_t width) {
 const SonySplitModel kModel{kMap, {0, 0, 96, 2, 1936, 1216}, 38, LineLength, {8, 2, false},
                             "IMX174_SetExposureLines"};
 
-void RunFollowUps(CDevice& d, unsigned& pending) { RunSonySplitFollowUps(d, pending, kModel); }
+void RunFollowUps(Sensor& d, unsigned& pending) { RunSonySplitFollowUps(d, pending, kModel); }
 
 class Imx174 final : public SonyFrameSplitGroup {
  public:
   // The sensor takes its gain as an unsigned count: a negative one is above
   // the range, so the largest gain.
-  int GainSet(CDevice& d, GainColour colour, int32_t gain) const override {
+  int GainSet(Sensor& d, GainColour colour, int32_t gain) const override {
     return SonyFrameSplitGroup::GainSet(d, colour, gain < 0 ? INT32_MAX : gain);
   }
 
  protected:
-  const SonySplitModel& ModelOf(const CDevice&) const override { return kModel; }
+  const SonySplitModel& ModelOf(const Sensor&) const override { return kModel; }
 };
 
 }  // namespace

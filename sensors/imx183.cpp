@@ -8,9 +8,9 @@
 #include <algorithm>
 
 #include "ZVCApi.h"
-#include "device/device.h"
 #include "pipeline/field_of_view_rules.h"
 #include "sensors/fpga_timed_sony.h"
+#include "sensors/sensor.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/window_fit.h"
 #include "sensors/window_rules.h"
@@ -24,7 +24,7 @@ enum Field {
   kFieldCount
 };
 
-void RunFollowUps(CDevice& device, unsigned& pending);
+void RunFollowUps(Sensor& sensor, unsigned& pending);
 
 constexpr unsigned kReadoutModeChanged = FpgaTimedSonyGroup::kReadoutModeChanged;
 constexpr unsigned kShutterModeChanged = FpgaTimedSonyGroup::kShutterModeChanged;
@@ -67,35 +67,35 @@ constexpr ReadoutMode kBinned{{25, 17, 80, 0}};
 
 class Imx183 final : public FpgaTimedSonyGroup {
  public:
-  int Init(CDevice& d) const override {
-    d.m_SensorGeometry = NewFpga(d) ? SensorGeometry{0, 0, 8, 4, kFullWidth, kFullHeight}
-                                    : SensorGeometry{0, 0, kFullWidth, kFullHeight, kFullWidth, kFullHeight};
+  int Init(Sensor& d) const override {
+    d.SetGeometry(NewFpga(d) ? SensorGeometry{0, 0, 8, 4, kFullWidth, kFullHeight}
+                                    : SensorGeometry{0, 0, kFullWidth, kFullHeight, kFullWidth, kFullHeight});
     if (int ret = Read(d); ret != RET_SUCCESS) return ret;
     UpdateExposureTime(d);
     return RET_SUCCESS;
   }
 
-  int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
+  int Restore(Sensor& d) const override { return kMap.RestoreAll(d); }
 
-  int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
+  int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override {
     const int mode = Binned(d) ? 1 : 0;
     int32_t col = 0, row = 0, width = kFullWidth, height = kFullHeight;
     if (NewFpga(d)) {
       // The FPGA holds the window of the delivered (binned) frame.
       const int32_t factor = AddressModeDivisor(mode);
-      col = d.m_FpgaReg.usXStart * factor;
-      row = d.m_FpgaReg.usYStart * factor;
-      width = d.m_FpgaReg.usXSize * factor;
-      height = d.m_FpgaReg.usYSize * factor;
+      col = d.FpgaShadow().usXStart * factor;
+      row = d.FpgaShadow().usYStart * factor;
+      width = d.FpgaShadow().usXSize * factor;
+      height = d.FpgaShadow().usYSize * factor;
     }
     *fov = DeriveFieldOfView(col, row, width, height, mode, mode,
-                             d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum,
-                             (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0);
+                             d.FpgaShadow().wMultiFrameNum == 0 ? 1 : d.FpgaShadow().wMultiFrameNum,
+                             (d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) != 0);
     return RET_SUCCESS;
   }
 
-  int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
-    if (!AddressModeAllowed(d.m_Cap, w.colMode)) return RET_NOTSUPPORT;
+  int CheckFieldOfView(const Sensor& d, SensorWindow& w, uint16_t* frames) const override {
+    if (!AddressModeAllowed(d.Cap(), w.colMode)) return RET_NOTSUPPORT;
     if (w.colMode > 1) return RET_NOTSUPPORT;
     SensorWindow fitted = w;
     fitted.rowMode = w.colMode;
@@ -104,7 +104,7 @@ class Imx183 final : public FpgaTimedSonyGroup {
       fitted.colStart = fitted.rowStart = 0;
       fitted.width = kFullWidth;
       fitted.height = kFullHeight;
-    } else if (int ret = FitWindow(d.m_SensorGeometry, fitted); ret != RET_SUCCESS) {
+    } else if (int ret = FitWindow(d.Geometry(), fitted); ret != RET_SUCCESS) {
       return ret;
     }
     w = fitted;
@@ -115,7 +115,7 @@ class Imx183 final : public FpgaTimedSonyGroup {
     return RET_SUCCESS;
   }
 
-  int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
+  int SetFieldOfView(Sensor& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
     if (sizeChanged != nullptr) *sizeChanged = 0;
     if (w.colMode != w.rowMode || w.colMode < 0 || w.colMode > 1) return RET_NOTSUPPORT;
     if (!NewFpga(d) && (w.width != kFullWidth || w.height != kFullHeight)) return RET_NOTSUPPORT;
@@ -130,7 +130,7 @@ class Imx183 final : public FpgaTimedSonyGroup {
     }
     if (changed) {
       if (NewFirmware(d)) {
-        d.Device_EmptyFrameBuffer();
+        d.Host().Device_EmptyFrameBuffer();
       } else if (sizeChanged != nullptr) {
         *sizeChanged = 1;
       }
@@ -142,7 +142,7 @@ class Imx183 final : public FpgaTimedSonyGroup {
         {fpga::kXStart, w.colStart}, {fpga::kYStart, w.rowStart}, {fpga::kXSize, w.width}, {fpga::kYSize, w.height}};
     int ret = RET_SUCCESS;
     for (const auto& [reg, value] : window) {
-      ret = d.Fpga_WriteRelateRegValue(reg, static_cast<uint16_t>(value / factor), nullptr);
+      ret = d.Host().Fpga_WriteRelateRegValue(reg, static_cast<uint16_t>(value / factor), nullptr);
       if (ret != RET_SUCCESS && ret != RET_NOTSUPPORT) return ret;
     }
     return ret;
@@ -151,27 +151,27 @@ class Imx183 final : public FpgaTimedSonyGroup {
  protected:
   const SensorRegisterMap& Map() const override { return kMap; }
   Fields FieldsOf() const override { return Fields{kShr, kSvr, kPgc, kMdvrev, kShutterMode}; }
-  bool NewFirmware(const CDevice& d) const override {
-    if (d.m_nDeviceType == 123) return true;
-    return d.m_byFirmwareMajor > 20 || (d.m_byFirmwareMajor == 20 && d.m_byFirmwareMinor >= 20);
+  bool NewFirmware(const Sensor& d) const override {
+    if (d.DeviceType() == 123) return true;
+    return d.FirmwareMajor() > 20 || (d.FirmwareMajor() == 20 && d.FirmwareMinor() >= 20);
   }
-  uint32_t FrameLines(const CDevice&) const override { return kFrameLines; }
-  uint32_t LineClocks(const CDevice& d) const override {
+  uint32_t FrameLines(const Sensor&) const override { return kFrameLines; }
+  uint32_t LineClocks(const Sensor& d) const override {
     return kMap.Value(d, kMdsel1) == kBinned.mdsel[0] ? kBinnedLineClocks : kFullLineClocks;
   }
-  int WriteReadoutTiming(CDevice& d, uint8_t* changed) const override {
+  int WriteReadoutTiming(Sensor& d, uint8_t* changed) const override {
     const bool binned = kMap.Value(d, kMdsel1) == kBinned.mdsel[0];
-    if (int ret = d.Fpga_WriteRelateRegValue(kFpgaLineClocks, binned ? kBinnedLineClocks : kFullLineClocks, changed);
+    if (int ret = d.Host().Fpga_WriteRelateRegValue(kFpgaLineClocks, binned ? kBinnedLineClocks : kFullLineClocks, changed);
         ret != RET_SUCCESS) {
       return ret;
     }
-    return d.Fpga_WriteRelateRegValue(kFpgaReadoutMode, binned ? 3 : 0, changed);
+    return d.Host().Fpga_WriteRelateRegValue(kFpgaReadoutMode, binned ? 3 : 0, changed);
   }
 
  private:
-  static bool NewFpga(const CDevice& d) { return d.m_nDeviceType == 123 || d.m_byFpgaMajor >= 20; }
+  static bool NewFpga(const Sensor& d) { return d.DeviceType() == 123 || d.FpgaMajor() >= 20; }
 
-  static bool Binned(const CDevice& d) {
+  static bool Binned(const Sensor& d) {
     for (int i = 0; i < 4; ++i) {
       if (kMap.Value(d, kMdsel1 + i) != kBinned.mdsel[i]) return false;
     }
@@ -199,10 +199,10 @@ class Imx183 final : public FpgaTimedSonyGroup {
     return RET_SUCCESS;
   }
 
-  static int Read(CDevice& d) {
+  static int Read(Sensor& d) {
     const int ret = kMap.ReadAll(d);
     // The shutter register (read first) tells whether the global-reset shutter was on.
-    d.m_bGlobalResetShutter = kMap.Bit(d, kShutterMode, 0x01);
+    d.SetGlobalResetShutter(kMap.Bit(d, kShutterMode, 0x01));
     if (ret != RET_SUCCESS) return ret;
     kMap.Dump(d);
     return RET_SUCCESS;
@@ -214,7 +214,7 @@ const Imx183& Group() {
   return group;
 }
 
-void RunFollowUps(CDevice& d, unsigned& pending) { Group().RunFollowUps(d, pending); }
+void RunFollowUps(Sensor& d, unsigned& pending) { Group().RunFollowUps(d, pending); }
 
 }  // namespace
 

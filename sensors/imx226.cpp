@@ -6,8 +6,8 @@
 // global-reset shutter and strobe are shared with the IMX183 group
 // (fpga_timed_sony.h).
 #include "ZVCApi.h"
-#include "device/device.h"
 #include "sensors/fpga_timed_sony.h"
+#include "sensors/sensor.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/window_fit.h"
 #include "sensors/window_rules.h"
@@ -20,7 +20,7 @@ enum Field {
   kShr, kSvr, kSpl, kPgc, kDgain, kFreq, kMdvrev, kBlkLevel, kShutterMode, kMode05, kModeB6, kMode04, kFieldCount
 };
 
-void RunFollowUps(CDevice& device, unsigned& pending);
+void RunFollowUps(Sensor& sensor, unsigned& pending);
 
 constexpr unsigned kReadoutModeChanged = FpgaTimedSonyGroup::kReadoutModeChanged;
 constexpr unsigned kShutterModeChanged = FpgaTimedSonyGroup::kShutterModeChanged;
@@ -64,7 +64,7 @@ constexpr const Format& kDefaultFormat = kFormats[0];
 constexpr uint16_t kDefaultShr = 7;
 
 // The format register 0x04 selects; any value but 128 and 137 reads as the full format.
-const Format& FormatOf(const CDevice& d) {
+const Format& FormatOf(const Sensor& d) {
   const uint32_t mode04 = kMap.Value(d, kMode04);
   for (const Format& f : kFormats) {
     if (f.mode04 == mode04) return f;
@@ -82,22 +82,22 @@ const Format* FormatFor(const SensorWindow& w) {
 
 class Imx226 final : public FpgaTimedSonyGroup {
  public:
-  int Init(CDevice& d) const override {
-    d.m_SensorGeometry = SensorGeometry{0, 0, kDefaultFormat.width, kDefaultFormat.height, kDefaultFormat.width,
-                                        kDefaultFormat.height};
+  int Init(Sensor& d) const override {
+    d.SetGeometry(SensorGeometry{0, 0, kDefaultFormat.width, kDefaultFormat.height, kDefaultFormat.width,
+                                        kDefaultFormat.height});
     if (int ret = SetUp(d); ret != RET_SUCCESS) return ret;
     UpdateExposureTime(d);
     return RET_SUCCESS;
   }
 
-  int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
+  int Restore(Sensor& d) const override { return kMap.RestoreAll(d); }
 
-  int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
+  int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override {
     FillSensorFieldOfView(d, 0, 0, kDefaultFormat.width, kDefaultFormat.height, fov);
     return RET_SUCCESS;
   }
 
-  int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
+  int CheckFieldOfView(const Sensor& d, SensorWindow& w, uint16_t* frames) const override {
     if (w.colMode != w.rowMode) return RET_PARAMERROR;
     if (w.colStart != 0 || w.rowStart != 0) return RET_NOTSUPPORT;
     if (w.colMode == 1) {
@@ -115,7 +115,7 @@ class Imx226 final : public FpgaTimedSonyGroup {
   }
 
   // The starts are not programmed: every format starts at 0, 0.
-  int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
+  int SetFieldOfView(Sensor& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
     if (sizeChanged != nullptr) *sizeChanged = 0;
     const Format* format = FormatFor(w);
     if (format == nullptr) return RET_NOTSUPPORT;
@@ -128,17 +128,17 @@ class Imx226 final : public FpgaTimedSonyGroup {
       if (int ret = kMap.WriteField(d, kMode04, format->mode04, &written); ret != RET_SUCCESS) return ret;
     }
     if (sizeChanged != nullptr) *sizeChanged = written;
-    if (NewFirmware(d)) d.Device_EmptyFrameBuffer();
+    if (NewFirmware(d)) d.Host().Device_EmptyFrameBuffer();
     return RET_SUCCESS;
   }
 
  protected:
   const SensorRegisterMap& Map() const override { return kMap; }
   Fields FieldsOf() const override { return Fields{kShr, kSvr, kPgc, kMdvrev, kShutterMode}; }
-  bool NewFirmware(const CDevice& d) const override { return d.m_nDeviceType == 122 || d.m_byFirmwareMajor >= 20; }
-  uint32_t FrameLines(const CDevice& d) const override { return FormatOf(d).frameLines; }
-  uint32_t LineClocks(const CDevice& d) const override { return FormatOf(d).lineClocks; }
-  int WriteReadoutTiming(CDevice& d, uint8_t* changed) const override {
+  bool NewFirmware(const Sensor& d) const override { return d.DeviceType() == 122 || d.FirmwareMajor() >= 20; }
+  uint32_t FrameLines(const Sensor& d) const override { return FormatOf(d).frameLines; }
+  uint32_t LineClocks(const Sensor& d) const override { return FormatOf(d).lineClocks; }
+  int WriteReadoutTiming(Sensor& d, uint8_t* changed) const override {
     const Format& f = FormatOf(d);
     const int32_t divisor = AddressModeDivisor(f.binning);
     const std::pair<uint8_t, uint32_t> writes[] = {{fpga::kXSize, static_cast<uint32_t>(f.width / divisor)},
@@ -146,7 +146,7 @@ class Imx226 final : public FpgaTimedSonyGroup {
                                                    {kFpgaLineClocks, f.lineClocks},
                                                    {kFpgaReadoutMode, f.fpgaMode}};
     for (const auto& [reg, value] : writes) {
-      if (int ret = d.Fpga_WriteRelateRegValue(reg, static_cast<uint16_t>(value), changed); ret != RET_SUCCESS) {
+      if (int ret = d.Host().Fpga_WriteRelateRegValue(reg, static_cast<uint16_t>(value), changed); ret != RET_SUCCESS) {
         return ret;
       }
     }
@@ -156,13 +156,13 @@ class Imx226 final : public FpgaTimedSonyGroup {
  private:
   // The defaults go to the sensor whatever the shutter register's read gave;
   // that read's result is the answer.
-  static int SetUp(CDevice& d) {
-    d.m_SensorReg.field.fill(0);
-    d.m_SensorReg.field[kShr] = kDefaultShr;
-    d.m_SensorReg.field[kMode05] = kDefaultFormat.mode05;
-    d.m_SensorReg.field[kModeB6] = kDefaultFormat.modeB6;
+  static int SetUp(Sensor& d) {
+    d.Registers().field.fill(0);
+    d.Registers().field[kShr] = kDefaultShr;
+    d.Registers().field[kMode05] = kDefaultFormat.mode05;
+    d.Registers().field[kModeB6] = kDefaultFormat.modeB6;
     const int ret = kMap.ReadField(d, kShutterMode);
-    d.m_bGlobalResetShutter = kMap.Bit(d, kShutterMode, 0x01);
+    d.SetGlobalResetShutter(kMap.Bit(d, kShutterMode, 0x01));
     kMap.RestoreAll(d);
     kMap.Dump(d);
     return ret;
@@ -174,7 +174,7 @@ const Imx226& Group() {
   return group;
 }
 
-void RunFollowUps(CDevice& d, unsigned& pending) { Group().RunFollowUps(d, pending); }
+void RunFollowUps(Sensor& d, unsigned& pending) { Group().RunFollowUps(d, pending); }
 
 }  // namespace
 

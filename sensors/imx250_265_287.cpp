@@ -5,14 +5,14 @@
 // and the window alignment.
 #include <algorithm>
 
-#include "device/device.h"
+#include "sensors/sensor.h"
 #include "sensors/sony_frame_split.h"
 
 namespace zvc {
 
 namespace {
 
-void RunFollowUps(CDevice& device, unsigned& pending);
+void RunFollowUps(Sensor& sensor, unsigned& pending);
 
 // The 24-bit quantities compare their third register whole and store it
 // with bits 0-3 only (the field's last flag; the one before is read-only).
@@ -93,11 +93,11 @@ const SonySplitModel& ModelOfType(int deviceType) {
   }
 }
 
-void RunFollowUps(CDevice& d, unsigned& pending) { RunSonySplitFollowUps(d, pending, ModelOfType(d.m_nDeviceType)); }
+void RunFollowUps(Sensor& d, unsigned& pending) { RunSonySplitFollowUps(d, pending, ModelOfType(d.DeviceType())); }
 
 class Imx250Family final : public SonyFrameSplitGroup {
  protected:
-  const SonySplitModel& ModelOf(const CDevice& d) const override { return ModelOfType(d.m_nDeviceType); }
+  const SonySplitModel& ModelOf(const Sensor& d) const override { return ModelOfType(d.DeviceType()); }
 };
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include <algorithm>
 
 #include "ZVCApi.h"
-#include "device/device.h"
-#include "sensors/sensor_group.h"
 #include "sensors/exposure_lines.h"
+#include "sensors/sensor.h"
+#include "sensors/sensor_group.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/window_fit.h"
 #include "sensors/window_rules.h"
@@ -27,7 +27,7 @@ enum FollowUp : unsigned {
   kExposureChanged = 1u << 1  // the exposure the registers give
 };
 
-void RunFollowUps(CDevice& device, unsigned& pending);
+void RunFollowUps(Sensor& sensor, unsigned& pending);
 
 constexpr SensorRegisterField kFields[kFieldCount] = {
     {"HMAX", 0x21C, 2, 0xFF, false, 0},
@@ -57,23 +57,23 @@ constexpr uint32_t kFrameOverWindow = 13;  // lines a frame needs beyond the win
 constexpr uint8_t kReverseFlip = 0x01, kReverseMirror = 0x02;
 constexpr int32_t kGainMax = 210;
 
-uint32_t Get(const CDevice& d, Field f) { return kMap.Value(d, f); }
+uint32_t Get(const Sensor& d, Field f) { return kMap.Value(d, f); }
 
-double LineMs(const CDevice& d) { return Get(d, kHmax) * static_cast<double>(d.m_Cap.m_fClkPeriodMs); }
+double LineMs(const Sensor& d) { return Get(d, kHmax) * static_cast<double>(d.Cap().m_fClkPeriodMs); }
 
 // VMAX - SHS - 1; registers that do not form an exposure (SHS past the frame) give 0.
-uint32_t LinesFromRegisters(const CDevice& d) {
+uint32_t LinesFromRegisters(const Sensor& d) {
   const int64_t lines = int64_t{Get(d, kVmax) & kLineBits} - (Get(d, kShs) & kLineBits) - 1;
   return lines < 0 ? 0 : static_cast<uint32_t>(lines);
 }
 
-void UpdateInitExposure(CDevice& d) { d.m_fInitExposureMs = static_cast<float>(LineMs(d) * LinesFromRegisters(d)); }
+void UpdateInitExposure(Sensor& d) { d.SetInitExposureMs(static_cast<float>(LineMs(d) * LinesFromRegisters(d))); }
 
 // The frame of a short exposure is the window's minimum frame; a longer
 // exposure stretches it to its lines + 2 with the shutter on line 1.
-int ProgramExposureLines(CDevice& d, uint32_t lines) {
+int ProgramExposureLines(Sensor& d, uint32_t lines) {
   lines = std::clamp<uint32_t>(lines, 1, kMaxLines);
-  d.m_fExposureMs = static_cast<float>(LineMs(d) * lines);
+  d.SetExposureMs(static_cast<float>(LineMs(d) * lines));
   const uint32_t minFrame = (Get(d, kRoiWv1) & kWindowBits) + (Get(d, kWinwvOb) & kObRowBits) + kFrameOverWindow;
   const bool stretched = lines > minFrame - 2;
   const uint32_t vmax = stretched ? lines + 2 : minFrame;
@@ -83,7 +83,7 @@ int ProgramExposureLines(CDevice& d, uint32_t lines) {
   return kMap.WriteField(d, kShs, shs);
 }
 
-void RunFollowUps(CDevice& d, unsigned& pending) {
+void RunFollowUps(Sensor& d, unsigned& pending) {
   if (pending & kHeightChanged) {
     pending &= ~kHeightChanged;
     ProgramExposureLines(d, LinesFromRegisters(d));  // the same lines in the new frame
@@ -95,46 +95,46 @@ void RunFollowUps(CDevice& d, unsigned& pending) {
 
 class Imx290 final : public SensorGroup {
  public:
-  int Init(CDevice& d) const override {
-    d.m_SensorGeometry = kGeometry;
+  int Init(Sensor& d) const override {
+    d.SetGeometry(kGeometry);
     if (int ret = kMap.ReadAll(d); ret != RET_SUCCESS) return ret;
     kMap.Dump(d);
     UpdateInitExposure(d);
     return RET_SUCCESS;
   }
 
-  int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
+  int Restore(Sensor& d) const override { return kMap.RestoreAll(d); }
 
-  float ExposureLinesToTime(const CDevice& d, uint32_t lines) const override {
+  float ExposureLinesToTime(const Sensor& d, uint32_t lines) const override {
     return static_cast<float>(lines * LineMs(d));
   }
-  uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override {
+  uint32_t ExposureTimeToLines(const Sensor& d, float ms) const override {
     return LinesOfTime(ms, LineMs(d), 1).value_or(1);
   }
-  int ExposureLinesGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
+  int ExposureLinesGetRange(const Sensor&, int32_t* min, int32_t* max) const override {
     return ReportRange<int32_t>(min, max, 1, kMaxLines);
   }
-  int ExposureLinesGet(const CDevice& d, int32_t* lines) const override { return Report(lines, LinesFromRegisters(d)); }
-  int SetExposureLines(CDevice& d, uint32_t lines) const override { return ProgramExposureLines(d, lines); }
-  int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override {
+  int ExposureLinesGet(const Sensor& d, int32_t* lines) const override { return Report(lines, LinesFromRegisters(d)); }
+  int SetExposureLines(Sensor& d, uint32_t lines) const override { return ProgramExposureLines(d, lines); }
+  int ExposureTimeGetRange(const Sensor& d, float* min, float* max) const override {
     return ReportRange(min, max, static_cast<float>(LineMs(d)), static_cast<float>(LineMs(d) * kMaxLines));
   }
-  int ExposureTimeGet(const CDevice& d, float* ms) const override { return Report(ms, d.m_fInitExposureMs); }
+  int ExposureTimeGet(const Sensor& d, float* ms) const override { return Report(ms, d.InitExposureMs()); }
   // A negative time is the shortest exposure (not the longest); one too
   // long for any count is refused.
-  int ExposureTimeSet(CDevice& d, float ms) const override {
+  int ExposureTimeSet(Sensor& d, float ms) const override {
     const std::optional<uint32_t> lines = LinesOfTime(ms, LineMs(d), 1);
     return lines ? ProgramExposureLines(d, *lines) : RET_PARAMERROR;
   }
 
-  int FlipWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReverse, kReverseFlip, on); }
-  int FlipRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReverse, kReverseFlip)); }
-  int MirrorWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReverse, kReverseMirror, on); }
-  int MirrorRead(const CDevice& d, int32_t* on) const override {
+  int FlipWrite(Sensor& d, bool on) const override { return kMap.WriteBits(d, kReverse, kReverseFlip, on); }
+  int FlipRead(const Sensor& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReverse, kReverseFlip)); }
+  int MirrorWrite(Sensor& d, bool on) const override { return kMap.WriteBits(d, kReverse, kReverseMirror, on); }
+  int MirrorRead(const Sensor& d, int32_t* on) const override {
     return Report(on, kMap.Bit(d, kReverse, kReverseMirror));
   }
 
-  int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
+  int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override {
     FillSensorFieldOfView(d, static_cast<int32_t>(Get(d, kRoiPh1) & kWindowBits),
                           static_cast<int32_t>(Get(d, kRoiPv1) & kWindowBits),
                           static_cast<int32_t>(Get(d, kRoiWh1) & kWindowBits),
@@ -142,20 +142,20 @@ class Imx290 final : public SensorGroup {
     return RET_SUCCESS;
   }
 
-  int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
+  int CheckFieldOfView(const Sensor& d, SensorWindow& w, uint16_t* frames) const override {
     if (const int ret = FullResolutionOnly(w.colMode, w.rowMode); ret != RET_SUCCESS) return ret;
     w.colStart = AlignUp(w.colStart, 4);
     w.width = AlignUp(w.width, 4);
     w.rowStart = AlignUp(w.rowStart, 4);
     w.height = AlignUp(w.height, 4);
-    ClampToGeometry(d.m_SensorGeometry, w);
+    ClampToGeometry(d.Geometry(), w);
     if (frames != nullptr) *frames = LimitFramesOfSize(d, *frames, w.width, w.height);
     return RET_SUCCESS;
   }
 
   // Each value takes the low 11 bits of its registers; the bits above keep
   // what the sensor had.
-  int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
+  int SetFieldOfView(Sensor& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
     if (sizeChanged != nullptr) *sizeChanged = 0;
     auto window = [&](Field f, int32_t value) {
       return (Get(d, f) & ~kWindowBits) | (static_cast<uint32_t>(value) & kWindowBits);
@@ -167,15 +167,15 @@ class Imx290 final : public SensorGroup {
     return kMap.WriteField(d, kRoiWv1, window(kRoiWv1, w.height), sizeChanged);
   }
 
-  int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
+  int GainGetRange(const Sensor&, int32_t* min, int32_t* max) const override {
     return ReportRange(min, max, 0, kGainMax);
   }
   // Above the range the gain is the largest; a negative value is no gain.
-  int GainSet(CDevice& d, GainColour, int32_t gain) const override {
+  int GainSet(Sensor& d, GainColour, int32_t gain) const override {
     if (gain < 0) return RET_PARAMERROR;
     return kMap.WriteField(d, kGain, static_cast<uint32_t>(std::min(gain, kGainMax)));
   }
-  int GainGet(const CDevice& d, GainColour, int32_t* gain) const override { return Report(gain, Get(d, kGain)); }
+  int GainGet(const Sensor& d, GainColour, int32_t* gain) const override { return Report(gain, Get(d, kGain)); }
 };
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <cstddef>
 
 #include "ZVCApi.h"
-#include "device/device.h"
 #include "sensors/exposure_lines.h"
+#include "sensors/sensor.h"
 #include "sensors/sensor_group.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/window_fit.h"
@@ -52,9 +52,9 @@ struct IsgModel {
   WindowSteps steps;
 };
 
-void Isg1307FollowUps(CDevice& d, unsigned& pending);
-void Isg4006aFollowUps(CDevice& d, unsigned& pending);
-void Isg4006FollowUps(CDevice& d, unsigned& pending);
+void Isg1307FollowUps(Sensor& d, unsigned& pending);
+void Isg4006aFollowUps(Sensor& d, unsigned& pending);
+void Isg4006FollowUps(Sensor& d, unsigned& pending);
 
 // ---- ISG1307
 enum Isg1307Field : uint8_t { k1307Exp0 = kPga + 1, k1307Flip = k1307Exp0 + 3, k1307Mode, k1307Count };
@@ -109,34 +109,34 @@ constexpr IsgModel kIsg4006{"ISG4006", kIsg4006Map, k4006Exp0, 4, k4006Flip, fal
 
 constexpr uint16_t kStrobeOffBits = 0x0300, kStrobeInvertBit = 0x4000;  // FPGA I/O mode
 
-uint32_t Cached(const IsgModel& m, const CDevice& d, int field) { return m.map.Value(d, field); }
+uint32_t Cached(const IsgModel& m, const Sensor& d, int field) { return m.map.Value(d, field); }
 
-uint32_t ExposureLines(const IsgModel& m, const CDevice& d) {
+uint32_t ExposureLines(const IsgModel& m, const Sensor& d) {
   uint32_t lines = 0;
   for (int i = 0; i < m.expBytes; ++i) lines |= Cached(m, d, m.expFirst + i) << (8 * i);
   return lines & m.expMask;
 }
 
 // A 12- or 13-bit row value kept in an LSB and an MSB register.
-uint16_t RowValue(const IsgModel& m, const CDevice& d, int lsb) {
+uint16_t RowValue(const IsgModel& m, const Sensor& d, int lsb) {
   return static_cast<uint16_t>((Cached(m, d, lsb) | Cached(m, d, lsb + 1) << 8) & ((1u << m.rowBits) - 1));
 }
 
-double LineMs(const IsgModel& m, const CDevice& d) {
+double LineMs(const IsgModel& m, const Sensor& d) {
   if (m.lineTimeFromPixelClock) {
-    const double mhz = d.m_Cap.m_fPixClkMHz;
+    const double mhz = d.Cap().m_fPixClkMHz;
     return mhz > 0.0 ? 321.0 / (mhz / 10.0) / 1000.0 : 0.0;
   }
-  return 2580.0 * d.m_Cap.m_fClkPeriodMs;
+  return 2580.0 * d.Cap().m_fClkPeriodMs;
 }
 
-void RunFollowUps(const IsgModel& m, CDevice& d, unsigned& pending) {
-  if (pending & kExposureChanged) d.m_fInitExposureMs = static_cast<float>(LineMs(m, d) * ExposureLines(m, d));
+void RunFollowUps(const IsgModel& m, Sensor& d, unsigned& pending) {
+  if (pending & kExposureChanged) d.SetInitExposureMs(static_cast<float>(LineMs(m, d) * ExposureLines(m, d)));
   pending = 0;
 }
-void Isg1307FollowUps(CDevice& d, unsigned& pending) { RunFollowUps(kIsg1307, d, pending); }
-void Isg4006aFollowUps(CDevice& d, unsigned& pending) { RunFollowUps(kIsg4006a, d, pending); }
-void Isg4006FollowUps(CDevice& d, unsigned& pending) { RunFollowUps(kIsg4006, d, pending); }
+void Isg1307FollowUps(Sensor& d, unsigned& pending) { RunFollowUps(kIsg1307, d, pending); }
+void Isg4006aFollowUps(Sensor& d, unsigned& pending) { RunFollowUps(kIsg4006a, d, pending); }
+void Isg4006FollowUps(Sensor& d, unsigned& pending) { RunFollowUps(kIsg4006, d, pending); }
 
 int32_t Align(int32_t value, int32_t step) { return step < 0 ? AlignDown(value, -step) : AlignUp(value, step); }
 
@@ -144,36 +144,36 @@ class Isg final : public SensorGroup {
  public:
   explicit Isg(const IsgModel& model) : m(model) {}
 
-  int Init(CDevice& d) const override {
-    d.LogPrint(3, "ZVCAPI::++%s_Init.", m.name);
-    d.m_SensorGeometry = m.geometry;
+  int Init(Sensor& d) const override {
+    d.Log().Print(3, "ZVCAPI::++%s_Init.", m.name);
+    d.SetGeometry(m.geometry);
     if (int ret = m.map.ReadAll(d); ret != RET_SUCCESS) {
-      d.LogPrint(3, "ZVCAPI::--%s_Init %s_Sensor_RdRelatedRegValue Fail!", m.name, m.name);
+      d.Log().Print(3, "ZVCAPI::--%s_Init %s_Sensor_RdRelatedRegValue Fail!", m.name, m.name);
       return ret;
     }
     m.map.Dump(d);
-    d.m_fInitExposureMs = static_cast<float>(LineMs(m, d) * ExposureLines(m, d));
+    d.SetInitExposureMs(static_cast<float>(LineMs(m, d) * ExposureLines(m, d)));
     if (m.unflipAtInit) FlipWrite(d, false);  // its answer does not decide
-    d.LogPrint(3, "ZVCAPI::--%s_Init Success.", m.name);
+    d.Log().Print(3, "ZVCAPI::--%s_Init Success.", m.name);
     return RET_SUCCESS;
   }
 
-  int Restore(CDevice& d) const override { return m.map.RestoreAll(d); }
+  int Restore(Sensor& d) const override { return m.map.RestoreAll(d); }
 
   // ---- exposure
-  float ExposureLinesToTime(const CDevice& d, uint32_t lines) const override {
+  float ExposureLinesToTime(const Sensor& d, uint32_t lines) const override {
     return static_cast<float>(LineMs(m, d) * lines);
   }
-  uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override { return TimeToLines(d, ms); }
-  int ExposureLinesGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
+  uint32_t ExposureTimeToLines(const Sensor& d, float ms) const override { return TimeToLines(d, ms); }
+  int ExposureLinesGetRange(const Sensor&, int32_t* min, int32_t* max) const override {
     return ReportRange<int32_t>(min, max, 1, static_cast<int32_t>(m.maxLines));
   }
-  int ExposureLinesGet(const CDevice& d, int32_t* lines) const override {
+  int ExposureLinesGet(const Sensor& d, int32_t* lines) const override {
     return Report(lines, static_cast<int32_t>(ExposureLines(m, d)));
   }
-  int SetExposureLines(CDevice& d, uint32_t lines) const override {
+  int SetExposureLines(Sensor& d, uint32_t lines) const override {
     lines = std::clamp<uint32_t>(lines, 1, m.maxLines);
-    d.m_fExposureMs = static_cast<float>(LineMs(m, d) * lines);
+    d.SetExposureMs(static_cast<float>(LineMs(m, d) * lines));
     SensorWriteBatch batch(d, m.map);
     for (int i = 0; i < m.expBytes; ++i) {
       uint32_t byte = (lines >> (8 * i)) & 0xFF;
@@ -183,68 +183,68 @@ class Isg final : public SensorGroup {
     }
     return RET_SUCCESS;
   }
-  int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override {
+  int ExposureTimeGetRange(const Sensor& d, float* min, float* max) const override {
     return ReportRange(min, max, static_cast<float>(LineMs(m, d)), static_cast<float>(LineMs(m, d) * m.timeRangeLines));
   }
-  int ExposureTimeGet(const CDevice& d, float* ms) const override {
-    return Report(ms, d.m_fInitExposureMs);
+  int ExposureTimeGet(const Sensor& d, float* ms) const override {
+    return Report(ms, d.InitExposureMs());
   }
-  int ExposureTimeSet(CDevice& d, float ms) const override {
+  int ExposureTimeSet(Sensor& d, float ms) const override {
     // A negative time is the shortest exposure (TimeToLines), never the longest.
     if (!UsableExposureMs(ms)) return RET_PARAMERROR;
     return SetExposureLines(d, TimeToLines(d, ms));
   }
 
   // ---- strobe (FPGA I/O mode), flip
-  int FlashEnableSet(CDevice& d, bool on) const override {
+  int FlashEnableSet(Sensor& d, bool on) const override {
     if (!m.strobeInIoMode) return RET_NOTSUPPORT;
-    return d.Fpga_UpdateRelateRegBits(fpga::kIoMode, kStrobeOffBits, on ? 0 : kStrobeOffBits);
+    return d.Host().Fpga_UpdateRelateRegBits(fpga::kIoMode, kStrobeOffBits, on ? 0 : kStrobeOffBits);
   }
-  int FlashEnableGet(const CDevice& d, bool* on) const override {
+  int FlashEnableGet(const Sensor& d, bool* on) const override {
     if (!m.strobeInIoMode) return RET_NOTSUPPORT;
-    return Report(on, (d.m_FpgaReg.IoMode & kStrobeOffBits) == 0);
+    return Report(on, (d.FpgaShadow().IoMode & kStrobeOffBits) == 0);
   }
-  int FlashInvertSet(CDevice& d, bool on) const override {
+  int FlashInvertSet(Sensor& d, bool on) const override {
     if (!m.strobeInIoMode) return RET_NOTSUPPORT;
-    return d.Fpga_UpdateRelateRegBits(fpga::kIoMode, kStrobeInvertBit, on ? kStrobeInvertBit : 0);
+    return d.Host().Fpga_UpdateRelateRegBits(fpga::kIoMode, kStrobeInvertBit, on ? kStrobeInvertBit : 0);
   }
-  int FlashInvertGet(const CDevice& d, bool* on) const override {
+  int FlashInvertGet(const Sensor& d, bool* on) const override {
     if (!m.strobeInIoMode) return RET_NOTSUPPORT;
-    return Report(on, (d.m_FpgaReg.IoMode & kStrobeInvertBit) != 0);
+    return Report(on, (d.FpgaShadow().IoMode & kStrobeInvertBit) != 0);
   }
-  int FlipWrite(CDevice& d, bool on) const override {
+  int FlipWrite(Sensor& d, bool on) const override {
     const uint32_t value = Cached(m, d, m.flip);
     const bool setBit = on != m.flipWhenClear;
     return m.map.WriteField(d, m.flip, setBit ? value | m.flipBit : value & ~uint32_t{m.flipBit});
   }
-  int FlipRead(const CDevice& d, int32_t* on) const override {
+  int FlipRead(const Sensor& d, int32_t* on) const override {
     return Report(on, ((Cached(m, d, m.flip) & m.flipBit) != 0) != m.flipWhenClear);
   }
-  int MirrorRead(const CDevice&, int32_t* on) const override {
+  int MirrorRead(const Sensor&, int32_t* on) const override {
     if (!m.mirrorReadsOff) return RET_NOTSUPPORT;
     return Report(on, 0);
   }
 
   // ---- window: rows in the sensor, columns in the FPGA (or the whole width)
-  int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
-    const int32_t colStart = m.columnsInFpga ? d.m_FpgaReg.usXStart : d.m_SensorGeometry.colOffset;
-    const int32_t width = m.columnsInFpga ? d.m_FpgaReg.usXSize : d.m_SensorGeometry.maxWidth;
+  int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override {
+    const int32_t colStart = m.columnsInFpga ? d.FpgaShadow().usXStart : d.Geometry().colOffset;
+    const int32_t width = m.columnsInFpga ? d.FpgaShadow().usXSize : d.Geometry().maxWidth;
     FillSensorFieldOfView(d, colStart, RowValue(m, d, kStartLsb), width, RowValue(m, d, kLinesLsb), fov);
     return RET_SUCCESS;
   }
 
-  int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
+  int CheckFieldOfView(const Sensor& d, SensorWindow& w, uint16_t* frames) const override {
     if (const int ret = FullResolutionOnly(w.colMode, w.rowMode); ret != RET_SUCCESS) return ret;
     w.colStart = Align(w.colStart, m.steps.colStart);
     w.width = Align(w.width, m.steps.width);
     w.rowStart = Align(w.rowStart, m.steps.rowStart);
     w.height = Align(w.height, m.steps.height);
-    ClampToGeometry(d.m_SensorGeometry, w);
+    ClampToGeometry(d.Geometry(), w);
     if (frames != nullptr) *frames = LimitFramesOfSize(d, *frames, w.width, w.height);
     return RET_SUCCESS;
   }
 
-  int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
+  int SetFieldOfView(Sensor& d, const SensorWindow& w, uint8_t* sizeChanged) const override {
     if (sizeChanged != nullptr) *sizeChanged = 0;
     const int32_t rowMask = (1 << m.rowBits) - 1;
     for (int32_t v : {w.rowStart, w.height}) {
@@ -261,36 +261,36 @@ class Isg final : public SensorGroup {
       if (int ret = WriteRowValue(d, kLinesLsb, w.height); ret != RET_SUCCESS) return ret;
     }
     if (!m.columnsInFpga) return RET_SUCCESS;
-    if (int ret = d.Fpga_WriteRelateRegValue(fpga::kXStart, static_cast<uint16_t>(w.colStart), nullptr);
+    if (int ret = d.Host().Fpga_WriteRelateRegValue(fpga::kXStart, static_cast<uint16_t>(w.colStart), nullptr);
         ret != RET_SUCCESS) {
       return ret;
     }
-    return d.Fpga_WriteRelateRegValue(fpga::kXSize, static_cast<uint16_t>(w.width), nullptr);
+    return d.Host().Fpga_WriteRelateRegValue(fpga::kXSize, static_cast<uint16_t>(w.width), nullptr);
   }
 
   // ---- gain: one field of the PGA register for every colour
-  int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
+  int GainGetRange(const Sensor&, int32_t* min, int32_t* max) const override {
     return ReportRange<int32_t>(min, max, 0, m.gainMax);
   }
-  int GainSet(CDevice& d, GainColour, int32_t gain) const override {
+  int GainSet(Sensor& d, GainColour, int32_t gain) const override {
     if (gain < 0) return RET_PARAMERROR;  // no gain is below the range's 0
     const uint32_t value = static_cast<uint32_t>(std::min<int32_t>(gain, m.gainMax)) << m.gainShift;
     return m.map.WriteField(d, kPga, (Cached(m, d, kPga) & ~uint32_t{m.gainBits}) | value);
   }
-  int GainGet(const CDevice& d, GainColour, int32_t* gain) const override {
+  int GainGet(const Sensor& d, GainColour, int32_t* gain) const override {
     return Report(gain, static_cast<int32_t>((Cached(m, d, kPga) & m.gainReadMask) >> m.gainShift));
   }
 
  private:
   // A time in lines, rounded and limited; the shortest for a time below zero
   // or without a line time.
-  uint32_t TimeToLines(const CDevice& d, float ms) const {
+  uint32_t TimeToLines(const Sensor& d, float ms) const {
     const double line = LineMs(m, d);
     return RoundedLines(line > 0 ? ms / line : 0, 1, m.maxLines);
   }
 
   // The value replaces the row bits of the cached pair; LSB first.
-  int WriteRowValue(CDevice& d, int lsb, int32_t value) const {
+  int WriteRowValue(Sensor& d, int lsb, int32_t value) const {
     const uint32_t mask = (1u << m.rowBits) - 1;
     const uint32_t cached = Cached(m, d, lsb) | Cached(m, d, lsb + 1) << 8;
     const uint32_t pair = (cached & ~mask) | (static_cast<uint32_t>(value) & mask);

@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "ZVCApi.h"
-#include "device/device.h"
 #include "sensors/line_scan_registers.h"
+#include "sensors/sensor.h"
 #include "sensors/window_rules.h"
 
 namespace zvc {
@@ -38,49 +38,49 @@ LineScanType TypeOf(int deviceType) {
 // Register 3 holds the gain inverted; a gain above the range is the highest.
 uint16_t InvertedGain(int32_t gain) { return static_cast<uint16_t>(gain >= 256 ? 0 : 255 - gain); }
 
-bool SegmentInUse(const CDevice& d, int segment) { return segment >= 0 && segment < SegmentCount(d); }
+bool SegmentInUse(const Sensor& d, int segment) { return segment >= 0 && segment < SegmentCount(d); }
 
-double ClockMs(const CDevice& d) { return d.m_Cap.m_fClkPeriodMs; }
+double ClockMs(const Sensor& d) { return d.Cap().m_fClkPeriodMs; }
 
 }  // namespace
 
 // ---- registers
 
-int LineScanGroup::WriteRegister(CDevice& d, uint8_t address, uint16_t value) const {
+int LineScanGroup::WriteRegister(Sensor& d, uint8_t address, uint16_t value) const {
   const int field = FieldOfAddress(address);
   if (field < 0) return RET_NOTSUPPORT;
   const bool global = field >= kReg112Field;
   RegisterScope sensor(d.Locks());
-  uint32_t& cached = d.m_SensorReg.field[static_cast<size_t>(field)];
+  uint32_t& cached = d.Registers().field[static_cast<size_t>(field)];
   const bool unchanged = RegisterOf(address) == 9 ? (value & 0xFF) == cached : value == cached;
   if (unchanged) return RET_SUCCESS;
-  if (int ret = d.VendorCmd_WrSensor(address, value); ret != RET_SUCCESS) return ret;
+  if (int ret = d.Host().VendorCmd_WrSensor(address, value); ret != RET_SUCCESS) return ret;
   cached = global ? value : value & 0xFFu;
-  if (field == kReg112Field) d.m_fInitExposureMs = static_cast<float>(value * ClockMs(d));
+  if (field == kReg112Field) d.SetInitExposureMs(static_cast<float>(value * ClockMs(d)));
   if (!global && SegmentInUse(d, SegmentOf(address))) Latch(d, SegmentOf(address));
   return RET_SUCCESS;
 }
 
-void LineScanGroup::Latch(CDevice& d, int segment) const {
+void LineScanGroup::Latch(Sensor& d, int segment) const {
   // Not kept in the cache: the latch bit is a command.
-  d.VendorCmd_WrSensor(Address(segment, 1), static_cast<uint16_t>(Cached(d, segment, 1) | 1));
+  d.Host().VendorCmd_WrSensor(Address(segment, 1), static_cast<uint16_t>(Cached(d, segment, 1) | 1));
 }
 
-int LineScanGroup::Rewrite(CDevice& d) const {
+int LineScanGroup::Rewrite(Sensor& d) const {
   RegisterScope sensor(d.Locks());
   for (int segment = 0; segment < SegmentCount(d); ++segment) {
     for (int r = 1; r <= kSegmentRegisters; ++r) {
-      if (int ret = d.VendorCmd_WrSensorX(Address(segment, r), static_cast<uint16_t>(Cached(d, segment, r)));
+      if (int ret = d.Host().VendorCmd_WrSensorX(Address(segment, r), static_cast<uint16_t>(Cached(d, segment, r)));
           ret != RET_SUCCESS) {
         return ret;
       }
       Latch(d, segment);
     }
   }
-  d.m_SensorReg.field[kReg114Field] &= ~uint32_t{kSearchBit};
+  d.Registers().field[kReg114Field] &= ~uint32_t{kSearchBit};
   for (int field : {kReg112Field, kReg113Field, kReg114Field}) {
-    const uint16_t value = static_cast<uint16_t>(d.m_SensorReg.field[static_cast<size_t>(field)]);
-    if (int ret = d.VendorCmd_WrSensorX(static_cast<uint16_t>(kReg112 + field - kReg112Field), value);
+    const uint16_t value = static_cast<uint16_t>(d.Registers().field[static_cast<size_t>(field)]);
+    if (int ret = d.Host().VendorCmd_WrSensorX(static_cast<uint16_t>(kReg112 + field - kReg112Field), value);
         ret != RET_SUCCESS) {
       return ret;
     }
@@ -88,77 +88,77 @@ int LineScanGroup::Rewrite(CDevice& d) const {
   return RET_SUCCESS;
 }
 
-int LineScanGroup::ReadRegisters(CDevice& d) const {
-  d.LogPrint(3, "ZVCAPI::++%s_Sensor_RdRelatedRegValue", m_model.name);
-  d.m_SensorReg.field.fill(0);
+int LineScanGroup::ReadRegisters(Sensor& d) const {
+  d.Log().Print(3, "ZVCAPI::++%s_Sensor_RdRelatedRegValue", m_model.name);
+  d.Registers().field.fill(0);
   for (int segment = 0; segment < SegmentCount(d); ++segment) {
     for (int r = 1; r <= kSegmentRegisters; ++r) {
       uint16_t value = 0;
-      if (int ret = d.VendorCmd_RdSensor(Address(segment, r), &value); ret != RET_SUCCESS) return ret;
-      d.m_SensorReg.field[static_cast<size_t>(FieldOf(segment, r))] = value & 0xFFu;
+      if (int ret = d.Host().VendorCmd_RdSensor(Address(segment, r), &value); ret != RET_SUCCESS) return ret;
+      d.Registers().field[static_cast<size_t>(FieldOf(segment, r))] = value & 0xFFu;
     }
   }
   for (int field : {kReg112Field, kReg113Field, kReg114Field}) {
     uint16_t value = 0;
-    if (int ret = d.VendorCmd_RdSensor(static_cast<uint8_t>(kReg112 + field - kReg112Field), &value);
+    if (int ret = d.Host().VendorCmd_RdSensor(static_cast<uint8_t>(kReg112 + field - kReg112Field), &value);
         ret != RET_SUCCESS) {
       return ret;
     }
-    d.m_SensorReg.field[static_cast<size_t>(field)] = value;
+    d.Registers().field[static_cast<size_t>(field)] = value;
   }
-  d.LogPrint(3, "ZVCAPI::--%s_Sensor_RdRelatedRegValue", m_model.name);
+  d.Log().Print(3, "ZVCAPI::--%s_Sensor_RdRelatedRegValue", m_model.name);
   return RET_SUCCESS;
 }
 
-int LineScanGroup::Init(CDevice& d) const {
-  d.LogPrint(3, "ZVCAPI::++%s_Init", m_model.name);
-  const LineScanType type = TypeOf(d.m_nDeviceType);
-  d.m_SensorGeometry = SensorGeometry{0, 0, m_model.width, type.rows, m_model.width, type.rows};
-  d.Capture().m_nAwaibaSegmentNum = type.segments;  // the raw chain's de-interleave reads it
+int LineScanGroup::Init(Sensor& d) const {
+  d.Log().Print(3, "ZVCAPI::++%s_Init", m_model.name);
+  const LineScanType type = TypeOf(d.DeviceType());
+  d.SetGeometry(SensorGeometry{0, 0, m_model.width, type.rows, m_model.width, type.rows});
+  d.Host().SetLineScanSegmentCount(type.segments);  // the raw chain's de-interleave reads it
   const int ret = ReadRegisters(d);
-  if (ret == RET_SUCCESS) d.m_fInitExposureMs = static_cast<float>(d.m_SensorReg.field[kReg112Field] * ClockMs(d));
-  d.LogPrint(3, "ZVCAPI::--%s_Init", m_model.name);
+  if (ret == RET_SUCCESS) d.SetInitExposureMs(static_cast<float>(d.Registers().field[kReg112Field] * ClockMs(d)));
+  d.Log().Print(3, "ZVCAPI::--%s_Init", m_model.name);
   return ret;
 }
 
-int LineScanGroup::ApplyWorkingMode(CDevice& d) const {
+int LineScanGroup::ApplyWorkingMode(Sensor& d) const {
   // Bit 0 of the control register tells the sensor that a trigger mode is on.
-  const uint32_t control = d.m_SensorReg.field[kReg114Field];
-  const uint32_t triggered = d.TriggerModeFromShadow() != 0 ? 1u : 0u;
+  const uint32_t control = d.Registers().field[kReg114Field];
+  const uint32_t triggered = d.Host().TriggerModeFromShadow() != 0 ? 1u : 0u;
   WriteRegister(d, kReg114, static_cast<uint16_t>((control & ~1u) | triggered));
   return RET_SUCCESS;
 }
 
 // ---- exposure: lines, with the line period never below the exposure
 
-float LineScanGroup::ExposureLinesToTime(const CDevice& d, uint32_t lines) const {
+float LineScanGroup::ExposureLinesToTime(const Sensor& d, uint32_t lines) const {
   return static_cast<float>(lines * ClockMs(d));
 }
 
-uint32_t LineScanGroup::ExposureTimeToLines(const CDevice& d, float ms) const {
+uint32_t LineScanGroup::ExposureTimeToLines(const Sensor& d, float ms) const {
   const double lines = std::floor(ms / ClockMs(d) + 0.5);
   if (!(lines >= 0)) return 0;
   return lines >= 4294967295.0 ? UINT32_MAX : static_cast<uint32_t>(lines);
 }
 
-int LineScanGroup::ExposureLinesGetRange(const CDevice&, int32_t* min, int32_t* max) const {
+int LineScanGroup::ExposureLinesGetRange(const Sensor&, int32_t* min, int32_t* max) const {
   if (min) *min = kMinLines;
   if (max) *max = kMaxLines;
   return RET_SUCCESS;
 }
 
-int LineScanGroup::ExposureLinesGet(const CDevice& d, int32_t* lines) const {
-  *lines = static_cast<int32_t>(d.m_SensorReg.field[kReg112Field]);
+int LineScanGroup::ExposureLinesGet(const Sensor& d, int32_t* lines) const {
+  *lines = static_cast<int32_t>(d.Registers().field[kReg112Field]);
   return RET_SUCCESS;
 }
 
-int LineScanGroup::SetExposureLines(CDevice& d, uint32_t lines) const {
+int LineScanGroup::SetExposureLines(Sensor& d, uint32_t lines) const {
   lines = std::clamp(lines, kMinLines, kMaxLines);
   const uint16_t exposure = static_cast<uint16_t>(lines);
   const uint16_t period = LinePeriodFor(lines);
   RegisterScope sensor(d.Locks());
   // A shorter exposure first, a longer one after its longer period.
-  const bool shrinks = d.m_SensorReg.field[kReg112Field] >= lines;
+  const bool shrinks = d.Registers().field[kReg112Field] >= lines;
   if (shrinks) {
     if (int ret = WriteRegister(d, kReg112, exposure); ret != RET_SUCCESS) return ret;
     return WriteRegister(d, kReg113, period);
@@ -167,34 +167,34 @@ int LineScanGroup::SetExposureLines(CDevice& d, uint32_t lines) const {
   return WriteRegister(d, kReg112, exposure);
 }
 
-int LineScanGroup::ExposureTimeGetRange(const CDevice& d, float* min, float* max) const {
+int LineScanGroup::ExposureTimeGetRange(const Sensor& d, float* min, float* max) const {
   if (min) *min = static_cast<float>(kMinLines * ClockMs(d));
   if (max) *max = static_cast<float>(kMaxLines * ClockMs(d));
   return RET_SUCCESS;
 }
 
-int LineScanGroup::ExposureTimeGet(const CDevice& d, float* ms) const {
-  *ms = d.m_fInitExposureMs;
+int LineScanGroup::ExposureTimeGet(const Sensor& d, float* ms) const {
+  *ms = d.InitExposureMs();
   return RET_SUCCESS;
 }
 
-int LineScanGroup::ExposureTimeSet(CDevice& d, float ms) const {
+int LineScanGroup::ExposureTimeSet(Sensor& d, float ms) const {
   return SetExposureLines(d, ExposureTimeToLines(d, ms));
 }
 
 // ---- the fixed frame
 
-int LineScanGroup::GetFieldOfView(const CDevice& d, FieldOfView* fov) const {
-  FillSensorFieldOfView(d, 0, 0, d.m_SensorGeometry.maxWidth, d.m_SensorGeometry.maxHeight, fov);
+int LineScanGroup::GetFieldOfView(const Sensor& d, FieldOfView* fov) const {
+  FillSensorFieldOfView(d, 0, 0, d.Geometry().maxWidth, d.Geometry().maxHeight, fov);
   return RET_SUCCESS;
 }
 
-int LineScanGroup::CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const {
+int LineScanGroup::CheckFieldOfView(const Sensor& d, SensorWindow& w, uint16_t* frames) const {
   if (w.colMode < 0) return RET_PARAMERROR;
   if (w.colMode > kMaxAddressMode) w.colMode = 0;
   w.rowMode = w.colMode;
-  if (!AddressModeAllowed(d.m_Cap, w.colMode)) return RET_NOTSUPPORT;
-  const SensorGeometry& g = d.m_SensorGeometry;
+  if (!AddressModeAllowed(d.Cap(), w.colMode)) return RET_NOTSUPPORT;
+  const SensorGeometry& g = d.Geometry();
   w.width = std::clamp(w.width, g.minWidth, g.maxWidth);
   w.height = std::clamp(w.height, g.minHeight, g.maxHeight);
   w.colStart = std::max(0, std::min(w.colStart, g.maxWidth - w.width));
@@ -202,25 +202,25 @@ int LineScanGroup::CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t*
   if (frames != nullptr) {
     const int divisor = AddressModeDivisor(w.colMode);
     const uint64_t pixels = uint64_t(w.width / divisor) * uint64_t(w.height / divisor);
-    *frames = LimitMultiFrames(*frames, pixels * ((d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1));
+    *frames = LimitMultiFrames(*frames, pixels * ((d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) ? 2 : 1));
   }
   return RET_SUCCESS;
 }
 
-int LineScanGroup::SetFieldOfView(CDevice&, const SensorWindow&, uint8_t* reprogrammed) const {
+int LineScanGroup::SetFieldOfView(Sensor&, const SensorWindow&, uint8_t* reprogrammed) const {
   if (reprogrammed != nullptr) *reprogrammed = 0;
   return RET_SUCCESS;
 }
 
 // ---- gains and black levels
 
-int LineScanGroup::GainGetRange(const CDevice&, int32_t* min, int32_t* max) const {
+int LineScanGroup::GainGetRange(const Sensor&, int32_t* min, int32_t* max) const {
   if (min) *min = 0;
   if (max) *max = kLevelMax;
   return RET_SUCCESS;
 }
 
-int LineScanGroup::GainSet(CDevice& d, GainColour colour, int32_t gain) const {
+int LineScanGroup::GainSet(Sensor& d, GainColour colour, int32_t gain) const {
   if (gain < 0) return RET_PARAMERROR;  // the range starts at 0: a negative value is no gain
   if (m_model.gainPerColour) {
     const int segment = static_cast<int>(colour);
@@ -234,19 +234,19 @@ int LineScanGroup::GainSet(CDevice& d, GainColour colour, int32_t gain) const {
   return RET_SUCCESS;
 }
 
-int LineScanGroup::GainGet(const CDevice& d, GainColour colour, int32_t* gain) const {
+int LineScanGroup::GainGet(const Sensor& d, GainColour colour, int32_t* gain) const {
   const int segment = m_model.gainPerColour ? static_cast<int>(colour) : 0;
   *gain = SegmentInUse(d, segment) ? kLevelMax - static_cast<int32_t>(Cached(d, segment, 3)) : 0;
   return RET_SUCCESS;
 }
 
-int LineScanGroup::SegmentGainSet(CDevice& d, int32_t segment, int32_t gain) const {
+int LineScanGroup::SegmentGainSet(Sensor& d, int32_t segment, int32_t gain) const {
   if (!SegmentInUse(d, segment)) return RET_NOTSUPPORT;
   const uint16_t low = static_cast<uint16_t>(gain);  // the low 16 bits count
   return WriteRegister(d, Address(segment, 3), static_cast<uint16_t>(low >= 256 ? 0 : 255 - low));
 }
 
-int LineScanGroup::SegmentGainGet(const CDevice& d, int segment, int32_t* gain) const {
+int LineScanGroup::SegmentGainGet(const Sensor& d, int segment, int32_t* gain) const {
   if (!SegmentInUse(d, segment)) {
     if (gain) *gain = 0;
     return RET_NOTSUPPORT;
@@ -255,26 +255,26 @@ int LineScanGroup::SegmentGainGet(const CDevice& d, int segment, int32_t* gain) 
   return RET_SUCCESS;
 }
 
-int LineScanGroup::SegmentBlackLevelSet(CDevice& d, int segment, uint16_t level) const {
+int LineScanGroup::SegmentBlackLevelSet(Sensor& d, int segment, uint16_t level) const {
   if (!SegmentInUse(d, segment)) return RET_NOTSUPPORT;
   return WriteRegister(d, Address(segment, 4), std::min<uint16_t>(level, kLevelMax));
 }
 
-int LineScanGroup::SegmentBlackLevelGet(const CDevice& d, int segment, int32_t* level) const {
+int LineScanGroup::SegmentBlackLevelGet(const Sensor& d, int segment, int32_t* level) const {
   if (!SegmentInUse(d, segment)) return RET_NOTSUPPORT;
   if (level) *level = static_cast<int32_t>(Cached(d, segment, 4));
   return RET_SUCCESS;
 }
 
-int LineScanGroup::BlackLevelGetRange(const CDevice&, int32_t* min, int32_t* max) const {
+int LineScanGroup::BlackLevelGetRange(const Sensor&, int32_t* min, int32_t* max) const {
   if (min) *min = 0;
   if (max) *max = kLevelMax;
   return RET_SUCCESS;
 }
 
-int LineScanGroup::BlackLevelGet(const CDevice& d, int32_t* level) const { return SegmentBlackLevelGet(d, 0, level); }
+int LineScanGroup::BlackLevelGet(const Sensor& d, int32_t* level) const { return SegmentBlackLevelGet(d, 0, level); }
 
-int LineScanGroup::BlackLevelSet(CDevice& d, int32_t level) const {
+int LineScanGroup::BlackLevelSet(Sensor& d, int32_t level) const {
   const uint16_t value = static_cast<uint16_t>(std::clamp(level, 0, kLevelMax));
   RegisterScope sensor(d.Locks());
   for (int segment = 0; segment < SegmentCount(d); ++segment) {

@@ -40,16 +40,16 @@ class LineScanGroup final : public SensorGroup {
   // keeps the cache; a segment register of a segment below the count is
   // latched afterwards (that request's answer is not looked at). Register 9
   // is kept as its 8-bit value.
-  int WriteRegister(CDevice& device, uint8_t address, uint16_t value) const;
+  int WriteRegister(Sensor& sensor, uint8_t address, uint16_t value) const;
   // Sends the whole cache again, each segment register followed by its
   // latch, then 112, 113 and 114 with the search bit cleared.
-  int Rewrite(CDevice& device) const;
+  int Rewrite(Sensor& sensor) const;
 
   // ---- segments: -3 for a segment not below the count
-  int SegmentGainSet(CDevice& device, int32_t segment, int32_t gain) const override;
-  int SegmentGainGet(const CDevice& device, int segment, int32_t* gain) const;
-  int SegmentBlackLevelSet(CDevice& device, int segment, uint16_t level) const;
-  int SegmentBlackLevelGet(const CDevice& device, int segment, int32_t* level) const;
+  int SegmentGainSet(Sensor& sensor, int32_t segment, int32_t gain) const override;
+  int SegmentGainGet(const Sensor& sensor, int segment, int32_t* gain) const;
+  int SegmentBlackLevelSet(Sensor& sensor, int segment, uint16_t level) const;
+  int SegmentBlackLevelGet(const Sensor& sensor, int segment, int32_t* level) const;
 
   // ---- the black-level search
   // One segment, as an application asks for it (-3 for a segment not below
@@ -60,48 +60,48 @@ class LineScanGroup final : public SensorGroup {
   // a search cut short puts the sensor's registers back as they were before
   // it, and after a search that succeeded the camera gets the whole cache
   // back.
-  int AutoBlackLevelSegment(CDevice& device, int segment) const;
-  // Every segment, stopping at the first failure, then the rewrite; clears
-  // the re-initialise flag when everything succeeded. From inside a frame
+  int AutoBlackLevelSegment(Sensor& sensor, int segment) const;
+  // Every segment, stopping at the first failure, then the rewrite (the
+  // device clears its re-initialise flag when all succeeded). From inside a frame
   // read (`fromFrameRead`) a running preview is left alone: the preview's
   // own thread may be the caller.
-  int AutoBlackLevel(CDevice& device, bool fromFrameRead) const;
+  int AutoBlackLevel(Sensor& sensor, bool fromFrameRead) const;
 
   // ---- the operations every group offers
-  int Init(CDevice& device) const override;
-  int ApplyWorkingMode(CDevice& device) const override;
-  float ExposureLinesToTime(const CDevice& device, uint32_t lines) const override;
-  uint32_t ExposureTimeToLines(const CDevice& device, float ms) const override;
-  int ExposureLinesGetRange(const CDevice& device, int32_t* min, int32_t* max) const override;
-  int ExposureLinesGet(const CDevice& device, int32_t* lines) const override;
-  int SetExposureLines(CDevice& device, uint32_t lines) const override;
-  int ExposureTimeGetRange(const CDevice& device, float* min, float* max) const override;
-  int ExposureTimeGet(const CDevice& device, float* ms) const override;
-  int ExposureTimeSet(CDevice& device, float ms) const override;
-  int GetFieldOfView(const CDevice& device, FieldOfView* fov) const override;
-  int CheckFieldOfView(const CDevice& device, SensorWindow& window, uint16_t* frames) const override;
-  int SetFieldOfView(CDevice& device, const SensorWindow& window, uint8_t* reprogrammed) const override;
+  int Init(Sensor& sensor) const override;
+  int ApplyWorkingMode(Sensor& sensor) const override;
+  float ExposureLinesToTime(const Sensor& sensor, uint32_t lines) const override;
+  uint32_t ExposureTimeToLines(const Sensor& sensor, float ms) const override;
+  int ExposureLinesGetRange(const Sensor& sensor, int32_t* min, int32_t* max) const override;
+  int ExposureLinesGet(const Sensor& sensor, int32_t* lines) const override;
+  int SetExposureLines(Sensor& sensor, uint32_t lines) const override;
+  int ExposureTimeGetRange(const Sensor& sensor, float* min, float* max) const override;
+  int ExposureTimeGet(const Sensor& sensor, float* ms) const override;
+  int ExposureTimeSet(Sensor& sensor, float ms) const override;
+  int GetFieldOfView(const Sensor& sensor, FieldOfView* fov) const override;
+  int CheckFieldOfView(const Sensor& sensor, SensorWindow& window, uint16_t* frames) const override;
+  int SetFieldOfView(Sensor& sensor, const SensorWindow& window, uint8_t* reprogrammed) const override;
   bool TakesAnyAddressMode() const override { return true; }
-  int GainGetRange(const CDevice& device, int32_t* min, int32_t* max) const override;
-  int GainSet(CDevice& device, GainColour colour, int32_t gain) const override;
-  int GainGet(const CDevice& device, GainColour colour, int32_t* gain) const override;
-  int BlackLevelGetRange(const CDevice& device, int32_t* min, int32_t* max) const override;
-  int BlackLevelGet(const CDevice& device, int32_t* level) const override;
-  int BlackLevelSet(CDevice& device, int32_t level) const override;
+  int GainGetRange(const Sensor& sensor, int32_t* min, int32_t* max) const override;
+  int GainSet(Sensor& sensor, GainColour colour, int32_t gain) const override;
+  int GainGet(const Sensor& sensor, GainColour colour, int32_t* gain) const override;
+  int BlackLevelGetRange(const Sensor& sensor, int32_t* min, int32_t* max) const override;
+  int BlackLevelGet(const Sensor& sensor, int32_t* level) const override;
+  int BlackLevelSet(Sensor& sensor, int32_t level) const override;
 
   const LineScanModel& Model() const { return m_model; }
 
  private:
-  int ReadRegisters(CDevice& device) const;
-  void Latch(CDevice& device, int segment) const;
-  int CalibrationPreset(CDevice& device, int segment) const;
+  int ReadRegisters(Sensor& sensor) const;
+  void Latch(Sensor& sensor, int segment) const;
+  int CalibrationPreset(Sensor& sensor, int segment) const;
   // The search of one segment with the preview stop, the set-up and the
   // restore around it; `rewrite` sends the whole cache after a success.
-  int SearchSegment(CDevice& device, int segment, bool fromFrameRead, bool rewrite) const;
+  int SearchSegment(Sensor& sensor, int segment, bool fromFrameRead, bool rewrite) const;
   // Steps of the search between the set-up and the restore; the first
   // refused step's code, or 1.
-  int SearchBlackLevel(CDevice& device, int segment, uint8_t* frame, uint32_t bytes) const;
-  int Measure(CDevice& device, int segment, uint8_t* frame, uint32_t bytes, int* mean) const;
+  int SearchBlackLevel(Sensor& sensor, int segment, uint8_t* frame, uint32_t bytes) const;
+  int Measure(Sensor& sensor, int segment, uint8_t* frame, uint32_t bytes, int* mean) const;
 
   const LineScanModel& m_model;
 };

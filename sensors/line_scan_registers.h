@@ -1,12 +1,12 @@
 // Where the line-scan sensors keep their settings: ten registers per
 // segment at segment x 16 + 1..10, three global registers, and their places
-// in the device's register cache.
+// in the sensor's register cache.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "device/device.h"
+#include "sensors/sensor.h"
 
 namespace zvc::line_scan {
 
@@ -41,10 +41,10 @@ constexpr int FieldOfAddress(uint8_t address) {
 }
 
 // The segment count, kept with the capture road, whose raw chain reads it too.
-inline int SegmentCount(const CDevice& d) { return d.Capture().m_nAwaibaSegmentNum; }
+inline int SegmentCount(const Sensor& d) { return d.Host().LineScanSegmentCount(); }
 
-inline uint32_t Cached(const CDevice& d, int segment, int r) {
-  return d.m_SensorReg.field[static_cast<size_t>(FieldOf(segment, r))];
+inline uint32_t Cached(const Sensor& d, int segment, int r) {
+  return d.Registers().field[static_cast<size_t>(FieldOf(segment, r))];
 }
 
 }  // namespace zvc::line_scan

@@ -1,19 +1,19 @@
 // The camera's sensor group with the register lock held for as long as the
 // handle lives: a setter's read-modify-write of the register cache, the
-// members the device keeps beside the cache, and a getter's reading of them
-// see no other thread's operation half done. The device's sensor operations
+// members the sensor keeps beside the cache, and a getter's reading of them
+// see no other thread's operation half done. The sensor's operations
 // reach their group through it; it is never held across a preview stop.
 #pragma once
 
-#include "device/device.h"
+#include "sensors/sensor.h"
 #include "sensors/sensor_group.h"
 
 namespace zvc {
 
 class LockedSensorGroup {
  public:
-  explicit LockedSensorGroup(CDevice& device)
-      : m_registers(device.Locks()), m_group(SensorGroupOf(device.m_nDeviceType)) {}
+  explicit LockedSensorGroup(Sensor& sensor)
+      : m_registers(sensor.Locks()), m_group(SensorGroupOf(sensor.DeviceType())) {}
   LockedSensorGroup(const LockedSensorGroup&) = delete;
   LockedSensorGroup& operator=(const LockedSensorGroup&) = delete;
 

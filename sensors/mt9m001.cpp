@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "ZVCApi.h"
-#include "device/device.h"
 #include "sensors/exposure_lines.h"
 #include "sensors/gain_table.h"
 #include "sensors/line_exposure_group.h"
+#include "sensors/sensor.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/window_fit.h"
 
@@ -30,7 +30,7 @@ enum FollowUp : unsigned {
   kExposureWritten = 1u << 1,  // the exposure the registers give
 };
 
-void RunFollowUps(CDevice& device, unsigned& pending);
+void RunFollowUps(Sensor& sensor, unsigned& pending);
 
 constexpr SensorRegisterField kFields[kFieldCount] = {
     {"ColumnStart", 2, 1, 0xFFFF, false, 0},
@@ -86,13 +86,13 @@ constexpr GainTable<kGainIndexMax + 1> MakeGainTable() {
 }
 constexpr GainTable<kGainIndexMax + 1> kGainTable = MakeGainTable();
 
-uint32_t Get(const CDevice& d, Field f) { return kMap.Value(d, f); }
-bool Has(const CDevice& d, Field f, uint32_t bit) { return (Get(d, f) & bit) != 0; }
-int Write(CDevice& d, Field f, uint32_t value) { return kMap.WriteField(d, f, value); }
+uint32_t Get(const Sensor& d, Field f) { return kMap.Value(d, f); }
+bool Has(const Sensor& d, Field f, uint32_t bit) { return (Get(d, f) & bit) != 0; }
+int Write(Sensor& d, Field f, uint32_t value) { return kMap.WriteField(d, f, value); }
 
 // Pixel clocks of one line, from the width as the skip mode reads it, the
 // blanking (at least 19) and the shutter delay.
-uint32_t LineLength(const CDevice& d) {
+uint32_t LineLength(const Sensor& d) {
   int32_t w = static_cast<int32_t>(Get(d, kColumnSize) & 0x7FF);
   if (Has(d, kReadMode2, kColumnSkip2)) {
     w = w / 4 * 2 + 1;
@@ -107,21 +107,21 @@ uint32_t LineLength(const CDevice& d) {
   return static_cast<uint32_t>(delay > (e - 548) / 4 ? 4 * delay + 548 - e : e);
 }
 
-uint32_t ShutterDelay(const CDevice& d) { return Get(d, kShutterDelay) & 0x7FF; }
+uint32_t ShutterDelay(const Sensor& d) { return Get(d, kShutterDelay) & 0x7FF; }
 
-float LinesToTime(const CDevice& d, uint32_t lines) {
+float LinesToTime(const Sensor& d, uint32_t lines) {
   // A count too short to cover the delay is no exposure, not a wrapped one.
   const int64_t clocks = int64_t{lines} * LineLength(d) - ShutterDelay(d) - 180;
-  return static_cast<float>(static_cast<double>(std::max<int64_t>(clocks, 0)) * d.m_Cap.m_fClkPeriodMs);
+  return static_cast<float>(static_cast<double>(std::max<int64_t>(clocks, 0)) * d.Cap().m_fClkPeriodMs);
 }
 
-double LinesOf(const CDevice& d, float ms) {
-  const double clk = d.m_Cap.m_fClkPeriodMs;
+double LinesOf(const Sensor& d, float ms) {
+  const double clk = d.Cap().m_fClkPeriodMs;
   if (!(clk > 0)) return 0;
   return (ms / clk + ShutterDelay(d) + 180) / LineLength(d);
 }
 
-int ProgramLines(CDevice& d, uint32_t lines) {
+int ProgramLines(Sensor& d, uint32_t lines) {
   return Write(d, kShutterWidth, std::clamp<uint32_t>(lines, 1, kLinesMax));
 }
 
@@ -135,7 +135,7 @@ constexpr SkipBits kColumnSkip{kColumnSkip2, kColumnSkip4, kColumnSkip8};
 
 bool SkipModeProgrammable(int32_t mode) { return mode == 0 || mode == 1 || mode == 3 || mode == 4; }
 
-int SetSkipMode(CDevice& d, int32_t mode, SkipBits bits) {
+int SetSkipMode(Sensor& d, int32_t mode, SkipBits bits) {
   if (!SkipModeProgrammable(mode)) return RET_NOTSUPPORT;
   uint32_t mode1 = Get(d, kReadMode1) & ~(bits.skip4 | bits.skip8);
   uint32_t mode2 = Get(d, kReadMode2) & ~bits.skip2;
@@ -146,7 +146,7 @@ int SetSkipMode(CDevice& d, int32_t mode, SkipBits bits) {
   return Write(d, kReadMode2, mode2);
 }
 
-int32_t SkipModeOf(const CDevice& d, SkipBits bits) {
+int32_t SkipModeOf(const Sensor& d, SkipBits bits) {
   if (Has(d, kReadMode2, bits.skip2)) return 1;
   if (Has(d, kReadMode1, bits.skip4)) return 3;
   if (Has(d, kReadMode1, bits.skip8)) return 4;
@@ -156,7 +156,7 @@ int32_t SkipModeOf(const CDevice& d, SkipBits bits) {
 // Writes every register and answers the first failure (the others are
 // still written, as the sensor takes each on its own).
 template <size_t N>
-int WriteAll(CDevice& d, const Field (&fields)[N], uint16_t value) {
+int WriteAll(Sensor& d, const Field (&fields)[N], uint16_t value) {
   int first = RET_SUCCESS;
   for (Field f : fields) {
     const int ret = Write(d, f, value);
@@ -165,9 +165,9 @@ int WriteAll(CDevice& d, const Field (&fields)[N], uint16_t value) {
   return first;
 }
 
-bool CalibrationRunning(const CDevice& d) { return (Get(d, kCalCtrl) & (kCalBit0 | kCalBit1)) != 0; }
+bool CalibrationRunning(const Sensor& d) { return (Get(d, kCalCtrl) & (kCalBit0 | kCalBit1)) != 0; }
 
-int SetCalibrationThreshold(CDevice& d, bool automatic, int32_t lower, int32_t upper) {
+int SetCalibrationThreshold(Sensor& d, bool automatic, int32_t lower, int32_t upper) {
   if (CalibrationRunning(d)) return RET_NOTSUPPORT;
   lower = std::clamp(lower, 0, kThresholdLowMax);
   upper = std::clamp(upper, 0, kThresholdUpperMax);
@@ -178,36 +178,36 @@ int SetCalibrationThreshold(CDevice& d, bool automatic, int32_t lower, int32_t u
   return Write(d, kCalThreshold, value);
 }
 
-uint32_t ProgrammedLines(const CDevice& d) { return Get(d, kShutterWidth) & kLinesMax; }
+uint32_t ProgrammedLines(const Sensor& d) { return Get(d, kShutterWidth) & kLinesMax; }
 
 constexpr LineExposure kExposure{LinesToTime, LinesOf, ProgrammedLines, kLinesMax, false};
 
 constexpr LineTimeFollowUps kLineTime{kLineTimeChanged, kExposureWritten, ProgramLines};
 
-void RunFollowUps(CDevice& d, unsigned& pending) { RunLineTimeFollowUp(d, pending, kExposure, kLineTime); }
+void RunFollowUps(Sensor& d, unsigned& pending) { RunLineTimeFollowUp(d, pending, kExposure, kLineTime); }
 
 class Mt9m001 final : public LineExposureGroup {
  public:
   Mt9m001() : LineExposureGroup(kExposure) {}
   const SensorRegisterMap* RegisterMap() const override { return &kMap; }
 
-  int Init(CDevice& d) const override {
-    d.m_SensorGeometry = kGeometry;
+  int Init(Sensor& d) const override {
+    d.SetGeometry(kGeometry);
     if (const int ret = kMap.ReadAll(d); ret != RET_SUCCESS) return ret;
     kMap.Dump(d);
     UpdateLineExposureTime(d, kExposure);
     return RET_SUCCESS;
   }
-  int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
+  int Restore(Sensor& d) const override { return kMap.RestoreAll(d); }
 
-  int SetExposureLines(CDevice& d, uint32_t lines) const override { return ProgramLines(d, lines); }
+  int SetExposureLines(Sensor& d, uint32_t lines) const override { return ProgramLines(d, lines); }
 
-  int FlashEnableSet(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode1, kStrobeOn, on); }
-  int FlashEnableGet(const CDevice& d, bool* on) const override { return Report(on, Has(d, kReadMode1, kStrobeOn)); }
-  int FlipWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode2, kRowFlip, on); }
-  int FlipRead(const CDevice& d, int32_t* on) const override { return Report(on, Has(d, kReadMode2, kRowFlip)); }
+  int FlashEnableSet(Sensor& d, bool on) const override { return kMap.WriteBits(d, kReadMode1, kStrobeOn, on); }
+  int FlashEnableGet(const Sensor& d, bool* on) const override { return Report(on, Has(d, kReadMode1, kStrobeOn)); }
+  int FlipWrite(Sensor& d, bool on) const override { return kMap.WriteBits(d, kReadMode2, kRowFlip, on); }
+  int FlipRead(const Sensor& d, int32_t* on) const override { return Report(on, Has(d, kReadMode2, kRowFlip)); }
 
-  int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
+  int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override {
     FillSensorFieldOfView(d,
                           SensorWindow{static_cast<int32_t>(Get(d, kColumnStart) & 0x7FF) - kColumnOffset,
                                        static_cast<int32_t>(Get(d, kRowStart) & 0x7FF) - kRowOffset,
@@ -217,12 +217,12 @@ class Mt9m001 final : public LineExposureGroup {
                           fov);
     return RET_SUCCESS;
   }
-  int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
+  int CheckFieldOfView(const Sensor& d, SensorWindow& w, uint16_t* frames) const override {
     return FitSkipWindow(d, w, frames, SkipWindowRule{false, false});
   }
-  int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* reprogrammed) const override {
+  int SetFieldOfView(Sensor& d, const SensorWindow& w, uint8_t* reprogrammed) const override {
     if (reprogrammed != nullptr) *reprogrammed = 0;
-    if (!WindowInsideGeometry(d.m_SensorGeometry, w)) return RET_PARAMERROR;
+    if (!WindowInsideGeometry(d.Geometry(), w)) return RET_PARAMERROR;
     if (!SkipModeProgrammable(w.colMode) || !SkipModeProgrammable(w.rowMode)) return RET_NOTSUPPORT;
     SensorWriteBatch batch(d, kMap);
     const int ret = kMap.WriteFields(d, {{kColumnStart, w.colStart + kColumnOffset},
@@ -234,14 +234,14 @@ class Mt9m001 final : public LineExposureGroup {
     return SetSkipMode(d, w.colMode, kColumnSkip);
   }
 
-  int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
+  int GainGetRange(const Sensor&, int32_t* min, int32_t* max) const override {
     return ReportRange(min, max, 0, kGainIndexMax);
   }
-  int GainSet(CDevice& d, GainColour colour, int32_t index) const override {
+  int GainSet(Sensor& d, GainColour colour, int32_t index) const override {
     if (index < 0) return RET_PARAMERROR;
     const uint16_t value = GainValue(kGainTable, index);
     SensorWriteBatch batch(d, kMap);
-    if (d.m_Cap.Has(CapField::bmMono)) {
+    if (d.Cap().Has(CapField::bmMono)) {
       return WriteAll(d, {kRedGain, kGreen1Gain, kGreen2Gain, kBlueGain, kGlobalGain}, value);
     }
     switch (colour) {
@@ -251,30 +251,30 @@ class Mt9m001 final : public LineExposureGroup {
     }
     return RET_PARAMERROR;
   }
-  int GainGet(const CDevice& d, GainColour colour, int32_t* index) const override {
+  int GainGet(const Sensor& d, GainColour colour, int32_t* index) const override {
     Field f = colour == GainColour::kRed ? kRedGain : colour == GainColour::kGreen ? kGreen1Gain : kBlueGain;
-    if (d.m_Cap.Has(CapField::bmMono)) f = kGlobalGain;
+    if (d.Cap().Has(CapField::bmMono)) f = kGlobalGain;
     *index = GainIndex(kGainTable, Get(d, f) & 0x7F);
     return RET_SUCCESS;
   }
 
-  int BlankGetRange(const CDevice&, bool horizontal, int32_t* min, int32_t* max) const override {
+  int BlankGetRange(const Sensor&, bool horizontal, int32_t* min, int32_t* max) const override {
     return ReportRange(min, max, horizontal ? 9 : 25, 2047);
   }
-  int BlankGet(const CDevice& d, bool horizontal, int32_t* value) const override {
+  int BlankGet(const Sensor& d, bool horizontal, int32_t* value) const override {
     return Report(value, Get(d, horizontal ? kHorizontalBlank : kVerticalBlank) & 2047);
   }
-  int BlankSet(CDevice& d, bool horizontal, uint16_t value) const override {
+  int BlankSet(Sensor& d, bool horizontal, uint16_t value) const override {
     const uint16_t lowest = horizontal ? 9 : 25;
     const uint16_t blank = value >= 2048 ? 2047 : std::max(value, lowest);
     return Write(d, horizontal ? kHorizontalBlank : kVerticalBlank, blank);
   }
 
   // Black-level calibration modes 0..3 in register 98.
-  int BlackLevelGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
+  int BlackLevelGetRange(const Sensor&, int32_t* min, int32_t* max) const override {
     return ReportRange(min, max, 0, 3);
   }
-  int BlackLevelSet(CDevice& d, int32_t mode) const override {
+  int BlackLevelSet(Sensor& d, int32_t mode) const override {
     uint32_t value = Get(d, kCalCtrl);
     switch (mode) {
       case 0: value = (value & ~(kCalBit0 | kCalBit2)) | kCalBit1; break;
@@ -285,7 +285,7 @@ class Mt9m001 final : public LineExposureGroup {
     }
     return Write(d, kCalCtrl, value);
   }
-  int BlackLevelGet(const CDevice& d, int32_t* mode) const override {
+  int BlackLevelGet(const Sensor& d, int32_t* mode) const override {
     const uint32_t value = Get(d, kCalCtrl);
     if (value & kCalBit0) {
       *mode = 3;
@@ -296,11 +296,11 @@ class Mt9m001 final : public LineExposureGroup {
     }
     return RET_SUCCESS;
   }
-  int BlackLevelThresholdAutoGet(const CDevice& d, int32_t* automatic) const override {
+  int BlackLevelThresholdAutoGet(const Sensor& d, int32_t* automatic) const override {
     if (CalibrationRunning(d)) return RET_NOTSUPPORT;
     return Report(automatic, (Get(d, kCalThreshold) & kThresholdManual) == 0);
   }
-  int CalibrationThresholdSet(CDevice& d, CalibrationThreshold which, int32_t value) const override {
+  int CalibrationThresholdSet(Sensor& d, CalibrationThreshold which, int32_t value) const override {
     if (CalibrationRunning(d)) return RET_NOTSUPPORT;
     const uint32_t cached = Get(d, kCalThreshold);
     bool automatic = (cached & kThresholdManual) == 0;
@@ -313,7 +313,7 @@ class Mt9m001 final : public LineExposureGroup {
     }
     return SetCalibrationThreshold(d, automatic, lower, upper);
   }
-  int CalibrationThresholdGet(const CDevice& d, CalibrationThreshold which, int32_t* value) const override {
+  int CalibrationThresholdGet(const Sensor& d, CalibrationThreshold which, int32_t* value) const override {
     if (which == CalibrationThreshold::kAuto) return BlackLevelThresholdAutoGet(d, value);
     if (CalibrationRunning(d)) return RET_NOTSUPPORT;
     const uint32_t cached = Get(d, kCalThreshold);

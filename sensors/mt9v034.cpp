@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "ZVCApi.h"
-#include "device/device.h"
 #include "sensors/exposure_lines.h"
 #include "sensors/line_exposure_group.h"
+#include "sensors/sensor.h"
 #include "sensors/sensor_register_cache.h"
 #include "sensors/window_fit.h"
 
@@ -30,7 +30,7 @@ enum FollowUp : unsigned {
   kExposureWritten = 1u << 2,
 };
 
-void RunFollowUps(CDevice& device, unsigned& pending);
+void RunFollowUps(Sensor& sensor, unsigned& pending);
 
 constexpr SensorRegisterField kFields[kFieldCount] = {
     {"COLUMN_START_CONTEXTA", 1, 1, 0xFFFF, false, 0},
@@ -85,23 +85,23 @@ constexpr uint16_t kAecShutterMax = 2047;
 constexpr uint16_t kHorizontalBlankMin = 61, kHorizontalBlankMax = 1023;
 constexpr uint16_t kVerticalBlankMin = 3, kVerticalBlankMax = 32288;
 
-uint32_t Get(const CDevice& d, Field f) { return kMap.Value(d, f); }
-int Write(CDevice& d, Field f, uint32_t value) { return kMap.WriteField(d, f, value); }
+uint32_t Get(const Sensor& d, Field f) { return kMap.Value(d, f); }
+int Write(Sensor& d, Field f, uint32_t value) { return kMap.WriteField(d, f, value); }
 
-uint32_t LineLength(const CDevice& d) { return (Get(d, kWindowWidth) & 0x3FF) + (Get(d, kHorizontalBlanking) & 0x3FF); }
-double LineMs(const CDevice& d) { return LineLength(d) * static_cast<double>(d.m_Cap.m_fClkPeriodMs); }
+uint32_t LineLength(const Sensor& d) { return (Get(d, kWindowWidth) & 0x3FF) + (Get(d, kHorizontalBlanking) & 0x3FF); }
+double LineMs(const Sensor& d) { return LineLength(d) * static_cast<double>(d.Cap().m_fClkPeriodMs); }
 
-float LinesToTime(const CDevice& d, uint32_t lines) { return static_cast<float>(lines * LineMs(d)); }
+float LinesToTime(const Sensor& d, uint32_t lines) { return static_cast<float>(lines * LineMs(d)); }
 
 // Programs the lines (1..32765); the time asked for stays as it is, so
 // that repeated line-time changes do not drift from it.
-int ProgramLines(CDevice& d, uint32_t lines) {
+int ProgramLines(Sensor& d, uint32_t lines) {
   return Write(d, kCoarseShutterWidth, std::clamp<uint32_t>(lines, 1, kLinesMax));
 }
 
 // Programs the lines and takes their time as the time asked for.
-int SetExposureLinesOf(CDevice& d, uint32_t lines) {
-  d.m_fExposureMs = LinesToTime(d, std::clamp<uint32_t>(lines, 1, kLinesMax));
+int SetExposureLinesOf(Sensor& d, uint32_t lines) {
+  d.SetExposureMs(LinesToTime(d, std::clamp<uint32_t>(lines, 1, kLinesMax)));
   return ProgramLines(d, lines);
 }
 
@@ -110,8 +110,8 @@ uint32_t BinCodeOf(int32_t mode) { return mode == 1 ? 1 : mode == 3 ? 2 : 0; }
 int32_t ModeOfBinCode(uint32_t code) { return code == 1 ? 1 : code == 2 ? 3 : 0; }
 bool BinProgrammable(int32_t mode) { return mode == 0 || mode == 1 || mode == 3; }
 
-uint32_t ProgrammedLines(const CDevice& d) { return Get(d, kCoarseShutterWidth); }
-double LinesOf(const CDevice& d, float ms) {
+uint32_t ProgrammedLines(const Sensor& d) { return Get(d, kCoarseShutterWidth); }
+double LinesOf(const Sensor& d, float ms) {
   const double line = LineMs(d);
   return line > 0 ? ms / line : 0;
 }
@@ -120,7 +120,7 @@ constexpr LineExposure kExposure{LinesToTime, LinesOf, ProgrammedLines, kLinesMa
 
 constexpr LineTimeFollowUps kLineTime{kLineTimeChanged, kExposureWritten, ProgramLines};
 
-void RunFollowUps(CDevice& d, unsigned& pending) {
+void RunFollowUps(Sensor& d, unsigned& pending) {
   if (pending & kBlankingMayChange) {
     pending = (pending & ~kBlankingMayChange) | kLineTimeChanged;
     kMap.ReadField(d, kHorizontalBlanking);
@@ -134,8 +134,8 @@ class Mt9v034 final : public LineExposureGroup {
   Mt9v034() : LineExposureGroup(kExposure) {}
   const SensorRegisterMap* RegisterMap() const override { return &kMap; }
 
-  int Init(CDevice& d) const override {
-    d.m_SensorGeometry = kGeometry;
+  int Init(Sensor& d) const override {
+    d.SetGeometry(kGeometry);
     const int ret = Read(d);
     UpdateLineExposureTime(d, kExposure);
     // The library's exposure and gain hold until the application switches
@@ -143,25 +143,25 @@ class Mt9v034 final : public LineExposureGroup {
     Write(d, kAecAgcEnable, Get(d, kAecAgcEnable) & ~(kAecOn | kAgcOn));
     return ret;
   }
-  int Restore(CDevice& d) const override { return kMap.RestoreAll(d); }
-  int SetExposureLines(CDevice& d, uint32_t lines) const override { return SetExposureLinesOf(d, lines); }
+  int Restore(Sensor& d) const override { return kMap.RestoreAll(d); }
+  int SetExposureLines(Sensor& d, uint32_t lines) const override { return SetExposureLinesOf(d, lines); }
 
-  int FlashEnableSet(CDevice& d, bool on) const override {
+  int FlashEnableSet(Sensor& d, bool on) const override {
     return kMap.WriteBits(d, kLedOutCtrl, kStrobeDisabled, !on);
   }
-  int FlashEnableGet(const CDevice& d, bool* on) const override {
+  int FlashEnableGet(const Sensor& d, bool* on) const override {
     return Report(on, !kMap.Bit(d, kLedOutCtrl, kStrobeDisabled));
   }
-  int FlashInvertSet(CDevice& d, bool on) const override { return kMap.WriteBits(d, kLedOutCtrl, kStrobeInverted, on); }
-  int FlashInvertGet(const CDevice& d, bool* on) const override {
+  int FlashInvertSet(Sensor& d, bool on) const override { return kMap.WriteBits(d, kLedOutCtrl, kStrobeInverted, on); }
+  int FlashInvertGet(const Sensor& d, bool* on) const override {
     return Report(on, kMap.Bit(d, kLedOutCtrl, kStrobeInverted));
   }
-  int FlipWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode, kFlip, on); }
-  int FlipRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode, kFlip)); }
-  int MirrorWrite(CDevice& d, bool on) const override { return kMap.WriteBits(d, kReadMode, kMirror, on); }
-  int MirrorRead(const CDevice& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode, kMirror)); }
+  int FlipWrite(Sensor& d, bool on) const override { return kMap.WriteBits(d, kReadMode, kFlip, on); }
+  int FlipRead(const Sensor& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode, kFlip)); }
+  int MirrorWrite(Sensor& d, bool on) const override { return kMap.WriteBits(d, kReadMode, kMirror, on); }
+  int MirrorRead(const Sensor& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode, kMirror)); }
 
-  int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
+  int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override {
     const uint32_t readMode = Get(d, kReadMode);
     FillSensorFieldOfView(d,
                           SensorWindow{static_cast<int32_t>(Get(d, kColumnStart) & 0x3FF) - kColumnOffset,
@@ -173,13 +173,13 @@ class Mt9v034 final : public LineExposureGroup {
                           fov);
     return RET_SUCCESS;
   }
-  int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
+  int CheckFieldOfView(const Sensor& d, SensorWindow& w, uint16_t* frames) const override {
     return FitSkipWindow(d, w, frames, SkipWindowRule{true, false});
   }
   // The caller drops the next frame when anything was sent.
-  int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* reprogrammed) const override {
+  int SetFieldOfView(Sensor& d, const SensorWindow& w, uint8_t* reprogrammed) const override {
     if (reprogrammed != nullptr) *reprogrammed = 0;
-    if (!WindowInsideGeometry(d.m_SensorGeometry, w)) return RET_PARAMERROR;
+    if (!WindowInsideGeometry(d.Geometry(), w)) return RET_PARAMERROR;
     if (!BinProgrammable(w.colMode) || !BinProgrammable(w.rowMode)) return RET_NOTSUPPORT;
     SensorWriteBatch batch(d, kMap);
     const int ret = kMap.WriteFields(d,
@@ -196,27 +196,27 @@ class Mt9v034 final : public LineExposureGroup {
     return kMap.WriteField(d, kReadMode, readMode, reprogrammed);
   }
 
-  int GainGetRange(const CDevice&, int32_t* min, int32_t* max) const override {
+  int GainGetRange(const Sensor&, int32_t* min, int32_t* max) const override {
     return ReportRange(min, max, 0, kGainMax);
   }
   // While the sensor controls its own gain the library's is refused.
-  int GainSet(CDevice& d, GainColour, int32_t gain) const override {
+  int GainSet(Sensor& d, GainColour, int32_t gain) const override {
     if (Get(d, kAecAgcEnable) & kAgcOn) return RET_ILLEGALOPERATION;
     if (gain < 0) return RET_PARAMERROR;
     return Write(d, kAnalogGain, static_cast<uint32_t>(std::min(gain, kGainMax) + kGainRegisterOffset));
   }
-  int GainGet(const CDevice& d, GainColour, int32_t* gain) const override {
+  int GainGet(const Sensor& d, GainColour, int32_t* gain) const override {
     return Report(gain, static_cast<uint16_t>((Get(d, kAnalogGain) & 0x7F) - kGainRegisterOffset));
   }
 
-  int BlankGetRange(const CDevice&, bool horizontal, int32_t* min, int32_t* max) const override {
+  int BlankGetRange(const Sensor&, bool horizontal, int32_t* min, int32_t* max) const override {
     return horizontal ? ReportRange<int32_t>(min, max, kHorizontalBlankMin, kHorizontalBlankMax)
                       : ReportRange<int32_t>(min, max, kVerticalBlankMin, kVerticalBlankMax);
   }
-  int BlankGet(const CDevice& d, bool horizontal, int32_t* value) const override {
+  int BlankGet(const Sensor& d, bool horizontal, int32_t* value) const override {
     return Report(value, horizontal ? Get(d, kHorizontalBlanking) & 1023 : Get(d, kVerticalBlanking) & 0x7FFF);
   }
-  int BlankSet(CDevice& d, bool horizontal, uint16_t value) const override {
+  int BlankSet(Sensor& d, bool horizontal, uint16_t value) const override {
     if (horizontal) {
       return Write(d, kHorizontalBlanking, std::clamp<uint16_t>(value, kHorizontalBlankMin, kHorizontalBlankMax));
     }
@@ -224,60 +224,60 @@ class Mt9v034 final : public LineExposureGroup {
   }
 
   // Binning is a window mode here; it is only reported.
-  int BinGetRange(const CDevice&, int32_t* min, int32_t* max) const override { return ReportRange(min, max, 1, 1); }
-  int BinGet(const CDevice&, int32_t* on) const override { return Report(on, 1); }
+  int BinGetRange(const Sensor&, int32_t* min, int32_t* max) const override { return ReportRange(min, max, 1, 1); }
+  int BinGet(const Sensor&, int32_t* on) const override { return Report(on, 1); }
 
-  int CompandingSet(CDevice& d, bool on) const override {
+  int CompandingSet(Sensor& d, bool on) const override {
     const uint32_t value = Get(d, kAdcResolutionControl);
     return Write(d, kAdcResolutionControl, on ? value | kCompandingBits : (value & ~1u) | kCompandingOff);
   }
-  int CompandingGet(const CDevice& d, int32_t* on) const override {
+  int CompandingGet(const Sensor& d, int32_t* on) const override {
     return Report(on, (Get(d, kAdcResolutionControl) & kCompandingBits) == kCompandingBits);
   }
 
   // Switching the sensor's control off keeps the exposure it had reached.
-  int AECSetEnable(CDevice& d, bool on) const override {
+  int AECSetEnable(Sensor& d, bool on) const override {
     if (((Get(d, kAecAgcEnable) & kAecOn) != 0) == on) return RET_SUCCESS;
     SensorWriteBatch batch(d, kMap);
     const int ret = kMap.WriteBits(d, kAecAgcEnable, kAecOn, on);
     if (ret == RET_SUCCESS && !on) {
       uint16_t reached = 0;
-      if (d.VendorCmd_RdSensor(kAecCurrentRegister, &reached) == RET_SUCCESS) SetExposureLinesOf(d, reached);
+      if (d.Host().VendorCmd_RdSensor(kAecCurrentRegister, &reached) == RET_SUCCESS) SetExposureLinesOf(d, reached);
     }
     return ret;
   }
-  int AECGetEnable(const CDevice& d, bool* on) const override { return Report(on, kMap.Bit(d, kAecAgcEnable, kAecOn)); }
-  int AECSetRange(CDevice& d, uint16_t min, uint16_t max) const override {
+  int AECGetEnable(const Sensor& d, bool* on) const override { return Report(on, kMap.Bit(d, kAecAgcEnable, kAecOn)); }
+  int AECSetRange(Sensor& d, uint16_t min, uint16_t max) const override {
     SensorWriteBatch batch(d, kMap);
     if (const int ret = Write(d, kMaximumShutterWidth, std::min(max, kAecShutterMax)); ret != RET_SUCCESS) return ret;
     return Write(d, kMinimumShutterWidth, min == 0 ? 1 : min);
   }
-  int AECGetRange(const CDevice& d, uint16_t* min, uint16_t* max) const override {
+  int AECGetRange(const Sensor& d, uint16_t* min, uint16_t* max) const override {
     *min = static_cast<uint16_t>(Get(d, kMinimumShutterWidth));
     *max = static_cast<uint16_t>(Get(d, kMaximumShutterWidth));
     return RET_SUCCESS;
   }
-  int AECGetCur(CDevice& d, uint16_t* lines) const override { return d.VendorCmd_RdSensor(kAecCurrentRegister, lines); }
+  int AECGetCur(Sensor& d, uint16_t* lines) const override { return d.Host().VendorCmd_RdSensor(kAecCurrentRegister, lines); }
   // The gain control: its switch, the largest gain it may choose (16 = 1x,
   // at most 64) and the gain it chose, read live.
-  int AGCSetEnable(CDevice& d, bool on) const override { return kMap.WriteBits(d, kAecAgcEnable, kAgcOn, on); }
-  int AGCGetEnable(const CDevice& d, bool* on) const override { return Report(on, kMap.Bit(d, kAecAgcEnable, kAgcOn)); }
-  int AGCSetMax(CDevice& d, uint16_t max) const override {
+  int AGCSetEnable(Sensor& d, bool on) const override { return kMap.WriteBits(d, kAecAgcEnable, kAgcOn, on); }
+  int AGCGetEnable(const Sensor& d, bool* on) const override { return Report(on, kMap.Bit(d, kAecAgcEnable, kAgcOn)); }
+  int AGCSetMax(Sensor& d, uint16_t max) const override {
     return Write(d, kMaxAnalogGain, static_cast<uint32_t>(std::min<int32_t>(max, kGainMax) + kGainRegisterOffset));
   }
-  int AGCGetMax(const CDevice& d, uint16_t* max) const override {
+  int AGCGetMax(const Sensor& d, uint16_t* max) const override {
     return Report(max, static_cast<uint16_t>((Get(d, kMaxAnalogGain) & 0x7F) - kGainRegisterOffset));
   }
-  int AGCGetCur(CDevice& d, uint16_t* gain) const override {
+  int AGCGetCur(Sensor& d, uint16_t* gain) const override {
     uint16_t value = 0;
-    const int ret = d.VendorCmd_RdSensor(kAgcCurrentRegister, &value);
+    const int ret = d.Host().VendorCmd_RdSensor(kAgcCurrentRegister, &value);
     if (ret == RET_SUCCESS) *gain = static_cast<uint16_t>(value - kGainRegisterOffset);
     return ret;
   }
 
  private:
   // The cache, the analog-controls bit the sensor needs set, and the dump.
-  static int Read(CDevice& d) {
+  static int Read(Sensor& d) {
     if (const int ret = kMap.ReadAll(d); ret != RET_SUCCESS) return ret;
     const int ret = Write(d, kAnalogControls, Get(d, kAnalogControls) | kAnalogControlsBit7);
     kMap.Dump(d);

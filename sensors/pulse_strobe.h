@@ -18,7 +18,7 @@ constexpr uint32_t kOutputBits = 0x03, kSourceBits = 0x07, kPulseEnable = 0x02, 
 
 // Writes the three registers in the order output, source, pulse control;
 // the first failure is returned.
-inline int PulseStrobeEnableSet(CDevice& d, const SensorRegisterMap& map, const PulseStrobeFields& f, bool on) {
+inline int PulseStrobeEnableSet(Sensor& d, const SensorRegisterMap& map, const PulseStrobeFields& f, bool on) {
   using namespace pulse_strobe;
   SensorWriteBatch batch(d, map);
   const uint32_t output = map.Value(d, f.outputSelect), source = map.Value(d, f.sourceSelect);
@@ -32,16 +32,16 @@ inline int PulseStrobeEnableSet(CDevice& d, const SensorRegisterMap& map, const 
   return map.WriteBits(d, f.pulseControl, kPulseEnable, on);
 }
 
-inline bool PulseStrobeEnabled(const CDevice& d, const SensorRegisterMap& map, const PulseStrobeFields& f) {
+inline bool PulseStrobeEnabled(const Sensor& d, const SensorRegisterMap& map, const PulseStrobeFields& f) {
   using namespace pulse_strobe;
   return (map.Value(d, f.outputSelect) & kOutputBits) == kOutputBits &&
          (map.Value(d, f.sourceSelect) & kSourceBits) == 1 && (map.Value(d, f.pulseControl) & kPulseEnable) != 0;
 }
 
-inline int PulseStrobeInvertSet(CDevice& d, const SensorRegisterMap& map, const PulseStrobeFields& f, bool on) {
+inline int PulseStrobeInvertSet(Sensor& d, const SensorRegisterMap& map, const PulseStrobeFields& f, bool on) {
   return map.WriteBits(d, f.pulseControl, pulse_strobe::kPulseInvert, on);
 }
-inline bool PulseStrobeInverted(const CDevice& d, const SensorRegisterMap& map, const PulseStrobeFields& f) {
+inline bool PulseStrobeInverted(const Sensor& d, const SensorRegisterMap& map, const PulseStrobeFields& f) {
   return (map.Value(d, f.pulseControl) & pulse_strobe::kPulseInvert) != 0;
 }
 

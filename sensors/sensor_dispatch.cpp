@@ -1,5 +1,5 @@
-// The device object's sensor operations: each finds the group of the
-// camera's device type and hands the call over. What the operations do
+// The sensor's operations: each finds the group of the camera's device
+// type and hands the call over. What the operations do
 // around the group (outputs zeroed first, the asked exposure kept, the
 // pre-exposure clamp, the preview stopped for the shutter mode) is here.
 // Each runs its group under the register lock (LockedSensorGroup).
@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "ZVCApi.h"
-#include "device/device.h"
 #include "pipeline/field_of_view_rules.h"
 #include "sensors/exposure_lines.h"
 #include "sensors/locked_sensor_group.h"
+#include "sensors/sensor.h"
 #include "sensors/sensor_group.h"
 #include "sensors/window_fit.h"
 #include "sensors/window_rules.h"
@@ -27,9 +27,9 @@ void Zero(T* a, T* b = nullptr) {
 }
 }  // namespace
 
-void FillSensorFieldOfView(const CDevice& d, int32_t colStart, int32_t rowStart, int32_t width, int32_t height,
+void FillSensorFieldOfView(const Sensor& d, int32_t colStart, int32_t rowStart, int32_t width, int32_t height,
                            FieldOfView* fov) {
-  const uint16_t frames = d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum;
+  const uint16_t frames = d.FpgaShadow().wMultiFrameNum == 0 ? 1 : d.FpgaShadow().wMultiFrameNum;
   fov->nColStart = colStart;
   fov->nRowStart = rowStart;
   fov->nColSize = width;
@@ -39,45 +39,63 @@ void FillSensorFieldOfView(const CDevice& d, int32_t colStart, int32_t rowStart,
   fov->nWidth = width;
   fov->nHeight = height * frames;
   fov->ulTotalPixels = static_cast<uint32_t>(fov->nWidth) * static_cast<uint32_t>(fov->nHeight);
-  fov->ulTotalBytes = fov->ulTotalPixels * ((d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1);
+  fov->ulTotalBytes = fov->ulTotalPixels * ((d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) ? 2 : 1);
 }
 
-void FillSensorFieldOfView(const CDevice& d, const SensorWindow& w, FieldOfView* fov) {
-  const uint16_t frames = d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum;
+void FillSensorFieldOfView(const Sensor& d, const SensorWindow& w, FieldOfView* fov) {
+  const uint16_t frames = d.FpgaShadow().wMultiFrameNum == 0 ? 1 : d.FpgaShadow().wMultiFrameNum;
   *fov = DeriveFieldOfView(w.colStart, w.rowStart, w.width, w.height, w.colMode, w.rowMode, frames,
-                           (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0);
+                           (d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) != 0);
 }
 
-int CDevice::Sensor_Init() {
+int Sensor::Sensor_Init() {
   const LockedSensorGroup g(*this);
   return g ? g->Init(*this) : RET_NOTSUPPORT;
 }
 
+int Sensor::SetUp() {
+  const int ret = Sensor_Init();
+  m_fExposureMs = m_fInitExposureMs;
+  m_nBayerModeDefault = m_nBayerMode = m_nBayerModeEffective = static_cast<int>(m_Cap.Get(CapField::bmBayerMode));
+  ReadBackOrientation();
+  return ret;
+}
+
+int Sensor::RestoreRegisters() {
+  const SensorGroup* group = SensorGroupOf(DeviceType());
+  return group ? group->Restore(*this) : RET_NOTSUPPORT;
+}
+
+void Sensor::Sensor_ApplyWorkingMode() {
+  // Some sensors change their own registers with the trigger mode.
+  if (const SensorGroup* group = SensorGroupOf(DeviceType())) group->ApplyWorkingMode(*this);
+}
+
 // ---- exposure
 
-float CDevice::ExposureLinesToTime(uint32_t lines) {
+float Sensor::ExposureLinesToTime(uint32_t lines) {
   const LockedSensorGroup g(*this);
   return g ? g->ExposureLinesToTimeLive(*this, lines) : 0.0f;
 }
 
-uint32_t CDevice::ExposureTimeToLines(float ms) {
+uint32_t Sensor::ExposureTimeToLines(float ms) {
   const LockedSensorGroup g(*this);
   return g ? g->ExposureTimeToLines(*this, ms) : 0;
 }
 
-int CDevice::ExposureLinesGetRange(int32_t* min, int32_t* max) {
+int Sensor::ExposureLinesGetRange(int32_t* min, int32_t* max) {
   Zero(min, max);
   const LockedSensorGroup g(*this);
   return g ? g->ExposureLinesGetRange(*this, min, max) : RET_NOTSUPPORT;
 }
 
-int CDevice::ExposureLinesGet(int32_t* lines) {
+int Sensor::ExposureLinesGet(int32_t* lines) {
   if (lines == nullptr) return RET_PARAMERROR;
   const LockedSensorGroup g(*this);
   return g ? g->ExposureLinesGetLive(*this, lines) : RET_NOTSUPPORT;
 }
 
-int CDevice::ExposureLinesSet(uint32_t lines) {
+int Sensor::ExposureLinesSet(uint32_t lines) {
   const LockedSensorGroup g(*this);
   if (!g) return RET_NOTSUPPORT;
   const int ret = g->SetExposureLines(*this, lines);
@@ -85,22 +103,27 @@ int CDevice::ExposureLinesSet(uint32_t lines) {
   return ret;
 }
 
-int CDevice::AEExposureLinesSet(uint32_t lines) { return ExposureLinesSet(lines); }
+int Sensor::AEExposureLinesSet(uint32_t lines) { return ExposureLinesSet(lines); }
 
-int CDevice::ExposureTimeGetRange(float* min, float* max) {
+bool Sensor::NegativeLinesAreLongest() const {
+  const SensorGroup* g = SensorGroupOf(DeviceType());
+  return g != nullptr && g->NegativeLinesAreLongest();
+}
+
+int Sensor::ExposureTimeGetRange(float* min, float* max) {
   Zero(min, max);
   const LockedSensorGroup g(*this);
   return g ? g->ExposureTimeGetRangeLive(*this, min, max) : RET_NOTSUPPORT;
 }
 
-int CDevice::ExposureTimeGet(float* ms) {
+int Sensor::ExposureTimeGet(float* ms) {
   if (ms == nullptr) return RET_PARAMERROR;
   *ms = 0.0f;
   const LockedSensorGroup g(*this);
   return g ? g->ExposureTimeGetLive(*this, ms) : RET_NOTSUPPORT;
 }
 
-int CDevice::ExposureTimeSet(float ms) {
+int Sensor::ExposureTimeSet(float ms) {
   const LockedSensorGroup g(*this);
   if (!g) return RET_NOTSUPPORT;
   // Not a time at all. A time below zero is the shortest exposure; how an
@@ -117,13 +140,13 @@ int CDevice::ExposureTimeSet(float ms) {
 
 // ---- pre-exposure and global-reset shutter
 
-int CDevice::PreExposureRangeGet(int32_t* min, int32_t* max) {
+int Sensor::PreExposureRangeGet(int32_t* min, int32_t* max) {
   Zero(min, max);
   const LockedSensorGroup g(*this);
   return g ? g->PreExposureRangeGet(*this, min, max) : RET_NOTSUPPORT;
 }
 
-int CDevice::PreExposureLinesSet(int32_t lines) {
+int Sensor::PreExposureLinesSet(int32_t lines) {
   const LockedSensorGroup g(*this);
   if (!g || g->PreExposureLineMs(*this) <= 0.0f) return RET_NOTSUPPORT;
   m_wPreExposureLines = static_cast<uint16_t>(lines < 0 ? 0 : (lines > 0xFFFF ? kPreExposureMax : lines));
@@ -131,7 +154,7 @@ int CDevice::PreExposureLinesSet(int32_t lines) {
   return RET_SUCCESS;
 }
 
-int CDevice::PreExposureLinesGet(int32_t* lines) {
+int Sensor::PreExposureLinesGet(int32_t* lines) {
   if (lines == nullptr) return RET_PARAMERROR;
   const LockedSensorGroup g(*this);
   if (!g || g->PreExposureLineMs(*this) <= 0.0f) return RET_NOTSUPPORT;
@@ -139,7 +162,7 @@ int CDevice::PreExposureLinesGet(int32_t* lines) {
   return RET_SUCCESS;
 }
 
-int CDevice::PreExposureTimeSet(float ms) {
+int Sensor::PreExposureTimeSet(float ms) {
   const LockedSensorGroup g(*this);
   if (!g || g->PreExposureLineMs(*this) <= 0.0f) return RET_NOTSUPPORT;
   // A negative time, or one that is no number or beyond any line count, is refused.
@@ -148,7 +171,7 @@ int CDevice::PreExposureTimeSet(float ms) {
   return PreExposureLinesSet(lines > 0xFFFF ? 0x10000 : static_cast<int32_t>(lines));
 }
 
-int CDevice::PreExposureTimeGet(float* ms) {
+int Sensor::PreExposureTimeGet(float* ms) {
   if (ms == nullptr) return RET_PARAMERROR;
   const LockedSensorGroup g(*this);
   const float line = g ? g->PreExposureLineMs(*this) : 0.0f;
@@ -157,14 +180,15 @@ int CDevice::PreExposureTimeGet(float* ms) {
   return RET_SUCCESS;
 }
 
-int CDevice::GlobalResetShutterSet(bool on) {
-  PreviewChangeScope change(m_Preview);
-  const LockedSensorGroup g(*this);  // released before the preview starts again
-  m_bGlobalResetShutter = on;        // kept whatever the group answers
-  return g ? g->GlobalResetShutterSet(*this) : RET_NOTSUPPORT;
+int Sensor::GlobalResetShutterSet(bool on) {
+  return m_Host.WithPreviewStopped([&]() -> int {
+    const LockedSensorGroup g(*this);  // released before the preview starts again
+    m_bGlobalResetShutter = on;        // kept whatever the group answers
+    return g ? g->GlobalResetShutterSet(*this) : RET_NOTSUPPORT;
+  });
 }
 
-int CDevice::GlobalResetShutterGet(bool* on) {
+int Sensor::GlobalResetShutterGet(bool* on) {
   if (on == nullptr) return RET_PARAMERROR;
   const LockedSensorGroup g(*this);
   return g ? g->GlobalResetShutterGet(*this, on) : RET_NOTSUPPORT;
@@ -172,42 +196,42 @@ int CDevice::GlobalResetShutterGet(bool* on) {
 
 // ---- strobe
 
-int CDevice::FlashEnableSet(bool on) {
+int Sensor::FlashEnableSet(bool on) {
   const LockedSensorGroup g(*this);
   return g ? g->FlashEnableSet(*this, on) : RET_NOTSUPPORT;
 }
 
-int CDevice::FlashInvertSet(bool on) {
+int Sensor::FlashInvertSet(bool on) {
   const LockedSensorGroup g(*this);
   return g ? g->FlashInvertSet(*this, on) : RET_NOTSUPPORT;
 }
 
-int CDevice::FlashEnableGet(bool* on) {
+int Sensor::FlashEnableGet(bool* on) {
   if (on == nullptr) return RET_PARAMERROR;
   *on = false;
   const LockedSensorGroup g(*this);
   return g ? g->FlashEnableGet(*this, on) : RET_NOTSUPPORT;
 }
 
-int CDevice::FlashInvertGet(bool* on) {
+int Sensor::FlashInvertGet(bool* on) {
   if (on == nullptr) return RET_PARAMERROR;
   *on = false;
   const LockedSensorGroup g(*this);
   return g ? g->FlashInvertGet(*this, on) : RET_NOTSUPPORT;
 }
 
-int CDevice::FlashSetMode(int32_t mode) {
+int Sensor::FlashSetMode(int32_t mode) {
   const LockedSensorGroup g(*this);
   return g ? g->FlashSetMode(*this, mode) : RET_NOTSUPPORT;
 }
 
-int CDevice::FlashGetMode(int32_t* mode) {
+int Sensor::FlashGetMode(int32_t* mode) {
   if (mode == nullptr) return RET_PARAMERROR;
   const LockedSensorGroup g(*this);
   return g ? g->FlashGetMode(*this, mode) : RET_NOTSUPPORT;
 }
 
-int CDevice::FlashControlGet(bool* enable, bool* invert, int32_t* mode) {
+int Sensor::FlashControlGet(bool* enable, bool* invert, int32_t* mode) {
   if (enable) *enable = false;
   if (invert) *invert = false;
   if (mode) *mode = 0;
@@ -220,7 +244,7 @@ int CDevice::FlashControlGet(bool* enable, bool* invert, int32_t* mode) {
 
 // ---- field of view
 
-bool CDevice::Sensor_GetFieldOfView(FieldOfView* fov) {
+bool Sensor::Sensor_GetFieldOfView(FieldOfView* fov) {
   if (fov == nullptr) return true;
   const LockedSensorGroup g(*this);
   if (!g || g->GetFieldOfView(*this, fov) != RET_SUCCESS) {
@@ -236,7 +260,7 @@ bool CDevice::Sensor_GetFieldOfView(FieldOfView* fov) {
   const SensorWindow read{fov->nColStart, fov->nRowStart, fov->nColSize, fov->nRowSize, fov->AmCol, fov->AmRow};
   const bool noLimits = m_SensorGeometry.maxWidth <= 0 || m_SensorGeometry.maxHeight <= 0;
   if (noLimits || WindowInsideGeometry(m_SensorGeometry, read)) return true;
-  LogPrint(9, "ZVCAPI::Sensor_GetFieldOfView. ( Window %d,%d %dx%d modes %d,%d is not on the sensor: the full window "
+  m_Log.Print(9, "ZVCAPI::Sensor_GetFieldOfView. ( Window %d,%d %dx%d modes %d,%d is not on the sensor: the full window "
               "%dx%d is used! )",
            read.colStart, read.rowStart, read.width, read.height, read.colMode, read.rowMode, m_SensorGeometry.maxWidth,
            m_SensorGeometry.maxHeight);
@@ -244,7 +268,7 @@ bool CDevice::Sensor_GetFieldOfView(FieldOfView* fov) {
   return false;
 }
 
-int CDevice::Sensor_CheckFieldOfView(int32_t* colStart, int32_t* rowStart, int32_t* colSize, int32_t* rowSize,
+int Sensor::Sensor_CheckFieldOfView(int32_t* colStart, int32_t* rowStart, int32_t* colSize, int32_t* rowSize,
                                      int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames) {
   const LockedSensorGroup g(*this);
   if (!g) return RET_NOTSUPPORT;
@@ -266,14 +290,14 @@ int CDevice::Sensor_CheckFieldOfView(int32_t* colStart, int32_t* rowStart, int32
   return RET_SUCCESS;
 }
 
-int CDevice::Sensor_SetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
+int Sensor::Sensor_SetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
                                    int32_t colMode, int32_t rowMode, uint8_t* reprogrammed) {
   const LockedSensorGroup g(*this);
   if (!g) return RET_NOTSUPPORT;
   return g->SetFieldOfView(*this, SensorWindow{colStart, rowStart, colSize, rowSize, colMode, rowMode}, reprogrammed);
 }
 
-bool CDevice::Sensor_IsFieldOfViewChanged(const FieldOfView* next, const FieldOfView* current) {
+bool Sensor::Sensor_IsFieldOfViewChanged(const FieldOfView* next, const FieldOfView* current) {
   const LockedSensorGroup g(*this);
   if (!g || next == nullptr || current == nullptr) return false;
   const bool resized = next->nColSize != current->nColSize || next->nRowSize != current->nRowSize ||
@@ -285,18 +309,18 @@ bool CDevice::Sensor_IsFieldOfViewChanged(const FieldOfView* next, const FieldOf
 
 // ---- gains
 
-int CDevice::GainGetRange(int32_t* min, int32_t* max) {
+int Sensor::GainGetRange(int32_t* min, int32_t* max) {
   Zero(min, max);
   const LockedSensorGroup g(*this);
   return g ? g->GainGetRange(*this, min, max) : RET_NOTSUPPORT;
 }
 
 #define ZVC_GAIN_DISPATCH(Colour, Tag)                                          \
-  int CDevice::GainSet##Colour(int32_t gain) {                                 \
+  int Sensor::GainSet##Colour(int32_t gain) {                                 \
     const LockedSensorGroup g(*this);                                          \
     return g ? g->GainSet(*this, GainColour::Tag, gain) : RET_NOTSUPPORT;      \
   }                                                                            \
-  int CDevice::GainGet##Colour(int32_t* gain) {                                \
+  int Sensor::GainGet##Colour(int32_t* gain) {                                \
     if (gain == nullptr) return RET_PARAMERROR;                                \
     const LockedSensorGroup g(*this);                                          \
     return g ? g->GainGet(*this, GainColour::Tag, gain) : RET_NOTSUPPORT;      \
@@ -308,99 +332,119 @@ ZVC_GAIN_DISPATCH(Blue, kBlue)
 
 // ---- blanking
 
-int CDevice::HorizontalBlankGetRange(int32_t* min, int32_t* max) {
+int Sensor::HorizontalBlankGetRange(int32_t* min, int32_t* max) {
   Zero(min, max);
   const LockedSensorGroup g(*this);
   return g ? g->BlankGetRange(*this, true, min, max) : RET_NOTSUPPORT;
 }
 
-int CDevice::VerticalBlankGetRange(int32_t* min, int32_t* max) {
+int Sensor::VerticalBlankGetRange(int32_t* min, int32_t* max) {
   Zero(min, max);
   const LockedSensorGroup g(*this);
   return g ? g->BlankGetRange(*this, false, min, max) : RET_NOTSUPPORT;
 }
 
-int CDevice::HorizontalBlankGet(int32_t* value) {
+int Sensor::HorizontalBlankGet(int32_t* value) {
   if (value == nullptr) return RET_PARAMERROR;
   *value = 0;
   const LockedSensorGroup g(*this);
   return g ? g->BlankGet(*this, true, value) : RET_NOTSUPPORT;
 }
 
-int CDevice::VerticalBlankGet(int32_t* value) {
+int Sensor::VerticalBlankGet(int32_t* value) {
   if (value == nullptr) return RET_PARAMERROR;
   *value = 0;
   const LockedSensorGroup g(*this);
   return g ? g->BlankGet(*this, false, value) : RET_NOTSUPPORT;
 }
 
-int CDevice::HorizontalBlankSet(uint16_t value) {
+int Sensor::HorizontalBlankSet(uint16_t value) {
   const LockedSensorGroup g(*this);
   return g ? g->BlankSet(*this, true, value) : RET_NOTSUPPORT;
 }
 
-int CDevice::VerticalBlankSet(uint16_t value) {
+int Sensor::VerticalBlankSet(uint16_t value) {
   const LockedSensorGroup g(*this);
   return g ? g->BlankSet(*this, false, value) : RET_NOTSUPPORT;
 }
 
 // ---- sensor mode, binning, black level
 
-int CDevice::SensorModeSet(int32_t mode) {
+int Sensor::SensorModeSet(int32_t mode) {
   const LockedSensorGroup g(*this);
   return g ? g->SensorModeSet(*this, mode) : RET_NOTSUPPORT;
 }
 
-int CDevice::SensorModeGet(int32_t* mode) {
+int Sensor::SensorModeGet(int32_t* mode) {
   if (mode == nullptr) return RET_PARAMERROR;
   const LockedSensorGroup g(*this);
   return g ? g->SensorModeGet(*this, mode) : RET_NOTSUPPORT;
 }
 
-int CDevice::BinGetRange(int32_t* min, int32_t* max) {
+int Sensor::BinGetRange(int32_t* min, int32_t* max) {
   Zero(min, max);
   const LockedSensorGroup g(*this);
   return g ? g->BinGetRange(*this, min, max) : RET_NOTSUPPORT;
 }
 
-int CDevice::BinGet(int32_t* on) {
+int Sensor::BinGet(int32_t* on) {
   if (on == nullptr) return RET_PARAMERROR;
   *on = 0;
   const LockedSensorGroup g(*this);
   return g ? g->BinGet(*this, on) : RET_NOTSUPPORT;
 }
 
-int CDevice::BinSet(bool on) {
+int Sensor::BinSet(bool on) {
   const LockedSensorGroup g(*this);
   return g ? g->BinSet(*this, on) : RET_NOTSUPPORT;
 }
 
-int CDevice::BlackLevelGetRange(int32_t* min, int32_t* max) {
+int Sensor::BlackLevelGetRange(int32_t* min, int32_t* max) {
   Zero(min, max);
   const LockedSensorGroup g(*this);
   return g ? g->BlackLevelGetRange(*this, min, max) : RET_NOTSUPPORT;
 }
 
-int CDevice::BlackLevelGet(int32_t* level) {
+int Sensor::BlackLevelGet(int32_t* level) {
   if (level == nullptr) return RET_PARAMERROR;
   const LockedSensorGroup g(*this);
   return g ? g->BlackLevelGet(*this, level) : RET_NOTSUPPORT;
 }
 
-int CDevice::BlackLevelSet(int32_t level) {
+int Sensor::BlackLevelSet(int32_t level) {
   const LockedSensorGroup g(*this);
   return g ? g->BlackLevelSet(*this, level) : RET_NOTSUPPORT;
 }
 
-int CDevice::BlackLevelThresholdAutoGet(int32_t* threshold) {
+int Sensor::BlackLevelThresholdAutoGet(int32_t* threshold) {
   if (threshold == nullptr) return RET_PARAMERROR;
   const LockedSensorGroup g(*this);
   return g ? g->BlackLevelThresholdAutoGet(*this, threshold) : RET_NOTSUPPORT;
 }
 
+int Sensor::CalibrationThresholdSet(SensorGroup::CalibrationThreshold which, int32_t value) {
+  const LockedSensorGroup g(*this);
+  return g ? g->CalibrationThresholdSet(*this, which, value) : RET_NOTSUPPORT;
+}
+
+int Sensor::CalibrationThresholdGet(SensorGroup::CalibrationThreshold which, int32_t* value) {
+  const LockedSensorGroup g(*this);
+  return g ? g->CalibrationThresholdGet(*this, which, value) : RET_NOTSUPPORT;
+}
+
+int Sensor::CompandingSet(bool on) {
+  const LockedSensorGroup g(*this);
+  return g ? g->CompandingSet(*this, on) : RET_NOTSUPPORT;
+}
+
+int Sensor::CompandingGet(int32_t* on) {
+  const LockedSensorGroup g(*this);
+  return g ? g->CompandingGet(*this, on) : RET_NOTSUPPORT;
+}
+
 // ---- the sensor's own auto exposure
 
-int CDevice::AECSetEnable(bool on) {
+int Sensor::AECSetEnable(bool on) {
   const LockedSensorGroup g(*this);
   if (!g) return RET_NOTSUPPORT;
   const int ret = g->AECSetEnable(*this, on);
@@ -409,75 +453,75 @@ int CDevice::AECSetEnable(bool on) {
   return ret;
 }
 
-int CDevice::AECGetEnable(bool* on) {
+int Sensor::AECGetEnable(bool* on) {
   if (on == nullptr) return RET_PARAMERROR;
   *on = false;
   const LockedSensorGroup g(*this);
   return g ? g->AECGetEnable(*this, on) : RET_NOTSUPPORT;
 }
 
-int CDevice::AECSetRange(uint16_t min, uint16_t max) {
+int Sensor::AECSetRange(uint16_t min, uint16_t max) {
   const LockedSensorGroup g(*this);
   return g ? g->AECSetRange(*this, min, max) : RET_NOTSUPPORT;
 }
 
-int CDevice::AECGetRange(uint16_t* min, uint16_t* max) {
+int Sensor::AECGetRange(uint16_t* min, uint16_t* max) {
   if (min == nullptr || max == nullptr) return RET_PARAMERROR;
   const LockedSensorGroup g(*this);
   return g ? g->AECGetRange(*this, min, max) : RET_NOTSUPPORT;
 }
 
-int CDevice::AECGetCur(uint16_t* value) {
+int Sensor::AECGetCur(uint16_t* value) {
   if (value == nullptr) return RET_PARAMERROR;
   const LockedSensorGroup g(*this);
   return g ? g->AECGetCur(*this, value) : RET_NOTSUPPORT;
 }
 
-int CDevice::AECSetTarget(int32_t target) {
+int Sensor::AECSetTarget(int32_t target) {
   const LockedSensorGroup g(*this);
   return g ? g->AECSetTarget(*this, target) : RET_NOTSUPPORT;
 }
 
-int CDevice::AECGetTarget(int32_t* target) {
+int Sensor::AECGetTarget(int32_t* target) {
   if (target == nullptr) return RET_PARAMERROR;
   const LockedSensorGroup g(*this);
   return g ? g->AECGetTarget(*this, target) : RET_NOTSUPPORT;
 }
 
-int CDevice::SensorAESetRegion(int32_t x, int32_t y, int32_t w, int32_t h) {
+int Sensor::SensorAESetRegion(int32_t x, int32_t y, int32_t w, int32_t h) {
   const LockedSensorGroup g(*this);
   return g ? g->AESetRegion(*this, x, y, w, h) : RET_NOTSUPPORT;
 }
 
-int CDevice::SensorAEGetRegion(int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
+int Sensor::SensorAEGetRegion(int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
   const LockedSensorGroup g(*this);
   return g ? g->AEGetRegion(*this, x, y, w, h) : RET_NOTSUPPORT;
 }
 
-int CDevice::AGCSetEnable(bool on) {
+int Sensor::AGCSetEnable(bool on) {
   const LockedSensorGroup g(*this);
   return g ? g->AGCSetEnable(*this, on) : RET_NOTSUPPORT;
 }
 
-int CDevice::AGCGetEnable(bool* on) {
+int Sensor::AGCGetEnable(bool* on) {
   if (on == nullptr) return RET_PARAMERROR;
   *on = false;
   const LockedSensorGroup g(*this);
   return g ? g->AGCGetEnable(*this, on) : RET_NOTSUPPORT;
 }
 
-int CDevice::AGCSetMax(uint16_t max) {
+int Sensor::AGCSetMax(uint16_t max) {
   const LockedSensorGroup g(*this);
   return g ? g->AGCSetMax(*this, max) : RET_NOTSUPPORT;
 }
 
-int CDevice::AGCGetMax(uint16_t* max) {
+int Sensor::AGCGetMax(uint16_t* max) {
   if (max == nullptr) return RET_PARAMERROR;
   const LockedSensorGroup g(*this);
   return g ? g->AGCGetMax(*this, max) : RET_NOTSUPPORT;
 }
 
-int CDevice::AGCGetCur(uint16_t* gain) {
+int Sensor::AGCGetCur(uint16_t* gain) {
   if (gain == nullptr) return RET_PARAMERROR;
   const LockedSensorGroup g(*this);
   return g ? g->AGCGetCur(*this, gain) : RET_NOTSUPPORT;
@@ -486,13 +530,13 @@ int CDevice::AGCGetCur(uint16_t* gain) {
 // ---- CCD front end and line-scan segments
 
 #define ZVC_FRONT_END_DISPATCH(Name, Kind)                                                 \
-  int CDevice::Name##GetRange(int32_t* min, int32_t* max) {                                \
+  int Sensor::Name##GetRange(int32_t* min, int32_t* max) {                                \
     Zero(min, max);                                                                        \
     const LockedSensorGroup g(*this);                                                         \
     return g ? g->FrontEndGainGetRange(*this, SensorGroup::FrontEndGain::Kind, min, max)   \
              : RET_NOTSUPPORT;                                                             \
   }                                                                                        \
-  int CDevice::Name##Get(int32_t* value) {                                                 \
+  int Sensor::Name##Get(int32_t* value) {                                                 \
     if (value == nullptr) return RET_PARAMERROR;                                           \
     const LockedSensorGroup g(*this);                                                         \
     return g ? g->FrontEndGainGet(*this, SensorGroup::FrontEndGain::Kind, value) : RET_NOTSUPPORT; \
@@ -502,18 +546,19 @@ ZVC_FRONT_END_DISPATCH(ClampLevel, kClamp)
 ZVC_FRONT_END_DISPATCH(CdsGain, kCds)
 #undef ZVC_FRONT_END_DISPATCH
 
-int CDevice::AWAIBA_SetGain(int32_t segment, int32_t gain) {
+int Sensor::AWAIBA_SetGain(int32_t segment, int32_t gain) {
   const LockedSensorGroup g(*this);
   return g ? g->SegmentGainSet(*this, segment, gain) : RET_NOTSUPPORT;
 }
 
 // ---- group predicates
 
-bool CDevice::IsRowStartFromBottomOnFlip() const {
-  const int t = m_nDeviceType;
+bool Sensor::IsRowStartFromBottomOnFlip() const {
+  const int t = DeviceType();
   return (t >= 46 && t <= 51) || (t >= 86 && t <= 97) || (t >= 102 && t <= 107) || (t >= 113 && t <= 116) ||
          (t >= 119 && t <= 124) || t == 127 || t == 128;
 }
-bool CDevice::IsCMOS2592() const { return SensorGroupIdOf(m_nDeviceType) == SensorGroupId::kCMOS2592; }
+SensorGroupId Sensor::GroupId() const { return SensorGroupIdOf(DeviceType()); }
+bool Sensor::IsCMOS2592() const { return GroupId() == SensorGroupId::kCMOS2592; }
 
 }  // namespace zvc

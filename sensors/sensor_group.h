@@ -1,8 +1,9 @@
 // A sensor group: the device types that share one sensor driver, and the
-// operations that driver offers. The dispatchers of the device object pick
+// operations that driver offers. The sensor's operations (sensor.h) pick
 // the group of the camera's device type and call it; an operation a group
 // does not offer answers -3 (the conversions 0). Groups keep no state of
-// their own: the register cache and the sensor members live in the device.
+// their own: the register cache and the other sensor members live in the
+// Sensor they are handed.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 
 namespace zvc {
 
-class CDevice;
+class Sensor;
 class SensorGroup;
 class SensorRegisterMap;
 
@@ -29,7 +30,7 @@ const SensorGroup* SensorGroupOf(int deviceType);
 
 // A record filled from the sensor's current window: address modes 0, the
 // multi-frame count of the FPGA, sizes derived as the field-of-view store does.
-void FillSensorFieldOfView(const CDevice& device, int32_t colStart, int32_t rowStart, int32_t width, int32_t height,
+void FillSensorFieldOfView(const Sensor& sensor, int32_t colStart, int32_t rowStart, int32_t width, int32_t height,
                            FieldOfView* fov);
 
 enum class GainColour : uint8_t { kRed, kGreen, kBlue };
@@ -40,7 +41,7 @@ struct SensorWindow {
 };
 
 // The same with the sensor's address modes: sizes over the modes' divisors.
-void FillSensorFieldOfView(const CDevice& device, const SensorWindow& window, FieldOfView* fov);
+void FillSensorFieldOfView(const Sensor& sensor, const SensorWindow& window, FieldOfView* fov);
 
 // Writes a range to whichever of the outputs are given; answers 1.
 template <class T>
@@ -56,62 +57,62 @@ class SensorGroup {
   virtual ~SensorGroup() = default;
 
   // Geometry, the initial read of the cache and the exposure it gives.
-  virtual int Init(CDevice&) const = 0;
+  virtual int Init(Sensor&) const = 0;
   // Sends the cache to the sensor again; -3 for a group without its own.
-  virtual int Restore(CDevice&) const { return kNotSupported; }
+  virtual int Restore(Sensor&) const { return kNotSupported; }
   // After a working-mode write, for sensors that change with the trigger mode.
-  virtual int ApplyWorkingMode(CDevice&) const { return 1; }
+  virtual int ApplyWorkingMode(Sensor&) const { return 1; }
 
   // Exposure.
-  virtual float ExposureLinesToTime(const CDevice&, uint32_t) const { return 0.0f; }
-  virtual uint32_t ExposureTimeToLines(const CDevice&, float) const { return 0; }
-  virtual int ExposureLinesGetRange(const CDevice&, int32_t*, int32_t*) const { return kNotSupported; }
-  virtual int ExposureLinesGet(const CDevice&, int32_t*) const { return kNotSupported; }
-  virtual int SetExposureLines(CDevice&, uint32_t) const { return kNotSupported; }
+  virtual float ExposureLinesToTime(const Sensor&, uint32_t) const { return 0.0f; }
+  virtual uint32_t ExposureTimeToLines(const Sensor&, float) const { return 0; }
+  virtual int ExposureLinesGetRange(const Sensor&, int32_t*, int32_t*) const { return kNotSupported; }
+  virtual int ExposureLinesGet(const Sensor&, int32_t*) const { return kNotSupported; }
+  virtual int SetExposureLines(Sensor&, uint32_t) const { return kNotSupported; }
   // Whether a negative count asked for through the parameter interface is
   // the longest exposure (else it is refused).
   virtual bool NegativeLinesAreLongest() const { return false; }
-  virtual int ExposureTimeGetRange(const CDevice&, float*, float*) const { return kNotSupported; }
-  virtual int ExposureTimeGet(const CDevice&, float*) const { return kNotSupported; }
+  virtual int ExposureTimeGetRange(const Sensor&, float*, float*) const { return kNotSupported; }
+  virtual int ExposureTimeGet(const Sensor&, float*) const { return kNotSupported; }
   // Programs a time; the dispatcher stores the time asked for afterwards.
   // A time below zero is the shortest exposure on every group.
-  virtual int ExposureTimeSet(CDevice&, float) const { return kNotSupported; }
+  virtual int ExposureTimeSet(Sensor&, float) const { return kNotSupported; }
   // The forms the dispatchers call. A group whose answer needs a register
   // the sensor changes by itself (a line length it computes, the exposure
   // its own auto exposure chose) reads it here; by default they answer
   // from the cache as the forms above do.
-  virtual float ExposureLinesToTimeLive(CDevice& d, uint32_t lines) const { return ExposureLinesToTime(d, lines); }
-  virtual int ExposureLinesGetLive(CDevice& d, int32_t* lines) const { return ExposureLinesGet(d, lines); }
-  virtual int ExposureTimeGetRangeLive(CDevice& d, float* min, float* max) const {
+  virtual float ExposureLinesToTimeLive(Sensor& d, uint32_t lines) const { return ExposureLinesToTime(d, lines); }
+  virtual int ExposureLinesGetLive(Sensor& d, int32_t* lines) const { return ExposureLinesGet(d, lines); }
+  virtual int ExposureTimeGetRangeLive(Sensor& d, float* min, float* max) const {
     return ExposureTimeGetRange(d, min, max);
   }
-  virtual int ExposureTimeGetLive(CDevice& d, float* ms) const { return ExposureTimeGet(d, ms); }
+  virtual int ExposureTimeGetLive(Sensor& d, float* ms) const { return ExposureTimeGet(d, ms); }
 
   // Pre-exposure and the global-reset shutter.
-  virtual int PreExposureRangeGet(const CDevice&, int32_t*, int32_t*) const { return kNotSupported; }
-  virtual int PreExposureApply(CDevice&) const { return kNotSupported; }
-  virtual float PreExposureLineMs(const CDevice&) const { return 0.0f; }
-  virtual int GlobalResetShutterSet(CDevice&) const { return kNotSupported; }
-  virtual int GlobalResetShutterGet(const CDevice&, bool*) const { return kNotSupported; }
+  virtual int PreExposureRangeGet(const Sensor&, int32_t*, int32_t*) const { return kNotSupported; }
+  virtual int PreExposureApply(Sensor&) const { return kNotSupported; }
+  virtual float PreExposureLineMs(const Sensor&) const { return 0.0f; }
+  virtual int GlobalResetShutterSet(Sensor&) const { return kNotSupported; }
+  virtual int GlobalResetShutterGet(const Sensor&, bool*) const { return kNotSupported; }
 
   // Strobe.
-  virtual int FlashEnableSet(CDevice&, bool) const { return kNotSupported; }
-  virtual int FlashEnableGet(const CDevice&, bool*) const { return kNotSupported; }
-  virtual int FlashInvertSet(CDevice&, bool) const { return kNotSupported; }
-  virtual int FlashInvertGet(const CDevice&, bool*) const { return kNotSupported; }
-  virtual int FlashSetMode(CDevice&, int32_t) const { return kNotSupported; }
-  virtual int FlashGetMode(const CDevice&, int32_t*) const { return kNotSupported; }
+  virtual int FlashEnableSet(Sensor&, bool) const { return kNotSupported; }
+  virtual int FlashEnableGet(const Sensor&, bool*) const { return kNotSupported; }
+  virtual int FlashInvertSet(Sensor&, bool) const { return kNotSupported; }
+  virtual int FlashInvertGet(const Sensor&, bool*) const { return kNotSupported; }
+  virtual int FlashSetMode(Sensor&, int32_t) const { return kNotSupported; }
+  virtual int FlashGetMode(const Sensor&, int32_t*) const { return kNotSupported; }
 
   // The sensor's flip and mirror bits; -3 for a group without the bit.
-  virtual int FlipWrite(CDevice&, bool) const { return kNotSupported; }
-  virtual int FlipRead(const CDevice&, int32_t*) const { return kNotSupported; }
-  virtual int MirrorWrite(CDevice&, bool) const { return kNotSupported; }
-  virtual int MirrorRead(const CDevice&, int32_t*) const { return kNotSupported; }
+  virtual int FlipWrite(Sensor&, bool) const { return kNotSupported; }
+  virtual int FlipRead(const Sensor&, int32_t*) const { return kNotSupported; }
+  virtual int MirrorWrite(Sensor&, bool) const { return kNotSupported; }
+  virtual int MirrorRead(const Sensor&, int32_t*) const { return kNotSupported; }
 
   // Field of view.
-  virtual int GetFieldOfView(const CDevice&, FieldOfView*) const { return kNotSupported; }
-  virtual int CheckFieldOfView(const CDevice&, SensorWindow&, uint16_t*) const { return kNotSupported; }
-  virtual int SetFieldOfView(CDevice&, const SensorWindow&, uint8_t*) const { return kNotSupported; }
+  virtual int GetFieldOfView(const Sensor&, FieldOfView*) const { return kNotSupported; }
+  virtual int CheckFieldOfView(const Sensor&, SensorWindow&, uint16_t*) const { return kNotSupported; }
+  virtual int SetFieldOfView(Sensor&, const SensorWindow&, uint8_t*) const { return kNotSupported; }
   // Whether a pure move of the window needs the preview stopped.
   virtual bool MoveNeedsPreviewRestart() const { return false; }
   // Whether the check takes address modes outside the divisor table itself
@@ -119,52 +120,52 @@ class SensorGroup {
   virtual bool TakesAnyAddressMode() const { return false; }
 
   // Gains.
-  virtual int GainGetRange(const CDevice&, int32_t*, int32_t*) const { return kNotSupported; }
-  virtual int GainSet(CDevice&, GainColour, int32_t) const { return kNotSupported; }
-  virtual int GainGet(const CDevice&, GainColour, int32_t*) const { return kNotSupported; }
+  virtual int GainGetRange(const Sensor&, int32_t*, int32_t*) const { return kNotSupported; }
+  virtual int GainSet(Sensor&, GainColour, int32_t) const { return kNotSupported; }
+  virtual int GainGet(const Sensor&, GainColour, int32_t*) const { return kNotSupported; }
 
   // Blanking (horizontal when `horizontal`, else vertical).
-  virtual int BlankGetRange(const CDevice&, bool, int32_t*, int32_t*) const { return kNotSupported; }
-  virtual int BlankGet(const CDevice&, bool, int32_t*) const { return kNotSupported; }
-  virtual int BlankSet(CDevice&, bool, uint16_t) const { return kNotSupported; }
+  virtual int BlankGetRange(const Sensor&, bool, int32_t*, int32_t*) const { return kNotSupported; }
+  virtual int BlankGet(const Sensor&, bool, int32_t*) const { return kNotSupported; }
+  virtual int BlankSet(Sensor&, bool, uint16_t) const { return kNotSupported; }
 
   // Sensor mode, binning, black level.
-  virtual int SensorModeSet(CDevice&, int32_t) const { return kNotSupported; }
-  virtual int SensorModeGet(const CDevice&, int32_t*) const { return kNotSupported; }
-  virtual int BinGetRange(const CDevice&, int32_t*, int32_t*) const { return kNotSupported; }
-  virtual int BinGet(const CDevice&, int32_t*) const { return kNotSupported; }
-  virtual int BinSet(CDevice&, bool) const { return kNotSupported; }
-  virtual int BlackLevelGetRange(const CDevice&, int32_t*, int32_t*) const { return kNotSupported; }
-  virtual int BlackLevelGet(const CDevice&, int32_t*) const { return kNotSupported; }
-  virtual int BlackLevelSet(CDevice&, int32_t) const { return kNotSupported; }
-  virtual int BlackLevelThresholdAutoGet(const CDevice&, int32_t*) const { return kNotSupported; }
+  virtual int SensorModeSet(Sensor&, int32_t) const { return kNotSupported; }
+  virtual int SensorModeGet(const Sensor&, int32_t*) const { return kNotSupported; }
+  virtual int BinGetRange(const Sensor&, int32_t*, int32_t*) const { return kNotSupported; }
+  virtual int BinGet(const Sensor&, int32_t*) const { return kNotSupported; }
+  virtual int BinSet(Sensor&, bool) const { return kNotSupported; }
+  virtual int BlackLevelGetRange(const Sensor&, int32_t*, int32_t*) const { return kNotSupported; }
+  virtual int BlackLevelGet(const Sensor&, int32_t*) const { return kNotSupported; }
+  virtual int BlackLevelSet(Sensor&, int32_t) const { return kNotSupported; }
+  virtual int BlackLevelThresholdAutoGet(const Sensor&, int32_t*) const { return kNotSupported; }
 
   // Black-level calibration thresholds: automatic (1 or 0), lower, upper.
   enum class CalibrationThreshold : uint8_t { kAuto, kLower, kUpper };
-  virtual int CalibrationThresholdSet(CDevice&, CalibrationThreshold, int32_t) const { return kNotSupported; }
-  virtual int CalibrationThresholdGet(const CDevice&, CalibrationThreshold, int32_t*) const { return kNotSupported; }
+  virtual int CalibrationThresholdSet(Sensor&, CalibrationThreshold, int32_t) const { return kNotSupported; }
+  virtual int CalibrationThresholdGet(const Sensor&, CalibrationThreshold, int32_t*) const { return kNotSupported; }
   // Companding of the sensor's samples.
-  virtual int CompandingSet(CDevice&, bool) const { return kNotSupported; }
-  virtual int CompandingGet(const CDevice&, int32_t*) const { return kNotSupported; }
+  virtual int CompandingSet(Sensor&, bool) const { return kNotSupported; }
+  virtual int CompandingGet(const Sensor&, int32_t*) const { return kNotSupported; }
 
   // The sensor's own auto exposure.
-  virtual int AECSetEnable(CDevice&, bool) const { return kNotSupported; }
-  virtual int AECGetEnable(const CDevice&, bool*) const { return kNotSupported; }
-  virtual int AECSetRange(CDevice&, uint16_t, uint16_t) const { return kNotSupported; }
-  virtual int AECGetRange(const CDevice&, uint16_t*, uint16_t*) const { return kNotSupported; }
-  virtual int AECGetCur(CDevice&, uint16_t*) const { return kNotSupported; }
-  virtual int AECSetTarget(CDevice&, int32_t) const { return kNotSupported; }
+  virtual int AECSetEnable(Sensor&, bool) const { return kNotSupported; }
+  virtual int AECGetEnable(const Sensor&, bool*) const { return kNotSupported; }
+  virtual int AECSetRange(Sensor&, uint16_t, uint16_t) const { return kNotSupported; }
+  virtual int AECGetRange(const Sensor&, uint16_t*, uint16_t*) const { return kNotSupported; }
+  virtual int AECGetCur(Sensor&, uint16_t*) const { return kNotSupported; }
+  virtual int AECSetTarget(Sensor&, int32_t) const { return kNotSupported; }
   // The target the sensor's own auto exposure aims at, from its cache.
-  virtual int AECGetTarget(const CDevice&, int32_t*) const { return kNotSupported; }
+  virtual int AECGetTarget(const Sensor&, int32_t*) const { return kNotSupported; }
   // The window the sensor's auto exposure measures (x, y, width, height).
-  virtual int AESetRegion(CDevice&, int32_t, int32_t, int32_t, int32_t) const { return kNotSupported; }
-  virtual int AEGetRegion(const CDevice&, int32_t*, int32_t*, int32_t*, int32_t*) const { return kNotSupported; }
+  virtual int AESetRegion(Sensor&, int32_t, int32_t, int32_t, int32_t) const { return kNotSupported; }
+  virtual int AEGetRegion(const Sensor&, int32_t*, int32_t*, int32_t*, int32_t*) const { return kNotSupported; }
   // The sensor's own gain control (register values as the sensor keeps them).
-  virtual int AGCSetEnable(CDevice&, bool) const { return kNotSupported; }
-  virtual int AGCGetEnable(const CDevice&, bool*) const { return kNotSupported; }
-  virtual int AGCSetMax(CDevice&, uint16_t) const { return kNotSupported; }
-  virtual int AGCGetMax(const CDevice&, uint16_t*) const { return kNotSupported; }
-  virtual int AGCGetCur(CDevice&, uint16_t*) const { return kNotSupported; }
+  virtual int AGCSetEnable(Sensor&, bool) const { return kNotSupported; }
+  virtual int AGCGetEnable(const Sensor&, bool*) const { return kNotSupported; }
+  virtual int AGCSetMax(Sensor&, uint16_t) const { return kNotSupported; }
+  virtual int AGCGetMax(const Sensor&, uint16_t*) const { return kNotSupported; }
+  virtual int AGCGetCur(Sensor&, uint16_t*) const { return kNotSupported; }
 
   // The group's register cache with its write rule, for helpers that work
   // on single registers by address; null for a group kept otherwise.
@@ -172,9 +173,9 @@ class SensorGroup {
 
   // CCD front-end gains and line-scan segment gains.
   enum class FrontEndGain : uint8_t { kVga, kClamp, kCds };
-  virtual int FrontEndGainGetRange(const CDevice&, FrontEndGain, int32_t*, int32_t*) const { return kNotSupported; }
-  virtual int FrontEndGainGet(const CDevice&, FrontEndGain, int32_t*) const { return kNotSupported; }
-  virtual int SegmentGainSet(CDevice&, int32_t, int32_t) const { return kNotSupported; }
+  virtual int FrontEndGainGetRange(const Sensor&, FrontEndGain, int32_t*, int32_t*) const { return kNotSupported; }
+  virtual int FrontEndGainGet(const Sensor&, FrontEndGain, int32_t*) const { return kNotSupported; }
+  virtual int SegmentGainSet(Sensor&, int32_t, int32_t) const { return kNotSupported; }
 
  protected:
   // An answer of a getter: the value into the output, then 1.

@@ -24,9 +24,9 @@
 // rule (Write, WriteField, WriteFields, WriteBits), which sends only what
 // changed. ReadField re-reads one field the sensor changes by itself.
 // The write rule, the reads from the sensor and the restore run under the
-// device's register lock; a value computed from the cache is written under
-// the same lock held across the computation (the device's sensor
-// operations hold it for the group's whole operation).
+// camera's register lock; a value computed from the cache is written under
+// the same lock held across the computation (the sensor's operations hold
+// it for the group's whole operation).
 #pragma once
 
 #include <array>
@@ -39,7 +39,7 @@
 
 namespace zvc {
 
-class CDevice;
+class Sensor;
 class SensorGroup;
 
 // One cached quantity: `registers` consecutive sensor registers starting at
@@ -82,7 +82,7 @@ struct SensorMapOptions {
   const char* writeLog = nullptr;  // printf format of (address, value), level 4
 };
 
-// The cache in the device object: one value per field of the camera's group.
+// The cache in the Sensor: one value per field of the camera's group.
 struct SensorRegisterCache {
   static constexpr size_t kMaxFields = 64;
   std::array<uint32_t, kMaxFields> field{};
@@ -101,7 +101,7 @@ class SensorRegisterMap {
  public:
   // Runs (and clears) one or more pending follow-up bits; writes it makes
   // may raise further bits, which run in the same batch.
-  using FollowUpRunner = void (*)(CDevice& device, unsigned& pending);
+  using FollowUpRunner = void (*)(Sensor& sensor, unsigned& pending);
 
   constexpr SensorRegisterMap(const char* group, const SensorRegisterField* fields, size_t count,
                               SensorAddressWidth width, uint8_t registerBits, FollowUpRunner runner,
@@ -114,43 +114,43 @@ class SensorRegisterMap {
   // for a top register); else the request's failure with the cache kept,
   // or success: *written = 1, the value stored and the field's follow-up
   // run (deferred to the end of an enclosing batch).
-  int Write(CDevice& device, uint16_t address, uint16_t value, uint8_t* written = nullptr) const;
+  int Write(Sensor& sensor, uint16_t address, uint16_t value, uint8_t* written = nullptr) const;
   // Writes every register of a field, lowest first, with one follow-up at
   // the end. The first failure is returned.
-  int WriteField(CDevice& device, int field, uint32_t value, uint8_t* written = nullptr) const;
+  int WriteField(Sensor& sensor, int field, uint32_t value, uint8_t* written = nullptr) const;
   // Writes fields in the order given (field, value); the first failure ends it.
-  int WriteFields(CDevice& device, std::initializer_list<std::pair<int, uint32_t>> writes,
+  int WriteFields(Sensor& sensor, std::initializer_list<std::pair<int, uint32_t>> writes,
                   uint8_t* written = nullptr) const;
   // Writes the field's cached value with the bits of `mask` set (on) or
   // cleared, the other bits as they are.
-  int WriteBits(CDevice& device, int field, uint32_t mask, bool on, uint8_t* written = nullptr) const;
+  int WriteBits(Sensor& sensor, int field, uint32_t mask, bool on, uint8_t* written = nullptr) const;
   // Zeroes the cache and reads every field in read order; the first failing
   // read ends it with its code.
-  int ReadAll(CDevice& device) const;
+  int ReadAll(Sensor& sensor) const;
   // Reads one field from the sensor again into the cache (no follow-up):
   // for registers the sensor changes by itself.
-  int ReadField(CDevice& device, int field) const;
+  int ReadField(Sensor& sensor, int field) const;
   // Sends every cached register again in restore order, bypassing the
   // equality test; stops at the first failure.
-  int RestoreAll(CDevice& device) const;
+  int RestoreAll(Sensor& sensor) const;
   // The register dump at level 4.
-  void Dump(CDevice& device) const;
+  void Dump(Sensor& sensor) const;
 
   // The field's value with only the kept bits of its top register.
-  uint32_t Value(const CDevice& device, int field) const;
+  uint32_t Value(const Sensor& sensor, int field) const;
   // The cached value as read and written, with every bit of the top register.
-  uint32_t Raw(const CDevice& device, int field) const;
+  uint32_t Raw(const Sensor& sensor, int field) const;
   // Whether any bit of `mask` is set in the field's value.
-  bool Bit(const CDevice& device, int field, uint32_t mask) const { return (Value(device, field) & mask) != 0; }
+  bool Bit(const Sensor& sensor, int field, uint32_t mask) const { return (Value(sensor, field) & mask) != 0; }
   // One register as the cache holds it, by its address (a top register with
   // its kept bits only); false for a register the map does not keep.
-  bool CachedRegister(const CDevice& device, uint16_t address, uint16_t* value) const;
+  bool CachedRegister(const Sensor& sensor, uint16_t address, uint16_t* value) const;
 
-  void RunPendingFollowUps(CDevice& device) const;
+  void RunPendingFollowUps(Sensor& sensor) const;
 
  private:
-  int Send(CDevice& device, uint16_t address, uint16_t value) const;
-  int Receive(CDevice& device, uint16_t address, uint16_t* value) const;
+  int Send(Sensor& sensor, uint16_t address, uint16_t value) const;
+  int Receive(Sensor& sensor, uint16_t address, uint16_t* value) const;
   uint32_t RegisterMask() const { return m_registerBits == 16 ? 0xFFFFu : 0xFFu; }
   // Calls `each(field)` in the given order, or in map order without one;
   // stops at and answers the first result other than 1.
@@ -169,18 +169,18 @@ class SensorRegisterMap {
 // One operation of several register writes: follow-ups raised inside run
 // once, when the outermost batch ends, so a window change re-derives the
 // dependent registers and the exposure once rather than per byte. It holds
-// the device's register lock, so another thread's register operation waits
+// the camera's register lock, so another thread's register operation waits
 // until it ends.
 class SensorWriteBatch {
  public:
-  SensorWriteBatch(CDevice& device, const SensorRegisterMap& map);
+  SensorWriteBatch(Sensor& sensor, const SensorRegisterMap& map);
   ~SensorWriteBatch();
   SensorWriteBatch(const SensorWriteBatch&) = delete;
   SensorWriteBatch& operator=(const SensorWriteBatch&) = delete;
 
  private:
   RegisterScope m_registers;
-  CDevice& m_device;
+  Sensor& m_sensor;
   const SensorRegisterMap& m_map;
 };
 

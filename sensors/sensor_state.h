@@ -1,4 +1,4 @@
-// What the device object keeps about its sensor: the geometry the group
+// What the Sensor keeps besides its exposures and flags: the geometry the group
 // gives and the register cache (see sensor_register_cache.h).
 #pragma once
 

@@ -6,7 +6,7 @@
 
 namespace zvc {
 
-class CDevice;
+class Sensor;
 class SensorRegisterMap;
 
 constexpr int kSkipModeCount = 5;
@@ -30,7 +30,7 @@ struct AddressModeCodes {
 // Binning on or off with each address mode keeping its skip: the row mode
 // register, then the column mode register; the group's bin state (the
 // cache's group state) takes the new value once both are written.
-int SetSkipBinning(CDevice& device, const SensorRegisterMap& map, int rowField, const AddressModeCodes& rowCodes,
+int SetSkipBinning(Sensor& sensor, const SensorRegisterMap& map, int rowField, const AddressModeCodes& rowCodes,
                    int columnField, const AddressModeCodes& columnCodes, bool on);
 
 }  // namespace zvc

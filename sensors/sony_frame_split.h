@@ -49,42 +49,42 @@ struct SonySplitModel {
 };
 
 // The follow-ups of a frame-split map, for the group's runner.
-void RunSonySplitFollowUps(CDevice& d, unsigned& pending, const SonySplitModel& model);
+void RunSonySplitFollowUps(Sensor& d, unsigned& pending, const SonySplitModel& model);
 
 class SonyFrameSplitGroup : public SensorGroup {
  public:
-  int Init(CDevice& d) const override;
-  int Restore(CDevice& d) const override;
+  int Init(Sensor& d) const override;
+  int Restore(Sensor& d) const override;
 
-  float ExposureLinesToTime(const CDevice& d, uint32_t lines) const override;
-  uint32_t ExposureTimeToLines(const CDevice& d, float ms) const override;
-  int ExposureLinesGetRange(const CDevice& d, int32_t* min, int32_t* max) const override;
-  int ExposureLinesGet(const CDevice& d, int32_t* lines) const override;
-  int SetExposureLines(CDevice& d, uint32_t lines) const override;
-  int ExposureTimeGetRange(const CDevice& d, float* min, float* max) const override;
-  int ExposureTimeGet(const CDevice& d, float* ms) const override;
-  int ExposureTimeSet(CDevice& d, float ms) const override;
+  float ExposureLinesToTime(const Sensor& d, uint32_t lines) const override;
+  uint32_t ExposureTimeToLines(const Sensor& d, float ms) const override;
+  int ExposureLinesGetRange(const Sensor& d, int32_t* min, int32_t* max) const override;
+  int ExposureLinesGet(const Sensor& d, int32_t* lines) const override;
+  int SetExposureLines(Sensor& d, uint32_t lines) const override;
+  int ExposureTimeGetRange(const Sensor& d, float* min, float* max) const override;
+  int ExposureTimeGet(const Sensor& d, float* ms) const override;
+  int ExposureTimeSet(Sensor& d, float ms) const override;
 
-  int FlashEnableSet(CDevice& d, bool on) const override;
-  int FlashEnableGet(const CDevice& d, bool* on) const override;
-  int FlashInvertSet(CDevice& d, bool on) const override;
-  int FlashInvertGet(const CDevice& d, bool* on) const override;
+  int FlashEnableSet(Sensor& d, bool on) const override;
+  int FlashEnableGet(const Sensor& d, bool* on) const override;
+  int FlashInvertSet(Sensor& d, bool on) const override;
+  int FlashInvertGet(const Sensor& d, bool* on) const override;
 
-  int FlipWrite(CDevice& d, bool on) const override;
-  int FlipRead(const CDevice& d, int32_t* on) const override;
-  int MirrorWrite(CDevice& d, bool on) const override;
-  int MirrorRead(const CDevice& d, int32_t* on) const override;
+  int FlipWrite(Sensor& d, bool on) const override;
+  int FlipRead(const Sensor& d, int32_t* on) const override;
+  int MirrorWrite(Sensor& d, bool on) const override;
+  int MirrorRead(const Sensor& d, int32_t* on) const override;
 
-  int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override;
-  int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override;
-  int SetFieldOfView(CDevice& d, const SensorWindow& w, uint8_t* sizeChanged) const override;
+  int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override;
+  int CheckFieldOfView(const Sensor& d, SensorWindow& w, uint16_t* frames) const override;
+  int SetFieldOfView(Sensor& d, const SensorWindow& w, uint8_t* sizeChanged) const override;
 
-  int GainGetRange(const CDevice& d, int32_t* min, int32_t* max) const override;
-  int GainSet(CDevice& d, GainColour colour, int32_t gain) const override;
-  int GainGet(const CDevice& d, GainColour colour, int32_t* gain) const override;
+  int GainGetRange(const Sensor& d, int32_t* min, int32_t* max) const override;
+  int GainSet(Sensor& d, GainColour colour, int32_t gain) const override;
+  int GainGet(const Sensor& d, GainColour colour, int32_t* gain) const override;
 
  protected:
-  virtual const SonySplitModel& ModelOf(const CDevice& d) const = 0;
+  virtual const SonySplitModel& ModelOf(const Sensor& d) const = 0;
 };
 
 }  // namespace zvc

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "ZVCApi.h"
-#include "device/device.h"
+#include "sensors/sensor.h"
 #include "sensors/sensor_group.h"
 #include "sensors/window_fit.h"
 #include "sensors/window_rules.h"
@@ -21,17 +21,23 @@ constexpr int32_t kStep = 4;
 constexpr int32_t kSaneExtent = 1 << 24;  // far from overflowing while aligned
 
 // The largest frame as the camera reports it; 0 x 0 when it cannot be read.
-int ReadFrameSize(CDevice& d) {
-  d.m_SensorGeometry.maxWidth = d.m_SensorGeometry.maxHeight = 0;
-  if (d.m_Cap.Has(CapField::bmReadFpgaDead)) {
-    d.LogPrint(3, "CDevice:: -- Fpga_RdReg. ( Not Support READ_FPGA! )");
+int ReadFrameSize(Sensor& d) {
+  SensorGeometry g = d.Geometry();
+  g.maxWidth = g.maxHeight = 0;
+  d.SetGeometry(g);
+  if (d.Cap().Has(CapField::bmReadFpgaDead)) {
+    d.Log().Print(3, "%s", fpga::kReadDeadLogLine);
     return RET_NOTSUPPORT;
   }
   uint16_t width = 0, height = 0;
-  if (const int ret = d.VendorCmd_RdFpga(kMaxWidthReadAddress, &width); ret != RET_SUCCESS) return ret;
-  d.m_SensorGeometry.maxWidth = width;
-  const int ret = d.VendorCmd_RdFpga(kMaxHeightReadAddress, &height);
-  if (ret == RET_SUCCESS) d.m_SensorGeometry.maxHeight = height;
+  if (const int ret = d.Host().VendorCmd_RdFpga(kMaxWidthReadAddress, &width); ret != RET_SUCCESS) return ret;
+  g.maxWidth = width;
+  d.SetGeometry(g);
+  const int ret = d.Host().VendorCmd_RdFpga(kMaxHeightReadAddress, &height);
+  if (ret == RET_SUCCESS) {
+    g.maxHeight = height;
+    d.SetGeometry(g);
+  }
   return ret;
 }
 
@@ -48,20 +54,20 @@ int32_t FitStart(int32_t start, int32_t size, int32_t highest) {
 
 class TestCam final : public SensorGroup {
  public:
-  int Init(CDevice& d) const override {
-    d.m_SensorGeometry = kPresetGeometry;
+  int Init(Sensor& d) const override {
+    d.SetGeometry(kPresetGeometry);
     return ReadFrameSize(d);
   }
 
-  int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
-    FillSensorFieldOfView(d, 0, 0, d.m_SensorGeometry.maxWidth, d.m_SensorGeometry.maxHeight, fov);
+  int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override {
+    FillSensorFieldOfView(d, 0, 0, d.Geometry().maxWidth, d.Geometry().maxHeight, fov);
     return RET_SUCCESS;
   }
   // Sizes and starts on multiples of 4, inside the largest frame (a window
   // that cannot fit, on a camera whose size is unknown, is refused).
-  int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
-    if (!AddressModeAllowed(d.m_Cap, w.colMode)) return RET_NOTSUPPORT;
-    const SensorGeometry& g = d.m_SensorGeometry;
+  int CheckFieldOfView(const Sensor& d, SensorWindow& w, uint16_t* frames) const override {
+    if (!AddressModeAllowed(d.Cap(), w.colMode)) return RET_NOTSUPPORT;
+    const SensorGeometry& g = d.Geometry();
     if (AlignDown(g.maxWidth, kStep) < AlignUp(g.minWidth, kStep) ||
         AlignDown(g.maxHeight, kStep) < AlignUp(g.minHeight, kStep)) {
       return RET_PARAMERROR;
@@ -76,7 +82,7 @@ class TestCam final : public SensorGroup {
     return RET_SUCCESS;
   }
   // The FPGA takes no window: nothing to program.
-  int SetFieldOfView(CDevice&, const SensorWindow&, uint8_t* reprogrammed) const override {
+  int SetFieldOfView(Sensor&, const SensorWindow&, uint8_t* reprogrammed) const override {
     if (reprogrammed != nullptr) *reprogrammed = 0;
     return RET_SUCCESS;
   }

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ZVCApi.h"
-#include "device/device.h"
+#include "sensors/sensor.h"
 #include "sensors/window_rules.h"
 
 namespace zvc {
@@ -15,17 +15,17 @@ constexpr int32_t kWidthSteps[kHighestSkipMode + 1] = {4, 8, 12, 16, 32};
 constexpr int32_t kSaneExtent = 1 << 24;
 }  // namespace
 
-uint32_t TransferBytesPerSample(const CDevice& device) {
-  return (device.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1;
+uint32_t TransferBytesPerSample(const Sensor& sensor) {
+  return (sensor.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) ? 2 : 1;
 }
 
-int FitSkipWindow(const CDevice& device, SensorWindow& w, uint16_t* multiFrames, SkipWindowRule rule) {
+int FitSkipWindow(const Sensor& sensor, SensorWindow& w, uint16_t* multiFrames, SkipWindowRule rule) {
   if (w.colMode < 0 || w.colMode > kHighestSkipMode || w.rowMode < 0 || w.rowMode > kHighestSkipMode) {
     return RET_PARAMERROR;
   }
-  if (!AddressModeAllowed(device.m_Cap, w.colMode)) return RET_NOTSUPPORT;
-  if (rule.rowModeNeedsCapability && !AddressModeAllowed(device.m_Cap, w.rowMode)) return RET_NOTSUPPORT;
-  const SensorGeometry& g = device.m_SensorGeometry;
+  if (!AddressModeAllowed(sensor.Cap(), w.colMode)) return RET_NOTSUPPORT;
+  if (rule.rowModeNeedsCapability && !AddressModeAllowed(sensor.Cap(), w.rowMode)) return RET_NOTSUPPORT;
+  const SensorGeometry& g = sensor.Geometry();
   if (rule.evenStarts) {
     w.colStart &= ~1;
     w.rowStart &= ~1;
@@ -36,7 +36,7 @@ int FitSkipWindow(const CDevice& device, SensorWindow& w, uint16_t* multiFrames,
   ClampToGeometry(g, w);
   if (!DeliversPixels(w)) return RET_PARAMERROR;
   if (multiFrames != nullptr) {
-    *multiFrames = LimitFramesOfSize(device, *multiFrames, w.width / AddressModeDivisor(w.colMode),
+    *multiFrames = LimitFramesOfSize(sensor, *multiFrames, w.width / AddressModeDivisor(w.colMode),
                                      w.height / AddressModeDivisor(w.rowMode));
   }
   return RET_SUCCESS;
@@ -54,9 +54,9 @@ void ClampToGeometry(const SensorGeometry& g, SensorWindow& w) {
   w.rowStart = std::max(0, std::min(w.rowStart, g.maxHeight - w.height));
 }
 
-uint16_t LimitFramesOfSize(const CDevice& device, uint16_t count, int32_t width, int32_t height) {
+uint16_t LimitFramesOfSize(const Sensor& sensor, uint16_t count, int32_t width, int32_t height) {
   const uint64_t samples = width > 0 && height > 0 ? uint64_t(width) * uint64_t(height) : 0;
-  return LimitMultiFrames(count, samples * TransferBytesPerSample(device));
+  return LimitMultiFrames(count, samples * TransferBytesPerSample(sensor));
 }
 
 bool DeliversPixels(const SensorWindow& w) {

@@ -23,14 +23,14 @@ struct SkipWindowRule {
 // limited to what one read of the skipped frames may carry. A window that
 // ends up too small to deliver a column or a row in its modes is refused
 // (-1).
-int FitSkipWindow(const CDevice& device, SensorWindow& window, uint16_t* multiFrames, SkipWindowRule rule);
+int FitSkipWindow(const Sensor& sensor, SensorWindow& window, uint16_t* multiFrames, SkipWindowRule rule);
 
 // The width cut to a multiple of 4, 8, 12, 16 or 32 for column modes 0 to 4
 // and the height to a multiple of the row mode's divisor (modes 0..4).
 void CutSizesToModes(SensorWindow& window);
 
 // Bytes of one sample as the camera transfers them (2 with 16-bit transfer).
-uint32_t TransferBytesPerSample(const CDevice& device);
+uint32_t TransferBytesPerSample(const Sensor& sensor);
 
 // Sizes into the geometry's range, then the starts moved back (not below 0)
 // so that the window stays on the sensor.
@@ -38,7 +38,7 @@ void ClampToGeometry(const SensorGeometry& geometry, SensorWindow& window);
 
 // A multi-frame count limited to what one read of frames of width x height
 // delivered samples may carry (see LimitMultiFrames).
-uint16_t LimitFramesOfSize(const CDevice& device, uint16_t count, int32_t width, int32_t height);
+uint16_t LimitFramesOfSize(const Sensor& sensor, uint16_t count, int32_t width, int32_t height);
 
 // Whether the window's modes (0..5) leave at least one column and one row
 // of it to deliver.

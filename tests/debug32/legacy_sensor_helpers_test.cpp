@@ -30,7 +30,7 @@ TEST_F(LegacySensorHelpers32, LineScanPeriodGainsAndFieldOfView) {
   // Cached exposure (register 112) -> line period (register 113).
   const std::pair<uint16_t, uint16_t> periods[] = {{2000, 2090}, {968, 1058}, {969, 1059}, {171, 1058}};
   for (const auto& [exposure, period] : periods) {
-    ASSERT_EQ(group.WriteRegister(*d, 112, exposure), 1);
+    ASSERT_EQ(group.WriteRegister(d->Sensor(), 112, exposure), 1);
     ZVCSim_JournalClear();
     EXPECT_EQ(legacy::LineScan_WriteLinePeriod(*d), 1);
     EXPECT_EQ(Held(113), period) << exposure;

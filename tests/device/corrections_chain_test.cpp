@@ -246,7 +246,7 @@ void CountShifts(bool, int, int, int, void* reports) { ++*static_cast<int*>(repo
 // once.
 TEST_F(CorrectionsChain, ColourMeasurementTakesTheWhiteBalanceRegion) {
   CDevice* d = BuildCamera();
-  ASSERT_TRUE(zvc::BayerModeKeepsRowOrder(d->m_nBayerModeEffective));
+  ASSERT_TRUE(zvc::BayerModeKeepsRowOrder(d->Sensor().BayerModeEffective()));
   Scene(0x80A060);
   constexpr int kX = 10, kY = 8, kW = 40, kH = 20;
   ASSERT_EQ(d->Auto().Balance().AWBSetRegion(kX, kY, kW, kH), 1);
@@ -283,7 +283,7 @@ TEST_F(CorrectionsChain, ColourMeasurementTakesTheWhiteBalanceRegion) {
 
   // Asked for in a grey Bayer mode, whose 8-bit images have no colours to
   // measure, it waits for the first colour image.
-  const int colourMode = d->m_nBayerModeEffective;
+  const int colourMode = d->Sensor().BayerModeEffective();
   ASSERT_EQ(m_manager->MBayerSetMode(0, 16 + (colourMode & 7)), 1);
   ASSERT_EQ(cc.ColorCorrectSet(4, 180, 180, 180), 1);
   Colour(d);

@@ -97,7 +97,7 @@ TEST_F(FieldsOfView, AWindowTheCameraCannotHaveGivesWayToTheFullWindow) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     CDevice* d = BuildWith(c.type, c.powerOn);
-    const zvc::SensorGeometry& g = d->m_SensorGeometry;
+    const zvc::SensorGeometry& g = d->Sensor().Geometry();
     for (int index : {0, 1}) {
       int32_t v[6] = {-1, -1, -1, -1, -1, -1};
       uint16_t frames = 0;

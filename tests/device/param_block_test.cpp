@@ -171,7 +171,7 @@ TEST_F(ParamBlockTest, OlderBlocksKeepTheTriggerMethodElsewhere) {
 TEST_F(ParamBlockTest, ValuesOutOfRangeKeepTheCurrentOnes) {
   CDevice* d = BuildCamera();
   ASSERT_NE(d, nullptr);
-  const int bayer = d->m_nBayerMode;
+  const int bayer = d->Sensor().BayerMode();
   const int filter = d->Capture().m_nFilterMode;
   ParamBlock block{};
   ASSERT_EQ(d->CollectParam(&block), 1);
@@ -198,7 +198,7 @@ TEST_F(ParamBlockTest, ValuesOutOfRangeKeepTheCurrentOnes) {
   EXPECT_EQ(std::memcmp(matrix, matrixAfter, sizeof matrix), 0);
   EXPECT_EQ(minAfter, minMs);
   EXPECT_EQ(maxAfter, maxMs);
-  EXPECT_EQ(d->m_nBayerMode, bayer);
+  EXPECT_EQ(d->Sensor().BayerMode(), bayer);
   EXPECT_EQ(d->Capture().m_nFilterMode, filter);
   int32_t lines = 0;
   ASSERT_EQ(d->ExposureLinesGet(&lines), 1);

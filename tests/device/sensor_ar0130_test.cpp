@@ -45,7 +45,7 @@ TEST_F(Ar0130, InitialisationReadsEveryRegisterClearsTheTestBitAndSetsTheWindow)
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(Initialisation(SensorReads(), kReadOrder.size()), kReadOrder);
     EXPECT_EQ(Initialisation(SensorWrites(), c.writes.size()), c.writes);
-    const zvc::SensorGeometry& g = d->m_SensorGeometry;
+    const zvc::SensorGeometry& g = d->Sensor().Geometry();
     EXPECT_EQ((std::vector<int>{g.colOffset, g.rowOffset, g.minWidth, g.minHeight, g.maxWidth, g.maxHeight}),
               (std::vector<int>{c.geometry.colOffset, c.geometry.rowOffset, c.geometry.minWidth,
                                 c.geometry.minHeight, c.geometry.maxWidth, c.geometry.maxHeight}));
@@ -54,9 +54,9 @@ TEST_F(Ar0130, InitialisationReadsEveryRegisterClearsTheTestBitAndSetsTheWindow)
     EXPECT_EQ(fov.nRowStart, 0);
     EXPECT_EQ(fov.nWidth, 1280);
     EXPECT_EQ(fov.nHeight, 960);
-    EXPECT_EQ(d->m_fExposureMs, d->m_fInitExposureMs);
+    EXPECT_EQ(d->Sensor().ExposureMs(), d->Sensor().InitExposureMs());
   }
-  EXPECT_NEAR(m_manager->GetDevice(0)->m_fInitExposureMs, 307 * 1650 / 99000.0, 1e-4);  // type 62 runs at 99 MHz
+  EXPECT_NEAR(m_manager->GetDevice(0)->Sensor().InitExposureMs(), 307 * 1650 / 99000.0, 1e-4);  // type 62 runs at 99 MHz
 }
 
 TEST_F(Ar0130, ExposureTimeGivesTheWorkedLinesAndReadsTheFrameLengthBack) {
@@ -79,7 +79,7 @@ TEST_F(Ar0130, ExposureTimeGivesTheWorkedLinesAndReadsTheFrameLengthBack) {
     float ms = 0;
     EXPECT_EQ(d->ExposureTimeGet(&ms), 1);
     EXPECT_NEAR(ms, (c.lines * 1650.0 + c.fine) * kClkMs, 1e-3);
-    EXPECT_EQ(d->m_fExposureMs, c.ms);
+    EXPECT_EQ(d->Sensor().ExposureMs(), c.ms);
   }
   CDevice* d = m_manager->GetDevice(0);
   // No time at all is refused; a negative time is the shortest exposure,
@@ -87,7 +87,7 @@ TEST_F(Ar0130, ExposureTimeGivesTheWorkedLinesAndReadsTheFrameLengthBack) {
   ZVCSim_JournalClear();
   EXPECT_EQ(d->ExposureTimeSet(NAN), -1);
   EXPECT_TRUE(Requests().empty());
-  EXPECT_EQ(d->m_fExposureMs, INFINITY);
+  EXPECT_EQ(d->Sensor().ExposureMs(), INFINITY);
   EXPECT_EQ(d->ExposureTimeSet(-1.0f), 1);
   EXPECT_EQ(Held(0x3012), 1);
   float min = 0, max = 0;
@@ -101,7 +101,7 @@ TEST_F(Ar0130, ExposureLinesAreLimitedAndAFailedReadBackIsTheAnswer) {
   for (const auto& [asked, lines] : {std::pair<uint32_t, uint16_t>{0, 1}, {70000, 65535}, {500, 500}}) {
     EXPECT_EQ(d->ExposureLinesSet(asked), 1);
     EXPECT_EQ(Held(0x3012), lines) << asked;
-    EXPECT_EQ(d->m_fExposureMs, d->m_fInitExposureMs);
+    EXPECT_EQ(d->Sensor().ExposureMs(), d->Sensor().InitExposureMs());
   }
   // The register was written and is kept; the frame length could not be read.
   ASSERT_EQ(ZVCSim_FailRequest(0, 0xC2, 1), 1);
@@ -222,16 +222,16 @@ TEST_F(Ar0130, SensorAutoExposureLocksTheManualExposureAndHandsItBack) {
   CDevice* d = Build17({{0x3142, 0xFC32}});  // bits above the window's are not part of it
   auto* group = zvc::SensorGroupOf(17);
   int32_t region[4] = {};
-  EXPECT_EQ(group->AEGetRegion(*d, &region[0], &region[1], &region[2], &region[3]), 1);
+  EXPECT_EQ(group->AEGetRegion(d->Sensor(), &region[0], &region[1], &region[2], &region[3]), 1);
   EXPECT_EQ((std::vector<int32_t>(region, region + 4)), (std::vector<int32_t>{0, 50, 1280, 960}));
 
   EXPECT_EQ(d->AECSetEnable(true), 1);
-  EXPECT_TRUE(d->m_bAEHardware);
+  EXPECT_TRUE(d->Sensor().AEHardware());
   EXPECT_EQ(Held(0x3100), 1);
   ZVCSim_JournalClear();
   EXPECT_EQ(d->ExposureLinesSet(100), -6);
   EXPECT_EQ(d->ExposureTimeSet(3.0f), -6);
-  EXPECT_EQ(d->m_fExposureMs, 3.0f);  // kept, as for every time asked
+  EXPECT_EQ(d->Sensor().ExposureMs(), 3.0f);  // kept, as for every time asked
   EXPECT_TRUE(SensorWrites().empty());
   // The getters report the sensor's live choice.
   ZVCSim_SetSensorRegister(0, kLiveAe, 700);
@@ -248,7 +248,7 @@ TEST_F(Ar0130, SensorAutoExposureLocksTheManualExposureAndHandsItBack) {
   EXPECT_EQ(d->AECSetEnable(false), 1);
   EXPECT_EQ(Held(0x3100), 0);
   EXPECT_EQ(Held(0x3012), 700);
-  EXPECT_NEAR(d->m_fInitExposureMs, 700 * 1650 * kClkMs, 1e-3);
+  EXPECT_NEAR(d->Sensor().InitExposureMs(), 700 * 1650 * kClkMs, 1e-3);
   bool on = true;
   EXPECT_EQ(d->AECGetEnable(&on), 1);
   EXPECT_FALSE(on);
@@ -257,15 +257,15 @@ TEST_F(Ar0130, SensorAutoExposureLocksTheManualExposureAndHandsItBack) {
   EXPECT_EQ(d->AECSetRange(10, 900), 1);
   EXPECT_EQ(d->AECSetTarget(90), 1);
   EXPECT_EQ(d->AECSetTarget(5000), -1);  // does not fit the register as target x 16
-  EXPECT_EQ(group->AESetRegion(*d, 101, 51, 201, 151), 1);
-  EXPECT_EQ(group->AESetRegion(*d, -1, 51, 201, 151), -1);
+  EXPECT_EQ(group->AESetRegion(d->Sensor(), 101, 51, 201, 151), 1);
+  EXPECT_EQ(group->AESetRegion(d->Sensor(), -1, 51, 201, 151), -1);
   EXPECT_EQ(SensorWrites(), (Registers{{0x311E, 10}, {0x311C, 900}, {0x3102, 1440},
                                        {0x3140, 100}, {0x3142, 50}, {0x3144, 200}, {0x3146, 150}}));
   uint16_t min = 0, max = 0;
   EXPECT_EQ(d->AECGetRange(&min, &max), 1);
   EXPECT_EQ(min, 10);
   EXPECT_EQ(max, 900);
-  EXPECT_EQ(group->AEGetRegion(*d, &region[0], &region[1], &region[2], &region[3]), 1);
+  EXPECT_EQ(group->AEGetRegion(d->Sensor(), &region[0], &region[1], &region[2], &region[3]), 1);
   EXPECT_EQ((std::vector<int32_t>(region, region + 4)), (std::vector<int32_t>{100, 50, 200, 150}));
 }
 
@@ -275,7 +275,7 @@ TEST_F(Ar0130, WithoutTheAutoExposureBitsItsOperationsAreRefused) {
   bool on = false;
   uint16_t a = 0, b = 0;
   EXPECT_EQ(d->AECSetEnable(true), -3);
-  EXPECT_FALSE(d->m_bAEHardware);
+  EXPECT_FALSE(d->Sensor().AEHardware());
   EXPECT_EQ(d->AECGetEnable(&on), -3);
   EXPECT_EQ(d->AECSetRange(1, 2), -3);
   EXPECT_EQ(d->AECGetRange(&a, &b), -3);
@@ -335,7 +335,7 @@ TEST_F(Ar0130, StrobeFlipAndMirrorBitsKeepThePattern) {
   EXPECT_EQ(d->FlipSet(true), 1);
   EXPECT_EQ(d->MirrorSet(true), 1);
   EXPECT_EQ(Held(0x3040), 0xC000);
-  EXPECT_EQ(d->m_nBayerModeEffective, d->m_nBayerMode);  // the sensor keeps its pattern
+  EXPECT_EQ(d->Sensor().BayerModeEffective(), d->Sensor().BayerMode());  // the sensor keeps its pattern
 }
 
 TEST_F(Ar0130, OnlyMt9m031ReportsBinning) {

@@ -61,10 +61,10 @@ TEST_F(Ccd1628, InitialisationSendsTheFrontEndDefaultsAndGivesOneLineLessThanAFr
     int32_t lines = 0;
     EXPECT_EQ(d->ExposureLinesGet(&lines), 1);
     EXPECT_EQ(lines, c.lines);
-    EXPECT_NEAR(d->m_fInitExposureMs, c.lines * LineMs(d, c.type == 48 ? 1920 : 1790), 1e-3);
-    EXPECT_EQ(d->m_fExposureMs, d->m_fInitExposureMs);
-    EXPECT_EQ(d->m_SensorGeometry.maxWidth, c.width);
-    EXPECT_EQ(d->m_SensorGeometry.minHeight, c.height);
+    EXPECT_NEAR(d->Sensor().InitExposureMs(), c.lines * LineMs(d, c.type == 48 ? 1920 : 1790), 1e-3);
+    EXPECT_EQ(d->Sensor().ExposureMs(), d->Sensor().InitExposureMs());
+    EXPECT_EQ(d->Sensor().Geometry().maxWidth, c.width);
+    EXPECT_EQ(d->Sensor().Geometry().minHeight, c.height);
     EXPECT_EQ(int32_t{d->m_Fov[zvc::kCaptureFov].nColSize}, c.width);  // a copy: the record is packed
     EXPECT_EQ(int32_t{d->m_Fov[zvc::kPreviewFov].nRowSize}, c.height);
   }
@@ -97,8 +97,8 @@ TEST_F(Ccd1628, ExposureLinesSplitIntoWholeFramesAndLinesTakenOffTheLast) {
     int32_t lines = 0;
     EXPECT_EQ(d->ExposureLinesGet(&lines), 1);
     EXPECT_EQ(lines, c.readBack);
-    EXPECT_NEAR(d->m_fInitExposureMs, c.readBack * LineMs(d, 1790), 1e-6 * c.readBack + 1e-3);
-    EXPECT_EQ(d->m_fExposureMs, d->m_fInitExposureMs);
+    EXPECT_NEAR(d->Sensor().InitExposureMs(), c.readBack * LineMs(d, 1790), 1e-6 * c.readBack + 1e-3);
+    EXPECT_EQ(d->Sensor().ExposureMs(), d->Sensor().InitExposureMs());
   }
   // The same exposure again sends nothing.
   ZVCSim_JournalClear();
@@ -121,7 +121,7 @@ TEST_F(Ccd1628, ExposureTimeRoundsToLinesAndKeepsItsRange) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ms);
     EXPECT_EQ(d->ExposureTimeSet(c.ms), 1);
-    EXPECT_EQ(d->m_fExposureMs, c.ms);
+    EXPECT_EQ(d->Sensor().ExposureMs(), c.ms);
     int32_t lines = 0;
     d->ExposureLinesGet(&lines);
     EXPECT_EQ(lines, c.lines);

@@ -17,7 +17,7 @@ TEST_F(Cmos1280, ExposureIsLinesOfTheLineLength) {
   CDevice* d = BuildWith(56);
   EXPECT_EQ(d->ExposureTimeSet(20.0f), 1);
   EXPECT_EQ(Held(201), 738);
-  EXPECT_NEAR(d->m_fInitExposureMs, 738 * kLineMs, 1e-4);
+  EXPECT_NEAR(d->Sensor().InitExposureMs(), 738 * kLineMs, 1e-4);
   const struct {
     uint32_t asked, held;
   } cases[] = {{0, 1}, {70000, 0xFFFF}, {500, 500}};
@@ -124,7 +124,7 @@ TEST_F(Cmos1280, NoStrobeBlankingOrBlackLevel) {
   EXPECT_EQ(d->HorizontalBlankSet(100), -3);
   EXPECT_EQ(d->BlackLevelSet(1), -3);
   EXPECT_EQ(d->FlipSet(true), 1);  // on the host
-  EXPECT_TRUE(d->m_bFlipSoft);
+  EXPECT_TRUE(d->Sensor().FlipSoft());
   EXPECT_TRUE(SensorWrites().empty());
 }
 

@@ -20,7 +20,7 @@ TEST_F(Cmos2048, ExposureIsOneRegisterOfSixteenBits) {
   ZVCSim_JournalClear();
   EXPECT_EQ(d->ExposureTimeSet(10.0f), 1);
   EXPECT_EQ(SensorWrites(), (Registers{{9, 197}}));  // the upper half stays 0
-  EXPECT_NEAR(d->m_fInitExposureMs, Ms(197, 2438), 1e-4);
+  EXPECT_NEAR(d->Sensor().InitExposureMs(), Ms(197, 2438), 1e-4);
   ASSERT_EQ(d->HorizontalBlankSet(500), 1);  // line length 38 + 500 + 331 + 2048
   EXPECT_EQ(Held(9), 165);
 

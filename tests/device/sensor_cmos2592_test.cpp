@@ -29,13 +29,13 @@ TEST_F(Cmos2592, ExposureSpansTwoRegistersAndTakesNegativeTimesAsTheShortest) {
   EXPECT_EQ(d->ExposureTimeSet(20.0f), 1);
   EXPECT_EQ(Held(8), 0);
   EXPECT_EQ(Held(9), 209);
-  EXPECT_NEAR(d->m_fInitExposureMs, Ms(209, 2298), 1e-4);
+  EXPECT_NEAR(d->Sensor().InitExposureMs(), Ms(209, 2298), 1e-4);
   EXPECT_EQ(d->ExposureTimeSet(0.0f), 1);
   EXPECT_EQ(Held(9), 1);
   ZVCSim_JournalClear();
   EXPECT_EQ(d->ExposureTimeSet(NAN), -1);
   EXPECT_TRUE(SensorWrites().empty());
-  EXPECT_EQ(d->m_fExposureMs, 0.0f);  // the refused time was not kept
+  EXPECT_EQ(d->Sensor().ExposureMs(), 0.0f);  // the refused time was not kept
   ASSERT_EQ(d->ExposureTimeSet(20.0f), 1);
   EXPECT_EQ(d->ExposureTimeSet(-1.0f), 1);  // the shortest exposure, not the longest
   EXPECT_EQ(Held(8), 0);
@@ -132,7 +132,7 @@ TEST_F(Cmos2592, WindowIsProgrammedBinnedAndBinningFollowsTheSkip) {
   // The exposure is re-derived once, for the new line time.
   EXPECT_EQ(sent.size(), window.size() + 1);
   EXPECT_EQ(sent.back().first, 9);
-  EXPECT_LE(std::fabs(d->m_fInitExposureMs - 20.0), d->ExposureLinesToTime(2) - d->ExposureLinesToTime(1));
+  EXPECT_LE(std::fabs(d->Sensor().InitExposureMs() - 20.0), d->ExposureLinesToTime(2) - d->ExposureLinesToTime(1));
 
   ExpectSensorWindow(d, {100, 50, 1, 3, 320, 120});
 

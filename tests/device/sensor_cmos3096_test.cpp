@@ -42,10 +42,10 @@ TEST_F(Cmos3096, InitialisationReadsTheRegistersOfItsKind) {
     CDevice* d = BuildWith(c.type, {}, 0x0818, c.fpga);
     EXPECT_EQ(SensorReads(), ReadOrder(c.exposure));
     EXPECT_TRUE(SensorWrites().empty());  // neither kind flips in the sensor
-    EXPECT_NEAR(d->m_fInitExposureMs, c.ms, 1e-4);
-    EXPECT_EQ(d->m_SensorGeometry.minWidth, 376);
-    EXPECT_EQ(d->m_SensorGeometry.minHeight, 320);
-    EXPECT_EQ(d->m_SensorGeometry.maxWidth, 3096);
+    EXPECT_NEAR(d->Sensor().InitExposureMs(), c.ms, 1e-4);
+    EXPECT_EQ(d->Sensor().Geometry().minWidth, 376);
+    EXPECT_EQ(d->Sensor().Geometry().minHeight, 320);
+    EXPECT_EQ(d->Sensor().Geometry().maxWidth, 3096);
   }
 }
 
@@ -115,7 +115,7 @@ TEST_F(Cmos3096, LineAndFrameLengthFollowWindowAndReadoutMode) {
     EXPECT_EQ(Camera(0x22C, 3), c.frameLength);
     EXPECT_EQ(Camera(0x20E, 1) & 0x3F, c.mode == 1 ? 0x23u : 0u);
     EXPECT_EQ(Camera(0x210, 1), static_cast<uint32_t>(c.mode));
-    EXPECT_LE(std::fabs(d->m_fInitExposureMs - 5.0), c.lineLength / (c.type == 121 ? 99000.0 : 74250.0));
+    EXPECT_LE(std::fabs(d->Sensor().InitExposureMs() - 5.0), c.lineLength / (c.type == 121 ? 99000.0 : 74250.0));
     if (c.type == 121) {
       EXPECT_EQ(Fpga(1), c.width);
       EXPECT_EQ(Fpga(2), c.height);

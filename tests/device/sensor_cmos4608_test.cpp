@@ -26,7 +26,7 @@ TEST_F(Cmos4608, GeometryByTypeAndTheInitialisationJournal) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
     CDevice* d = BuildWith(c.type, {{kReadMode, 0xC041}});  // powers on mirrored and flipped
-    const zvc::SensorGeometry& g = d->m_SensorGeometry;
+    const zvc::SensorGeometry& g = d->Sensor().Geometry();
     EXPECT_EQ((std::vector<int>{g.colOffset, g.rowOffset, g.minWidth, g.minHeight, g.maxWidth, g.maxHeight}),
               c.geometry);
     const std::vector<uint16_t> reads = {0x3004, 0x3002, 0x3008, 0x3006, 0x30A2, 0x30A6, 0x300C, 0x3012, 0x3014,
@@ -55,8 +55,8 @@ TEST_F(Cmos4608, ExposureUsesTheCachedLineLengthForLinesAndTheLiveOneForTimes) {
     SCOPED_TRACE(c.ms);
     EXPECT_EQ(d->ExposureTimeSet(c.ms), 1);
     EXPECT_EQ(Held(kCoarse), c.lines);
-    EXPECT_NEAR(d->m_fInitExposureMs, c.lines * 3500 * kClk55, 1e-3);
-    EXPECT_EQ(d->m_fExposureMs, c.ms);
+    EXPECT_NEAR(d->Sensor().InitExposureMs(), c.lines * 3500 * kClk55, 1e-3);
+    EXPECT_EQ(d->Sensor().ExposureMs(), c.ms);
   }
   // A negative time is the shortest exposure, not the longest count it would wrap to.
   ASSERT_EQ(d->ExposureLinesSet(343), 1);
@@ -97,7 +97,7 @@ TEST_F(Cmos4608, WindowAddressesSkipRegistersAndTheExposureKept) {
                        {0x30A6, 3}, {kReadMode, 0x0043}, {0x30A2, 7}, {kReadMode, 0x01C3}}));
   // The line length was read back and the time asked for programmed in lines of it.
   EXPECT_EQ(Held(kCoarse), 137);  // 10 ms in lines of 7000 clocks at 96 MHz
-  EXPECT_EQ(d->m_fExposureMs, 10.0f);
+  EXPECT_EQ(d->Sensor().ExposureMs(), 10.0f);
   zvc::FieldOfView fov{};
   d->Sensor_GetFieldOfView(&fov);
   EXPECT_EQ((std::vector<int>{fov.nColStart, fov.nRowStart, fov.nColSize, fov.nRowSize, fov.AmCol, fov.AmRow}),

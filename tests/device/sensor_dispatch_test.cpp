@@ -211,7 +211,7 @@ class BuiltGroups : public SensorTest {
   }
 
   static void ExpectWindowLimits(CDevice* d, SensorGroupId id) {
-    const zvc::SensorGeometry& g = d->m_SensorGeometry;
+    const zvc::SensorGeometry& g = d->Sensor().Geometry();
     // The whole sensor is a window every group takes as it is.
     ExpectWindowChecks(d, {{{0, 0, g.maxWidth, g.maxHeight, 0, 0}, 1, 1, {0, 0, g.maxWidth, g.maxHeight, 0, 0}, 1}});
     EXPECT_EQ(d->CaptureSetFieldOfView(0, 0, g.maxWidth, g.maxHeight, 0, 0, 1), FixedWindow(id) ? -3 : 1);
@@ -237,7 +237,7 @@ class BuiltGroups : public SensorTest {
   // raw and, on a colour camera, in colour.
   static void ExpectCaptures(CDevice* d, SensorGroupId id) {
     if (!FixedWindow(id)) {
-      const zvc::SensorGeometry& g = d->m_SensorGeometry;
+      const zvc::SensorGeometry& g = d->Sensor().Geometry();
       int v[6] = {16, 16, 128, 64, 0, 0};
       uint16_t frames = 1;
       if (d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames) != 1) {
@@ -286,7 +286,7 @@ TEST_F(BuiltGroups, EveryTypeInitialisesTakesItsLimitsAndKeepsColours) {
       continue;
     }
     ASSERT_EQ(d->Sensor_Init(), 1);
-    const zvc::SensorGeometry& g = d->m_SensorGeometry;
+    const zvc::SensorGeometry& g = d->Sensor().Geometry();
     EXPECT_GT(g.minWidth, 0);
     EXPECT_GT(g.minHeight, 0);
     EXPECT_LE(g.minWidth, g.maxWidth);
@@ -316,11 +316,8 @@ TEST_F(SensorDispatch, BayerModeFollowsFlipMirrorAndTheNoChangeBits) {
     d->m_Cap.Set(CapField::bmMirror, c.sensorMirrors);
     d->m_Cap.Set(CapField::bmNoNeedChangeBayerWhenFlip, c.noChangeOnFlip);
     d->m_Cap.Set(CapField::bmNoNeedChangeBayerWhenMirror, c.noChangeOnMirror);
-    d->m_nBayerMode = c.mode;
-    d->m_bFlipSoft = c.flip;
-    d->m_bMirrorSoft = c.mirror;
-    d->UpdateBayerMode();
-    EXPECT_EQ(d->m_nBayerModeEffective, c.effective)
+    d->Sensor().SetOrientation(c.mode, c.flip, c.mirror);
+    EXPECT_EQ(d->Sensor().BayerModeEffective(), c.effective)
         << c.flip << c.mirror << c.noChangeOnFlip << c.noChangeOnMirror << " mode " << c.mode;
   }
 }
@@ -330,36 +327,36 @@ TEST_F(SensorDispatch, FlipAndMirrorFallBackToTheHost) {
   ZVCSim_JournalClear();
   d->Capture().m_bImageFormatSet = true;  // a colour camera with a chosen format flips on the host
   EXPECT_EQ(d->FlipSet(true), 1);
-  EXPECT_TRUE(d->m_bFlipSoft);
-  EXPECT_EQ(d->m_nBayerModeEffective, 2);  // a host flip leaves the pattern
+  EXPECT_TRUE(d->Sensor().FlipSoft());
+  EXPECT_EQ(d->Sensor().BayerModeEffective(), 2);  // a host flip leaves the pattern
   EXPECT_TRUE(SensorWrites().empty());
 
   d->Capture().m_bImageFormatSet = false;
   d->m_Cap.Set(CapField::bmFlip, 0);  // no sensor flip: host flip, pattern updated
   EXPECT_EQ(d->FlipSet(false), 1);
   EXPECT_EQ(d->FlipSet(true), 1);
-  EXPECT_EQ(d->m_nBayerModeEffective, 2 ^ 1);
+  EXPECT_EQ(d->Sensor().BayerModeEffective(), 2 ^ 1);
   EXPECT_EQ(d->FlipSet(false), 1);
   d->m_Cap.Set(CapField::bmFlip, 1);
   d->m_Cap.Set(CapField::bmMirror, 0);  // no sensor mirror: host mirror, pattern updated
   EXPECT_EQ(d->MirrorSet(true), 1);
-  EXPECT_TRUE(d->m_bMirrorSoft);
-  EXPECT_EQ(d->m_nBayerModeEffective, 2 ^ 3);
+  EXPECT_TRUE(d->Sensor().MirrorSoft());
+  EXPECT_EQ(d->Sensor().BayerModeEffective(), 2 ^ 3);
   EXPECT_TRUE(SensorWrites().empty());
 
   // A refused sensor flip: code returned, flag kept, pattern still derived.
-  d->m_nBayerMode = 0;
+  d->Sensor().BayerModeSet(0);
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0xC3, 1, 1), 1);
   EXPECT_EQ(d->FlipSet(true), -8);
-  EXPECT_FALSE(d->m_bFlipSoft);
-  EXPECT_EQ(d->m_nBayerModeEffective, 3);
+  EXPECT_FALSE(d->Sensor().FlipSoft());
+  EXPECT_EQ(d->Sensor().BayerModeEffective(), 3);
 }
 
 TEST_F(SensorDispatch, ExposureKeepsTheTimeAskedForEvenWhenTheSensorRefuses) {
   CDevice* d = BuildWith(92);
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0xC3, 1, 1), 1);
   EXPECT_EQ(d->ExposureTimeSet(20.0f), -8);
-  EXPECT_EQ(d->m_fExposureMs, 20.0f);
+  EXPECT_EQ(d->Sensor().ExposureMs(), 20.0f);
   float ms = 0;
   EXPECT_EQ(d->ExposureTimeGet(nullptr), -1);
   EXPECT_EQ(d->ExposureTimeGet(&ms), 1);

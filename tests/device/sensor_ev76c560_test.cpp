@@ -32,13 +32,13 @@ TEST_F(Ev76c560, InitialisationReadsEveryRegisterAndTheWindowItHolds) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(SensorReads(), kReadOrder);
     EXPECT_EQ(SensorWrites(), c.writes);
-    const zvc::SensorGeometry& g = d->m_SensorGeometry;
+    const zvc::SensorGeometry& g = d->Sensor().Geometry();
     EXPECT_EQ((std::vector<int>{g.colOffset, g.rowOffset, g.minWidth, g.minHeight, g.maxWidth, g.maxHeight}),
               (std::vector<int>{6, 6, 16, 1, c.width, c.height}));
     const zvc::FieldOfView& fov = d->m_Fov[zvc::kCaptureFov];
     EXPECT_EQ((std::vector<int>{fov.nColStart, fov.nRowStart, fov.nWidth, fov.nHeight}),
               (std::vector<int>{0, 0, c.width, c.height}));
-    EXPECT_NEAR(d->m_fInitExposureMs, 245 * kLineClocks * kPresetClkMs, 1e-4);
+    EXPECT_NEAR(d->Sensor().InitExposureMs(), 245 * kLineClocks * kPresetClkMs, 1e-4);
   }
 }
 
@@ -58,7 +58,7 @@ TEST_F(Ev76c560, ExposureLinesFollowTheLineLength) {
     d->m_Cap.m_fClkPeriodMs = static_cast<float>(c.clkMs);
     EXPECT_EQ(d->ExposureTimeSet(c.ms), 1);
     EXPECT_EQ(Held(0x0E), c.lines);
-    EXPECT_NEAR(d->m_fInitExposureMs, c.lines * kLineClocks * c.clkMs, 1e-3);
+    EXPECT_NEAR(d->Sensor().InitExposureMs(), c.lines * kLineClocks * c.clkMs, 1e-3);
   }
   // A negative time is the shortest exposure, not the longest count it would wrap to.
   ASSERT_EQ(d->ExposureLinesSet(100), 1);
@@ -88,12 +88,12 @@ TEST_F(Ev76c560, LineModeMakesShortExposuresWithASlowerOscillator) {
     // The clock follows the oscillator (CLK_CFG 0x1810: the oscillator, undivided).
     const double hz = 1.0 / (1e-13 * 5340400 / (c.oscillator + 36) + 3.4e-9);
     EXPECT_NEAR(d->m_Cap.m_fClkPeriodMs, 1000.0 / hz, 1e-9);
-    EXPECT_NEAR(d->m_fInitExposureMs, c.lineLength * 8 * 1000.0 / hz, 1e-5);  // one line
+    EXPECT_NEAR(d->Sensor().InitExposureMs(), c.lineLength * 8 * 1000.0 / hz, 1e-5);  // one line
     int32_t lines = 0;
     EXPECT_EQ(d->ExposureLinesGet(&lines), 1);
     EXPECT_EQ(lines, c.lineLength);
   }
-  EXPECT_NEAR(d->m_fInitExposureMs, 0.0349616, 1e-6);  // 500 x 8 clocks at 114.411 MHz
+  EXPECT_NEAR(d->Sensor().InitExposureMs(), 0.0349616, 1e-6);  // 500 x 8 clocks at 114.411 MHz
   // A time asked for changes nothing: the line is the exposure.
   ZVCSim_JournalClear();
   EXPECT_EQ(d->ExposureTimeSet(20.0f), 1);
@@ -101,7 +101,7 @@ TEST_F(Ev76c560, LineModeMakesShortExposuresWithASlowerOscillator) {
   float min = 0, max = 0;
   EXPECT_EQ(d->ExposureTimeGetRange(&min, &max), 1);
   EXPECT_EQ(min, max);
-  EXPECT_FLOAT_EQ(min, d->m_fInitExposureMs);
+  EXPECT_FLOAT_EQ(min, d->Sensor().InitExposureMs());
 }
 
 TEST_F(Ev76c560, GainsPerColourOrOneOnAMonochromeCamera) {
@@ -192,7 +192,7 @@ TEST_F(Ev76c560, StrobeFlipAndMirrorAndTheWorkingModeReread) {
   EXPECT_EQ(d->FlipSet(true), 1);
   EXPECT_EQ(d->MirrorSet(true), 1);
   EXPECT_EQ(Held(0x07), 0x40C0);
-  EXPECT_EQ(d->m_nBayerModeEffective, 3 ^ 2);
+  EXPECT_EQ(d->Sensor().BayerModeEffective(), 3 ^ 2);
 
   // The camera changes its strobe control with the trigger mode.
   ZVCSim_SetSensorRegister(0, 0x0B, 0x0000);

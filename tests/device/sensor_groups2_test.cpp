@@ -71,7 +71,7 @@ TEST_F(SensorGroups2, ReportedExposureIsTheProgrammedOneAndBadTimesChangeNothing
       } else {
         EXPECT_EQ(d->ExposureTimeSet(huge), -1) << huge;
         EXPECT_TRUE(Requests().empty());
-        EXPECT_FLOAT_EQ(d->m_fExposureMs, 7.5f);
+        EXPECT_FLOAT_EQ(d->Sensor().ExposureMs(), 7.5f);
       }
     }
 
@@ -100,14 +100,14 @@ TEST_F(SensorGroups2, WithoutTheFpgasExposureRegisterAnExposureIsRefusedBeforeAn
     SCOPED_TRACE(::testing::Message() << "type " << c.type);
     CDevice* d = Build(c);
     ASSERT_FALSE(d->m_Cap.Has(zvc::CapField::bmExposureLine));
-    const float asked = d->m_fExposureMs, reported = d->m_fInitExposureMs;
+    const float asked = d->Sensor().ExposureMs(), reported = d->Sensor().InitExposureMs();
     const double camera = CameraExposureMs(d);
     ZVCSim_JournalClear();
     EXPECT_EQ(d->ExposureTimeSet(asked * 2 + 1), -3);
     EXPECT_EQ(d->ExposureLinesSet(100), -3);
     EXPECT_EQ(d->AEExposureLinesSet(200), -3);
     EXPECT_TRUE(Requests().empty());
-    EXPECT_EQ(d->m_fExposureMs, asked);
+    EXPECT_EQ(d->Sensor().ExposureMs(), asked);
     float ms = 0;
     ASSERT_EQ(d->ExposureTimeGet(&ms), 1);
     EXPECT_EQ(ms, reported);

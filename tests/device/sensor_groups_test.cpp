@@ -152,7 +152,7 @@ TEST_F(SensorGroupsSideBySide, SizesAndRanges) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.group);
     CDevice* d = Fresh(c.type, c.firmware);
-    const zvc::SensorGeometry& g = d->m_SensorGeometry;
+    const zvc::SensorGeometry& g = d->Sensor().Geometry();
     EXPECT_EQ(g.colOffset, c.geometry.colOffset);
     EXPECT_EQ(g.rowOffset, c.geometry.rowOffset);
     EXPECT_EQ(g.minWidth, c.geometry.minWidth);
@@ -176,7 +176,7 @@ TEST_F(SensorGroupsSideBySide, SizesAndRanges) {
     EXPECT_EQ(d->ExposureTimeGet(&ms), c.lines.ret);
     if (c.lines.ret == 1) {
       EXPECT_GT(ms, 0.0f);
-      EXPECT_EQ(d->m_fExposureMs, d->m_fInitExposureMs);
+      EXPECT_EQ(d->Sensor().ExposureMs(), d->Sensor().InitExposureMs());
     }
   }
 }
@@ -307,7 +307,7 @@ TEST_F(SensorGroupsSideBySide, WindowThatDeliversNothingInItsSkipModeIsRefused) 
     EXPECT_TRUE(Requests().empty());
     int32_t width = 0;
     d->CaptureGetSize(&width, nullptr, nullptr);
-    EXPECT_EQ(width, d->m_SensorGeometry.maxWidth);  // the record kept its window
+    EXPECT_EQ(width, d->Sensor().Geometry().maxWidth);  // the record kept its window
     // The smallest window that skip 8 leaves something of is taken and delivers.
     ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, 32, 8, 4, 4, 1), 1);
     ExpectRawCapture(d, 4, 1);
@@ -330,13 +330,13 @@ TEST_F(SensorGroupsSideBySide, FlipAndMirrorMoveTheBayerPhase) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.group);
     CDevice* d = Fresh(c.type);
-    EXPECT_EQ(d->m_nBayerModeEffective, c.phase);
+    EXPECT_EQ(d->Sensor().BayerModeEffective(), c.phase);
     const int expected[3] = {c.flipped, c.mirrored, c.both};
     const bool flags[3][2] = {{true, false}, {false, true}, {true, true}};
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(d->FlipSet(flags[i][0]), 1);
       EXPECT_EQ(d->MirrorSet(flags[i][1]), 1);
-      EXPECT_EQ(d->m_nBayerModeEffective, expected[i]) << "flip " << flags[i][0] << " mirror " << flags[i][1];
+      EXPECT_EQ(d->Sensor().BayerModeEffective(), expected[i]) << "flip " << flags[i][0] << " mirror " << flags[i][1];
     }
   }
 }

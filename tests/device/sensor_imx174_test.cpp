@@ -48,15 +48,15 @@ TEST_F(Imx174, InitialisationReadsTheCacheAndSetsTheDefaultsOfColourAndMonoCamer
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(SensorReads(), kReadOrder);
     EXPECT_EQ(SensorWrites(), c.writes);
-    EXPECT_NEAR(d->m_fInitExposureMs, 1960 * kClkMs * 505, 1e-4);
-    EXPECT_EQ(d->m_fExposureMs, d->m_fInitExposureMs);
-    EXPECT_EQ(d->m_SensorGeometry.maxWidth, 1936);
-    EXPECT_EQ(d->m_SensorGeometry.minWidth, 96);
+    EXPECT_NEAR(d->Sensor().InitExposureMs(), 1960 * kClkMs * 505, 1e-4);
+    EXPECT_EQ(d->Sensor().ExposureMs(), d->Sensor().InitExposureMs());
+    EXPECT_EQ(d->Sensor().Geometry().maxWidth, 1936);
+    EXPECT_EQ(d->Sensor().Geometry().minWidth, 96);
     EXPECT_EQ(d->Capture().m_nImageFormat, c.format);
     EXPECT_EQ(d->Capture().m_nPreviewMode, c.previewMode);
-    EXPECT_EQ(d->m_bFlipSoft, c.flip);
-    EXPECT_EQ(d->m_nBayerMode, 2);  // RGGB from the sensor word
-    EXPECT_EQ(d->m_nBayerModeEffective, c.flip ? 3 : 2);
+    EXPECT_EQ(d->Sensor().FlipSoft(), c.flip);
+    EXPECT_EQ(d->Sensor().BayerMode(), 2);  // RGGB from the sensor word
+    EXPECT_EQ(d->Sensor().BayerModeEffective(), c.flip ? 3 : 2);
     EXPECT_EQ(Camera(0x27A), 505u);
   }
 }
@@ -83,7 +83,7 @@ TEST_F(Imx174, ExposureTimeProgramsTheSplitOfTheWorkedExamples) {
     float ms = 0;
     EXPECT_EQ(d->ExposureTimeGet(&ms), 1);
     EXPECT_NEAR(ms, 1944 * kClkMs * c.lines, 1e-3);
-    EXPECT_EQ(d->m_fExposureMs, c.ms);
+    EXPECT_EQ(d->Sensor().ExposureMs(), c.ms);
   }
   // 100 ms after the shortest exposure, on the wire: only the bytes that
   // change (the shutter line's high byte is 0x04 in both).
@@ -106,8 +106,8 @@ TEST_F(Imx174, ExposureLinesSplitIntoFramesAndShutterLineAndClamp) {
     EXPECT_EQ(d->ExposureLinesSet(c.asked), 1);
     EXPECT_EQ(Camera(0x29C), c.extraFrames);
     EXPECT_EQ(Camera(0x29A), c.shutter);
-    EXPECT_EQ(d->m_fExposureMs, d->m_fInitExposureMs);
-    EXPECT_NEAR(d->m_fInitExposureMs, 1944 * kClkMs * c.lines, 1e-6 * c.lines + 1e-4);
+    EXPECT_EQ(d->Sensor().ExposureMs(), d->Sensor().InitExposureMs());
+    EXPECT_NEAR(d->Sensor().InitExposureMs(), 1944 * kClkMs * c.lines, 1e-6 * c.lines + 1e-4);
   }
   int32_t min = -1, max = -1;
   EXPECT_EQ(d->ExposureLinesGetRange(&min, &max), 1);
@@ -134,8 +134,8 @@ TEST_F(Imx174, WindowSetsLineAndFrameLengthAndKeepsTheExposureWithinOneLine) {
     EXPECT_EQ(Camera(0x21A), c.hmax);
     EXPECT_EQ(Camera(0x217), c.vmax);
     const double line = c.hmax * kClkMs;
-    EXPECT_LE(std::fabs(d->m_fInitExposureMs - 10.0), line);
-    EXPECT_FLOAT_EQ(d->m_fExposureMs, 10.0f);  // the time asked for stays
+    EXPECT_LE(std::fabs(d->Sensor().InitExposureMs() - 10.0), line);
+    EXPECT_FLOAT_EQ(d->Sensor().ExposureMs(), 10.0f);  // the time asked for stays
     // One re-derivation per change: the shutter line is written at most once.
     int shutterWrites = 0;
     for (const auto& w : SensorWrites()) shutterWrites += w.first == 0x29A;
@@ -149,7 +149,7 @@ TEST_F(Imx174, RepeatedWindowChangesDoNotDriftFromTheAskedExposure) {
   for (int width : {1936, 96, 1000, 200, 1936, 104}) {
     ASSERT_EQ(d->Sensor_SetFieldOfView(0, 0, width, 1216, 0, 0, nullptr), 1);
     const double line = Camera(0x21A) * kClkMs;
-    EXPECT_LE(std::fabs(d->m_fInitExposureMs - 7.3), line) << width;
+    EXPECT_LE(std::fabs(d->Sensor().InitExposureMs() - 7.3), line) << width;
   }
 }
 
@@ -264,7 +264,7 @@ TEST_F(Imx174, StrobeFlipAndMirrorBits) {
   EXPECT_EQ(d->MirrorGet(&mirror), 1);
   EXPECT_EQ(flip, 1);
   EXPECT_EQ(mirror, 1);
-  EXPECT_EQ(d->m_nBayerModeEffective, 2 ^ 2);
+  EXPECT_EQ(d->Sensor().BayerModeEffective(), 2 ^ 2);
 }
 
 TEST_F(Imx174, RestoreSendsTheWholeCacheWithTheKeptBitsWhereRequired) {

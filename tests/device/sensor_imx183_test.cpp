@@ -30,12 +30,12 @@ TEST_F(Imx183, InitialisationReadsTheShutterRegisterFirst) {
   CDevice* d = BuildWith(103, {{0x08, 0x01}}, kOldFirmware, kOldFpga);
   EXPECT_EQ(SensorReads(), kReadOrder);
   EXPECT_EQ(SensorWrites(), (Registers{{0x1A, 0x01}}));  // a monochrome camera flips
-  EXPECT_TRUE(d->m_bGlobalResetShutter);
+  EXPECT_TRUE(d->Sensor().GlobalResetShutter());
   // Power-on SHR 3073, SVR 0 in frames of 3740 lines of 1080 clocks: 667 lines.
-  EXPECT_NEAR(d->m_fInitExposureMs, 667 * 1080 * kClkMs, 1e-4);
+  EXPECT_NEAR(d->Sensor().InitExposureMs(), 667 * 1080 * kClkMs, 1e-4);
   // The older FPGA delivers the whole frame only.
-  EXPECT_EQ(d->m_SensorGeometry.minWidth, 5472);
-  EXPECT_EQ(d->m_SensorGeometry.minHeight, 3648);
+  EXPECT_EQ(d->Sensor().Geometry().minWidth, 5472);
+  EXPECT_EQ(d->Sensor().Geometry().minHeight, 3648);
   int32_t width = 0, height = 0;
   d->CaptureGetSize(&width, &height, nullptr);
   EXPECT_EQ(width, 5472);
@@ -126,7 +126,7 @@ TEST_F(Imx183, TriggerModeChangeRunsTheShutterStep) {
   EXPECT_EQ(Fpga(48), 0);
   // Asked in free run the request is kept but answered -3.
   EXPECT_EQ(d->GlobalResetShutterSet(false), -3);
-  EXPECT_FALSE(d->m_bGlobalResetShutter);
+  EXPECT_FALSE(d->Sensor().GlobalResetShutter());
 }
 
 TEST_F(Imx183, BinnedModeShortensTheLineAndHalvesTheFpgaWindow) {
@@ -144,7 +144,7 @@ TEST_F(Imx183, BinnedModeShortensTheLineAndHalvesTheFpgaWindow) {
   EXPECT_EQ(Fpga(48), 3);
   // The asked 10 ms again in lines of 440 clocks.
   EXPECT_EQ(Fpga(35), 1636);
-  EXPECT_FLOAT_EQ(d->m_fExposureMs, 10.0f);
+  EXPECT_FLOAT_EQ(d->Sensor().ExposureMs(), 10.0f);
   zvc::FieldOfView fov{};
   d->Sensor_GetFieldOfView(&fov);
   const int32_t width = fov.nWidth, colSize = fov.nColSize, mode = fov.AmCol;

@@ -33,9 +33,9 @@ TEST_F(Imx226, InitialisationWritesItsDefaultsAndReadsOnlyTheShutterRegister) {
   EXPECT_EQ(SensorReads(), std::vector<uint16_t>{0x08});
   EXPECT_EQ(SensorWrites(), kDefaults);
   // SHR 7 in a frame of 3120 lines of 2184 clocks.
-  EXPECT_NEAR(d->m_fInitExposureMs, 3113 * 2184 * kClkMs, 1e-3);
-  EXPECT_EQ(d->m_SensorGeometry.minWidth, 4072);
-  EXPECT_EQ(d->m_SensorGeometry.maxHeight, 3046);
+  EXPECT_NEAR(d->Sensor().InitExposureMs(), 3113 * 2184 * kClkMs, 1e-3);
+  EXPECT_EQ(d->Sensor().Geometry().minWidth, 4072);
+  EXPECT_EQ(d->Sensor().Geometry().maxHeight, 3046);
 
   // A failed read of the shutter register is reported, the defaults still written.
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0xC2, 1, 1), 1);
@@ -86,7 +86,7 @@ TEST_F(Imx226, FormatsSetLineFrameAndFpgaReadout) {
     EXPECT_EQ(Fpga(48), c.fpgaMode);
     // The asked 10 ms again in lines of the format's line.
     EXPECT_EQ(Fpga(35), static_cast<uint16_t>(10.0 / (c.lineClocks * kClkMs) + 0.5));
-    EXPECT_FLOAT_EQ(d->m_fExposureMs, 10.0f);
+    EXPECT_FLOAT_EQ(d->Sensor().ExposureMs(), 10.0f);
   }
   // The read of the field of view knows one format only.
   zvc::FieldOfView fov{};

@@ -40,12 +40,12 @@ TEST_F(Imx250Family, InitialisationReadsTheMapAndEndsTheStrobeWithTheExposure) {
     CDevice* d = BuildWith(c.type);
     EXPECT_EQ(SensorReads(), kReadOrder);
     EXPECT_EQ(SensorWrites(), c.writes);
-    EXPECT_NEAR(d->m_fInitExposureMs, c.hmax * kClkMs * c.lines, 1e-4);
-    EXPECT_EQ(d->m_fExposureMs, d->m_fInitExposureMs);
-    EXPECT_EQ(d->m_SensorGeometry.minWidth, c.minWidth);
-    EXPECT_EQ(d->m_SensorGeometry.minHeight, 4);
-    EXPECT_EQ(d->m_SensorGeometry.maxWidth, c.maxWidth);
-    EXPECT_EQ(d->m_SensorGeometry.maxHeight, c.maxHeight);
+    EXPECT_NEAR(d->Sensor().InitExposureMs(), c.hmax * kClkMs * c.lines, 1e-4);
+    EXPECT_EQ(d->Sensor().ExposureMs(), d->Sensor().InitExposureMs());
+    EXPECT_EQ(d->Sensor().Geometry().minWidth, c.minWidth);
+    EXPECT_EQ(d->Sensor().Geometry().minHeight, 4);
+    EXPECT_EQ(d->Sensor().Geometry().maxWidth, c.maxWidth);
+    EXPECT_EQ(d->Sensor().Geometry().maxHeight, c.maxHeight);
   }
 }
 
@@ -78,7 +78,7 @@ TEST_F(Imx250Family, ExposureTimeProgramsTheSplitOfTheWorkedExamples) {
     float ms = 0;
     EXPECT_EQ(d->ExposureTimeGet(&ms), 1);
     EXPECT_NEAR(ms, c.hmax * kClkMs * c.lines, 1e-3);
-    EXPECT_EQ(d->m_fExposureMs, c.ms);
+    EXPECT_EQ(d->Sensor().ExposureMs(), c.ms);
   }
 }
 
@@ -100,8 +100,8 @@ TEST_F(Imx250Family, WindowSetsLineAndFrameLengthAndKeepsTheExposure) {
     ASSERT_EQ(d->Sensor_SetFieldOfView(0, 0, c.width, c.height, 0, 0, nullptr), 1);
     EXPECT_EQ(Camera(0x214), c.hmax);
     EXPECT_EQ(Camera(0x210, 3), c.vmax);
-    EXPECT_LE(std::fabs(d->m_fInitExposureMs - 10.0), c.hmax * kClkMs);
-    EXPECT_FLOAT_EQ(d->m_fExposureMs, 10.0f);
+    EXPECT_LE(std::fabs(d->Sensor().InitExposureMs() - 10.0), c.hmax * kClkMs);
+    EXPECT_FLOAT_EQ(d->Sensor().ExposureMs(), 10.0f);
   }
 }
 
@@ -180,7 +180,7 @@ TEST_F(Imx250Family, StrobeFlipAndMirror) {
   EXPECT_EQ(d->FlipSet(true), 1);
   EXPECT_EQ(d->MirrorSet(true), 1);
   EXPECT_TRUE(SensorWrites().empty());
-  EXPECT_TRUE(d->m_bFlipSoft && d->m_bMirrorSoft);
+  EXPECT_TRUE(d->Sensor().FlipSoft() && d->Sensor().MirrorSoft());
 }
 
 }  // namespace

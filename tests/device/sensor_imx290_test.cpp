@@ -23,9 +23,9 @@ TEST_F(Imx290, InitialisationReadsTheMapAndWritesOnlyTheMonochromeFlip) {
     EXPECT_EQ(SensorReads(), kReadOrder);
     EXPECT_EQ(SensorWrites(), (type == 116 ? Registers{{0x207, 0x01}} : Registers{}));
     // Power-on: VMAX 1121, SHS 749: 371 lines.
-    EXPECT_NEAR(d->m_fInitExposureMs, 371 * kLineMs, 1e-4);
-    EXPECT_EQ(d->m_SensorGeometry.minWidth, 368);
-    EXPECT_EQ(d->m_SensorGeometry.maxHeight, 1096);
+    EXPECT_NEAR(d->Sensor().InitExposureMs(), 371 * kLineMs, 1e-4);
+    EXPECT_EQ(d->Sensor().Geometry().minWidth, 368);
+    EXPECT_EQ(d->Sensor().Geometry().maxHeight, 1096);
   }
 }
 
@@ -48,7 +48,7 @@ TEST_F(Imx290, ExposureKeepsTheMinimumFrameOrStretchesIt) {
     int32_t lines = 0;
     EXPECT_EQ(d->ExposureLinesGet(&lines), 1);
     EXPECT_EQ(lines, static_cast<int32_t>(c.lines));
-    EXPECT_NEAR(d->m_fInitExposureMs, c.lines * kLineMs, 1e-3);
+    EXPECT_NEAR(d->Sensor().InitExposureMs(), c.lines * kLineMs, 1e-3);
   }
   const struct {
     uint32_t asked, vmax, shs;

@@ -57,12 +57,12 @@ TEST_F(Isg, InitialisationReadsTheCacheAndTheFpgaColumns) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(SensorReads(), c.group.readOrder);
     EXPECT_EQ(SensorWrites(), c.writes);
-    EXPECT_EQ(d->m_SensorGeometry.maxWidth, c.width);
-    EXPECT_EQ(d->m_SensorGeometry.maxHeight, c.height);
+    EXPECT_EQ(d->Sensor().Geometry().maxWidth, c.width);
+    EXPECT_EQ(d->Sensor().Geometry().maxHeight, c.height);
     const zvc::FieldOfView& fov = d->m_Fov[zvc::kCaptureFov];
     EXPECT_EQ((std::vector<int>{fov.nColStart, fov.nRowStart, fov.nWidth, fov.nHeight}),
               (std::vector<int>{0, 0, c.width, c.height}));
-    EXPECT_NEAR(d->m_fInitExposureMs, c.lines * c.group.lineMs, 1e-4);
+    EXPECT_NEAR(d->Sensor().InitExposureMs(), c.lines * c.group.lineMs, 1e-4);
     int32_t flip = -1;
     EXPECT_EQ(d->FlipGet(&flip), 1);
     EXPECT_EQ(flip, 0);
@@ -90,8 +90,8 @@ TEST_F(Isg, ExposureBytesGoLowFirstWithTheWorkedNumbers) {
     int32_t lines = 0;
     EXPECT_EQ(d->ExposureLinesGet(&lines), 1);
     EXPECT_EQ(lines, static_cast<int32_t>(c.lines));
-    EXPECT_NEAR(d->m_fInitExposureMs, c.lines * c.group.lineMs, 1e-4);
-    EXPECT_EQ(d->m_fExposureMs, c.ms);
+    EXPECT_NEAR(d->Sensor().InitExposureMs(), c.lines * c.group.lineMs, 1e-4);
+    EXPECT_EQ(d->Sensor().ExposureMs(), c.ms);
   }
 }
 

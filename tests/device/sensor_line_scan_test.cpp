@@ -77,9 +77,9 @@ TEST_F(LineScan, ConstructionReadsTheKeptRegistersAndSearchesEverySegment) {
     EXPECT_EQ(SensorReads(), order);
     EXPECT_EQ(d->Capture().m_nAwaibaSegmentNum, c.segments);
     EXPECT_EQ(d->AWAIBA_GetSegmentNum(), c.segments);
-    EXPECT_EQ(d->m_SensorGeometry.maxWidth, c.width);
-    EXPECT_EQ(d->m_SensorGeometry.minHeight, c.rows);
-    EXPECT_NEAR(d->m_fInitExposureMs, 1000 * kClkMs, 1e-7);
+    EXPECT_EQ(d->Sensor().Geometry().maxWidth, c.width);
+    EXPECT_EQ(d->Sensor().Geometry().minHeight, c.rows);
+    EXPECT_NEAR(d->Sensor().InitExposureMs(), 1000 * kClkMs, 1e-7);
     // With offset 0 every segment is dark enough at the first level: 99 + 2.
     for (int s = 0; s < c.segments; ++s) EXPECT_EQ(BlackLevel(d, s), 101) << s;
     EXPECT_EQ(Sensor(114) & 0x100, 0);  // the search is over
@@ -121,16 +121,16 @@ TEST_F(LineScan, WriteRuleSendsChangesAndLatchesSegmentsInUse) {
       built = c.type;
     }
     ZVCSim_JournalClear();
-    EXPECT_EQ(Group(d).WriteRegister(*d, c.address, c.value), c.ret);
+    EXPECT_EQ(Group(d).WriteRegister(d->Sensor(), c.address, c.value), c.ret);
     EXPECT_EQ(SensorWrites(), c.sent);
   }
-  EXPECT_NEAR(d->m_fInitExposureMs, 500 * kClkMs, 1e-7);
+  EXPECT_NEAR(d->Sensor().InitExposureMs(), 500 * kClkMs, 1e-7);
 
   // A refused write keeps the cache: the same value goes out again.
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0xC3, 1, 1), 1);
-  EXPECT_EQ(Group(d).WriteRegister(*d, 0x04, 77), -8);
+  EXPECT_EQ(Group(d).WriteRegister(d->Sensor(), 0x04, 77), -8);
   ZVCSim_JournalClear();
-  EXPECT_EQ(Group(d).WriteRegister(*d, 0x04, 77), 1);
+  EXPECT_EQ(Group(d).WriteRegister(d->Sensor(), 0x04, 77), 1);
   EXPECT_EQ(SensorWrites().size(), 2u);
 }
 
@@ -156,7 +156,7 @@ TEST_F(LineScan, ExposureKeepsThePeriodAtLeastTheExposureBetweenTheTwoWrites) {
     int32_t lines = 0;
     EXPECT_EQ(d->ExposureLinesGet(&lines), 1);
     EXPECT_EQ(lines, static_cast<int32_t>(c.lines));
-    EXPECT_NEAR(d->m_fInitExposureMs, c.lines * kClkMs, 1e-7);
+    EXPECT_NEAR(d->Sensor().InitExposureMs(), c.lines * kClkMs, 1e-7);
   }
   EXPECT_EQ(d->ExposureTimeSet(static_cast<float>(3000.4 * kClkMs)), 1);
   EXPECT_EQ(Sensor(112), 3000);

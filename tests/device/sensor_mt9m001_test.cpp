@@ -49,7 +49,7 @@ TEST_F(Mt9m001, ExposureFollowsTheLineTimeAndItsLimits) {
   float ms = 0;
   EXPECT_EQ(d->ExposureTimeGet(&ms), 1);
   EXPECT_NEAR(ms, Ms(228, 2105), 1e-4);
-  EXPECT_FLOAT_EQ(d->m_fExposureMs, 10.0f);
+  EXPECT_FLOAT_EQ(d->Sensor().ExposureMs(), 10.0f);
 
   float min = 0, max = 0;
   EXPECT_EQ(d->ExposureTimeGetRange(&min, &max), 1);

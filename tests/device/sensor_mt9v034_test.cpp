@@ -24,7 +24,7 @@ TEST_F(Mt9v034, ExposureFollowsWidthAndBlanking) {
   CDevice* d = Build36();
   EXPECT_EQ(d->ExposureTimeSet(10.0f), 1);
   EXPECT_EQ(Held(11), 319);
-  EXPECT_NEAR(d->m_fInitExposureMs, 319 * 846 * kClkMs, 1e-5);
+  EXPECT_NEAR(d->Sensor().InitExposureMs(), 319 * 846 * kClkMs, 1e-5);
   // A narrower window shortens the line: the blanking is read back and the
   // asked time converted again.
   ZVCSim_JournalClear();
@@ -86,7 +86,7 @@ TEST_F(Mt9v034, SensorExposureControlHandsItsExposureBack) {
 TEST_F(Mt9v034, GainIsRefusedUnderTheSensorsGainControl) {
   CDevice* d = Build36();
   ASSERT_EQ(d->GainSetRed(20), 1);
-  d->m_SensorReg.field[8] |= 2;  // the cached control register with the sensor's gain control on
+  d->Sensor().Registers().field[8] |= 2;  // the cached control register with the sensor's gain control on
   EXPECT_EQ(d->GainSetRed(10), -6);
   EXPECT_EQ(Held(53), 36);
 }

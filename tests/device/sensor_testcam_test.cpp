@@ -34,7 +34,7 @@ TEST_F(TestCam, InitialisationReadsTheLargestFrameFromTheFpga) {
   EXPECT_EQ(fpgaReads, (std::vector<uint16_t>{129, 130}));
   EXPECT_TRUE(SensorReads().empty());
   EXPECT_TRUE(SensorWrites().empty());
-  const zvc::SensorGeometry& g = d->m_SensorGeometry;
+  const zvc::SensorGeometry& g = d->Sensor().Geometry();
   EXPECT_EQ(g.minWidth, 8);
   EXPECT_EQ(g.maxWidth, 1022);
   EXPECT_EQ(g.maxHeight, 766);

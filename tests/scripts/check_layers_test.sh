@@ -27,6 +27,8 @@ refused=(
   'pipeline/display.cpp|#include "device/device.h"'
   'pipeline/display.cpp|#include "sensors/window_rules.h"'
   'sensors/imx174.cpp|#include "manager/device_manager.h"'
+  'sensors/imx174.cpp|#include "device/device.h"'
+  'sensors/imx174.cpp|#include "device/trigger_control.h"'
   'device/gpio.cpp|#include "api/export_frame.h"'
   'device/gpio.cpp|#include "ZVCSim.h"'
   'api/exports_gpio.cpp|  #  include <sim/ZVCSim.h>'
@@ -37,7 +39,7 @@ refused=(
 )
 allowed=(
   'pipeline/display.cpp|#include "device/capability.h"'
-  'sensors/imx174.cpp|#include "device/device.h"'
+  'sensors/imx174.cpp|#include "device/capability.h"'
   'device/gpio.cpp|#include "manager/device_manager.h"'
   'api/exports_gpio.cpp|#include <pipeline/capture_road.h>'
   'legacy32/recorder.cpp|#include "sensors/sensor_group.h"'

@@ -4,7 +4,6 @@
 // registers). Ids outside 0..32 answer -3 before anything is touched.
 #include "ZVCApi.h"
 #include "device/device.h"
-#include "sensors/locked_sensor_group.h"
 #include "sensors/sensor_group.h"
 
 namespace zvc {
@@ -46,9 +45,9 @@ Threshold ThresholdOf(int param) {
                                                  : Threshold::kUpper;
 }
 
-bool IsCcd1628(const CDevice& d) { return SensorGroupIdOf(d.m_nDeviceType) == SensorGroupId::kCCD1628; }
-bool IsMt9m001(const CDevice& d) { return SensorGroupIdOf(d.m_nDeviceType) == SensorGroupId::kMT9M001; }
-bool IsMt9v034(const CDevice& d) { return SensorGroupIdOf(d.m_nDeviceType) == SensorGroupId::kMT9V034; }
+bool IsCcd1628(const CDevice& d) { return d.Sensor().GroupId() == SensorGroupId::kCCD1628; }
+bool IsMt9m001(const CDevice& d) { return d.Sensor().GroupId() == SensorGroupId::kMT9M001; }
+bool IsMt9v034(const CDevice& d) { return d.Sensor().GroupId() == SensorGroupId::kMT9V034; }
 
 int SetRange(int32_t* min, int32_t* max, int32_t low, int32_t high) {
   *min = low;
@@ -105,8 +104,7 @@ int CDevice::SetParam(int param, int value) {
     case ZVC_EXPOSURE_LINES: {
       // A negative count is refused where the sensor gives it no meaning.
       if (value >= 0) return ExposureLinesSet(static_cast<uint32_t>(value));
-      const SensorGroup* g = SensorGroupOf(m_nDeviceType);
-      return g != nullptr && g->NegativeLinesAreLongest() ? ExposureLinesSet(UINT32_MAX) : RET_PARAMERROR;
+      return m_Sensor.NegativeLinesAreLongest() ? ExposureLinesSet(UINT32_MAX) : RET_PARAMERROR;
     }
     // The delays take the low 16 bits of the value.
     case ZVC_TRIGGERDELAY: return m_Trigger.TriggerDelaySet(static_cast<uint16_t>(value));
@@ -114,16 +112,10 @@ int CDevice::SetParam(int param, int value) {
     case ZVC_TRIGGER_MODE: return m_Trigger.TriggerModeSet(value);
     case ZVC_TRIGGER_METHOD: return m_Trigger.TriggerMethodSet(value);
     case ZVC_BLACKLEVEL: return BlackLevelSet(value);
-    case ZVC_COMPANDING: {
-      const LockedSensorGroup g(*this);
-      return g ? g->CompandingSet(*this, value != 0) : RET_NOTSUPPORT;
-    }
+    case ZVC_COMPANDING: return m_Sensor.CompandingSet(value != 0);
     case ZVC_BLACKLEVEL_THRESHOLD_AUTO:
     case ZVC_BLACKLEVEL_THRESHOLD_LO:
-    case ZVC_BLACKLEVEL_THRESHOLD_HI: {
-      const LockedSensorGroup g(*this);
-      return g ? g->CalibrationThresholdSet(*this, ThresholdOf(param), value) : RET_NOTSUPPORT;
-    }
+    case ZVC_BLACKLEVEL_THRESHOLD_HI: return m_Sensor.CalibrationThresholdSet(ThresholdOf(param), value);
     // The CCD front end's gains are also its colour gains.
     case ZVC_VGAGAIN: return IsCcd1628(*this) ? GainSetRed(value) : RET_NOTSUPPORT;
     case ZVC_CLAMPLEVEL: return IsCcd1628(*this) ? GainSetGreen(value) : RET_NOTSUPPORT;
@@ -177,14 +169,8 @@ int CDevice::GetParam(int param, int32_t* value) {
     case ZVC_BLACKLEVEL: return BlackLevelGet(value);
     case ZVC_BLACKLEVEL_THRESHOLD_AUTO: return BlackLevelThresholdAutoGet(value);
     case ZVC_BLACKLEVEL_THRESHOLD_LO:
-    case ZVC_BLACKLEVEL_THRESHOLD_HI: {
-      const LockedSensorGroup g(*this);
-      return g ? g->CalibrationThresholdGet(*this, ThresholdOf(param), value) : RET_NOTSUPPORT;
-    }
-    case ZVC_COMPANDING: {
-      const LockedSensorGroup g(*this);
-      return g ? g->CompandingGet(*this, value) : RET_NOTSUPPORT;
-    }
+    case ZVC_BLACKLEVEL_THRESHOLD_HI: return m_Sensor.CalibrationThresholdGet(ThresholdOf(param), value);
+    case ZVC_COMPANDING: return m_Sensor.CompandingGet(value);
     case ZVC_GAMMA: *value = m_Corrections.Gamma(); return RET_SUCCESS;
     case ZVC_CONTRAST: *value = m_Corrections.Contrast(); return RET_SUCCESS;
     case ZVC_BRIGHTNESS: *value = m_Corrections.Brightness(); return RET_SUCCESS;
@@ -216,13 +202,13 @@ int CDevice::GetParamRange(int param, int32_t* min, int32_t* max) {
     case ZVC_BLUE: return ccd ? CdsGainGetRange(min, max) : GainGetRange(min, max);
     case ZVC_GAMMA: return SetRange(min, max, -9, 9);
     case ZVC_PREVIEW_COLUMNSTART:
-      return SetRange(min, max, 0, m_SensorGeometry.maxWidth - m_Fov[kPreviewFov].nColSize);
+      return SetRange(min, max, 0, m_Sensor.Geometry().maxWidth - m_Fov[kPreviewFov].nColSize);
     case ZVC_PREVIEW_ROWSTART:
-      return SetRange(min, max, 0, m_SensorGeometry.maxHeight - m_Fov[kPreviewFov].nRowSize);
+      return SetRange(min, max, 0, m_Sensor.Geometry().maxHeight - m_Fov[kPreviewFov].nRowSize);
     case ZVC_CAPTURE_COLUMNSTART:
-      return SetRange(min, max, 0, m_SensorGeometry.maxWidth - m_Fov[kCaptureFov].nColSize);
+      return SetRange(min, max, 0, m_Sensor.Geometry().maxWidth - m_Fov[kCaptureFov].nColSize);
     case ZVC_CAPTURE_ROWSTART:
-      return SetRange(min, max, 0, m_SensorGeometry.maxHeight - m_Fov[kCaptureFov].nRowSize);
+      return SetRange(min, max, 0, m_Sensor.Geometry().maxHeight - m_Fov[kCaptureFov].nRowSize);
     case ZVC_HORIZONTALBLANK: return HorizontalBlankGetRange(min, max);
     case ZVC_VERTICALBLANK: return VerticalBlankGetRange(min, max);
     case ZVC_FLIP: return SetRange(min, max, 0, 1);
