@@ -137,8 +137,7 @@ class Acquisition3D {
   int GetRoiMax(int* columns, int* rows);
   // The three range maxima stored with the run parameters. 1; -22.
   int GetMeasurementRangeMax(int* first, int* second, int* third);
-  // X and Z (mm) the region covers, from the library. 1; -22; -6 on a
-  // library thread while a start or stop is under way.
+  // X and Z (mm) the region covers, from the library. 1; -22.
   int GetMeasurementRange(float* xMin, float* xMax, float* zMin, float* zMax);
   // The 64 name bytes the camera stores (no terminator is added): 1, the
   // read's failure code, -1 for a null buffer. Untouched without a 3D

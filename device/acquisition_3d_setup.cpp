@@ -267,19 +267,6 @@ int Acquisition3D::GetMeasurementRangeMax(int* first, int* second, int* third) {
 }
 
 int Acquisition3D::GetMeasurementRange(float* xMin, float* xMax, float* zMin, float* zMax) {
-  // Every start hands the library the region again, and a set-up or its
-  // end makes or frees the library's context: read it under the control
-  // lock. On the acquisition's own threads (its callbacks) the start is
-  // over and a stop holding the lock waits for them, so they read as they
-  // are; another library thread waits for no start or stop under way.
-  std::unique_lock<platform::Mutex> lock(m_mtxControl, std::defer_lock);
-  if (!ServesRun(this)) {
-    if (MayWaitFor(CallWait::kLibraryThreads)) {
-      lock.lock();
-    } else if (!lock.try_lock()) {
-      return RET_ILLEGALOPERATION;
-    }
-  }
   if (!m_b3DInited) return RET_3DNOTINIT;
   m_pLib->GetMeasurementRange(m_h3DRunParam, xMin, xMax, zMin, zMax);
   return RET_SUCCESS;

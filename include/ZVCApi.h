@@ -1329,9 +1329,7 @@ ZVC_EXPORT int ZVC3D_LaserModeGet(int nIndex, int* pnMode);
 
 /* The camera's largest measurement range as stored with its run parameters
  * (X span, Z span, stand-off, um), and the X and Z range (mm) of the 3D
- * region now (null pointers are skipped; the range waits for a start or stop
- * under way, or answers -6 on a library thread other than the
- * acquisition's). */
+ * region now (null pointers are skipped). */
 ZVC_EXPORT int ZVC3D_GetMeasurementRangeMax(int nIndex, int* pnFirst, int* pnSecond, int* pnThird);
 ZVC_EXPORT int ZVC3D_GetMeasurementRange(int nIndex, float* pfXMin, float* pfXMax, float* pfZMin, float* pfZMax);
 

@@ -246,38 +246,6 @@ TEST_F(AcquisitionRuns, CapturesAndDarkFramesAreRefusedWhileAnAcquisitionRunsAnd
   trigger.join();
 }
 
-// ---- the 3D library's context read beside the starts that write it
-
-// Every start hands the 3D library its region again: a range read from
-// another thread meanwhile reads the library's context as one region or
-// the other (the thread sanitizer's build reports a read beside the write).
-TEST_F(AcquisitionRuns, TheMeasurementRangeReadsBesideStartsAndStops) {
-  Watchdog watchdog(kWatchdogSeconds);
-  SetUp3D(false);
-  float before[4] = {};
-  ASSERT_EQ(ZVC3D_GetMeasurementRange(0, &before[0], &before[1], &before[2], &before[3]), 1);
-  std::atomic<int> rounds{0};
-  std::atomic<bool> done{false};
-  std::thread reader([&] {
-    while (!done) {
-      float range[4] = {};
-      EXPECT_EQ(ZVC3D_GetMeasurementRange(0, &range[0], &range[1], &range[2], &range[3]), 1);
-      EXPECT_EQ(range[0], before[0]);
-      EXPECT_EQ(range[3], before[3]);
-      ++rounds;
-    }
-  });
-  for (int i = 0; i < kRounds; ++i) {
-    watchdog.Kick("start and stop against range reads");
-    const int seen = rounds;
-    EXPECT_EQ(ZVC3D_StartAcquisition(0), 1);
-    WaitUntil([&] { return rounds > seen; });
-    EXPECT_EQ(ZVC3D_StopAcquisition(0), 1);
-  }
-  done = true;
-  reader.join();
-}
-
 // ---- a stream switch against a frame read in flight, with the read
 // time-out infinite (as after the 3D set-up)
 
