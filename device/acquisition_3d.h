@@ -241,7 +241,7 @@ class Acquisition3D {
   bool ConvertsRunWindow(const FieldOfView& window);
   bool AllocAcquisitionBuffers(const FieldOfView& window);
   void FreeAcquisitionBuffers();
-  uint32_t TriggerSignalsPerFrame() const;
+  double TriggerSignalsPerFrame() const;
   void CaptureThreadX();
   void DealThreadX();
   // Waits for a thread, first within `boundMs`; then logs `error` and keeps

@@ -1192,7 +1192,16 @@ ZVC_EXPORT int ZVC_CaptureRgbDataToClipboard(int nIndex);
  * the column shows no line) and a run of profiles a point cloud. Callbacks
  * run on the camera's 3D processing thread; each gets the camera index
  * first and the registered context last. Buffers passed to them are valid
- * only during the call. Images are 8-bit grey, rows bottom-up. */
+ * only during the call. Images are 8-bit grey, rows bottom-up.
+ *
+ * A profile's Y is the trigger signals since the scan's first profile
+ * times the Y step (ZVC3D_SetYResolution), counted from the frame ids
+ * (which count frames in free run and at an internal frequency, and
+ * trigger signals with the external data trigger, where the camera makes
+ * a frame per signal period of ZVC_TriggerSignalPeriodSet or the
+ * divider). nLostFrames is the count of frames the camera made that never
+ * arrived: since the previous profile, or in the point cloud; never
+ * negative (an id that repeats or does not advance lost nothing). */
 typedef void (*ZVC3D_LIVE_IMAGE_CALLBACK)(int nIndex, unsigned char* pImage, int nWidth, int nHeight, int nBitCount,
                                           void* lpContext);
 typedef void (*ZVC3D_PROFILE_DATA_CALLBACK)(int nIndex, int nPointCount, float fY, int nProfileIndex, float* pX,
