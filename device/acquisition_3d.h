@@ -241,7 +241,7 @@ class Acquisition3D {
   bool ConvertsRunWindow(const FieldOfView& window);
   bool AllocAcquisitionBuffers(const FieldOfView& window);
   void FreeAcquisitionBuffers();
-  uint32_t TriggerSignalsPerFrame() const;
+  double TriggerSignalsPerFrame() const;
   void CaptureThreadX();
   void DealThreadX();
   // Waits for a thread, first within `boundMs`; then logs `error` and keeps
@@ -267,6 +267,10 @@ class Acquisition3D {
   const Lib3DEntryPoints* m_pLib = nullptr;
   // Start, stop, set-up and settings are serialised here.
   platform::Mutex m_mtxControl{platform::LockId::kAcquisition3DControl};
+  // The 3D library's run context is no thread-safe object: its region is
+  // written (under m_mtxControl) while a getter may read its measurement
+  // range without that lock, which the setters only try.
+  platform::Mutex m_mtxLibRegion{platform::LockId::kLib3DRegion};
   std::unique_ptr<uint8_t[]> m_p3DParam;  // the block as read
   int m_n3DParamLength = 0;
   RunParameters3D m_RunParams;

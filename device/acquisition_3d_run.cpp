@@ -19,11 +19,13 @@ constexpr uint32_t kThreadStopMs = 1000;
 constexpr size_t kZeroFrameBytes = 32;
 }  // namespace
 
-uint32_t Acquisition3D::TriggerSignalsPerFrame() const {
+double Acquisition3D::TriggerSignalsPerFrame() const {
   const int mode = m_Host.TriggerModeFromShadow();
-  if (mode == 0 || mode == 3) return 1;
-  const uint32_t whole = m_FpgaReg.wTrigSignalPeriod >> 8;
-  return whole == 0 ? 1 : whole;
+  if (mode == 0 || mode == 3) return 1.0;
+  // The signal period in 8.8 fixed point, fraction included: the camera
+  // makes a frame whenever its signals reach the next multiple of it, and
+  // never more than one a signal.
+  return std::max(m_FpgaReg.wTrigSignalPeriod / 256.0, 1.0);
 }
 
 bool Acquisition3D::AllocAcquisitionBuffers(const FieldOfView& fov) {
@@ -41,7 +43,7 @@ bool Acquisition3D::AllocAcquisitionBuffers(const FieldOfView& fov) {
   setup.rows = m_nRowSize;
   setup.profiles = m_nNumberOfProfiles;
   setup.profileImageHeight = m_nProfileImageHeight;
-  setup.divider = TriggerSignalsPerFrame();
+  setup.signalsPerFrame = TriggerSignalsPerFrame();
   setup.lib = m_pLib;
   setup.handle = m_h3DRunParam;
   setup.callbacks = m_Callbacks;

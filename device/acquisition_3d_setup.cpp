@@ -83,9 +83,12 @@ int Acquisition3D::Init3D() {
     m_Log.Print(9, " ===== ERROR:  read 3d param error! =====");
     return ret;
   }
-  ret = m_pLib->InitRunParam(m_p3DParam.get(), &m_h3DRunParam);
-  if (ret != RET_SUCCESS) {
-    m_h3DRunParam = nullptr;
+  ZVC3DHANDLE context = nullptr;
+  ret = m_pLib->InitRunParam(m_p3DParam.get(), &context);
+  if (ret == RET_SUCCESS) {
+    const std::lock_guard<platform::Mutex> contextLock(m_mtxLibRegion);
+    m_h3DRunParam = context;
+  } else {
     UnInit3DLocked();
     m_Log.Print(9, " ===== ERROR:  init 3d run param error! =====");
     return ret;
@@ -132,10 +135,13 @@ int Acquisition3D::UnInit3D() {
 }
 
 int Acquisition3D::UnInit3DLocked() {
-  if (m_h3DRunParam != nullptr && m_pLib != nullptr && m_pLib->UninitRunParam != nullptr) {
-    m_pLib->UninitRunParam(m_h3DRunParam);
+  {
+    const std::lock_guard<platform::Mutex> context(m_mtxLibRegion);
+    if (m_h3DRunParam != nullptr && m_pLib != nullptr && m_pLib->UninitRunParam != nullptr) {
+      m_pLib->UninitRunParam(m_h3DRunParam);
+    }
+    m_h3DRunParam = nullptr;
   }
-  m_h3DRunParam = nullptr;
   m_p3DParam.reset();
   m_n3DParamLength = 0;
   m_RunParams = RunParameters3D{};
@@ -236,6 +242,7 @@ int Acquisition3D::SyncLibraryRegion(const FieldOfView& window) {
   // columns and rows: the library never gets one.
   if (window.AmCol != 0 || window.AmRow != 0 || !InsideWindow3D(p, programmed)) return RET_FAIL;
   const int rowOffset = LibraryRowOffset3D(p, window.nRowStart, window.nRowSize, m_Host.IsRowStartFromBottomOnFlip());
+  const std::lock_guard<platform::Mutex> context(m_mtxLibRegion);
   return m_pLib->SetRoi(m_h3DRunParam, window.nColStart - p.colStart, rowOffset, window.nColSize, window.nRowSize);
 }
 
@@ -268,6 +275,8 @@ int Acquisition3D::GetMeasurementRangeMax(int* first, int* second, int* third) {
 
 int Acquisition3D::GetMeasurementRange(float* xMin, float* xMax, float* zMin, float* zMax) {
   if (!m_b3DInited) return RET_3DNOTINIT;
+  const std::lock_guard<platform::Mutex> context(m_mtxLibRegion);
+  if (m_h3DRunParam == nullptr) return RET_3DNOTINIT;
   m_pLib->GetMeasurementRange(m_h3DRunParam, xMin, xMax, zMin, zMax);
   return RET_SUCCESS;
 }

@@ -6,6 +6,18 @@
  * addressed by index, 0 to the camera count minus one, after ZVC_Init.
  * The header compiles as C and as C++.
  *
+ * Codes every call on a camera may answer, besides those its comment
+ * gives: -5 before ZVC_Init or when no camera has that index; -6 in the
+ * cases below; -8 when the camera fails a request (unplugged, or it
+ * refuses); -17 when a request must reach a camera whose driver handle is
+ * closed (ZVC_Close) or that another process owns (an observing process
+ * may still read); -3 for a feature the camera lacks; a setter -1 for an
+ * argument outside its range or a null pointer. A call that reads frames
+ * (captures, stream reads, dark and flat frames) may also answer -10 (the
+ * camera was recovered; the frame is lost), -11 (the recovery failed), -13
+ * (a short frame), -14 (an empty frame) and -16 (no frame within the
+ * capture time-out).
+ *
  * Callbacks. Every callback of this header runs while the library holds
  * none of its locks, so a callback may call the exports. The reports of a
  * frame's steps (auto exposure and focus, white balance, the AWB loop,
@@ -89,6 +101,9 @@ ZVC_EXPORT int ZVC3D_Inital(void);
 ZVC_EXPORT int ZVC3D_UnInitial(void);
 ZVC_EXPORT int ZVC_GetVersion(int* pnMajor, int* pnMinor, int* pnBuild, int* pnRevision);
 ZVC_EXPORT int ZVC3D_GetAPIVersion(int* pnMajor, int* pnMinor, int* pnBuild, int* pnRevision);
+/* Logs on or off, and their folder (null keeps it). 1; -1 a folder name
+ * longer than a path may be (nothing changes); -8 a folder that cannot be
+ * made (no logs are written). */
 ZVC_EXPORT int ZVC_LogSet(bool bEnable, const char* pszFolder);
 ZVC_EXPORT int ZVC_LogGet(bool* pbEnable, char* pszFolder);
 ZVC_EXPORT int ZVC_GetErrorInfo(int nCode, char* pszText);
@@ -1192,7 +1207,16 @@ ZVC_EXPORT int ZVC_CaptureRgbDataToClipboard(int nIndex);
  * the column shows no line) and a run of profiles a point cloud. Callbacks
  * run on the camera's 3D processing thread; each gets the camera index
  * first and the registered context last. Buffers passed to them are valid
- * only during the call. Images are 8-bit grey, rows bottom-up. */
+ * only during the call. Images are 8-bit grey, rows bottom-up.
+ *
+ * A profile's Y is the trigger signals since the scan's first profile
+ * times the Y step (ZVC3D_SetYResolution), counted from the frame ids
+ * (which count frames in free run and at an internal frequency, and
+ * trigger signals with the external data trigger, where the camera makes
+ * a frame per signal period of ZVC_TriggerSignalPeriodSet or the
+ * divider). nLostFrames is the count of frames the camera made that never
+ * arrived: since the previous profile, or in the point cloud; never
+ * negative (an id that repeats or does not advance lost nothing). */
 typedef void (*ZVC3D_LIVE_IMAGE_CALLBACK)(int nIndex, unsigned char* pImage, int nWidth, int nHeight, int nBitCount,
                                           void* lpContext);
 typedef void (*ZVC3D_PROFILE_DATA_CALLBACK)(int nIndex, int nPointCount, float fY, int nProfileIndex, float* pX,
@@ -1206,8 +1230,11 @@ typedef void (*ZVC3D_POINT_CLOUD_IMAGE_CALLBACK)(int nIndex, unsigned char* pIma
 
 /* Set-up and release: ZVC3D_Inital sets every camera up for 3D from the
  * run parameters stored in it (ZVC_Init followed by ZVC3D_Inital sets up
- * nothing); ZVC3D_UnInitial is ZVC_UnInit. Per camera, -22 means the camera
- * has no 3D set-up and -6 that an acquisition runs.
+ * nothing); ZVC3D_UnInitial is ZVC_UnInit. ZVC3D_Inital answers the set-up
+ * of the last camera: -3 a camera with no storage for run parameters (a 2D
+ * camera), -9 run parameters missing or damaged, -8 no camera or one that
+ * fails. Per camera, -22 means the camera has no 3D set-up and -6 that an
+ * acquisition runs.
  *
  * From its start to the end of its stop an acquisition has the camera's
  * frames and keeps the frame format, window and trigger it started with.

@@ -26,10 +26,6 @@ std::unique_ptr<T[]> Zeroed(size_t count) {
   return std::unique_ptr<T[]>(new (std::nothrow) T[count]());
 }
 
-// Lost frames as the callbacks get them: counted from camera ids, so any
-// 32-bit difference, held to an int.
-int LostFrames(int64_t lost) { return static_cast<int>(std::clamp<int64_t>(lost, INT_MIN, INT_MAX)); }
-
 }  // namespace
 
 bool Scan3DSettings::SetZMap(float zMin, float zMax) {
@@ -87,21 +83,32 @@ void ScanAssembler::ResetScan() {
   m_fExternalTriggerRate = 0.0f;
 }
 
+// The frames the camera made in `signals` trigger signals, less the
+// `received` ones: ids count signals, a frame per signal period. Around a
+// fractional period the signals between two frames are a whole number
+// either side of it, so the frames are the nearest whole number. Never
+// negative: a repeated or non-advancing id lost nothing. Any 32-bit count
+// of signals, held to an int.
+int ScanAssembler::LostFrames(uint32_t signals, int received) const {
+  const double period = std::max(m_setup.signalsPerFrame, 1.0);
+  const int64_t made = static_cast<int64_t>(std::floor(signals / period + 0.5));
+  return static_cast<int>(std::clamp<int64_t>(made - received, 0, INT_MAX));
+}
+
 bool ScanAssembler::Process(uint8_t* frame, platform::Event& stop) {
   const Scan3DCallbacks& cb = m_setup.callbacks;
   const int columns = m_setup.columns;
-  const uint32_t divider = std::max<uint32_t>(m_setup.divider, 1);
   const FrameMark mark = ReadFrameMark(frame);
   if (mark.timeStamp == 0) {
     // The end of a scan: a cloud of the profiles so far, lost frames
     // counted as for a complete one.
-    DeliverPointCloud(m_nCurProfileIndex, LostFrames(int64_t{m_nSignalCount / divider} - (m_nCurProfileIndex - 1)));
+    DeliverPointCloud(m_nCurProfileIndex, LostFrames(m_nSignalCount, m_nCurProfileIndex - 1));
   } else {
     platform::CallApplication("3D live image", cb.live, m_setup.deviceIndex, frame, columns, m_setup.rows, kBitCount,
                               cb.liveContext);
     if (stop.IsSet()) return false;
 
-    uint32_t lost = 0;
+    int lost = 0;
     if (mark.watermark < m_nPreImageWaterMark || m_nCurProfileIndex == 0) {
       // Ids going backwards mean the camera started again: so does the scan.
       m_nValidPointNum = 0;
@@ -110,7 +117,7 @@ bool ScanAssembler::Process(uint8_t* frame, platform::Event& stop) {
       m_nSignalCount = 0;
     } else {
       m_nSignalCount = mark.watermark - m_nFirstImageWaterMark;
-      lost = (mark.watermark - m_nPreImageWaterMark) / divider - 1;  // a repeated id gives -1
+      lost = LostFrames(mark.watermark - m_nPreImageWaterMark, 1);
     }
     const int profile = m_nCurProfileIndex;
     float* z = Row(m_pProfileZ, profile);
@@ -133,12 +140,12 @@ bool ScanAssembler::Process(uint8_t* frame, platform::Event& stop) {
       }
       const int count = static_cast<int>(n - first);
       platform::CallApplication("3D profile data", cb.profileData, m_setup.deviceIndex, count, y, profile,
-                                m_pValidX.get() + first, m_pValidZ.get() + first, static_cast<int>(lost),
+                                m_pValidX.get() + first, m_pValidZ.get() + first, lost,
                                 cb.profileDataContext);
       m_nValidPointNum += count;
     } else {
-      platform::CallApplication("3D profile data", cb.profileData, m_setup.deviceIndex, columns, y, profile, x, z,
-                                static_cast<int>(lost), cb.profileDataContext);
+      platform::CallApplication("3D profile data", cb.profileData, m_setup.deviceIndex, columns, y, profile, x, z, lost,
+                                cb.profileDataContext);
     }
     if (stop.IsSet()) return false;
 
@@ -153,7 +160,7 @@ bool ScanAssembler::Process(uint8_t* frame, platform::Event& stop) {
     if (profile < m_setup.profiles - 1) {
       ++m_nCurProfileIndex;
     } else {
-      DeliverPointCloud(profile + 1, LostFrames(int64_t{m_nSignalCount / divider} - profile));
+      DeliverPointCloud(profile + 1, LostFrames(m_nSignalCount, profile));
     }
   }
   m_nPreImageWaterMark = mark.watermark;

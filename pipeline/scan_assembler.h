@@ -63,7 +63,7 @@ class ScanAssembler {
     int columns = 0, rows = 0;  // frame size
     int profiles = 0;           // profiles per point cloud
     int profileImageHeight = 0;
-    uint32_t divider = 1;       // trigger signals per frame
+    double signalsPerFrame = 1.0;  // the camera's trigger signal period, at least 1
     const Lib3DEntryPoints* lib = nullptr;
     ZVC3DHANDLE handle = nullptr;
     Scan3DCallbacks callbacks;
@@ -95,6 +95,7 @@ class ScanAssembler {
 
  private:
   void DeliverPointCloud(int profiles, int lostFrames);
+  int LostFrames(uint32_t signals, int received) const;
   void UpdateTransmissionRate(uint32_t watermark, uint64_t timeStamp);
   size_t Points() const { return static_cast<size_t>(m_setup.columns) * static_cast<size_t>(m_setup.profiles); }
   float* Row(const std::unique_ptr<float[]>& array, int profile) const {

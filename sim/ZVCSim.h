@@ -194,8 +194,9 @@ ZVCSIM_API int ZVCSim_OpenHandleCount(void);
  * empty ones do not. A read is completed with a frame at once (StartRead
  * answers 0) while the camera times itself (free run or a fixed frame
  * rate); with external or software trigger (working-mode bit 0 or bit 12
- * alone) it waits for a trigger (ZVCSim_ExternalTrigger, request 0xC8),
- * and the camera holds up to 4 triggered frames that no read took yet.
+ * alone) it waits for a trigger (ZVCSim_ExternalTrigger, one frame per
+ * signal period; request 0xC8), and the camera holds up to 4 triggered
+ * frames that no read took yet.
  * Stream reads (ZVCDRV_IOCTL_STREAM_READ) are refused with error 31 while
  * the stream is off. The packet-end request 0xE2 ends every read in flight
  * with the bytes delivered so far (0). Read faults act when the read
@@ -209,8 +210,17 @@ ZVCSIM_API int ZVCSim_OpenHandleCount(void);
  * dataLength the bytes delivered and data the first of them.
  */
 
-/* A trigger on the camera's trigger input: answers 1 when the camera took
- * it (it waits for external triggers and has room), 0 when it ignored it. */
+/* A signal on the camera's trigger input: answers 1 when it made a frame
+ * the camera holds for a read, 0 otherwise (the camera does not wait for
+ * external triggers, the signal does not complete a signal period, or the
+ * camera holds 4 frames already and drops this one). Under external
+ * trigger the camera makes one frame per signal period (FPGA register 53,
+ * 8.8 fixed point: whole signals in the high byte, 1/256 signals in the
+ * low byte): a frame whenever the signals counted reach the next multiple
+ * of the period, so 2.5 makes frames at the 3rd, 5th, 8th, 10th ...
+ * signal; a period below one signal (0 included) makes a frame of every
+ * signal. The count starts afresh at power-on, at a write of register 53
+ * or of the working mode, and when the camera drops its held frames. */
 ZVCSIM_API int ZVCSim_ExternalTrigger(int path);
 /* The USB state byte request 0xEE reports (default 1). */
 ZVCSIM_API int ZVCSim_SetUsbState(int path, int state);
@@ -381,12 +391,17 @@ ZVCSIM_API int ZVCSim_SetLitScene(int path, uint32_t rgb, uint32_t referenceLine
 /* ---- Watermark and 3D laser-profile cameras -----------------------------
  *
  * Watermark. Every frame a camera sends gets the next frame id (1 for the
- * first frame after power-on). While watermark mode is on (bit 0 of FPGA
+ * first frame after power-on). Under external trigger the ids count
+ * trigger signals instead: every signal on the trigger input takes the
+ * next id, and a frame carries the id of the signal that completed its
+ * signal period (see ZVCSim_ExternalTrigger), so with a period of 2 the
+ * ids of consecutive frames are 2 apart, and a frame the camera dropped
+ * for want of room leaves a gap. While watermark mode is on (bit 0 of FPGA
  * register 34) the first 24 bytes of the frame are its header instead of
  * pixels: "*MARK*", the id's low half (u16 at 6), the time stamp in
  * microseconds since power-on (u64 at 8, never 0), the id's high half (u16
- * at 16), the count of frames sent (u32 at 18) and 0 (u16 at 22), all
- * little-endian.
+ * at 16), the trigger counter (u32 at 18: the frames sent, and the signals
+ * counted under external trigger) and 0 (u16 at 22), all little-endian.
  *
  * 3D cameras. ZVCSim_Make3DCamera turns a plugged camera into a laser-
  * profile camera: its EEPROM becomes type 1 and holds the 64-byte run
@@ -424,8 +439,10 @@ typedef struct ZVCSim3DSurface {
 } ZVCSim3DSurface;
 ZVCSIM_API int ZVCSim_Set3DSurface(int path, const ZVCSim3DSurface* surface);
 
-/* The id of the camera's next frame: higher than the next one the camera
- * would send makes a gap (lost frames), lower makes the ids go backwards. */
+/* The id of the camera's next frame (under external trigger, of its next
+ * trigger signal): higher than the next one the camera would send makes a
+ * gap (lost frames), lower makes the ids go backwards, the id of the last
+ * frame repeats it. */
 ZVCSIM_API int ZVCSim_SetNextWatermarkId(int path, uint32_t id);
 
 #ifdef __cplusplus

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace zvcsim {
@@ -62,12 +64,28 @@ struct FrontEndRegisters {
   std::map<uint16_t, uint32_t> values;
 };
 
+// A triggered frame the camera holds until a read takes it.
+struct HeldFrame {
+  // The id of the trigger signal that made it, where ids count trigger
+  // signals (external trigger); none where the frame takes the next id as
+  // it is sent.
+  std::optional<uint32_t> signalId;
+};
+
 // Frames the camera has ready for the host, and the stream switch.
 struct FrameSource {
   static constexpr int kBufferDepth = 4;  // triggered frames the camera can hold
   bool streaming = false;
-  int buffered = 0;           // triggered frames waiting for a read
-  uint32_t delivered = 0;     // frames sent since power-on (the k of the pattern)
+  std::deque<HeldFrame> held;  // triggered frames waiting for a read
+  uint32_t delivered = 0;      // frames sent since power-on (the k of the pattern)
+  // External trigger: the signals counted toward the next frame, in the
+  // unit of the signal period (1/256 signal).
+  uint32_t periodCount = 0;
+
+  // Counts one trigger signal of a camera that makes a frame every `period`
+  // signals (8.8 fixed point; below one signal, 0 included, every signal
+  // makes one): true when this signal completes a period.
+  bool CountSignal(uint16_t period);
   // In a fixed-frame-rate mode: when the next frame can start.
   std::chrono::steady_clock::time_point nextPacedFrame{};
 };

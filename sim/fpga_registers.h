@@ -13,6 +13,7 @@ class FpgaRegisters {
   static constexpr int kCount = 256;
   static constexpr int kWorkingMode = 0;
   static constexpr int kIoStatus = 30;
+  static constexpr int kTriggerSignalPeriod = 53;
   static constexpr int kStartEndMode = 65;
   static constexpr int kVersionStatus = 128;
   static constexpr int kVersionStatusEx = 241;

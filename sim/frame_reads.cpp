@@ -17,16 +17,18 @@ namespace {
 
 constexpr std::chrono::milliseconds kRebootTime{200};
 
-// Finishes a read taken off its handle: writes the delivered bytes, records
-// the outcome and runs the completion.
-void Finish(Driver& d, const PendingRead& read, SimCamera* camera, uint32_t bytes, uint32_t error) {
+// Finishes a read taken off its handle: writes the delivered bytes (of
+// `frame`, when the camera held one for it), records the outcome and runs
+// the completion.
+void Finish(Driver& d, const PendingRead& read, SimCamera* camera, uint32_t bytes, uint32_t error,
+            const HeldFrame& frame = {}) {
   if (bytes > 0 && camera != nullptr) {
     // A camera with a sensor model sends the frame it was programmed for:
     // a longer read completes short, a shorter one gets the frame's start.
     const uint32_t programmed = ProgrammedReadBytes(*camera);
     if (programmed != 0 && bytes > programmed) bytes = programmed;
     RenderFrame(*camera, read.buffer, bytes, camera->frames.delivered++);
-    StampFrame(*camera, read.buffer, bytes);
+    StampFrame(*camera, frame, read.buffer, bytes);
   }
   if (ZVCSimJournalEntry* entry = d.journal.Find(read.journal)) {
     entry->result = error;
@@ -90,6 +92,7 @@ uint32_t BeginRead(Driver& d, ZVCDrvHandle handle, SimCamera& camera, int path, 
   PendingRead read{id, target.buffer, target.length, target.completion, target.context, ReadWait::kFrame, 0};
 
   std::optional<uint32_t> bytesNow;  // set when the read completes at once
+  HeldFrame frame;                   // what it completes with
   switch (kind) {
     case ZVCSIM_READ_ZERO:
       bytesNow = 0;
@@ -118,8 +121,9 @@ uint32_t BeginRead(Driver& d, ZVCDrvHandle handle, SimCamera& camera, int path, 
         read.wait = ReadWait::kLate;
         const auto delay = std::chrono::ceil<std::chrono::milliseconds>(*wait);
         d.tasks.Schedule(delay, [&d, handle, id] { FinishTimed(d, handle, id, kOk); });
-      } else if (camera.TakeFrame()) {
+      } else if (std::optional<HeldFrame> taken = camera.TakeFrame()) {
         bytesNow = target.length;
+        frame = *taken;
       }
       break;
     }
@@ -127,7 +131,7 @@ uint32_t BeginRead(Driver& d, ZVCDrvHandle handle, SimCamera& camera, int path, 
   if (bytesNow) {
     entry.result = kOk;
     read.journal = d.journal.Append(entry);
-    Finish(d, read, &camera, *bytesNow, kOk);
+    Finish(d, read, &camera, *bytesNow, kOk, frame);
     return kOk;
   }
   entry.result = kPending;
@@ -165,9 +169,10 @@ void DeliverWaitingReads(Driver& d, SimCamera& camera) {
   }
   std::sort(waiting.begin(), waiting.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [request, handle] : waiting) {
-    if (!camera.TakeFrame()) break;
+    const std::optional<HeldFrame> frame = camera.TakeFrame();
+    if (!frame) break;
     std::optional<PendingRead> read = Take(*handle, request);
-    if (read) Finish(d, *read, &camera, read->length, kOk);
+    if (read) Finish(d, *read, &camera, read->length, kOk, *frame);
   }
 }
 

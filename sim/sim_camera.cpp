@@ -71,21 +71,37 @@ RequestOutcome SimCamera::Execute(const ControlTransfer& t, uint8_t ackFault) {
 unsigned SimCamera::WriteFpga(int reg, uint16_t value) {
   const FpgaRegisters::WriteEffect effect = fpga.Write(reg, value);
   if (effect.emptyFrameBuffer) FlushFrames();
+  // A new trigger set-up counts its signal periods from its first signal.
+  if (reg == FpgaRegisters::kWorkingMode || reg == FpgaRegisters::kTriggerSignalPeriod) frames.periodCount = 0;
   return effect.workingModeChanged ? kEffectFramesChanged : 0u;
 }
 
 unsigned SimCamera::Trigger(FpgaRegisters::Acquisition source) {
-  if (fpga.AcquisitionMode() != source || frames.buffered >= FrameSource::kBufferDepth) return 0;
-  ++frames.buffered;
+  if (fpga.AcquisitionMode() != source) return 0;
+  HeldFrame frame;
+  if (source == FpgaRegisters::Acquisition::kExternalTrigger) {
+    // Every signal on the trigger input counts and takes an id, also one
+    // that makes no frame or whose frame finds no room.
+    frame.signalId = watermark.CountSignal();
+    if (!frames.CountSignal(fpga.Get(FpgaRegisters::kTriggerSignalPeriod))) return 0;
+  }
+  if (frames.held.size() >= static_cast<size_t>(FrameSource::kBufferDepth)) return 0;
+  frames.held.push_back(frame);
   return kEffectFramesChanged;
 }
 
-bool SimCamera::TakeFrame() {
-  if (controller.cpuHeld) return false;
-  if (fpga.AcquisitionMode() == FpgaRegisters::Acquisition::kSelfTimed) return true;
-  if (frames.buffered == 0) return false;
-  --frames.buffered;
-  return true;
+void SimCamera::FlushFrames() {
+  frames.held.clear();
+  frames.periodCount = 0;
+}
+
+std::optional<HeldFrame> SimCamera::TakeFrame() {
+  if (controller.cpuHeld) return std::nullopt;
+  if (fpga.AcquisitionMode() == FpgaRegisters::Acquisition::kSelfTimed) return HeldFrame{};
+  if (frames.held.empty()) return std::nullopt;
+  const HeldFrame frame = frames.held.front();
+  frames.held.pop_front();
+  return frame;
 }
 
 }  // namespace zvcsim

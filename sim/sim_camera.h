@@ -70,13 +70,15 @@ class SimCamera {
 
   // Host write of an FPGA register, with its command bits; returns effects.
   unsigned WriteFpga(int reg, uint16_t value);
-  // A trigger from `source`: a frame when the camera waits for that source.
+  // A trigger from `source`: a frame when the camera waits for that source
+  // and, for its trigger input, the signal completes a signal period.
   unsigned Trigger(FpgaRegisters::Acquisition source);
-  // Drops frames the camera holds for the host.
-  void FlushFrames() { frames.buffered = 0; }
+  // Drops frames the camera holds for the host and starts counting signal
+  // periods afresh.
+  void FlushFrames();
   // Claims a frame for a read: at once when the camera times itself,
-  // otherwise one that a trigger produced.
-  bool TakeFrame();
+  // otherwise one that a trigger produced; none when there is none.
+  std::optional<HeldFrame> TakeFrame();
 
   // Set when the camera leaves its slot; its handles then fail.
   bool plugged = true;

@@ -21,10 +21,10 @@ void Put32(uint8_t* p, uint32_t v) {
 }
 }  // namespace
 
-void StampFrame(SimCamera& camera, uint8_t* buffer, uint32_t bytes) {
+void StampFrame(SimCamera& camera, const HeldFrame& frame, uint8_t* buffer, uint32_t bytes) {
   WatermarkCounter& w = camera.watermark;
-  const uint32_t id = w.nextId++;
-  ++w.triggers;
+  const uint32_t id = frame.signalId ? *frame.signalId : w.nextId++;
+  if (!frame.signalId) ++w.triggers;  // each frame its own trigger
   if ((camera.fpga.Get(kWaterMarkRegister) & 1) == 0) return;
   const auto elapsed = std::chrono::steady_clock::now() - w.powerOn;
   const uint64_t stamp = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()) + 1;

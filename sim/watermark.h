@@ -11,15 +11,24 @@
 namespace zvcsim {
 
 class SimCamera;
+struct HeldFrame;
 
+// Ids count frames sent, or, under external trigger, trigger signals.
 struct WatermarkCounter {
-  uint32_t nextId = 1;  // the id of the next frame; counts every frame sent
+  uint32_t nextId = 1;  // the id of the next frame, or of the next signal
   uint32_t triggers = 0;
   std::chrono::steady_clock::time_point powerOn = std::chrono::steady_clock::now();
+
+  // A signal on the trigger input: counted, and its id taken.
+  uint32_t CountSignal() {
+    ++triggers;
+    return nextId++;
+  }
 };
 
-// Gives the frame its id and, in watermark mode, writes the header into the
-// frame's first min(bytes, 24) bytes.
-void StampFrame(SimCamera& camera, uint8_t* buffer, uint32_t bytes);
+// Gives the frame its id (the id of the signal that made it, else the next
+// id) and, in watermark mode, writes the header into the frame's first
+// min(bytes, 24) bytes.
+void StampFrame(SimCamera& camera, const HeldFrame& frame, uint8_t* buffer, uint32_t bytes);
 
 }  // namespace zvcsim

@@ -302,12 +302,14 @@ TEST_F(Exports3D, TheLibraryDoesNotLoadWithoutThe3DLibrary) {
   EXPECT_EQ(with.Run("init"), "init=1\n") << with.StandardError();
 }
 
-// What a short run delivered: each frame's Z row and profile image, and
-// the clouds' points and lost frames.
+// What a short run delivered: each frame's Z row, Y, lost frames and
+// profile image, and the clouds' points and lost frames.
 struct ShortRun {
   std::mutex mutex;
   std::condition_variable arrived;
   std::vector<std::vector<float>> zRows;
+  std::vector<float> profileY;
+  std::vector<int> profileLost;
   std::vector<std::vector<uint8_t>> images;
   std::vector<float> x, y, z;
   std::vector<int> cloudLost;
@@ -321,10 +323,13 @@ struct ShortRun {
 
 constexpr int kProfileImageRows = 256;
 
-void OnRunProfile(int, int points, float, int, float*, float* z, int, void* context) {
+void OnRunProfile(int, int points, float y, int, float*, float* z, int lost, void* context) {
   auto* r = static_cast<ShortRun*>(context);
   std::lock_guard<std::mutex> lock(r->mutex);
   r->zRows.emplace_back(z, z + points);
+  r->profileY.push_back(y);
+  r->profileLost.push_back(lost);
+  r->arrived.notify_all();
 }
 void OnRunImage(int, unsigned char* image, int width, int height, int bits, void* context) {
   auto* r = static_cast<ShortRun*>(context);
@@ -449,6 +454,80 @@ TEST_F(Exports3D, ExtremeZMapsYStepsAndThresholdsGiveImagesAndCloudsInsideTheirR
       EXPECT_FLOAT_EQ(run.y.back(), static_cast<float>(2147483648.0 * c.asked.step));
       EXPECT_EQ(run.cloudLost[0], std::numeric_limits<int>::max()) << "2^31 signals, one frame after the first";
     }
+  }
+}
+
+// Under the external data trigger the camera makes a frame per trigger
+// signal period and its ids count the signals: each profile's Y and lost
+// frames and the cloud's lost frames follow the signals, for whole and
+// fractional periods, with ids that skip (frames never sent) or repeat
+// (nothing lost, never a negative count).
+TEST_F(Exports3D, ProfilesCountTriggerSignalsAndLostFramesPerSignalPeriod) {
+  struct Frame {
+    uint32_t nextId;  // the id the camera's next signal takes; 0: as it counts
+    int signals;      // the signals that make the frame, the last one makes it
+    float y;
+    int lost;
+  };
+  struct Case {
+    const char* what;
+    float period;
+    bool asDivider;  // set with the 3D data trigger's divider
+    std::vector<Frame> scan;
+    int cloudLost;
+  };
+  const Case cases[] = {
+      {"a frame a signal", 1.0f, false, {{0, 1, 0, 0}, {0, 1, 1, 0}, {0, 1, 2, 0}, {0, 1, 3, 0}, {0, 1, 4, 0}}, 0},
+      {"a frame a signal, three never sent",
+       1.0f, false, {{0, 1, 0, 0}, {0, 1, 1, 0}, {1005, 1, 5, 3}, {0, 1, 6, 0}, {0, 1, 7, 0}}, 3},
+      {"a repeated id", 1.0f, false, {{0, 1, 0, 0}, {0, 1, 1, 0}, {1001, 1, 1, 0}, {0, 1, 2, 0}, {0, 1, 3, 0}}, 0},
+      {"a frame every 2 signals", 2.0f, false, {{0, 2, 0, 0}, {0, 2, 2, 0}, {0, 2, 4, 0}, {0, 2, 6, 0}, {0, 2, 8, 0}}, 0},
+      {"the divider 2, two frames never sent",
+       2.0f, true, {{0, 2, 0, 0}, {0, 2, 2, 0}, {1008, 2, 8, 2}, {0, 2, 10, 0}, {0, 2, 12, 0}}, 2},
+      {"a frame every 2.5 signals",
+       2.5f, false, {{0, 3, 0, 0}, {0, 2, 2, 0}, {0, 3, 5, 0}, {0, 2, 7, 0}, {0, 3, 10, 0}}, 0},
+      {"every 2.5 signals, two frames never sent",
+       2.5f, false, {{0, 3, 0, 0}, {0, 2, 2, 0}, {1010, 3, 10, 2}, {0, 2, 12, 0}, {0, 3, 15, 0}}, 2},
+      {"a frame every 1.5 signals",
+       1.5f, false, {{0, 2, 0, 0}, {0, 1, 1, 0}, {0, 2, 3, 0}, {0, 1, 4, 0}, {0, 2, 6, 0}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ZVC_UnInit();
+    ZVCSim_Reset();
+    Plug3DCamera(0);
+    ASSERT_EQ(ZVC3D_Inital(), 1);
+    ASSERT_EQ(ZVC3D_SetMaxNumberOfProfilesToCapture(0, static_cast<int>(c.scan.size())), 1);
+    ASSERT_EQ(c.asDivider ? ZVC3D_SetDataTriggerExternalTriggerParameters(0, static_cast<int>(c.period), 0, 0, 1)
+                          : ZVC_TriggerSignalPeriodSet(0, c.period),
+              1);
+    ASSERT_EQ(ZVC3D_SetDataTriggerMode(0, 2), 1);
+    ShortRun run;
+    ASSERT_EQ(ZVC3D_RegisterProfileDataCB(0, OnRunProfile, &run), 1);
+    ASSERT_EQ(ZVC3D_RegisterPointCloudDataCB(0, OnRunCloud, &run), 1);
+    ASSERT_EQ(ZVC3D_StartAcquisition(0), 1);
+    ASSERT_EQ(ZVCSim_SetNextWatermarkId(0, 1000), 1);
+    for (size_t frame = 0; frame < c.scan.size(); ++frame) {
+      SCOPED_TRACE(frame);
+      const Frame& f = c.scan[frame];
+      if (f.nextId != 0) {
+        ASSERT_EQ(ZVCSim_SetNextWatermarkId(0, f.nextId), 1);
+      }
+      for (int signal = 1; signal <= f.signals; ++signal) {
+        ASSERT_EQ(ZVCSim_ExternalTrigger(0), signal == f.signals ? 1 : 0) << "signal " << signal;
+      }
+      ASSERT_TRUE(run.WaitFor([&] { return run.profileY.size() > frame; }));
+    }
+    ASSERT_TRUE(run.WaitFor([&] { return !run.cloudLost.empty(); }));
+    EXPECT_EQ(ZVC3D_StopAcquisition(0), 1);
+
+    std::lock_guard<std::mutex> lock(run.mutex);
+    std::vector<float> y;
+    std::vector<int> lost;
+    for (const Frame& f : c.scan) y.push_back(f.y), lost.push_back(f.lost);
+    EXPECT_EQ(run.profileY, y);
+    EXPECT_EQ(run.profileLost, lost);
+    EXPECT_EQ(run.cloudLost, std::vector<int>{c.cloudLost});
   }
 }
 

@@ -2,6 +2,7 @@
 // and point clouds with the watermark logic, the images and the rates.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -71,14 +72,14 @@ class ScanAssemblerTest : public ::testing::Test {
   }
   void TearDown() override { ZVC_Uninit3DRunParam(m_handle); }
 
-  void Start(int profiles, uint32_t divider = 1) {
+  void Start(int profiles, double signalsPerFrame = 1.0) {
     ScanAssembler::Setup s;
     s.deviceIndex = 3;
     s.columns = kColumns;
     s.rows = kRows;
     s.profiles = profiles;
     s.profileImageHeight = 4;
-    s.divider = divider;
+    s.signalsPerFrame = signalsPerFrame;
     s.lib = &kLinked;
     s.handle = m_handle;
     s.callbacks = {OnLive, &seen, OnProfile, &seen, OnProfileImage, &seen, OnCloud, &seen, OnCloudImage, &seen};
@@ -141,7 +142,7 @@ TEST_F(ScanAssemblerTest, AScanOfProfilesBecomesOnePointCloud) {
 
 TEST_F(ScanAssemblerTest, WatermarkGapsCountLostFramesPerDivider) {
   struct Case {
-    uint32_t divider;
+    double divider;
     std::vector<uint32_t> ids;
     std::vector<int> lost;  // per profile
     int cloudLost;
@@ -149,7 +150,10 @@ TEST_F(ScanAssemblerTest, WatermarkGapsCountLostFramesPerDivider) {
   const Case cases[] = {
       {1, {10, 13, 14}, {0, 2, 0}, 2},  // two frames between 10 and 13 are missing
       {2, {10, 12, 18}, {0, 0, 2}, 2},  // every second signal makes a frame
-      {1, {10, 10, 11}, {0, -1, 0}, -1},  // a repeated id counts as one frame too many
+      {1, {10, 10, 11}, {0, 0, 0}, 0},  // a repeated id lost nothing
+      {2.5, {12, 14, 22}, {0, 0, 2}, 2},  // 2 or 3 signals a frame; two lost between 14 and 22
+      {2, {10, 11, 12}, {0, 0, 0}, 0},   // a divider the camera did not honour lost nothing
+      {1, {1, 0x80000005u, 0x80000006u}, {0, INT_MAX, 0}, INT_MAX},  // a gap beyond an int, held to it
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.divider);
@@ -172,6 +176,7 @@ TEST_F(ScanAssemblerTest, IdsGoingBackwardsRestartTheScanWithoutACloud) {
   Feed(7, 3000);  // the camera started counting again
   EXPECT_TRUE(seen.clouds.empty());
   EXPECT_EQ(seen.profiles.back().index, 0);
+  EXPECT_EQ(seen.profiles.back().lost, 0);
   Feed(8, 4000);
   Feed(9, 5000);
   ASSERT_EQ(seen.clouds.size(), 1u);

@@ -169,4 +169,39 @@ TEST_F(LaserCamera, WatermarkHeadersCountFramesAndFollowScriptedIds) {
   EXPECT_EQ(ZVCSim_SetNextWatermarkId(1, 7), -1);
 }
 
+// Under external trigger the ids count trigger signals: a frame per signal
+// period (register 53, 8.8) carries the id of the signal that made it, and
+// a frame the camera had no room for leaves a gap.
+TEST_F(LaserCamera, UnderExternalTriggerIdsCountSignalsAndDroppedFramesLeaveGaps) {
+  SetWindow(kWindowCol, kWindowRow, kWindowWidth, kWindowHeight);
+  const uint32_t bytes = kWindowWidth * kWindowHeight;
+  ASSERT_EQ(ZVCSim_SetFpgaRegister(0, 34, 1), 1);
+  ASSERT_EQ(ZVCSim_SetFpgaRegister(0, 53, 0x0200), 1);
+  ASSERT_EQ(ZVCSim_SetFpgaRegister(0, 0, 0x0001), 1);
+  auto id = [](const std::vector<uint8_t>& f) {
+    uint16_t low, high;
+    std::memcpy(&low, f.data() + 6, 2);
+    std::memcpy(&high, f.data() + 16, 2);
+    return static_cast<uint32_t>(high) << 16 | low;
+  };
+  // Signals 1 to 10: a frame at every second one; the fifth finds 4 held.
+  std::vector<int> answers;
+  for (int signal = 1; signal <= 10; ++signal) answers.push_back(ZVCSim_ExternalTrigger(0));
+  EXPECT_EQ(answers, (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1, 0, 0}));
+  std::vector<uint32_t> ids{id(Frame(bytes))};  // room for one more
+  EXPECT_EQ(ZVCSim_ExternalTrigger(0), 0);  // signal 11
+  EXPECT_EQ(ZVCSim_ExternalTrigger(0), 1);  // signal 12
+  for (int frame = 0; frame < 4; ++frame) ids.push_back(id(Frame(bytes)));
+  EXPECT_EQ(ids, (std::vector<uint32_t>{2, 4, 6, 8, 12}));
+
+  // A fractional period, 1.5: frames at signals 14, 15 and 17.
+  ASSERT_EQ(ZVCSim_SetFpgaRegister(0, 53, 0x0180), 1);
+  answers.clear();
+  for (int signal = 13; signal <= 17; ++signal) answers.push_back(ZVCSim_ExternalTrigger(0));
+  EXPECT_EQ(answers, (std::vector<int>{0, 1, 1, 0, 1}));
+  ids.clear();
+  for (int frame = 0; frame < 3; ++frame) ids.push_back(id(Frame(bytes)));
+  EXPECT_EQ(ids, (std::vector<uint32_t>{14, 15, 17}));
+}
+
 }  // namespace

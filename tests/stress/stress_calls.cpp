@@ -90,7 +90,7 @@ void CaptureRgb(Caller& c) {
 void Stream(Caller& c) {
   const int cam = c.AnyCamera();
   uint8_t* frame = c.Frame();
-  STRESS_CALL(c, kOnCamera | kUnsupported | kFrameRead, cam, ZVC_StreamStart, "%d", cam);
+  STRESS_CALL(c, kOnCamera | kUnsupported, cam, ZVC_StreamStart, "%d", cam);
   for (int i = c.Below(4); i > 0; --i) {
     int size = 0;
     c.FramesWait(true);
@@ -108,7 +108,7 @@ void Stream(Caller& c) {
   }
   bool started = false;
   STRESS_CALL(c, (Codes{1, -5, -6}), cam, ZVC_StreamIsStart, "%d, %p", cam, &started);
-  if (c.Chance(60)) STRESS_CALL(c, kOnCamera | kUnsupported | kFrameRead, cam, ZVC_StreamStop, "%d", cam);
+  if (c.Chance(60)) STRESS_CALL(c, kOnCamera | kUnsupported, cam, ZVC_StreamStop, "%d", cam);
 }
 
 void DarkAndFlatFrames(Caller& c) {
@@ -164,7 +164,7 @@ void FrameBufferCommands(Caller& c) {
   const int cam = c.AnyCamera();
   switch (c.Below(4)) {
     case 0:
-      STRESS_CALL(c, kSetter | kFrameRead, cam, ZVC_EmptyFrameBuffer, "%d", cam);
+      STRESS_CALL(c, kSetter, cam, ZVC_EmptyFrameBuffer, "%d", cam);
       break;
     case 1:
       STRESS_CALL(c, kSetter, cam, ZVC_SendPktEnd, "%d", cam);
@@ -454,9 +454,9 @@ void Reconfigure3D(Caller& c) {
       default:
         if (Skipping(Skip::kParamLoad3D)) break;
         if (c.Chance(50)) {
-          STRESS_CALL(c, kSetter | Codes{-9}, cam, ZVC_LoadParamFromFile, "%d, %s", cam, file.c_str());
+          STRESS_CALL(c, kParamLoad, cam, ZVC_LoadParamFromFile, "%d, %s", cam, file.c_str());
         } else {
-          STRESS_CALL(c, kSetter | Codes{-9}, cam, ZVC_LoadParamFromCamera, "%d", cam);
+          STRESS_CALL(c, kParamLoad, cam, ZVC_LoadParamFromCamera, "%d", cam);
         }
         break;
     }
@@ -494,7 +494,7 @@ void ParamFile(Caller& c) {
   if (c.Chance(50)) {
     STRESS_CALL(c, kSetter, cam, ZVC_SaveParamToFile, "%d, %s", cam, file.c_str());
   } else if (!SparedLoad(c, cam)) {
-    STRESS_CALL(c, kSetter | Codes{-9}, cam, ZVC_LoadParamFromFile, "%d, %s", cam, file.c_str());
+    STRESS_CALL(c, kParamLoad, cam, ZVC_LoadParamFromFile, "%d, %s", cam, file.c_str());
   }
 }
 
@@ -506,7 +506,7 @@ void ParamCamera(Caller& c) {
       STRESS_CALL(c, kSetter, cam, ZVC_ParamProgram, "%d", cam);
       break;
     case 2:
-      if (!SparedLoad(c, cam)) STRESS_CALL(c, kSetter | Codes{-9}, cam, ZVC_LoadParamFromCamera, "%d", cam);
+      if (!SparedLoad(c, cam)) STRESS_CALL(c, kParamLoad, cam, ZVC_LoadParamFromCamera, "%d", cam);
       break;
     default:
       STRESS_CALL(c, kSetter, cam, ZVC_ParamErase, "%d", cam);
@@ -579,12 +579,12 @@ void Trigger(Caller& c) {
   switch (c.Below(6)) {
     case 0: {
       const auto mode = static_cast<enum ZVC_TRIGGER_MODE>(c.Below(7) - 1);
-      STRESS_CALL(c, kSetter | kFrameRead, cam, ZVC_TriggerModeSet, "%d, %d", cam, mode);
+      STRESS_CALL(c, kSetter, cam, ZVC_TriggerModeSet, "%d, %d", cam, mode);
       break;
     }
     case 1: {
       const auto method = static_cast<enum ZVC_TRIGGER_METHOD>(c.Below(6) - 1);
-      STRESS_CALL(c, kSetter | kFrameRead, cam, ZVC_TriggerMethodSet, "%d, %d", cam, method);
+      STRESS_CALL(c, kSetter, cam, ZVC_TriggerMethodSet, "%d, %d", cam, method);
       break;
     }
     case 2: {
@@ -669,7 +669,7 @@ void AnyParam(Caller& c) {
   const int cam = c.AnyCamera();
   const auto param = static_cast<ZVC_PARAM>(c.Below(37) - 2);
   const int value = c.Chance(50) ? c.Below(16) : c.ExtremeInt();
-  STRESS_CALL(c, kSetter | kFrameRead, cam, ZVC_SetParam, "%d, %d, %d", cam, param, value);
+  STRESS_CALL(c, kSetter, cam, ZVC_SetParam, "%d, %d, %d", cam, param, value);
 }
 
 void TimeOut(Caller& c) {
@@ -802,7 +802,7 @@ void OpenClose(Caller& c) {
   const int cam = c.AnyCamera();
   if (c.Chance(50)) {
     BumpOwnership();
-    STRESS_CALL(c, kOnCamera | kFrameRead, cam, ZVC_Open, "%d", cam);
+    STRESS_CALL(c, kOnCamera, cam, ZVC_Open, "%d", cam);
     BumpOwnership();
   } else {
     if (Skipping(Skip::kClose3D) && Is3D(c, cam)) return;
@@ -858,7 +858,7 @@ void Reinitialise(Caller& c) {
   if (c.Chance(85)) {
     // The last camera's set-up answers: a 2D camera has no run parameters.
     c.Begin("ZVC3D_Inital", -1, "()");
-    c.End(ZVC3D_Inital(), kOnCamera | kUnsupported | kNo3D | Codes{-9, -26});
+    c.End(ZVC3D_Inital(), kOnCamera | kUnsupported | Codes{-9});
   } else {
     c.Begin("ZVC_Init", -1, "()");
     c.End(ZVC_Init(), Codes{1});
@@ -870,10 +870,10 @@ void Reinitialise(Caller& c) {
 void ResetDevice(Caller& c) {
   const int cam = c.AnyCamera();
   if (c.Chance(70)) {
-    STRESS_CALL(c, kSetter | kFrameRead, cam, ZVC_ResetDevice, "%d", cam);
+    STRESS_CALL(c, kSetter, cam, ZVC_ResetDevice, "%d", cam);
   } else {
     BumpOwnership();
-    STRESS_CALL(c, kSetter | kFrameRead, cam, ZVC_ReconnectDevice, "%d", cam);
+    STRESS_CALL(c, kSetter, cam, ZVC_ReconnectDevice, "%d", cam);
     BumpOwnership();
   }
 }

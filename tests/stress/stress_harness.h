@@ -47,14 +47,17 @@ class Codes {
 // camera object not yet built (-6), a camera that fails (unplugged,
 // closed: -8) and a camera this process does not own (-17).
 constexpr Codes kOnCamera{1, -5, -6, -8, -17};
-// What a frame read adds: recovery (-10, -11), short and empty frames,
-// time-outs and I/O errors.
-constexpr Codes kFrameRead{-10, -11, -13, -14, -16, -25};
+// What a frame read adds: recovery (-10, -11), short and empty frames and
+// time-outs.
+constexpr Codes kFrameRead{-10, -11, -13, -14, -16};
 constexpr Codes kBadArgument{-1};
 constexpr Codes kUnsupported{-3};
 constexpr Codes kNo3D{-22};
 constexpr Codes kCapture = kOnCamera | kFrameRead | kBadArgument | kUnsupported;
 constexpr Codes kSetter = kOnCamera | kBadArgument | kUnsupported;
+// A parameter block's load: not a block (-9), or a window that is no 3D
+// region on a camera set up for 3D (-23).
+constexpr Codes kParamLoad = kSetter | Codes{-9, -23};
 
 // ---- options
 

@@ -18,6 +18,7 @@
 
 #include "api/library_fixture.h"
 #include "threads/laser_camera.h"
+#include "threads/two_thread_barrier.h"
 #include "threads/watchdog.h"
 #include "temporary_folders.h"
 
@@ -272,6 +273,49 @@ TEST_F(AcquisitionRuns, AStreamSwitchEndsTheReadInFlightWhichThenGetsAFrameOfIts
       ASSERT_EQ(ZVC_StreamStop(0), 1);
     }
   }
+}
+
+// The measurement range follows the 3D region: read while another thread
+// sets the region, it is the range of one region or the other, never a
+// mixture of the two (and the read races with no write).
+TEST_F(AcquisitionRuns, TheMeasurementRangeIsReadWholeWhileTheRegionChanges) {
+  constexpr int kRegionRounds = 500;
+  struct Range {
+    float xMin = 0, xMax = 0, zMin = 0, zMax = 0;
+    bool operator==(const Range& o) const {
+      return xMin == o.xMin && xMax == o.xMax && zMin == o.zMin && zMax == o.zMax;
+    }
+  };
+  const int regions[2][4] = {{0, 0, 256, 96}, {32, 16, 64, 24}};
+  Watchdog watchdog(kWatchdogSeconds);
+  SetUp3D(false);
+  Range ranges[2];
+  for (int r = 0; r < 2; ++r) {
+    const int* g = regions[r];
+    ASSERT_EQ(ZVC3D_SetRoi(0, g[0], g[1], g[2], g[3]), 1);
+    Range& v = ranges[r];
+    ASSERT_EQ(ZVC3D_GetMeasurementRange(0, &v.xMin, &v.xMax, &v.zMin, &v.zMax), 1);
+  }
+  ASSERT_FALSE(ranges[0] == ranges[1]);
+
+  TwoThreadBarrier barrier;
+  std::thread setter([&] {
+    for (int k = 0; k < kRegionRounds; ++k) {
+      barrier.Arrive();
+      const int* g = regions[k % 2];
+      EXPECT_EQ(ZVC3D_SetRoi(0, g[0], g[1], g[2], g[3]), 1);
+    }
+  });
+  int mixed = 0;
+  for (int k = 0; k < kRegionRounds; ++k) {
+    watchdog.Kick("round " + std::to_string(k));
+    barrier.Arrive();
+    Range v;
+    EXPECT_EQ(ZVC3D_GetMeasurementRange(0, &v.xMin, &v.xMax, &v.zMin, &v.zMax), 1);
+    if (!(v == ranges[0]) && !(v == ranges[1])) ++mixed;
+  }
+  setter.join();
+  EXPECT_EQ(mixed, 0);
 }
 
 }  // namespace
