@@ -126,7 +126,7 @@ ZVC_EXPORT int ZVC_PreviewGetSizeEx(int nIndex, int* pnWidth, int* pnHeight, int
   return SizeExport(__func__, nIndex, pnWidth, pnHeight, true, pnBitCount, [&](CDevice& d) {
     // A preview's image follows the preview and Bayer modes, never a chosen
     // image format, and has 8-bit samples.
-    if (pnBitCount != nullptr) *pnBitCount = d.Preview().PreviewBitCount();
+    if (pnBitCount != nullptr) *pnBitCount = d.Runs().PreviewBitCount();
     return FillSize(d.m_Fov[kPreviewFov], pnWidth, pnHeight);
   });
 }

@@ -10,7 +10,7 @@
 // -> set up (StopAcquisition) -> not set up (UnInit3D). Most settings answer
 // -6 while an acquisition runs or starts or stops; the Z range, Y step,
 // threshold and obliterate flag may change at any time. The acquisition is
-// a run of the camera's owner (the preview's, PreviewEngine): from its
+// a run of the camera's owner (the preview's, RunOwner): from its
 // start to the end of its stop it has the camera's frames, reads them with
 // the frame format and window it started with, and the owner refuses what
 // may not happen beside it (captures, previews, changes of the format,
@@ -63,7 +63,7 @@ class Acquisition3DHost {
   // The read-modify-write of bits of a shadowed register (the others kept).
   virtual int Fpga_UpdateRelateRegBits(uint8_t reg, uint16_t mask, uint16_t bits) = 0;
   virtual int TriggerModeFromShadow() const = 0;
-  // The acquisition's run with the camera's owner (PreviewEngine): 1 with
+  // The acquisition's run with the camera's owner (RunOwner): 1 with
   // the frame format its reads keep, or the owner's refusal (-6).
   virtual int BeginAcquisitionRun(bool mayWait, FrameFormat* run) = 0;
   virtual void EndAcquisitionRun() = 0;
@@ -246,7 +246,7 @@ class Acquisition3D {
   void DealThreadX();
   // Waits for a thread, first within `boundMs`; then logs `error` and keeps
   // ending its frame read until it has gone.
-  void WaitForThread(PreviewWorker& worker, uint32_t boundMs, const char* error);
+  void WaitForThread(RunThread& worker, uint32_t boundMs, const char* error);
   // Ends the capture thread (its frame read ended by the packet end).
   void EndCaptureThread();
   // The stop itself, under the control lock.
@@ -281,8 +281,8 @@ class Acquisition3D {
   // them at every turn).
   platform::Event m_hCaptureStop{true, false};
   platform::Event m_hDealStop{true, false};
-  PreviewWorker m_CaptureThread{platform::LockId::kAcquisition3DThread, this};
-  PreviewWorker m_DealThread{platform::LockId::kAcquisition3DThread, this};
+  RunThread m_CaptureThread{platform::LockId::kAcquisition3DThread, this};
+  RunThread m_DealThread{platform::LockId::kAcquisition3DThread, this};
 };
 
 }  // namespace zvc

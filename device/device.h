@@ -74,7 +74,7 @@ class CDevice : private EepromRequests,
   // acquisition and preview stop first, and a start of either beside it
   // never runs on the camera given up.
   void DeviceClose() {
-    m_3D.StopForClose([this] { m_Preview.GiveUpCamera(); });
+    m_3D.StopForClose([this] { m_Runs.GiveUpCamera(); });
   }
   // Finds this camera again (type, serial, firmware) on a free path. 1 or -8.
   int OpenLostDevice();
@@ -261,10 +261,11 @@ class CDevice : private EepromRequests,
   // The sensor layer's follow-up to a working-mode change.
   void Sensor_ApplyWorkingMode();
 
-  // ---- the frame's road and the live preview
+  // ---- the frame's road, and the owner of every run on the camera (the
+  // preview's and the 3D acquisition's) with the preview's operations
   CaptureRoad& Capture() { return m_Capture; }
   const CaptureRoad& Capture() const { return m_Capture; }
-  PreviewEngine& Preview() { return m_Preview; }
+  RunOwner& Runs() override { return m_Runs; }
   int m_nResetCount = 0, m_nUsbResetCount = 0, m_nRecoverCount = 0;
   int CheckFieldOfView(int colStart, int rowStart, int colSize, int rowSize, int colMode, int rowMode);
   // Stream mode of the camera (-3 without it; -6 while the 3D acquisition
@@ -274,8 +275,8 @@ class CDevice : private EepromRequests,
   int StreamStop();
   // Start and stop of a preview with the engine asked for; a stop stops
   // the engine that runs.
-  int StartPreview(bool parallel) { return m_Preview.StartPreview(parallel); }
-  int StopPreview(bool switchBack) { return m_Preview.StopPreview(switchBack); }
+  int StartPreview(bool parallel) { return m_Runs.StartPreview(parallel); }
+  int StopPreview(bool switchBack) { return m_Runs.StopPreview(switchBack); }
   // AVI recording of the preview or of the application's frames.
   AviRecorder& Recorder() { return m_Recorder; }
 
@@ -518,7 +519,7 @@ class CDevice : private EepromRequests,
   // ---- fields of view
   // Capture and preview: copies to every reader; the capture record is
   // written under the capture entry lock, the preview record by the
-  // preview's owner (PreviewEngine::SetWindow).
+  // preview's owner (RunOwner::SetWindow).
   FieldOfViewRecords m_Fov;
   // The one programmed into the sensor. A parallel preview's show thread reads
   // it while a capture switches it.
@@ -737,7 +738,7 @@ class CDevice : private EepromRequests,
   LutTables m_Luts{*this, m_Eeprom, m_Cap, m_FpgaReg};
   TriggerControl m_Trigger{*this, m_Cap, m_FpgaReg, m_Log};
   CaptureRoad m_Capture{*this, m_Cap, m_FpgaReg, m_Log};
-  PreviewEngine m_Preview{*this, m_Capture, m_Log};
+  RunOwner m_Runs{*this, m_Capture, m_Log};
   Acquisition3D m_3D{{*this, m_Eeprom, m_Trigger, m_Capture, m_Cap, m_FpgaReg, m_Log}};
   AviRecorder m_Recorder{*this, m_Log};
 
@@ -750,13 +751,12 @@ class CDevice : private EepromRequests,
   SensorOrientation Orientation() const override;
   int HandOrientationToHost() override;
   const uint8_t* TwelveToEightTable() const override { return m_Luts.KeptLut(); }
-  int PreviewStatus() const override { return m_Preview.Status(); }
-  platform::BitmapInfo PreviewBitmapInfo() override { return m_Preview.PreviewBitmapInfo(); }
+  int PreviewStatus() const override { return m_Runs.Status(); }
+  platform::BitmapInfo PreviewBitmapInfo() override { return m_Runs.PreviewBitmapInfo(); }
   void WriteRecordingFrame(const uint8_t* frame, uint32_t bytes) override {
     m_Recorder.WritePreviewFrame(frame, bytes);
   }
   int RecordStop() override { return m_Recorder.RecordStop(); }
-  PreviewControl& PreviewOwner() override { return m_Preview; }
   bool PreviewWindowNeedsRestart(const FieldOfView& next) override;
   int ProgramPreviewWindow(const FieldOfView& next) override;
   void StorePreviewWindow(const FieldOfView& next) override;
@@ -772,9 +772,9 @@ class CDevice : private EepromRequests,
     } else if (!block.try_lock()) {
       return RET_ILLEGALOPERATION;
     }
-    return m_Preview.BeginAcquisitionRun(mayWait, run);
+    return m_Runs.BeginAcquisitionRun(mayWait, run);
   }
-  void EndAcquisitionRun() override { m_Preview.EndAcquisitionRun(); }
+  void EndAcquisitionRun() override { m_Runs.EndAcquisitionRun(); }
   int SwitchRunStream(bool on) override;
 };
 

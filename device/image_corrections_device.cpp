@@ -72,11 +72,11 @@ int CDevice::MakeFlatFieldMean(int count, std::vector<uint8_t>* frame, int* rest
     // no capture meanwhile reads another window's frame, and nothing is
     // put back over a window set meanwhile.
     platform::CriticalSectionLock api(m_Capture.CaptureApiLock());
-    PreviewCaptureScope preview(m_Preview);
+    PreviewCaptureScope preview(m_Runs);
     ret = preview.Code() == RET_SUCCESS ? ReadFlatFieldMean(count, frame, restored) : preview.Code();
   }
   // A preview that could not get its window back starts again on it.
-  m_Preview.RepairAfterCapture();
+  m_Runs.RepairAfterCapture();
   return ret;
 }
 

@@ -237,7 +237,7 @@ int CDevice::ApplyParam(const ParamBlock& b) {
   m_bCaptureRecover = b.byCaptureRecover != 0;
   if (stage < ParamStage::kProcessing) return RET_SUCCESS;
 
-  if (b.byBayerMode <= kMaxBayerMode && BayerModeSet(b.byBayerMode)) m_Preview.UpdatePreviewBitmapInfo();
+  if (b.byBayerMode <= kMaxBayerMode && BayerModeSet(b.byBayerMode)) m_Runs.UpdatePreviewBitmapInfo();
   if (b.byFilterMode <= kMaxFilterMode) m_Capture.m_nFilterMode = b.byFilterMode;
   m_Corrections.ProcessContrastSet(b.nContrast);
   m_Corrections.ProcessBrightnessSet(b.nBrightness);

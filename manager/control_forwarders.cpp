@@ -38,9 +38,9 @@ int CDeviceManager::MBayerSetMode(int index, int mode) {
   // A negative mode would index the tables of the effective mode.
   if (mode < 0 || mode > kLastBayerMode) return RET_PARAMERROR;
   // Never in the middle of a conversion or a drawing.
-  platform::CriticalSectionLock display(device->Preview().DisplayLock());
+  platform::CriticalSectionLock display(device->Runs().DisplayLock());
   platform::CriticalSectionLock convert(device->Capture().ConvertLock());
-  if (device->BayerModeSet(mode)) device->Preview().UpdatePreviewBitmapInfo();
+  if (device->BayerModeSet(mode)) device->Runs().UpdatePreviewBitmapInfo();
   return RET_SUCCESS;
 }
 

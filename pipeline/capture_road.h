@@ -89,9 +89,9 @@ class CaptureHost {
   virtual int HandOrientationToHost() = 0;
   // The kept 12-to-8 table (4096 entries) the camera's LUT holds too.
   virtual const uint8_t* TwelveToEightTable() const = 0;
-  // The preview's owner: a capture keeps a running preview from reading
-  // around its read, a change of the output stops and restarts it.
-  virtual PreviewControl& PreviewOwner() = 0;
+  // The owner of the camera's runs: a capture keeps a running preview from
+  // reading around its read, a change of the output stops and restarts it.
+  virtual RunControl& Runs() = 0;
   // 16-bit transfer on or off (the 16-bit image formats need it).
   virtual int SetData16Bits(bool on) = 0;
   // The camera's software corrections, which the chains apply.

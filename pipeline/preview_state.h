@@ -15,7 +15,7 @@
 
 namespace zvc {
 
-class PreviewState {
+class RunState {
  public:
   enum class Phase : uint8_t { kStopped, kRunning, kStopping };
 

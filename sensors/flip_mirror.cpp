@@ -86,7 +86,7 @@ int CDevice::HandOrientationToHost() {
 // Both turn the frames a run reads: they land wholly before the 3D
 // acquisition begins its run, and beside it they answer -6.
 int CDevice::FlipSet(bool on) {
-  const SettingHoldScope setting(m_Preview);
+  const SettingHoldScope setting(m_Runs);
   if (setting.Code() != RET_SUCCESS) return setting.Code();
   RegisterScope registers(Locks());
   const bool hostOnly = m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono);
@@ -109,7 +109,7 @@ int CDevice::FlipSet(bool on) {
 }
 
 int CDevice::MirrorSet(bool on) {
-  const SettingHoldScope setting(m_Preview);
+  const SettingHoldScope setting(m_Runs);
   if (setting.Code() != RET_SUCCESS) return setting.Code();
   RegisterScope registers(Locks());
   if (m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) {

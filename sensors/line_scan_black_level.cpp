@@ -153,7 +153,7 @@ int LineScanGroup::SearchSegment(CDevice& d, int s, bool fromFrameRead, bool rew
   // From the frame read the caller may be the preview's own thread, and the
   // read in progress is the preview's: the preview keeps running.
   std::optional<PreviewChangeScope> change;
-  if (!fromFrameRead) change.emplace(d.Preview());
+  if (!fromFrameRead) change.emplace(d.Runs());
   int ret;
   {
     FrameReadScope bus(d.Locks());

@@ -158,7 +158,7 @@ int CDevice::PreExposureTimeGet(float* ms) {
 }
 
 int CDevice::GlobalResetShutterSet(bool on) {
-  PreviewChangeScope change(m_Preview);
+  PreviewChangeScope change(m_Runs);
   const LockedSensorGroup g(*this);  // released before the preview starts again
   m_bGlobalResetShutter = on;        // kept whatever the group answers
   return g ? g->GlobalResetShutterSet(*this) : RET_NOTSUPPORT;

@@ -144,7 +144,7 @@ TEST_F(FieldsOfView, SetterOfTheRecordNotInUseOnlyStores) {
   // Paused by the application, a running preview's window cannot change now.
   d->m_nCurFov = 0;
   ASSERT_EQ(d->StartPreview(false), 1);
-  ASSERT_EQ(d->Preview().PreviewPause(true), 1);
+  ASSERT_EQ(d->Runs().PreviewPause(true), 1);
   EXPECT_EQ(d->PreviewSetFieldOfView(0, 0, 320, 240, 0, 0, 1), -3);
   EXPECT_EQ(Copy(d->m_Fov[1].nWidth), 640);
   EXPECT_EQ(d->StopPreview(true), 1);

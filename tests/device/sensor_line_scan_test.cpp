@@ -422,11 +422,11 @@ TEST_F(LineScan, CameraFoundAgainGetsItsSettingsBackBeforeTheNextFrame) {
 TEST_F(LineScan, SearchAroundARunningPreviewStopsAndRestartsItOrLeavesItsOwnThreadAlone) {
   CDevice* d = Build(101, {0, 40});
   ASSERT_EQ(d->StartPreview(false), 1);
-  ASSERT_TRUE(WaitUntil([&] { return d->Preview().CapturedTotal() >= 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return d->Runs().CapturedTotal() >= 2; }));
   EXPECT_EQ(d->AWAIBA_AutoBlackLevel(1), 1);
-  EXPECT_EQ(d->Preview().Status(), 1);
-  int before = d->Preview().CapturedTotal();
-  EXPECT_TRUE(WaitUntil([&] { return d->Preview().CapturedTotal() > before; }));
+  EXPECT_EQ(d->Runs().Status(), 1);
+  int before = d->Runs().CapturedTotal();
+  EXPECT_TRUE(WaitUntil([&] { return d->Runs().CapturedTotal() > before; }));
 
   // After a recovery the preview's own thread runs the search in its read.
   ASSERT_EQ(d->AWAIBA_SetBlackLevel(1, 10), 1);
@@ -436,9 +436,9 @@ TEST_F(LineScan, SearchAroundARunningPreviewStopsAndRestartsItOrLeavesItsOwnThre
     d->m_bNeedReInit = true;
   }
   EXPECT_TRUE(WaitUntil([&] { return Sensor(0x14) == 136; }));
-  before = d->Preview().CapturedTotal();
-  EXPECT_TRUE(WaitUntil([&] { return d->Preview().CapturedTotal() > before + 1; }));
-  EXPECT_EQ(d->Preview().Status(), 1);
+  before = d->Runs().CapturedTotal();
+  EXPECT_TRUE(WaitUntil([&] { return d->Runs().CapturedTotal() > before + 1; }));
+  EXPECT_EQ(d->Runs().Status(), 1);
   EXPECT_EQ(d->StopPreview(true), 1);
   EXPECT_FALSE(d->m_bNeedReInit);
   EXPECT_EQ(BlackLevel(d, 1), 136);

@@ -85,7 +85,7 @@ TEST_F(PreviewCapture, CaptureSwitchesToItsFieldOfViewAndBack) {
   ASSERT_EQ(device->StartPreview(false), 1);
   EXPECT_EQ(device->m_nCurFov, zvc::kPreviewFov);
   EXPECT_EQ(SensorWidth(), 1936);
-  ASSERT_TRUE(WaitUntil([&] { return device->Preview().CapturedTotal() >= 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return device->Runs().CapturedTotal() >= 2; }));
   for (int i = 0; i < 3; ++i) {
     std::vector<uint8_t> raw(640 * 480 + 16, 0xEE);
     ASSERT_EQ(device->Capture().CaptureRawData(raw.data()), 1);
@@ -94,11 +94,11 @@ TEST_F(PreviewCapture, CaptureSwitchesToItsFieldOfViewAndBack) {
     for (size_t j = 1; j < 640 * 480 && pattern; ++j) pattern = raw[j] == static_cast<uint8_t>(raw[0] + j);
     EXPECT_TRUE(pattern);
     EXPECT_EQ(raw[640 * 480], 0xEE);
-    EXPECT_EQ(device->Preview().Status(), 1);
+    EXPECT_EQ(device->Runs().Status(), 1);
     EXPECT_EQ(device->m_nCurFov, zvc::kPreviewFov);
     EXPECT_EQ(SensorWidth(), 1936);
-    const int before = device->Preview().CapturedTotal();
-    EXPECT_TRUE(WaitUntil([&] { return device->Preview().CapturedTotal() > before; }));
+    const int before = device->Runs().CapturedTotal();
+    EXPECT_TRUE(WaitUntil([&] { return device->Runs().CapturedTotal() > before; }));
   }
   EXPECT_EQ(device->StopPreview(true), 1);
   EXPECT_EQ(device->m_nCurFov, zvc::kCaptureFov);
@@ -126,7 +126,7 @@ TEST_F(PreviewCapture, APreviewWindowSetDuringACaptureTakesEffectWhenTheCaptureI
       ASSERT_EQ(device->CaptureSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
       ASSERT_EQ(device->PreviewSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
       ReportedSize reported;
-      ASSERT_EQ(device->Preview().PreviewSetCallback(RecordSize, &reported), 1);
+      ASSERT_EQ(device->Runs().PreviewSetCallback(RecordSize, &reported), 1);
       ASSERT_EQ(device->StartPreview(parallel), 1);
       ASSERT_TRUE(WaitUntil([&] { return reported.Calls() >= 1; }));
       ASSERT_TRUE(reported.Is(640, 480));
@@ -156,10 +156,10 @@ TEST_F(PreviewCapture, APreviewWindowSetDuringACaptureTakesEffectWhenTheCaptureI
 
       // The preview reads frames of the new window and reports their size.
       const int calls = reported.Calls();
-      const int captures = device->Preview().CapturedTotal();
+      const int captures = device->Runs().CapturedTotal();
       EXPECT_TRUE(WaitUntil([&] { return reported.Is(w.width, w.height) && reported.Calls() > calls + 1; }));
-      EXPECT_TRUE(WaitUntil([&] { return device->Preview().CapturedTotal() > captures + 1; }));
-      EXPECT_EQ(device->Preview().Status(), 1);
+      EXPECT_TRUE(WaitUntil([&] { return device->Runs().CapturedTotal() > captures + 1; }));
+      EXPECT_EQ(device->Runs().Status(), 1);
       EXPECT_EQ(device->m_nCurFov, zvc::kPreviewFov);
       EXPECT_EQ(SensorWidth(), w.width);
       int32_t width = 0, height = 0;
@@ -188,7 +188,7 @@ TEST_F(PreviewCapture, AFrameSizeChangeIsRefusedFromThePreviewsOwnCallback) {
     asked.call = [device, sixteenBits] {
       return sixteenBits ? device->SetData16Bits(true) : device->PreviewSetFieldOfView(0, 0, 320, 240, 0, 0, 1);
     };
-    ASSERT_EQ(device->Preview().PreviewSetCallback(CallOnceFromCallback, &asked), 1);
+    ASSERT_EQ(device->Runs().PreviewSetCallback(CallOnceFromCallback, &asked), 1);
     ASSERT_EQ(device->StartPreview(false), 1);
     ASSERT_TRUE(WaitUntil([&] { return asked.answer != 0; }));
     EXPECT_EQ(asked.answer, -6);
@@ -201,8 +201,8 @@ TEST_F(PreviewCapture, AFrameSizeChangeIsRefusedFromThePreviewsOwnCallback) {
     uint16_t workingMode = 0;
     ASSERT_EQ(ZVCSim_GetFpgaRegister(0, 0, &workingMode), 1);
     EXPECT_EQ(workingMode & 0x10, 0);
-    const int before = device->Preview().CapturedTotal();
-    EXPECT_TRUE(WaitUntil([&] { return device->Preview().CapturedTotal() > before; }));
+    const int before = device->Runs().CapturedTotal();
+    EXPECT_TRUE(WaitUntil([&] { return device->Runs().CapturedTotal() > before; }));
     EXPECT_EQ(device->StopPreview(true), 1);
   }
 }
@@ -218,7 +218,7 @@ TEST_F(PreviewCapture, AStartThatCannotProgramThePreviewWindowFailsAndStartsNoth
     ASSERT_EQ(device->PreviewSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
     const int delivered = ZVCSim_FramesDelivered(0);
     EXPECT_EQ(device->StartPreview(parallel), -3);
-    EXPECT_EQ(device->Preview().Status(), 0);
+    EXPECT_EQ(device->Runs().Status(), 0);
     EXPECT_EQ(device->m_nCurFov, zvc::kCaptureFov);
     EXPECT_EQ(ZVCSim_FramesDelivered(0), delivered);  // no thread reads
     std::vector<uint8_t> raw(1360 * 1024);
@@ -227,7 +227,7 @@ TEST_F(PreviewCapture, AStartThatCannotProgramThePreviewWindowFailsAndStartsNoth
     // The window the camera sends previews.
     ASSERT_EQ(device->PreviewSetFieldOfView(0, 0, 1360, 1024, 0, 0, 1), 1);
     ASSERT_EQ(device->StartPreview(parallel), 1);
-    EXPECT_TRUE(WaitUntil([&] { return device->Preview().CapturedTotal() >= 2; }));
+    EXPECT_TRUE(WaitUntil([&] { return device->Runs().CapturedTotal() >= 2; }));
     EXPECT_EQ(device->StopPreview(true), 1);
   }
 }
@@ -236,7 +236,7 @@ TEST_F(PreviewCapture, DestroyingTheDeviceStopsARunningPreview) {
   zvc::CDevice* device = BuildColourCamera();
   ASSERT_NE(device, nullptr);
   ASSERT_EQ(device->StartPreview(false), 1);
-  ASSERT_TRUE(WaitUntil([&] { return device->Preview().CapturedTotal() >= 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return device->Runs().CapturedTotal() >= 1; }));
   m_manager.reset();  // the thread must be gone before the object it reads
   const int delivered = ZVCSim_FramesDelivered(0);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -253,25 +253,25 @@ TEST_F(PreviewCapture, StreamStartAndStopRestartARunningPreviewWithItsEngine) {
   for (bool parallel : {false, true}) {
     SCOPED_TRACE(parallel ? "parallel" : "serial");
     ASSERT_EQ(device->StartPreview(parallel), 1);
-    ASSERT_TRUE(WaitUntil([&] { return device->Preview().CapturedTotal() >= 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return device->Runs().CapturedTotal() >= 1; }));
     for (int on : {1, 0}) {
       ZVCSim_JournalClear();
       EXPECT_EQ(on ? device->StreamStart() : device->StreamStop(), 1);
       EXPECT_EQ(ZVCSim_IsStreaming(0), on);
-      EXPECT_EQ(device->Preview().Status(), 1);
-      EXPECT_EQ(device->Preview().Parallel(), parallel);
+      EXPECT_EQ(device->Runs().Status(), 1);
+      EXPECT_EQ(device->Runs().Parallel(), parallel);
       EXPECT_EQ(device->m_nCurFov, zvc::kPreviewFov);  // the stop kept the preview window
       bool reset = false;
       for (const auto& e : Requests()) reset = reset || e.request == 0xDB;
       EXPECT_TRUE(reset);
       // The restarted preview reads again (its totals began at 0).
-      EXPECT_TRUE(WaitUntil([&] { return device->Preview().CapturedTotal() >= 1; }));
+      EXPECT_TRUE(WaitUntil([&] { return device->Runs().CapturedTotal() >= 1; }));
     }
     ASSERT_EQ(device->StopPreview(true), 1);
   }
   // Without a preview nothing is started.
   EXPECT_EQ(device->StreamStart(), 1);
-  EXPECT_EQ(device->Preview().Status(), 0);
+  EXPECT_EQ(device->Runs().Status(), 0);
   EXPECT_EQ(device->StreamStop(), 1);
 }
 

@@ -15,7 +15,7 @@ using zvc::PreviewChangeTicket;
 
 // An owner that lets the setter's first look pass and then, as a 3D start
 // landing in between would, refuses the change.
-class StartBetweenLookAndScope final : public zvc::PreviewControl {
+class StartBetweenLookAndScope final : public zvc::RunControl {
  public:
   int Beside(CameraCall) override { return 1; }
   PreviewChangeTicket BeginChange() override {
@@ -42,7 +42,7 @@ class FormatHost final : public zvc::CaptureHost {
   zvc::SensorOrientation Orientation() const override { return {}; }
   int HandOrientationToHost() override { return 1; }
   const uint8_t* TwelveToEightTable() const override { return nullptr; }
-  zvc::PreviewControl& PreviewOwner() override { return owner; }
+  zvc::RunControl& Runs() override { return owner; }
   int SetData16Bits(bool) override {
     ++transferSwitches;
     return 1;
