@@ -1,14 +1,32 @@
 #include "pipeline/preview_state.h"
 
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 
 #include "ZVCApi.h"
+#include "platform/lock_order.h"
 
 namespace zvc {
 
+namespace {
+
+// A transition from a state it does not start from is a fault of the
+// owner. The checked builds (ZVC_LOCK_ORDER_CHECK, as for the lock order)
+// write the rule it broke to standard error and abort; the others go on.
+void Expect([[maybe_unused]] bool holds, [[maybe_unused]] const char* rule) {
+#if ZVC_LOCK_ORDER_CHECKED
+  if (holds) return;
+  std::fprintf(stderr, "run state: %s\n", rule);
+  std::fflush(stderr);
+  std::abort();
+#endif
+}
+
+}  // namespace
+
 void RunState::StartRun(bool appPaused) {
-  assert(m_Phase == Phase::kStopped && "a preview run starts only from stopped");
-  assert(!m_bAcquisition && "no preview runs beside the 3D acquisition");
+  Expect(m_Phase == Phase::kStopped, "a preview run starts only from stopped");
+  Expect(!m_bAcquisition, "no preview runs beside the 3D acquisition");
   m_Phase = Phase::kRunning;
   m_bAppPaused = appPaused;
   m_nCapturePauses = 0;
@@ -17,12 +35,12 @@ void RunState::StartRun(bool appPaused) {
 }
 
 void RunState::BeginStop() {
-  assert(m_Phase == Phase::kRunning && "only a running preview begins to stop");
+  Expect(m_Phase == Phase::kRunning, "only a running preview begins to stop");
   m_Phase = Phase::kStopping;
 }
 
 void RunState::EndStop() {
-  assert(m_Phase == Phase::kStopping && "a stop ends only after it began");
+  Expect(m_Phase == Phase::kStopping, "a stop ends only after it began");
   m_Phase = Phase::kStopped;
   m_nCapturePauses = 0;
   m_bWindowLost = false;
@@ -30,29 +48,29 @@ void RunState::EndStop() {
 
 void RunState::SetAppPaused(bool paused) {
   // Cleared on any phase (a stop forgets the pause); set only on a run.
-  assert((!paused || m_Phase == Phase::kRunning) && "only a running preview is paused");
+  Expect(!paused || m_Phase == Phase::kRunning, "only a running preview is paused");
   m_bAppPaused = paused;
 }
 
 void RunState::AddCapturePause() {
-  assert(m_Phase != Phase::kStopped && "a capture pauses only a run");
+  Expect(m_Phase != Phase::kStopped, "a capture pauses only a run");
   ++m_nCapturePauses;
 }
 
 void RunState::RemoveCapturePause(uint64_t run) {
   // A pause of a run that has ended since went with it.
   if (run != m_nRun || m_Phase == Phase::kStopped) return;
-  assert(m_nCapturePauses > 0 && "a capture gives back only the pause it took");
+  Expect(m_nCapturePauses > 0, "a capture gives back only the pause it took");
   --m_nCapturePauses;
 }
 
 void RunState::LoseWindow() {
-  assert(m_Phase != Phase::kStopped && "only a run loses its window");
+  Expect(m_Phase != Phase::kStopped, "only a run loses its window");
   m_bWindowLost = true;
 }
 
 void RunState::BeginRestart() {
-  assert(!m_bRestartPending && "one restart at a time");
+  Expect(!m_bRestartPending, "one restart at a time");
   m_bRestartPending = true;
   m_bStopWins = false;
 }
@@ -68,7 +86,7 @@ void RunState::LetStopWin() {
 }
 
 void RunState::BeginAcquisition() {
-  assert(Beside(CameraCall::kAcquisitionStart) == RET_SUCCESS && "the acquisition starts only beside no run");
+  Expect(Beside(CameraCall::kAcquisitionStart) == RET_SUCCESS, "the acquisition starts only beside no run");
   m_bAcquisition = true;
 }
 
