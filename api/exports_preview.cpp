@@ -78,7 +78,7 @@ ZVC_EXPORT int ZVC_PreviewGetDefaultMode(int nIndex, int* pPreviewMode) {
       kLevelGetter, __func__, nIndex, {pPreviewMode},
       [&](CDevice& d) {
         if (pPreviewMode == nullptr) return RET_PARAMERROR;  // this getter needs its pointer
-        *pPreviewMode = d.m_Cap.Has(CapField::bmMono) ? 0 : 1;
+        *pPreviewMode = d.Capability().Has(CapField::bmMono) ? 0 : 1;
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pPreviewMode", pPreviewMode); });
@@ -182,8 +182,8 @@ ZVC_EXPORT int ZVC_PreviewGetPausedDataEx(int nIndex, unsigned char* data, int* 
     const int bits = d.Runs().PreviewBitCount();
     const int r = d.Runs().PreviewGetPausedData(data);
     if (r != RET_SUCCESS) return r;  // out-values untouched
-    if (pnWidth != nullptr) *pnWidth = d.m_Fov[kPreviewFov].nWidth;
-    if (pnHeight != nullptr) *pnHeight = d.m_Fov[kPreviewFov].nHeight;
+    if (pnWidth != nullptr) *pnWidth = d.FieldsOfView()[kPreviewFov].nWidth;
+    if (pnHeight != nullptr) *pnHeight = d.FieldsOfView()[kPreviewFov].nHeight;
     if (pnBitCount != nullptr) *pnBitCount = bits;
     return r;
   });

@@ -17,8 +17,8 @@ namespace {
 // The register map of the camera's group when it is the group asked for
 // (kNone: any group that has one).
 const SensorRegisterMap* MapOf(const CDevice& device, SensorGroupId group = SensorGroupId::kNone) {
-  if (group != SensorGroupId::kNone && SensorGroupIdOf(device.m_nDeviceType) != group) return nullptr;
-  const SensorGroup* g = SensorGroupOf(device.m_nDeviceType);
+  if (group != SensorGroupId::kNone && SensorGroupIdOf(device.DeviceType()) != group) return nullptr;
+  const SensorGroup* g = SensorGroupOf(device.DeviceType());
   return g != nullptr ? g->RegisterMap() : nullptr;
 }
 
@@ -54,7 +54,7 @@ constexpr uint16_t kAr0130DigitalBinning = 0x3032, kAr0130BinningBits = 0x3, kAr
 // ---- segmented line-scan sensors
 
 int LineScan_WriteLinePeriod(CDevice& device) {
-  const LineScanGroup* group = LineScanGroupOf(device.m_nDeviceType);
+  const LineScanGroup* group = LineScanGroupOf(device.DeviceType());
   if (group == nullptr) return RET_NOTSUPPORT;
   const uint32_t exposure = device.m_SensorReg.field[line_scan::kReg112Field];
   return group->WriteRegister(device, line_scan::kReg113, line_scan::LinePeriodFor(exposure));
@@ -62,7 +62,7 @@ int LineScan_WriteLinePeriod(CDevice& device) {
 
 int LineScan_SetFieldOfView(CDevice& device, int index, int32_t colStart, int32_t rowStart, int32_t colSize,
                             int32_t rowSize, int32_t colMode, int32_t rowMode, uint16_t multiFrames) {
-  if (LineScanGroupOf(device.m_nDeviceType) == nullptr) return RET_NOTSUPPORT;
+  if (LineScanGroupOf(device.DeviceType()) == nullptr) return RET_NOTSUPPORT;
   if (index != kCaptureFov && index != kPreviewFov) return RET_PARAMERROR;
   // The record is what frame reads are sized by: it gets the sensor's fixed
   // frame, as every field-of-view setter fits its window first.
@@ -76,7 +76,7 @@ int LineScan_SetFieldOfView(CDevice& device, int index, int32_t colStart, int32_
 }
 
 int LineScan_SetGainAllSegments(CDevice& device, int32_t gain) {
-  const LineScanGroup* group = LineScanGroupOf(device.m_nDeviceType);
+  const LineScanGroup* group = LineScanGroupOf(device.DeviceType());
   if (group == nullptr) return RET_NOTSUPPORT;
   RegisterScope sensor(device.Locks());
   for (int segment = 0; segment < line_scan::SegmentCount(device); ++segment) {
@@ -133,7 +133,7 @@ int EV76C560_WriteLineModeExposure(CDevice& device, float ms) {
   const SensorRegisterMap* map = MapOf(device, SensorGroupId::kEV76C560);
   if (map == nullptr) return RET_NOTSUPPORT;
   if (!(ms >= 0.0f)) return RET_PARAMERROR;
-  const double unitMs = kEvClocksPerUnit * static_cast<double>(device.m_Cap.m_fClkPeriodMs);
+  const double unitMs = kEvClocksPerUnit * static_cast<double>(device.Capability().m_fClkPeriodMs);
   const double units = unitMs > 0 ? std::floor(ms / unitMs + 0.5) : 0.0;
   const uint16_t length = static_cast<uint16_t>(std::min(units, static_cast<double>(kEvLineLengthBits)));
   const uint16_t kept = Cached(device, *map, kEvLineCfg) & static_cast<uint16_t>(~kEvLineLengthBits);
@@ -145,7 +145,7 @@ int EV76C560_SetGain(CDevice& device, int32_t gain) {
   if (map == nullptr) return RET_NOTSUPPORT;
   if (gain < 0) return RET_PARAMERROR;
   const uint16_t value = static_cast<uint16_t>(std::min(gain, kEvMaxGain));
-  if (device.m_Cap.Has(CapField::bmMono)) {
+  if (device.Capability().Has(CapField::bmMono)) {
     return map->Write(device, kEvMonoGain, static_cast<uint16_t>((Cached(device, *map, kEvMonoGain) & 0xFF00) | value));
   }
   SensorWriteBatch batch(device, *map);
@@ -212,7 +212,7 @@ bool CMOS3096_IsBinnedPattern(CDevice& device) {
 }
 
 bool AR0130_IsDigitalBinning(CDevice& device) {
-  const SensorGroupId group = SensorGroupIdOf(device.m_nDeviceType);
+  const SensorGroupId group = SensorGroupIdOf(device.DeviceType());
   if (group != SensorGroupId::kAR0130 && group != SensorGroupId::kMT9M031) return false;
   const SensorRegisterMap* map = MapOf(device);
   return map != nullptr && (Cached(device, *map, kAr0130DigitalBinning) & kAr0130BinningBits) == kAr0130BinningOn;

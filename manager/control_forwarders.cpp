@@ -28,7 +28,7 @@ int SendAcknowledged(CDevice& device, uint8_t requestType, uint8_t request, uint
 int CDeviceManager::MBayerGetDefaultMode(int index, int* mode) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return RET_DEVICENOTINIT;
-  if (mode != nullptr) *mode = static_cast<int>(device->m_Cap.Get(CapField::bmBayerMode));
+  if (mode != nullptr) *mode = static_cast<int>(device->Capability().Get(CapField::bmBayerMode));
   return RET_SUCCESS;
 }
 
@@ -103,7 +103,7 @@ int CDeviceManager::MGetUsbState(int index, int* state) {
 int CDeviceManager::MFrameRestart(int index) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return RET_DEVICENOTINIT;
-  if (!device->m_Cap.Has(CapField::bmFrameRestart)) return RET_NOTSUPPORT;
+  if (!device->Capability().Has(CapField::bmFrameRestart)) return RET_NOTSUPPORT;
   return device->VendorCmd_WrSensor(kFrameRestartRegister, 1);
 }
 

@@ -50,9 +50,10 @@ class CDeviceManager {
   // The driver paths (0..31) the device objects hold, one holder each. A
   // device claims a path with the test that no other holds it as one step
   // (false when another does; a claim moves the device's earlier one), and
-  // gives it up; both set its path number under the same lock.
-  bool ClaimPath(int path, CDevice* device);
-  void ReleasePath(CDevice* device);
+  // gives it up; both set its path number (`pathNumber`, the device's)
+  // under the same lock.
+  bool ClaimPath(int path, const CDevice* device, std::atomic<int>& pathNumber);
+  void ReleasePath(const CDevice* device, std::atomic<int>& pathNumber);
   // 3D set-up of every camera; -8 when none was set up.
   int Init3DCameras();
   // The USB device-tree check (runs only when AutoCheckDevice is set):

@@ -109,7 +109,7 @@ uint16_t Get(const CDevice& d, Field f) { return static_cast<uint16_t>(kMap.Valu
 bool AeAvailable(const CDevice& d) { return (Get(d, kAeAvailable) & kAeAvailableBits) != 0; }
 bool AeOn(const CDevice& d) { return AeAvailable(d) && (Get(d, kAeCtrl) & kAeOnBit) != 0; }
 
-double ClockMs(const CDevice& d) { return d.m_Cap.m_fClkPeriodMs; }
+double ClockMs(const CDevice& d) { return d.Capability().m_fClkPeriodMs; }
 float LinesToMs(const CDevice& d, uint32_t lines) {
   return static_cast<float>((static_cast<double>(Get(d, kLineLength)) * lines + Get(d, kFine)) * ClockMs(d));
 }
@@ -262,7 +262,7 @@ class Ar0130 : public LineExposureGroup {
     return ReportRange(min, max, kMinGain, kMaxGain);
   }
   int GainSet(CDevice& d, GainColour colour, int32_t gain) const override {
-    if (d.m_Cap.Has(CapField::bmMono)) return SetGlobalGain(d, gain);
+    if (d.Capability().Has(CapField::bmMono)) return SetGlobalGain(d, gain);
     switch (colour) {
       case GainColour::kRed: return Write(d, kRedGain, LimitGain(gain));
       case GainColour::kBlue: return Write(d, kBlueGain, LimitGain(gain));
@@ -343,10 +343,10 @@ class Ar0130 : public LineExposureGroup {
   // The record of the programmed window, starting at the given column and row.
   static void Describe(const CDevice& d, int32_t colStart, int32_t rowStart, int colMode, int rowMode,
                        FieldOfView* fov) {
-    const uint16_t frames = d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum;
+    const uint16_t frames = d.FpgaShadow().wMultiFrameNum == 0 ? 1 : d.FpgaShadow().wMultiFrameNum;
     *fov = DeriveFieldOfView(colStart, rowStart, Get(d, kXEnd) - Get(d, kXStart) + 1,
                              Get(d, kYEnd) - Get(d, kYStart) + 1, colMode, rowMode, frames,
-                             (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0);
+                             (d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) != 0);
   }
   // Start and end addresses of a window on the sensor, its first pixel at
   // (colOffset, rowOffset); -1 for one that is not, or whose two modes

@@ -63,12 +63,12 @@ const CcdType* TypeOf(int deviceType) {
 }
 
 // The group is only reached for its own types.
-const CcdType& Type(const CDevice& d) { return *TypeOf(d.m_nDeviceType); }
+const CcdType& Type(const CDevice& d) { return *TypeOf(d.DeviceType()); }
 
 uint32_t& Cached(CDevice& d, Field f) { return d.m_SensorReg.field[f]; }
 uint32_t Cached(const CDevice& d, Field f) { return d.m_SensorReg.field[f]; }
 
-bool RemainingLinesSent(const CDevice& d) { return d.m_Cap.Has(CapField::bmSubCkNumInvert); }
+bool RemainingLinesSent(const CDevice& d) { return d.Capability().Has(CapField::bmSubCkNumInvert); }
 
 // The line field as the camera wants it: the field itself, or the lines
 // that remain of the last frame.
@@ -78,7 +78,7 @@ uint32_t LineFieldOnWire(const CDevice& d, uint32_t lineField) {
   return remaining < 0 ? 0 : static_cast<uint32_t>(remaining);
 }
 
-double LineMs(const CDevice& d) { return double{d.m_Cap.m_fClkPeriodMs} * Type(d).lineClocks; }
+double LineMs(const CDevice& d) { return double{d.Capability().m_fClkPeriodMs} * Type(d).lineClocks; }
 
 uint32_t LinesFromCache(const CDevice& d) {
   const int64_t frames = Cached(d, kFrameField) & kFrameFieldBits;
@@ -208,7 +208,7 @@ class Ccd1628 final : public SensorGroup {
   }
   int FlashEnableGet(const CDevice& d, bool* on) const override {
     if (!HasStrobe(d)) return kNotSupported;
-    *on = (d.m_FpgaReg.WorkingMode & kStrobeEnableBit) != 0;
+    *on = (d.FpgaShadow().WorkingMode & kStrobeEnableBit) != 0;
     return RET_SUCCESS;
   }
   int FlashInvertSet(CDevice& d, bool on) const override {
@@ -218,7 +218,7 @@ class Ccd1628 final : public SensorGroup {
   }
   int FlashInvertGet(const CDevice& d, bool* on) const override {
     if (!HasStrobe(d)) return kNotSupported;
-    *on = d.m_FpgaReg.WorkingMode > 0x3FFF;  // bit 14 or 15
+    *on = d.FpgaShadow().WorkingMode > 0x3FFF;  // bit 14 or 15
     return RET_SUCCESS;
   }
 
@@ -269,7 +269,7 @@ class Ccd1628 final : public SensorGroup {
   }
 
  private:
-  static bool HasStrobe(const CDevice& d) { return d.m_nDeviceType == 46 || d.m_nDeviceType == 47; }
+  static bool HasStrobe(const CDevice& d) { return d.DeviceType() == 46 || d.DeviceType() == 47; }
   static FrontEndGain KindOf(GainColour colour) {
     return colour == GainColour::kRed ? FrontEndGain::kVga
                                       : colour == GainColour::kGreen ? FrontEndGain::kClamp : FrontEndGain::kCds;

@@ -65,7 +65,7 @@ constexpr int32_t kGainMin = 1, kGainMax = 4095;
 uint32_t Get(const CDevice& d, Field f) { return kMap.Value(d, f); }
 int Write(CDevice& d, Field f, uint32_t value) { return kMap.WriteField(d, f, value); }
 
-double LineMs(const CDevice& d) { return Get(d, kLineLength) * static_cast<double>(d.m_Cap.m_fClkPeriodMs); }
+double LineMs(const CDevice& d) { return Get(d, kLineLength) * static_cast<double>(d.Capability().m_fClkPeriodMs); }
 float LinesToTime(const CDevice& d, uint32_t lines) { return static_cast<float>(lines * LineMs(d)); }
 double LinesOf(const CDevice& d, float ms) {
   const double line = LineMs(d);
@@ -78,7 +78,7 @@ uint32_t HighByte(uint32_t v) { return (v >> 8) & 0xFF; }
 // The frame length in lines: the rows with their overhead, each taking the
 // time of its pixels and a fixed part, plus a fixed part per frame.
 void UpdateFrameLength(CDevice& d) {
-  const float clk = d.m_Cap.m_fClkPeriodMs;
+  const float clk = d.Capability().m_fClkPeriodMs;
   const float line = static_cast<float>(Get(d, kLineLength)) * clk;
   if (!(line > 0.0f)) return;  // no line length read: nothing to derive
   const int32_t rows = static_cast<int32_t>(LowByte(Get(d, kRowOverhead)) + (Get(d, kRowEnd) & 0x3FF)) -
@@ -137,9 +137,9 @@ class Cmos1280 final : public LineExposureGroup {
   }
   int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
     if (w.colMode != w.rowMode || w.colMode > 4) return RET_PARAMERROR;
-    if (!AddressModeAllowed(d.m_Cap, w.colMode)) return RET_NOTSUPPORT;
+    if (!AddressModeAllowed(d.Capability(), w.colMode)) return RET_NOTSUPPORT;
     const SensorGeometry& g = d.m_SensorGeometry;
-    const bool colour = !d.m_Cap.Has(CapField::bmMono);
+    const bool colour = !d.Capability().Has(CapField::bmMono);
     constexpr int32_t kSane = 1 << 24;  // far from overflowing while aligned
     w.colStart = AlignUp(std::clamp(w.colStart, -kSane, kSane), kColumnStartStep);
     w.width = std::clamp(AlignUp(std::clamp(w.width, -kSane, kSane), kColumnUnit), g.minWidth, g.maxWidth);
@@ -175,7 +175,7 @@ class Cmos1280 final : public LineExposureGroup {
     if (w.rowMode == 0 || w.rowMode == 1) {
       if (const int ret = kMap.WriteBits(d, kControl, kBinBits, w.rowMode == 1); ret != RET_SUCCESS) return ret;
     }
-    const uint16_t bin = w.rowMode == 0 ? 0 : (d.m_Cap.Has(CapField::bmMono) ? kFpgaMonoBin : kFpgaColourBin);
+    const uint16_t bin = w.rowMode == 0 ? 0 : (d.Capability().Has(CapField::bmMono) ? kFpgaMonoBin : kFpgaColourBin);
     return d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kFpgaBinBits, bin);
   }
   bool MoveNeedsPreviewRestart() const override { return true; }

@@ -121,11 +121,11 @@ float LinesToTime(const CDevice& d, uint32_t lines) {
   const LineTiming t = Timing(d);
   // A count too short to cover the offset is no exposure, not a negative one.
   const double clocks = std::max(static_cast<double>(lines) * t.length + t.offset, 0.0);
-  return static_cast<float>(clocks * d.m_Cap.m_fClkPeriodMs);
+  return static_cast<float>(clocks * d.Capability().m_fClkPeriodMs);
 }
 
 double LinesOf(const CDevice& d, float ms) {
-  const double clk = d.m_Cap.m_fClkPeriodMs;
+  const double clk = d.Capability().m_fClkPeriodMs;
   if (!(clk > 0)) return 0;
   const LineTiming t = Timing(d);
   return (ms / clk - t.offset) / t.length;

@@ -121,11 +121,11 @@ float LinesToTime(const CDevice& d, uint32_t lines) {
   const LineTiming t = Timing(d);
   // A count too short to cover the overhead is no exposure, not a negative one.
   const double units = std::max(static_cast<double>(t.length) * lines - t.overhead, 0.0);
-  return static_cast<float>(units * 2 * d.m_Cap.m_fClkPeriodMs);
+  return static_cast<float>(units * 2 * d.Capability().m_fClkPeriodMs);
 }
 
 double LinesOf(const CDevice& d, float ms) {
-  const double clk2 = 2.0 * d.m_Cap.m_fClkPeriodMs;
+  const double clk2 = 2.0 * d.Capability().m_fClkPeriodMs;
   const LineTiming t = Timing(d);
   if (!(clk2 > 0)) return 0;
   return (ms + t.overhead * clk2) / (t.length * clk2);
@@ -142,7 +142,7 @@ int ProgramLines(CDevice& d, uint32_t lines) {
 
 int WriteGain(CDevice& d, Field colourField, int32_t index) {
   if (index < 0) return RET_PARAMERROR;
-  return Write(d, d.m_Cap.Has(CapField::bmMono) ? kGlobalGain : colourField, GainValue(kGainTable, index));
+  return Write(d, d.Capability().Has(CapField::bmMono) ? kGlobalGain : colourField, GainValue(kGainTable, index));
 }
 
 constexpr LineExposure kExposure{LinesToTime, LinesOf, RegisterLines, kLinesMax, false};
@@ -247,14 +247,14 @@ class Cmos2592 final : public LineExposureGroup {
       case GainColour::kGreen: break;
     }
     if (index < 0) return RET_PARAMERROR;
-    if (d.m_Cap.Has(CapField::bmMono)) return Write(d, kGlobalGain, GainValue(kGainTable, index));
+    if (d.Capability().Has(CapField::bmMono)) return Write(d, kGlobalGain, GainValue(kGainTable, index));
     SensorWriteBatch batch(d, kMap);
     if (const int ret = Write(d, kGreen1Gain, GainValue(kGainTable, index)); ret != RET_SUCCESS) return ret;
     return Write(d, kGreen2Gain, GainValue(kGainTable, index));
   }
   int GainGet(const CDevice& d, GainColour colour, int32_t* index) const override {
     Field f = colour == GainColour::kRed ? kRedGain : colour == GainColour::kGreen ? kGreen1Gain : kBlueGain;
-    if (d.m_Cap.Has(CapField::bmMono)) f = kGlobalGain;
+    if (d.Capability().Has(CapField::bmMono)) f = kGlobalGain;
     *index = GainIndex(kGainTable, Get(d, f));
     return RET_SUCCESS;
   }

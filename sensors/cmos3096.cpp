@@ -92,11 +92,11 @@ constexpr int32_t kGainMax = 480, kExtendedGainMax = 510;
 uint32_t Get(const CDevice& d, Field f) { return kMap.Value(d, f); }
 
 // Types 121 and 131: the FPGA takes part in exposure and readout.
-bool FpgaTimed(const CDevice& d) { return d.m_nDeviceType == 121 || d.m_nDeviceType == 131; }
+bool FpgaTimed(const CDevice& d) { return d.DeviceType() == 121 || d.DeviceType() == 131; }
 
 const SensorRegisterMap& ReadRestoreMap(const CDevice& d) { return FpgaTimed(d) ? kFpgaMap : kMap; }
 
-double LineMs(const CDevice& d) { return Get(d, kLineLength) * static_cast<double>(d.m_Cap.m_fClkPeriodMs); }
+double LineMs(const CDevice& d) { return Get(d, kLineLength) * static_cast<double>(d.Capability().m_fClkPeriodMs); }
 
 bool Binned(const CDevice& d) { return (Get(d, kMode20E) & kPatternBits) == kBinnedPattern; }
 
@@ -241,17 +241,17 @@ class Cmos3096 final : public SensorGroup {
 
   // The strobe needs its capabilities on this group alone.
   int FlashEnableSet(CDevice& d, bool on) const override {
-    return d.m_Cap.Has(CapField::bmFlashEnable) ? IoModeStrobeEnableSet(d, on) : RET_NOTSUPPORT;
+    return d.Capability().Has(CapField::bmFlashEnable) ? IoModeStrobeEnableSet(d, on) : RET_NOTSUPPORT;
   }
   int FlashEnableGet(const CDevice& d, bool* on) const override {
-    if (!d.m_Cap.Has(CapField::bmFlashEnable)) return RET_NOTSUPPORT;
+    if (!d.Capability().Has(CapField::bmFlashEnable)) return RET_NOTSUPPORT;
     return Report(on, IoModeStrobeEnabled(d));
   }
   int FlashInvertSet(CDevice& d, bool on) const override {
-    return d.m_Cap.Has(CapField::bmFlashInvert) ? IoModeStrobeInvertSet(d, on) : RET_NOTSUPPORT;
+    return d.Capability().Has(CapField::bmFlashInvert) ? IoModeStrobeInvertSet(d, on) : RET_NOTSUPPORT;
   }
   int FlashInvertGet(const CDevice& d, bool* on) const override {
-    if (!d.m_Cap.Has(CapField::bmFlashInvert)) return RET_NOTSUPPORT;
+    if (!d.Capability().Has(CapField::bmFlashInvert)) return RET_NOTSUPPORT;
     return Report(on, IoModeStrobeInverted(d));
   }
 
@@ -279,7 +279,7 @@ class Cmos3096 final : public SensorGroup {
 
   int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
     if (w.colMode != w.rowMode || w.colMode > 4) return RET_PARAMERROR;
-    if (!AddressModeAllowed(d.m_Cap, w.colMode)) return RET_NOTSUPPORT;
+    if (!AddressModeAllowed(d.Capability(), w.colMode)) return RET_NOTSUPPORT;
     w.colStart = AlignDown(w.colStart, 4);
     w.rowStart = AlignDown(w.rowStart, 2);
     w.width = AlignUp(w.width, 4);

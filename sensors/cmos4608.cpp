@@ -94,7 +94,7 @@ const SensorGeometry* GeometryOf(int type) {
 
 uint16_t Get(const CDevice& d, Field f) { return static_cast<uint16_t>(kMap.Value(d, f)); }
 
-double ClockMs(const CDevice& d) { return d.m_Cap.m_fClkPeriodMs; }
+double ClockMs(const CDevice& d) { return d.Capability().m_fClkPeriodMs; }
 
 constexpr uint16_t kLineLengthRegister = 0x300C;
 
@@ -191,7 +191,7 @@ class Cmos4608 final : public LineExposureGroup {
   Cmos4608() : LineExposureGroup(kExposure) {}
 
   int Init(CDevice& d) const override {
-    const SensorGeometry* geometry = GeometryOf(d.m_nDeviceType);
+    const SensorGeometry* geometry = GeometryOf(d.DeviceType());
     if (geometry == nullptr) return RET_NOTSUPPORT;
     d.m_SensorGeometry = *geometry;
     if (int ret = kMap.ReadAll(d); ret != RET_SUCCESS) return ret;
@@ -246,12 +246,12 @@ class Cmos4608 final : public LineExposureGroup {
   int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
     const SensorGeometry& g = d.m_SensorGeometry;
     const uint16_t readMode = Get(d, kReadMode);
-    const uint16_t frames = d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum;
+    const uint16_t frames = d.FpgaShadow().wMultiFrameNum == 0 ? 1 : d.FpgaShadow().wMultiFrameNum;
     return Report(fov, DeriveFieldOfView(Get(d, kColStart) - g.colOffset, Get(d, kRowStart) - g.rowOffset,
                              Get(d, kColEnd) - Get(d, kColStart) + 1, Get(d, kRowEnd) - Get(d, kRowStart) + 1,
                              ModeOfIncrement((readMode & kColIncrementBits) >> kColIncrementShift),
                              ModeOfIncrement(readMode & kRowIncrementBits), frames,
-                             (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0));
+                             (d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) != 0));
   }
 
   int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {

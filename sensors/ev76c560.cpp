@@ -91,7 +91,7 @@ uint16_t Get(const CDevice& d, Field f) { return static_cast<uint16_t>(kMap.Valu
 bool LineMode(const CDevice& d) { return (Get(d, kLineMode) & kLineModeBit) != 0; }
 uint16_t LineLengthUnits(const CDevice& d) { return Get(d, kLineCfg) & kLineLengthBits; }
 double LineMs(const CDevice& d) {
-  return static_cast<double>(LineLengthUnits(d)) * kClocksPerLineUnit * d.m_Cap.m_fClkPeriodMs;
+  return static_cast<double>(LineLengthUnits(d)) * kClocksPerLineUnit * d.Capability().m_fClkPeriodMs;
 }
 
 // The clock the registers select, in Hz (single precision); 0 when they
@@ -116,7 +116,7 @@ float PixelClockHz(const CDevice& d) {
 
 void UpdateClock(CDevice& d) {
   // A selection of no clock keeps the period in force rather than making every time infinite.
-  if (const float hz = PixelClockHz(d); hz > 0.0f) d.m_Cap.m_fClkPeriodMs = 1000.0f / hz;
+  if (const float hz = PixelClockHz(d); hz > 0.0f) d.SetClockPeriodMs(1000.0f / hz);
 }
 
 void UpdateExposureTime(CDevice& d) {
@@ -153,7 +153,7 @@ bool Is1600Wide(int type) { return type == 64 || type == 65 || type == 83 || typ
 // What the size register holds short of a sub-sampled size on cameras whose
 // firmware keeps it so (0 elsewhere and at full resolution).
 int32_t HeldShortBy(const CDevice& d, int mode) {
-  return mode != 0 && camera::HoldsSubsampledSizesShort(d.m_nDeviceType, d.m_wFirmwareVersion)
+  return mode != 0 && camera::HoldsSubsampledSizesShort(d.DeviceType(), d.FirmwareVersion())
              ? camera::kSubsampledSizeHeldShortBy
              : 0;
 }
@@ -167,7 +167,7 @@ class Ev76c560 final : public SensorGroup {
  public:
   const SensorRegisterMap* RegisterMap() const override { return &kMap; }
   int Init(CDevice& d) const override {
-    d.m_SensorGeometry = Is1600Wide(d.m_nDeviceType) ? SensorGeometry{kOffset, kOffset, 16, 1, 1600, 1200}
+    d.m_SensorGeometry = Is1600Wide(d.DeviceType()) ? SensorGeometry{kOffset, kOffset, 16, 1, 1600, 1200}
                                                       : SensorGeometry{kOffset, kOffset, 16, 1, 1280, 1024};
     if (int ret = kMap.ReadAll(d); ret != RET_SUCCESS) return ret;
     kMap.Dump(d);
@@ -242,16 +242,16 @@ class Ev76c560 final : public SensorGroup {
     const int colMode = ModeOfCode(static_cast<uint8_t>(codes >> 8)), rowMode = ModeOfCode(codes & 0xFF);
     const int32_t colSize = (Get(d, kWidth) & kWindowBits) + HeldShortBy(d, colMode);
     const int32_t rowSize = (Get(d, kHeight) & kWindowBits) + HeldShortBy(d, rowMode);
-    const uint16_t frames = d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum;
+    const uint16_t frames = d.FpgaShadow().wMultiFrameNum == 0 ? 1 : d.FpgaShadow().wMultiFrameNum;
     return Report(fov, DeriveFieldOfView((Get(d, kColStart) & kWindowBits) - kOffset, (Get(d, kRowStart) & kWindowBits) - kOffset,
                              colSize, rowSize, colMode, rowMode, frames,
-                             (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0));
+                             (d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) != 0));
   }
 
   int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
     if (w.colMode < 0 || w.colMode > 4 || w.rowMode < 0 || w.rowMode > 4) return RET_PARAMERROR;
-    if (!AddressModeAllowed(d.m_Cap, w.colMode)) return RET_NOTSUPPORT;  // the row mode is not tested
-    if (!d.m_Cap.Has(CapField::bmMono)) {  // a colour window starts on a whole filter cell
+    if (!AddressModeAllowed(d.Capability(), w.colMode)) return RET_NOTSUPPORT;  // the row mode is not tested
+    if (!d.Capability().Has(CapField::bmMono)) {  // a colour window starts on a whole filter cell
       w.colStart = AlignDown(w.colStart, 2);
       w.rowStart = AlignDown(w.rowStart, 2);
       w.height = AlignUp(w.height, 2);
@@ -293,7 +293,7 @@ class Ev76c560 final : public SensorGroup {
   int GainSet(CDevice& d, GainColour colour, int32_t gain) const override {
     if (gain < 0) return RET_PARAMERROR;  // no gain is below the range's 0
     const uint16_t value = static_cast<uint16_t>(std::min(gain, kMaxGain));
-    if (d.m_Cap.Has(CapField::bmMono)) return Write(d, kMonoGain, (Get(d, kMonoGain) & 0xFF00) | value);
+    if (d.Capability().Has(CapField::bmMono)) return Write(d, kMonoGain, (Get(d, kMonoGain) & 0xFF00) | value);
     const uint16_t blueRed = Get(d, kBlueRedGains);
     switch (colour) {
       case GainColour::kRed: return Write(d, kBlueRedGains, (blueRed & 0xFF00) | value);
@@ -303,7 +303,7 @@ class Ev76c560 final : public SensorGroup {
     return RET_NOTSUPPORT;
   }
   int GainGet(const CDevice& d, GainColour colour, int32_t* gain) const override {
-    if (d.m_Cap.Has(CapField::bmMono)) {
+    if (d.Capability().Has(CapField::bmMono)) {
       *gain = Get(d, kMonoGain) & 0xFF;
     } else {
       switch (colour) {

@@ -31,7 +31,7 @@ uint16_t Low16(uint32_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
 }  // namespace
 
 double FpgaTimedSonyGroup::LineMs(const CDevice& d) const {
-  return LineClocks(d) * static_cast<double>(d.m_Cap.m_fClkPeriodMs);
+  return LineClocks(d) * static_cast<double>(d.Capability().m_fClkPeriodMs);
 }
 
 uint32_t FpgaTimedSonyGroup::MinLines(const CDevice& d) const { return NewFirmware(d) ? 1 : kOldMinLines; }
@@ -52,10 +52,10 @@ uint32_t FpgaTimedSonyGroup::LinesFromRegisters(const CDevice& d) const {
   if (!NewFirmware(d)) {
     lines = (int64_t{Map().Value(d, f.svr)} + 1) * FrameLines(d) - shr;
   } else if (InTriggerMode(d)) {
-    lines = d.m_FpgaReg.ExpLineValue();
+    lines = d.FpgaShadow().ExpLineValue();
   } else {
     // An FPGA frame length never programmed counts as the sensor's frame.
-    const uint32_t frame = d.m_FpgaReg.wReg38 != 0 ? d.m_FpgaReg.wReg38 : FrameLines(d);
+    const uint32_t frame = d.FpgaShadow().wReg38 != 0 ? d.FpgaShadow().wReg38 : FrameLines(d);
     lines = int64_t{frame} - shr + 1;
   }
   return lines < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(lines, UINT32_MAX));
@@ -143,7 +143,7 @@ int FpgaTimedSonyGroup::ApplyShutterMode(CDevice& d) const {
   uint8_t changed = 0;
   // The global-reset shutter works only on triggered frames.
   map.WriteBits(d, f.shutterMode, kGlobalResetBit, InTriggerMode(d) && d.m_bGlobalResetShutter, &changed);
-  ProgramExposureLines(d, d.m_FpgaReg.ExpLineValue());
+  ProgramExposureLines(d, d.FpgaShadow().ExpLineValue());
   if (int ret = WriteReadoutTiming(d, &changed); ret != RET_SUCCESS) return ret;
   if (changed) platform::SleepMs(kSettleMs);
   return RET_SUCCESS;

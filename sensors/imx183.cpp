@@ -83,19 +83,19 @@ class Imx183 final : public FpgaTimedSonyGroup {
     if (NewFpga(d)) {
       // The FPGA holds the window of the delivered (binned) frame.
       const int32_t factor = AddressModeDivisor(mode);
-      col = d.m_FpgaReg.usXStart * factor;
-      row = d.m_FpgaReg.usYStart * factor;
-      width = d.m_FpgaReg.usXSize * factor;
-      height = d.m_FpgaReg.usYSize * factor;
+      col = d.FpgaShadow().usXStart * factor;
+      row = d.FpgaShadow().usYStart * factor;
+      width = d.FpgaShadow().usXSize * factor;
+      height = d.FpgaShadow().usYSize * factor;
     }
     *fov = DeriveFieldOfView(col, row, width, height, mode, mode,
-                             d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum,
-                             (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0);
+                             d.FpgaShadow().wMultiFrameNum == 0 ? 1 : d.FpgaShadow().wMultiFrameNum,
+                             (d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) != 0);
     return RET_SUCCESS;
   }
 
   int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
-    if (!AddressModeAllowed(d.m_Cap, w.colMode)) return RET_NOTSUPPORT;
+    if (!AddressModeAllowed(d.Capability(), w.colMode)) return RET_NOTSUPPORT;
     if (w.colMode > 1) return RET_NOTSUPPORT;
     SensorWindow fitted = w;
     fitted.rowMode = w.colMode;
@@ -152,8 +152,8 @@ class Imx183 final : public FpgaTimedSonyGroup {
   const SensorRegisterMap& Map() const override { return kMap; }
   Fields FieldsOf() const override { return Fields{kShr, kSvr, kPgc, kMdvrev, kShutterMode}; }
   bool NewFirmware(const CDevice& d) const override {
-    if (d.m_nDeviceType == 123) return true;
-    return d.m_byFirmwareMajor > 20 || (d.m_byFirmwareMajor == 20 && d.m_byFirmwareMinor >= 20);
+    if (d.DeviceType() == 123) return true;
+    return d.FirmwareMajor() > 20 || (d.FirmwareMajor() == 20 && d.FirmwareMinor() >= 20);
   }
   uint32_t FrameLines(const CDevice&) const override { return kFrameLines; }
   uint32_t LineClocks(const CDevice& d) const override {
@@ -169,7 +169,7 @@ class Imx183 final : public FpgaTimedSonyGroup {
   }
 
  private:
-  static bool NewFpga(const CDevice& d) { return d.m_nDeviceType == 123 || d.m_byFpgaMajor >= 20; }
+  static bool NewFpga(const CDevice& d) { return d.DeviceType() == 123 || d.FpgaMajor() >= 20; }
 
   static bool Binned(const CDevice& d) {
     for (int i = 0; i < 4; ++i) {

@@ -135,7 +135,7 @@ class Imx226 final : public FpgaTimedSonyGroup {
  protected:
   const SensorRegisterMap& Map() const override { return kMap; }
   Fields FieldsOf() const override { return Fields{kShr, kSvr, kPgc, kMdvrev, kShutterMode}; }
-  bool NewFirmware(const CDevice& d) const override { return d.m_nDeviceType == 122 || d.m_byFirmwareMajor >= 20; }
+  bool NewFirmware(const CDevice& d) const override { return d.DeviceType() == 122 || d.FirmwareMajor() >= 20; }
   uint32_t FrameLines(const CDevice& d) const override { return FormatOf(d).frameLines; }
   uint32_t LineClocks(const CDevice& d) const override { return FormatOf(d).lineClocks; }
   int WriteReadoutTiming(CDevice& d, uint8_t* changed) const override {

@@ -93,11 +93,11 @@ const SonySplitModel& ModelOfType(int deviceType) {
   }
 }
 
-void RunFollowUps(CDevice& d, unsigned& pending) { RunSonySplitFollowUps(d, pending, ModelOfType(d.m_nDeviceType)); }
+void RunFollowUps(CDevice& d, unsigned& pending) { RunSonySplitFollowUps(d, pending, ModelOfType(d.DeviceType())); }
 
 class Imx250Family final : public SonyFrameSplitGroup {
  protected:
-  const SonySplitModel& ModelOf(const CDevice& d) const override { return ModelOfType(d.m_nDeviceType); }
+  const SonySplitModel& ModelOf(const CDevice& d) const override { return ModelOfType(d.DeviceType()); }
 };
 
 }  // namespace

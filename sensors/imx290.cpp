@@ -59,7 +59,7 @@ constexpr int32_t kGainMax = 210;
 
 uint32_t Get(const CDevice& d, Field f) { return kMap.Value(d, f); }
 
-double LineMs(const CDevice& d) { return Get(d, kHmax) * static_cast<double>(d.m_Cap.m_fClkPeriodMs); }
+double LineMs(const CDevice& d) { return Get(d, kHmax) * static_cast<double>(d.Capability().m_fClkPeriodMs); }
 
 // VMAX - SHS - 1; registers that do not form an exposure (SHS past the frame) give 0.
 uint32_t LinesFromRegisters(const CDevice& d) {

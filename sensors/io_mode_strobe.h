@@ -16,11 +16,11 @@ constexpr uint16_t kStrobeInvertBit = 0x4000;
 inline int IoModeStrobeEnableSet(CDevice& d, bool on) {
   return d.Fpga_UpdateRelateRegBits(fpga::kIoMode, io_mode::kStrobeSelectBits, on ? 0 : io_mode::kStrobeSelectBits);
 }
-inline bool IoModeStrobeEnabled(const CDevice& d) { return (d.m_FpgaReg.IoMode & io_mode::kStrobeSelectBits) == 0; }
+inline bool IoModeStrobeEnabled(const CDevice& d) { return (d.FpgaShadow().IoMode & io_mode::kStrobeSelectBits) == 0; }
 
 inline int IoModeStrobeInvertSet(CDevice& d, bool on) {
   return d.Fpga_UpdateRelateRegBits(fpga::kIoMode, io_mode::kStrobeInvertBit, on ? io_mode::kStrobeInvertBit : 0);
 }
-inline bool IoModeStrobeInverted(const CDevice& d) { return (d.m_FpgaReg.IoMode & io_mode::kStrobeInvertBit) != 0; }
+inline bool IoModeStrobeInverted(const CDevice& d) { return (d.FpgaShadow().IoMode & io_mode::kStrobeInvertBit) != 0; }
 
 }  // namespace zvc

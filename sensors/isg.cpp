@@ -124,10 +124,10 @@ uint16_t RowValue(const IsgModel& m, const CDevice& d, int lsb) {
 
 double LineMs(const IsgModel& m, const CDevice& d) {
   if (m.lineTimeFromPixelClock) {
-    const double mhz = d.m_Cap.m_fPixClkMHz;
+    const double mhz = d.Capability().m_fPixClkMHz;
     return mhz > 0.0 ? 321.0 / (mhz / 10.0) / 1000.0 : 0.0;
   }
-  return 2580.0 * d.m_Cap.m_fClkPeriodMs;
+  return 2580.0 * d.Capability().m_fClkPeriodMs;
 }
 
 void RunFollowUps(const IsgModel& m, CDevice& d, unsigned& pending) {
@@ -202,7 +202,7 @@ class Isg final : public SensorGroup {
   }
   int FlashEnableGet(const CDevice& d, bool* on) const override {
     if (!m.strobeInIoMode) return RET_NOTSUPPORT;
-    return Report(on, (d.m_FpgaReg.IoMode & kStrobeOffBits) == 0);
+    return Report(on, (d.FpgaShadow().IoMode & kStrobeOffBits) == 0);
   }
   int FlashInvertSet(CDevice& d, bool on) const override {
     if (!m.strobeInIoMode) return RET_NOTSUPPORT;
@@ -210,7 +210,7 @@ class Isg final : public SensorGroup {
   }
   int FlashInvertGet(const CDevice& d, bool* on) const override {
     if (!m.strobeInIoMode) return RET_NOTSUPPORT;
-    return Report(on, (d.m_FpgaReg.IoMode & kStrobeInvertBit) != 0);
+    return Report(on, (d.FpgaShadow().IoMode & kStrobeInvertBit) != 0);
   }
   int FlipWrite(CDevice& d, bool on) const override {
     const uint32_t value = Cached(m, d, m.flip);
@@ -227,8 +227,8 @@ class Isg final : public SensorGroup {
 
   // ---- window: rows in the sensor, columns in the FPGA (or the whole width)
   int GetFieldOfView(const CDevice& d, FieldOfView* fov) const override {
-    const int32_t colStart = m.columnsInFpga ? d.m_FpgaReg.usXStart : d.m_SensorGeometry.colOffset;
-    const int32_t width = m.columnsInFpga ? d.m_FpgaReg.usXSize : d.m_SensorGeometry.maxWidth;
+    const int32_t colStart = m.columnsInFpga ? d.FpgaShadow().usXStart : d.m_SensorGeometry.colOffset;
+    const int32_t width = m.columnsInFpga ? d.FpgaShadow().usXSize : d.m_SensorGeometry.maxWidth;
     FillSensorFieldOfView(d, colStart, RowValue(m, d, kStartLsb), width, RowValue(m, d, kLinesLsb), fov);
     return RET_SUCCESS;
   }

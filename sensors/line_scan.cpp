@@ -40,7 +40,7 @@ uint16_t InvertedGain(int32_t gain) { return static_cast<uint16_t>(gain >= 256 ?
 
 bool SegmentInUse(const CDevice& d, int segment) { return segment >= 0 && segment < SegmentCount(d); }
 
-double ClockMs(const CDevice& d) { return d.m_Cap.m_fClkPeriodMs; }
+double ClockMs(const CDevice& d) { return d.Capability().m_fClkPeriodMs; }
 
 }  // namespace
 
@@ -112,7 +112,7 @@ int LineScanGroup::ReadRegisters(CDevice& d) const {
 
 int LineScanGroup::Init(CDevice& d) const {
   d.LogPrint(3, "ZVCAPI::++%s_Init", m_model.name);
-  const LineScanType type = TypeOf(d.m_nDeviceType);
+  const LineScanType type = TypeOf(d.DeviceType());
   d.m_SensorGeometry = SensorGeometry{0, 0, m_model.width, type.rows, m_model.width, type.rows};
   d.Capture().m_nAwaibaSegmentNum = type.segments;  // the raw chain's de-interleave reads it
   const int ret = ReadRegisters(d);
@@ -193,7 +193,7 @@ int LineScanGroup::CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t*
   if (w.colMode < 0) return RET_PARAMERROR;
   if (w.colMode > kMaxAddressMode) w.colMode = 0;
   w.rowMode = w.colMode;
-  if (!AddressModeAllowed(d.m_Cap, w.colMode)) return RET_NOTSUPPORT;
+  if (!AddressModeAllowed(d.Capability(), w.colMode)) return RET_NOTSUPPORT;
   const SensorGeometry& g = d.m_SensorGeometry;
   w.width = std::clamp(w.width, g.minWidth, g.maxWidth);
   w.height = std::clamp(w.height, g.minHeight, g.maxHeight);
@@ -202,7 +202,7 @@ int LineScanGroup::CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t*
   if (frames != nullptr) {
     const int divisor = AddressModeDivisor(w.colMode);
     const uint64_t pixels = uint64_t(w.width / divisor) * uint64_t(w.height / divisor);
-    *frames = LimitMultiFrames(*frames, pixels * ((d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1));
+    *frames = LimitMultiFrames(*frames, pixels * ((d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) ? 2 : 1));
   }
   return RET_SUCCESS;
 }

@@ -76,8 +76,8 @@ int LineScanGroup::Measure(CDevice& d, int segment, uint8_t* frame, uint32_t byt
 
 int LineScanGroup::SearchBlackLevel(CDevice& d, int s, uint8_t* frame, uint32_t bytes) const {
   // Free run while the search reads.
-  if (d.m_FpgaReg.WorkingMode & fpga::kTriggerBits) {
-    StreamStopScope<CDevice> stream(d, d.m_bIsStreamStart);
+  if (d.FpgaShadow().WorkingMode & fpga::kTriggerBits) {
+    StreamStopScope<CDevice> stream(d, d.IsStreamStarted());
     d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kTriggerBits, 0);
   }
   ReadFrame(d, frame, bytes);  // a stale frame, discarded; the measured reads decide
@@ -157,18 +157,18 @@ int LineScanGroup::SearchSegment(CDevice& d, int s, bool fromFrameRead, bool rew
   int ret;
   {
     FrameReadScope bus(d.Locks());
-    const uint16_t mode = d.m_FpgaReg.WorkingMode;
-    if (d.m_Cap.Has(CapField::bmLutEnable)) d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kLutEnableBit, 0);
-    if (d.m_Cap.Has(CapField::bmSensitivityMode)) {
+    const uint16_t mode = d.FpgaShadow().WorkingMode;
+    if (d.Capability().Has(CapField::bmLutEnable)) d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kLutEnableBit, 0);
+    if (d.Capability().Has(CapField::bmSensitivityMode)) {
       d.Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kSensitivityBits, kSensitivityLowest);
     }
-    const uint16_t frames = d.m_FpgaReg.wMultiFrameNum;
+    const uint16_t frames = d.FpgaShadow().wMultiFrameNum;
     d.Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, kFramesPerRead, nullptr);
     // A camera that refused the count goes on sending as many frames per
     // read as before: the reads ask for what it sends.
-    const uint32_t perRead = d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum;
+    const uint32_t perRead = d.FpgaShadow().wMultiFrameNum == 0 ? 1 : d.FpgaShadow().wMultiFrameNum;
 
-    const uint32_t sample = (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1;
+    const uint32_t sample = (d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) ? 2 : 1;
     const uint32_t bytes = static_cast<uint32_t>(d.m_SensorGeometry.maxHeight) * perRead *
                            static_cast<uint32_t>(m_model.width) * sample;
     std::unique_ptr<uint8_t[]> frame(new (std::nothrow) uint8_t[bytes]);
@@ -204,7 +204,7 @@ int LineScanGroup::AutoBlackLevel(CDevice& d, bool fromFrameRead) const {
     if (int ret = SearchSegment(d, segment, fromFrameRead, false); ret != RET_SUCCESS) return ret;
   }
   if (int ret = Rewrite(d); ret != RET_SUCCESS) return ret;
-  d.m_bNeedReInit = false;
+  d.ReInitDone();
   return RET_SUCCESS;
 }
 

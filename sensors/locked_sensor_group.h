@@ -13,7 +13,7 @@ namespace zvc {
 class LockedSensorGroup {
  public:
   explicit LockedSensorGroup(CDevice& device)
-      : m_registers(device.Locks()), m_group(SensorGroupOf(device.m_nDeviceType)) {}
+      : m_registers(device.Locks()), m_group(SensorGroupOf(device.DeviceType())) {}
   LockedSensorGroup(const LockedSensorGroup&) = delete;
   LockedSensorGroup& operator=(const LockedSensorGroup&) = delete;
 

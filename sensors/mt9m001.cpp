@@ -112,11 +112,11 @@ uint32_t ShutterDelay(const CDevice& d) { return Get(d, kShutterDelay) & 0x7FF; 
 float LinesToTime(const CDevice& d, uint32_t lines) {
   // A count too short to cover the delay is no exposure, not a wrapped one.
   const int64_t clocks = int64_t{lines} * LineLength(d) - ShutterDelay(d) - 180;
-  return static_cast<float>(static_cast<double>(std::max<int64_t>(clocks, 0)) * d.m_Cap.m_fClkPeriodMs);
+  return static_cast<float>(static_cast<double>(std::max<int64_t>(clocks, 0)) * d.Capability().m_fClkPeriodMs);
 }
 
 double LinesOf(const CDevice& d, float ms) {
-  const double clk = d.m_Cap.m_fClkPeriodMs;
+  const double clk = d.Capability().m_fClkPeriodMs;
   if (!(clk > 0)) return 0;
   return (ms / clk + ShutterDelay(d) + 180) / LineLength(d);
 }
@@ -241,7 +241,7 @@ class Mt9m001 final : public LineExposureGroup {
     if (index < 0) return RET_PARAMERROR;
     const uint16_t value = GainValue(kGainTable, index);
     SensorWriteBatch batch(d, kMap);
-    if (d.m_Cap.Has(CapField::bmMono)) {
+    if (d.Capability().Has(CapField::bmMono)) {
       return WriteAll(d, {kRedGain, kGreen1Gain, kGreen2Gain, kBlueGain, kGlobalGain}, value);
     }
     switch (colour) {
@@ -253,7 +253,7 @@ class Mt9m001 final : public LineExposureGroup {
   }
   int GainGet(const CDevice& d, GainColour colour, int32_t* index) const override {
     Field f = colour == GainColour::kRed ? kRedGain : colour == GainColour::kGreen ? kGreen1Gain : kBlueGain;
-    if (d.m_Cap.Has(CapField::bmMono)) f = kGlobalGain;
+    if (d.Capability().Has(CapField::bmMono)) f = kGlobalGain;
     *index = GainIndex(kGainTable, Get(d, f) & 0x7F);
     return RET_SUCCESS;
   }

@@ -89,7 +89,7 @@ uint32_t Get(const CDevice& d, Field f) { return kMap.Value(d, f); }
 int Write(CDevice& d, Field f, uint32_t value) { return kMap.WriteField(d, f, value); }
 
 uint32_t LineLength(const CDevice& d) { return (Get(d, kWindowWidth) & 0x3FF) + (Get(d, kHorizontalBlanking) & 0x3FF); }
-double LineMs(const CDevice& d) { return LineLength(d) * static_cast<double>(d.m_Cap.m_fClkPeriodMs); }
+double LineMs(const CDevice& d) { return LineLength(d) * static_cast<double>(d.Capability().m_fClkPeriodMs); }
 
 float LinesToTime(const CDevice& d, uint32_t lines) { return static_cast<float>(lines * LineMs(d)); }
 

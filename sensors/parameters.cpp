@@ -46,9 +46,9 @@ Threshold ThresholdOf(int param) {
                                                  : Threshold::kUpper;
 }
 
-bool IsCcd1628(const CDevice& d) { return SensorGroupIdOf(d.m_nDeviceType) == SensorGroupId::kCCD1628; }
-bool IsMt9m001(const CDevice& d) { return SensorGroupIdOf(d.m_nDeviceType) == SensorGroupId::kMT9M001; }
-bool IsMt9v034(const CDevice& d) { return SensorGroupIdOf(d.m_nDeviceType) == SensorGroupId::kMT9V034; }
+bool IsCcd1628(const CDevice& d) { return SensorGroupIdOf(d.DeviceType()) == SensorGroupId::kCCD1628; }
+bool IsMt9m001(const CDevice& d) { return SensorGroupIdOf(d.DeviceType()) == SensorGroupId::kMT9M001; }
+bool IsMt9v034(const CDevice& d) { return SensorGroupIdOf(d.DeviceType()) == SensorGroupId::kMT9V034; }
 
 int SetRange(int32_t* min, int32_t* max, int32_t low, int32_t high) {
   *min = low;

@@ -29,7 +29,7 @@ void Zero(T* a, T* b = nullptr) {
 
 void FillSensorFieldOfView(const CDevice& d, int32_t colStart, int32_t rowStart, int32_t width, int32_t height,
                            FieldOfView* fov) {
-  const uint16_t frames = d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum;
+  const uint16_t frames = d.FpgaShadow().wMultiFrameNum == 0 ? 1 : d.FpgaShadow().wMultiFrameNum;
   fov->nColStart = colStart;
   fov->nRowStart = rowStart;
   fov->nColSize = width;
@@ -39,13 +39,13 @@ void FillSensorFieldOfView(const CDevice& d, int32_t colStart, int32_t rowStart,
   fov->nWidth = width;
   fov->nHeight = height * frames;
   fov->ulTotalPixels = static_cast<uint32_t>(fov->nWidth) * static_cast<uint32_t>(fov->nHeight);
-  fov->ulTotalBytes = fov->ulTotalPixels * ((d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1);
+  fov->ulTotalBytes = fov->ulTotalPixels * ((d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) ? 2 : 1);
 }
 
 void FillSensorFieldOfView(const CDevice& d, const SensorWindow& w, FieldOfView* fov) {
-  const uint16_t frames = d.m_FpgaReg.wMultiFrameNum == 0 ? 1 : d.m_FpgaReg.wMultiFrameNum;
+  const uint16_t frames = d.FpgaShadow().wMultiFrameNum == 0 ? 1 : d.FpgaShadow().wMultiFrameNum;
   *fov = DeriveFieldOfView(w.colStart, w.rowStart, w.width, w.height, w.colMode, w.rowMode, frames,
-                           (d.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0);
+                           (d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) != 0);
 }
 
 int CDevice::Sensor_Init() {

@@ -22,7 +22,7 @@ constexpr PulseStrobeFields kStrobe{kSplitToutSel, kSplitTrigToutSel, kSplitPuls
 uint32_t Get(const CDevice& d, const SonySplitModel& m, SonySplitField f) { return m.map.Value(d, f); }
 
 double LineMs(const CDevice& d, const SonySplitModel& m) {
-  return Get(d, m, kSplitHmax) * static_cast<double>(d.m_Cap.m_fClkPeriodMs);
+  return Get(d, m, kSplitHmax) * static_cast<double>(d.Capability().m_fClkPeriodMs);
 }
 
 // The exposure the registers give; the frame length counts with its low 16 bits.
@@ -69,7 +69,7 @@ void RunSonySplitFollowUps(CDevice& d, unsigned& pending, const SonySplitModel& 
   if (pending & kSplitWidthChanged) {
     pending &= ~kSplitWidthChanged;
     if (m.lineLength != nullptr) {
-      m.map.WriteField(d, kSplitHmax, m.lineLength(d.m_nDeviceType, static_cast<uint16_t>(Get(d, m, kSplitRoiWh1))));
+      m.map.WriteField(d, kSplitHmax, m.lineLength(d.DeviceType(), static_cast<uint16_t>(Get(d, m, kSplitRoiWh1))));
     }
   } else if (pending & kSplitHeightChanged) {
     pending &= ~kSplitHeightChanged;

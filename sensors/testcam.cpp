@@ -23,7 +23,7 @@ constexpr int32_t kSaneExtent = 1 << 24;  // far from overflowing while aligned
 // The largest frame as the camera reports it; 0 x 0 when it cannot be read.
 int ReadFrameSize(CDevice& d) {
   d.m_SensorGeometry.maxWidth = d.m_SensorGeometry.maxHeight = 0;
-  if (d.m_Cap.Has(CapField::bmReadFpgaDead)) {
+  if (d.Capability().Has(CapField::bmReadFpgaDead)) {
     d.LogPrint(3, "CDevice:: -- Fpga_RdReg. ( Not Support READ_FPGA! )");
     return RET_NOTSUPPORT;
   }
@@ -60,7 +60,7 @@ class TestCam final : public SensorGroup {
   // Sizes and starts on multiples of 4, inside the largest frame (a window
   // that cannot fit, on a camera whose size is unknown, is refused).
   int CheckFieldOfView(const CDevice& d, SensorWindow& w, uint16_t* frames) const override {
-    if (!AddressModeAllowed(d.m_Cap, w.colMode)) return RET_NOTSUPPORT;
+    if (!AddressModeAllowed(d.Capability(), w.colMode)) return RET_NOTSUPPORT;
     const SensorGeometry& g = d.m_SensorGeometry;
     if (AlignDown(g.maxWidth, kStep) < AlignUp(g.minWidth, kStep) ||
         AlignDown(g.maxHeight, kStep) < AlignUp(g.minHeight, kStep)) {

@@ -16,15 +16,15 @@ constexpr int32_t kSaneExtent = 1 << 24;
 }  // namespace
 
 uint32_t TransferBytesPerSample(const CDevice& device) {
-  return (device.m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) ? 2 : 1;
+  return (device.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) ? 2 : 1;
 }
 
 int FitSkipWindow(const CDevice& device, SensorWindow& w, uint16_t* multiFrames, SkipWindowRule rule) {
   if (w.colMode < 0 || w.colMode > kHighestSkipMode || w.rowMode < 0 || w.rowMode > kHighestSkipMode) {
     return RET_PARAMERROR;
   }
-  if (!AddressModeAllowed(device.m_Cap, w.colMode)) return RET_NOTSUPPORT;
-  if (rule.rowModeNeedsCapability && !AddressModeAllowed(device.m_Cap, w.rowMode)) return RET_NOTSUPPORT;
+  if (!AddressModeAllowed(device.Capability(), w.colMode)) return RET_NOTSUPPORT;
+  if (rule.rowModeNeedsCapability && !AddressModeAllowed(device.Capability(), w.rowMode)) return RET_NOTSUPPORT;
   const SensorGeometry& g = device.m_SensorGeometry;
   if (rule.evenStarts) {
     w.colStart &= ~1;

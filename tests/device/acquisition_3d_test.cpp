@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ZVC3DApi.h"
+#include "common/device_peer.h"
 #include "device/acquisition_3d.h"
 #include "device/param_block.h"
 #include "pipeline/image_file_test_support.h"
@@ -185,7 +186,7 @@ TEST_F(Acquisition3DTest, SetUpProgramsTheCameraFromItsStoredRunParameters) {
   EXPECT_EQ(width, kWidth);
   EXPECT_EQ(height, kHeight);
   EXPECT_EQ(Register(34) & 0x7, 1) << "plain watermark mode";
-  EXPECT_EQ(m_device->m_nCaptureTimeOut.load(), -1) << "reads wait for the object";
+  EXPECT_EQ(m_device->CaptureTimeOutMs(), -1) << "reads wait for the object";
   int cols = 0, rows = 0, range[3] = {};
   EXPECT_EQ(a.GetRoiMax(&cols, &rows), 1);
   EXPECT_EQ(cols, kWidth);
@@ -276,10 +277,10 @@ TEST_F(Acquisition3DTest, SetUpFailsAndUndoesItselfWithoutUsableRunParameters) {
       ASSERT_EQ(ZVCSim_EepromWrite(0, 0x3F900 + c.windowField, bytes, 4), 1);
     }
     CDevice* d = BuildOnPluggedCamera();
-    d->m_Cap.m_HardwareCap = (d->m_Cap.m_HardwareCap & ~(7u << 15)) | static_cast<uint32_t>(c.eepromType) << 15;
+    zvc::DevicePeer::Cap(*d).m_HardwareCap = (zvc::DevicePeer::Cap(*d).m_HardwareCap & ~(7u << 15)) | static_cast<uint32_t>(c.eepromType) << 15;
     EXPECT_EQ(d->Init3D(), c.expected);
     EXPECT_FALSE(d->Acq3D().m_b3DInited);
-    EXPECT_NE(d->m_nCaptureTimeOut.load(), -1);
+    EXPECT_NE(d->CaptureTimeOutMs(), -1);
   }
 }
 
@@ -467,7 +468,7 @@ TEST_F(Acquisition3DTest, AStopFromACallbackIsRefused) {
 
 TEST_F(Acquisition3DTest, RingSlotsHoldSixteenBitFrames) {
   Acquisition3D& a = SetUp3D(2);
-  m_device->m_Cap.m_FpgaCap |= uint64_t{1} << 11;  // this camera may send 16-bit samples
+  zvc::DevicePeer::Cap(*m_device).m_FpgaCap |= uint64_t{1} << 11;  // this camera may send 16-bit samples
   ASSERT_EQ(m_device->SetData16Bits(true), 1);
   Register(a);
   ASSERT_EQ(a.StartAcquisition(), 1);

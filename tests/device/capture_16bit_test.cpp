@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/device_fixture.h"
 
 namespace {
@@ -15,7 +16,7 @@ class Capture16 : public DeviceTest {
  protected:
   CDevice* Build16() {
     CDevice* d = Build(0, 86, 17, 0x1418, 0x1803);
-    d->m_Cap.Set(zvc::CapField::bm16BitsTransfer, 1);
+    zvc::DevicePeer::Cap(*d).Set(zvc::CapField::bm16BitsTransfer, 1);
     EXPECT_EQ(d->CaptureSetFieldOfView(0, 0, kWidth, kHeight, 0, 0, 1), 1);
     EXPECT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, kRed << 16 | kGreen << 8 | kBlue), 1);
     EXPECT_EQ(d->SetData16Bits(true), 1);

@@ -137,7 +137,7 @@ TEST_F(ColourFidelity, LibraryAndCameraAgreeOnTheBayerPhase) {
         int cameraPhase = -2;
         // A camera without a sensor model sends no frames of a sensor.
         if (d != nullptr && ZVCSim_GetBayerPhase(0, &cameraPhase) == 1) {
-          EXPECT_EQ(d->m_Cap.Has(zvc::CapField::bmMono) ? -1 : d->m_nBayerModeDefault, cameraPhase);
+          EXPECT_EQ(d->Capability().Has(zvc::CapField::bmMono) ? -1 : d->m_nBayerModeDefault, cameraPhase);
         }
         m_manager.reset();
         ZVCSim_Reset();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/device_fixture.h"
 #include "pipeline/correction_kernels.h"
 #include "pipeline/demosaic_dispatch.h"
@@ -104,7 +105,7 @@ TEST_F(CorrectionsChain, FlatFieldMadeFromCapturesCorrectsItsWindow) {
   EXPECT_EQ(d->MakeFlatFieldFrame(0), -1);
   // The making leaves the capture window where it was; frames of it are
   // not the flat field's.
-  EXPECT_EQ(d->m_Fov[zvc::kCaptureFov].nColStart, 8);
+  EXPECT_EQ(d->FieldsOfView()[zvc::kCaptureFov].nColStart, 8);
   ASSERT_EQ(d->Corrections().FlatFieldCorrection().SetCapture(true), 1);
   Scene(0x7D7D7D);  // 125
   EXPECT_EQ(Raw(d), Bytes(kPixels, 125));
@@ -122,7 +123,7 @@ TEST_F(CorrectionsChain, AFailedCaptureMakesNoFrame) {
   ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_ZERO, 1, 0), 1);
   EXPECT_EQ(d->MakeDarkFrame(2), -14);
   EXPECT_FALSE(d->Corrections().FlatFieldCorrection().HasDarkFrame());
-  EXPECT_EQ(d->m_Fov[zvc::kCaptureFov].nWidth, kWidth);
+  EXPECT_EQ(d->FieldsOfView()[zvc::kCaptureFov].nWidth, kWidth);
 }
 
 // The making reads on the flat field's own window: a window in use that
@@ -133,7 +134,7 @@ TEST_F(CorrectionsChain, AWindowInUseNotTakenBackAfterAMakingIsProgrammedByTheNe
   ASSERT_EQ(d->SetFlatFieldCorrectionFieldOfView(0, 0, kWidth, kHeight, 0, 0, 2), 1);  // two frames a read
   ASSERT_EQ(ZVCSim_FailRequestEx(0, 0x2B, 1, 1), 1);  // the count going back to one
   EXPECT_EQ(d->MakeDarkFrame(2), -8);
-  EXPECT_EQ(d->m_Fov[zvc::kCaptureFov].usMultiFrameNum, 1);
+  EXPECT_EQ(d->FieldsOfView()[zvc::kCaptureFov].usMultiFrameNum, 1);
   Raw(d);
   uint16_t framesPerRead = 0;
   ASSERT_EQ(ZVCSim_GetFpgaRegister(0, 8, &framesPerRead), 1);
@@ -433,7 +434,7 @@ TEST_F(CorrectionsChain, ColourCorrectionOfMode4KeepsTheWhiteBalanceGains) {
 
 TEST_F(CorrectionsChain, TheFpgaCorrectsBadPixelsWhereItCan) {
   CDevice* d = BuildCamera(0x0803);  // FPGA 8.3 corrects bad pixels
-  ASSERT_TRUE(d->m_Cap.Has(zvc::CapField::bmBadPixelCorrection));
+  ASSERT_TRUE(d->Capability().Has(zvc::CapField::bmBadPixelCorrection));
   ASSERT_EQ(d->BadPixelCorrectionSet(true, 3), 1);
   uint16_t mode = 0;
   ASSERT_EQ(ZVCSim_GetFpgaRegister(0, 0, &mode), 1);
@@ -463,15 +464,15 @@ TEST_F(CorrectionsChain, TheFpgaCorrectsBadPixelsWhereItCan) {
 
 TEST_F(CorrectionsChain, SixteenBitFramesTakeTheTwelveToEightTable) {
   CDevice* d = BuildCamera();
-  d->m_Cap.Set(zvc::CapField::bm16BitsTransfer, 1);
+  zvc::DevicePeer::Cap(*d).Set(zvc::CapField::bm16BitsTransfer, 1);
   ASSERT_EQ(d->SetData16Bits(true), 1);
   Scene(0xC81E14);
   // A table that inverts: each sample (12 bits) to 255 - its top 8 bits.
   Bytes table(4096);
   for (int i = 0; i < 4096; ++i) table[i] = static_cast<uint8_t>(255 - (i >> 4));
-  d->m_Cap.Set(zvc::CapField::bmLutDownload, 1);
+  zvc::DevicePeer::Cap(*d).Set(zvc::CapField::bmLutDownload, 1);
   ASSERT_EQ(d->Luts().LutDataDownload(table.data(), 4096), 1);
-  d->m_FpgaReg.WorkingMode |= 0x0800;  // the camera's LUT enabled
+  zvc::DevicePeer::FpgaShadow(*d).WorkingMode |= 0x0800;  // the camera's LUT enabled
   Bytes buffer(kPixels * 2);
   ASSERT_EQ(d->Capture().CatchRawData(buffer.data(), true), 1);
   EXPECT_EQ(buffer[0], 255 - 200);  // red site

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/device_peer.h"
 #include "device/device_fixture.h"
 #include "threads/watchdog.h"
 
@@ -83,7 +84,7 @@ TEST_F(PreviewCapture, CaptureSwitchesToItsFieldOfViewAndBack) {
   ASSERT_NE(device, nullptr);
   ASSERT_EQ(device->CaptureSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
   ASSERT_EQ(device->StartPreview(false), 1);
-  EXPECT_EQ(device->m_nCurFov, zvc::kPreviewFov);
+  EXPECT_EQ(device->CurrentFieldOfViewIndex(), zvc::kPreviewFov);
   EXPECT_EQ(SensorWidth(), 1936);
   ASSERT_TRUE(WaitUntil([&] { return device->Runs().CapturedTotal() >= 2; }));
   for (int i = 0; i < 3; ++i) {
@@ -95,13 +96,13 @@ TEST_F(PreviewCapture, CaptureSwitchesToItsFieldOfViewAndBack) {
     EXPECT_TRUE(pattern);
     EXPECT_EQ(raw[640 * 480], 0xEE);
     EXPECT_EQ(device->Runs().Status(), 1);
-    EXPECT_EQ(device->m_nCurFov, zvc::kPreviewFov);
+    EXPECT_EQ(device->CurrentFieldOfViewIndex(), zvc::kPreviewFov);
     EXPECT_EQ(SensorWidth(), 1936);
     const int before = device->Runs().CapturedTotal();
     EXPECT_TRUE(WaitUntil([&] { return device->Runs().CapturedTotal() > before; }));
   }
   EXPECT_EQ(device->StopPreview(true), 1);
-  EXPECT_EQ(device->m_nCurFov, zvc::kCaptureFov);
+  EXPECT_EQ(device->CurrentFieldOfViewIndex(), zvc::kCaptureFov);
   EXPECT_EQ(SensorWidth(), 640);
 }
 
@@ -139,7 +140,7 @@ TEST_F(PreviewCapture, APreviewWindowSetDuringACaptureTakesEffectWhenTheCaptureI
       int captured = 0;
       std::thread capture([&] { captured = device->Capture().CaptureRawDataAfterEmptyFrameBuffer(raw.data()); });
       ASSERT_TRUE(WaitUntil([] { return ZVCSim_RequestsInDelay(0, 0xCE) == 1; }));
-      const bool captureHasTheSensor = device->m_nCurFov == zvc::kCaptureFov;
+      const bool captureHasTheSensor = device->CurrentFieldOfViewIndex() == zvc::kCaptureFov;
       std::atomic<bool> setting{false};
       int set = 0;
       std::thread setter([&] {
@@ -160,7 +161,7 @@ TEST_F(PreviewCapture, APreviewWindowSetDuringACaptureTakesEffectWhenTheCaptureI
       EXPECT_TRUE(WaitUntil([&] { return reported.Is(w.width, w.height) && reported.Calls() > calls + 1; }));
       EXPECT_TRUE(WaitUntil([&] { return device->Runs().CapturedTotal() > captures + 1; }));
       EXPECT_EQ(device->Runs().Status(), 1);
-      EXPECT_EQ(device->m_nCurFov, zvc::kPreviewFov);
+      EXPECT_EQ(device->CurrentFieldOfViewIndex(), zvc::kPreviewFov);
       EXPECT_EQ(SensorWidth(), w.width);
       int32_t width = 0, height = 0;
       EXPECT_EQ(device->PreviewGetSize(&width, &height, nullptr), 1);
@@ -182,7 +183,7 @@ TEST_F(PreviewCapture, AFrameSizeChangeIsRefusedFromThePreviewsOwnCallback) {
     SetUp();
     zvc::CDevice* device = BuildColourCamera();
     ASSERT_NE(device, nullptr);
-    device->m_Cap.Set(zvc::CapField::bm16BitsTransfer, 1);
+    zvc::DevicePeer::Cap(*device).Set(zvc::CapField::bm16BitsTransfer, 1);
     ASSERT_EQ(device->PreviewSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
     CallFromCallback asked;
     asked.call = [device, sixteenBits] {
@@ -219,7 +220,7 @@ TEST_F(PreviewCapture, AStartThatCannotProgramThePreviewWindowFailsAndStartsNoth
     const int delivered = ZVCSim_FramesDelivered(0);
     EXPECT_EQ(device->StartPreview(parallel), -3);
     EXPECT_EQ(device->Runs().Status(), 0);
-    EXPECT_EQ(device->m_nCurFov, zvc::kCaptureFov);
+    EXPECT_EQ(device->CurrentFieldOfViewIndex(), zvc::kCaptureFov);
     EXPECT_EQ(ZVCSim_FramesDelivered(0), delivered);  // no thread reads
     std::vector<uint8_t> raw(1360 * 1024);
     EXPECT_EQ(device->Capture().CaptureRawData(raw.data()), 1);
@@ -248,8 +249,8 @@ TEST_F(PreviewCapture, DestroyingTheDeviceStopsARunningPreview) {
 TEST_F(PreviewCapture, StreamStartAndStopRestartARunningPreviewWithItsEngine) {
   zvc::CDevice* device = BuildColourCamera();
   ASSERT_NE(device, nullptr);
-  device->m_Cap.m_FpgaCap |= zvc::kFpgaCapStreamMode;
-  ASSERT_TRUE(device->m_bSupportStream);
+  zvc::DevicePeer::Cap(*device).m_FpgaCap |= zvc::kFpgaCapStreamMode;
+  ASSERT_TRUE(device->SupportsStream());
   for (bool parallel : {false, true}) {
     SCOPED_TRACE(parallel ? "parallel" : "serial");
     ASSERT_EQ(device->StartPreview(parallel), 1);
@@ -260,7 +261,7 @@ TEST_F(PreviewCapture, StreamStartAndStopRestartARunningPreviewWithItsEngine) {
       EXPECT_EQ(ZVCSim_IsStreaming(0), on);
       EXPECT_EQ(device->Runs().Status(), 1);
       EXPECT_EQ(device->Runs().Parallel(), parallel);
-      EXPECT_EQ(device->m_nCurFov, zvc::kPreviewFov);  // the stop kept the preview window
+      EXPECT_EQ(device->CurrentFieldOfViewIndex(), zvc::kPreviewFov);  // the stop kept the preview window
       bool reset = false;
       for (const auto& e : Requests()) reset = reset || e.request == 0xDB;
       EXPECT_TRUE(reset);
@@ -285,8 +286,8 @@ TEST_F(PreviewCapture, CamerasWithAnOutputPinSwitchItOffAtClose) {
     m_manager = std::make_unique<zvc::CDeviceManager>(&ok);
     zvc::CDevice* device = m_manager->GetDevice(0);
     ASSERT_NE(device, nullptr);
-    device->m_Cap.Set(zvc::CapField::bmGpioNormal, 1);
-    device->m_FpgaReg.IoMode = 0x0001;
+    zvc::DevicePeer::Cap(*device).Set(zvc::CapField::bmGpioNormal, 1);
+    zvc::DevicePeer::FpgaShadow(*device).IoMode = 0x0001;
     ZVCSim_SetFpgaRegister(0, 29, 0x0001);
     m_manager.reset();
     uint16_t ioMode = 0;
