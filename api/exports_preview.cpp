@@ -67,7 +67,7 @@ ZVC_EXPORT int ZVC_PreviewGetMode(int nIndex, int* pPreviewMode) {
       kLevelGetter, __func__, nIndex, {pPreviewMode},
       [&](CDevice& d) {
         if (pPreviewMode == nullptr) return RET_PARAMERROR;  // this getter needs its pointer
-        *pPreviewMode = d.Capture().m_nPreviewMode;
+        *pPreviewMode = d.Capture().PreviewMode();
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pPreviewMode", pPreviewMode); });
@@ -232,7 +232,7 @@ ZVC_EXPORT int ZVC_GetImageFormat(int nIndex, int* pImageFormat) {
   return GetterExport(
       kLevelLifeCycle, __func__, nIndex, {pImageFormat},
       [&](CDevice& d) {
-        if (pImageFormat != nullptr) *pImageFormat = d.Capture().m_nImageFormat;
+        if (pImageFormat != nullptr) *pImageFormat = d.Capture().ImageFormat();
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pImageFormat", pImageFormat); });

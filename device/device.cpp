@@ -193,12 +193,10 @@ void CDevice::SetUpSensorDefaults() {
   m_nBayerModeDefault = m_nBayerMode = m_nBayerModeEffective = static_cast<int>(m_Cap.Get(CapField::bmBayerMode));
   ReadBackOrientation();
   if (m_Cap.Has(CapField::bmMono)) {
-    m_Capture.m_nImageFormat = 1;  // grey, 8 bits
-    m_Capture.m_nPreviewMode = 0;
+    m_Capture.SetOutputDefaults(1, 0);  // grey, 8 bits; raw preview
     FlipSet(true);
   } else {
-    m_Capture.m_nImageFormat = 2;  // BGR, 24 bits
-    m_Capture.m_nPreviewMode = 1;
+    m_Capture.SetOutputDefaults(2, 1);  // BGR, 24 bits; colour preview
   }
 }
 

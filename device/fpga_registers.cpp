@@ -188,7 +188,7 @@ int CDevice::Fpga_ReadRelateRegValue() {
       if (int ret = Fpga_ReadInto(reg, &last); ret != RET_SUCCESS) return ret;
     }
     m_FpgaReg.wStartEndMode &= 0x7FFF;
-    m_3D.m_nNumberOfProfiles = m_FpgaReg.wMultiLine;
+    m_3D.StoreNumberOfProfiles(m_FpgaReg.wMultiLine);
     if (int ret = Fpga_ReadInto(fpga::kTrigSignalPeriod, &last); ret != RET_SUCCESS) return ret;
   }
   LogPrint(3, "CDevice:: -- Fpga_ReadRelateRegValue");

@@ -18,7 +18,7 @@ int CDevice::SetData16Bits(bool on) {
   if (change.FrameSizeFixed()) return RET_ILLEGALOPERATION;
   // A capture in flight reads and converts with the size it began with;
   // no frame read may run while the frame size changes under it.
-  platform::CriticalSectionLock api(m_Capture.CaptureApiLock());
+  const CaptureEntryScope api(m_Capture);
   FrameReadScope bus(Locks());
   const int ret =
       Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::k16BitTransferBit, on ? fpga::k16BitTransferBit : 0);

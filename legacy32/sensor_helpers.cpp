@@ -68,7 +68,7 @@ int LineScan_SetFieldOfView(CDevice& device, int index, int32_t colStart, int32_
   // frame, as every field-of-view setter fits its window first.
   int ret = device.Sensor_CheckFieldOfView(&colStart, &rowStart, &colSize, &rowSize, &colMode, &rowMode, &multiFrames);
   if (ret != RET_SUCCESS) return ret;
-  platform::CriticalSectionLock api(device.Capture().CaptureApiLock());
+  const CaptureEntryScope api(device.Capture());
   ret = device.Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, multiFrames, nullptr);
   if (ret != RET_SUCCESS && ret != RET_NOTSUPPORT) return ret;
   device.StoreFieldOfView(index, colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);

@@ -38,8 +38,8 @@ int CDeviceManager::MBayerSetMode(int index, int mode) {
   // A negative mode would index the tables of the effective mode.
   if (mode < 0 || mode > kLastBayerMode) return RET_PARAMERROR;
   // Never in the middle of a conversion or a drawing.
-  platform::CriticalSectionLock display(device->Runs().DisplayLock());
-  platform::CriticalSectionLock convert(device->Capture().ConvertLock());
+  const DisplayScope display(device->Runs());
+  const ConversionScope convert(device->Capture());
   if (device->BayerModeSet(mode)) device->Runs().UpdatePreviewBitmapInfo();
   return RET_SUCCESS;
 }
@@ -48,8 +48,8 @@ int CDeviceManager::MFilterSetMode(int index, int mode) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return RET_DEVICENOTINIT;
   if (mode < 0 || mode > kLastFilterMode) return RET_PARAMERROR;
-  platform::CriticalSectionLock convert(device->Capture().ConvertLock());
-  device->Capture().m_nFilterMode = mode;
+  const ConversionScope convert(device->Capture());
+  device->Capture().SetFilterMode(mode);
   return RET_SUCCESS;
 }
 

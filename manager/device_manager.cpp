@@ -215,7 +215,7 @@ int CDeviceManager::MCheckFieldOfView(int index, int colStart, int rowStart, int
                                       int rowMode) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
-  if (device->Acq3D().m_b3DInited) return -23;  // the 3D acquisition owns the window
+  if (device->Acq3D().IsSetUp()) return -23;  // the 3D acquisition owns the window
   return device->CheckFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode);
 }
 
@@ -245,7 +245,7 @@ int CDeviceManager::MCaptureSetFieldOfViewEx(int index, int colStart, int rowSta
                                              int colMode, int rowMode, uint16_t multiFrames) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
-  if (device->Acq3D().m_b3DInited) return -23;
+  if (device->Acq3D().IsSetUp()) return -23;
   return device->CaptureSetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
 }
 
@@ -266,7 +266,7 @@ int CDeviceManager::MPreviewSetFieldOfViewEx(int index, int colStart, int rowSta
                                              int colMode, int rowMode, uint16_t multiFrames) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
-  if (device->Acq3D().m_b3DInited) return -23;
+  if (device->Acq3D().IsSetUp()) return -23;
   return device->PreviewSetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
 }
 
@@ -295,7 +295,7 @@ template <class Start>
 int UnderRecordLock(CDeviceManager& manager, int index, Start&& start) {
   CDevice* device = manager.GetDeviceIfValid(index);
   if (device == nullptr) return -5;
-  platform::CriticalSectionLock record(manager.m_csRecord);
+  const RecordStartScope record(manager);
   return start(device->Recorder());
 }
 

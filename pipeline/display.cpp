@@ -51,7 +51,7 @@ int RunOwner::UpdatePreviewBitmapInfo() {
   platform::BitmapInfoHeader& h = m_BitmapInfo.bmiHeader;
   if (h.biSize == 0) platform::InitGreyBitmapInfo(&m_BitmapInfo, 0, 0, 0);
   int bits = h.biBitCount;
-  const int mode = m_Road.m_nPreviewMode;
+  const int mode = m_Road.PreviewMode();
   if (mode == 0) {
     bits = 8;
   } else if (mode == 1) {
@@ -92,9 +92,9 @@ platform::BitmapInfo RunOwner::FrameHeader(int bitCount) {
 int RunOwner::PreviewSetMode(int mode) {
   if (mode < 0 || mode > 1) return RET_PARAMERROR;
   platform::CriticalSectionLock display(m_csDisplay);
-  platform::CriticalSectionLock convert(m_Road.ConvertLock());
-  if (mode == m_Road.m_nPreviewMode) return RET_SUCCESS;
-  m_Road.m_nPreviewMode = mode;
+  const ConversionScope convert(m_Road);
+  if (mode == m_Road.PreviewMode()) return RET_SUCCESS;
+  m_Road.SetPreviewMode(mode);
   return UpdatePreviewBitmapInfo();
 }
 

@@ -254,7 +254,7 @@ int RunOwner::BeginAcquisitionRun(bool mayWait, FrameFormat* run) {
   if (const int refused = Beside(CameraCall::kAcquisitionStart); refused != RET_SUCCESS) return refused;
   // A capture or dark frame under way holds the capture entry lock: it ends
   // before the acquisition takes the frames, and later ones are refused.
-  platform::CriticalSectionLock api(m_Road.CaptureApiLock());
+  const CaptureEntryScope api(m_Road);
   {
     std::lock_guard<platform::Mutex> state(m_mtxState);
     m_State.BeginAcquisition();
@@ -311,7 +311,7 @@ int RunOwner::SetWindow(const std::function<int(FieldOfView* next)>& choose) {
   const bool pausedReading = !restart && PauseReading();
   int ret = RET_SUCCESS;
   {
-    platform::CriticalSectionLock api(m_Road.CaptureApiLock());
+    const CaptureEntryScope api(m_Road);
     if (m_Host.CurrentFieldOfViewIndex() == kPreviewFov) ret = m_Host.ProgramPreviewWindow(next);
     if (ret == RET_SUCCESS) m_Host.StorePreviewWindow(next);
   }

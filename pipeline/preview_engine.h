@@ -208,9 +208,10 @@ class RunOwner : public RunControl {
   // A copy of the header with its palette. It takes no display lock, so
   // callers that hold other locks (a record start) may ask for it.
   platform::BitmapInfo PreviewBitmapInfo();
-  platform::CriticalSection& DisplayLock() { return m_csDisplay; }
 
  private:
+  friend class DisplayScope;
+
   // ---- operations: one at a time; nested on the thread that holds one
   void AcquireOperation(std::unique_lock<platform::Mutex>& state);
   bool TryAcquireOperation(std::unique_lock<platform::Mutex>& state);
@@ -409,6 +410,19 @@ class RunOwner : public RunControl {
   RunThread m_PreviewWorker{platform::LockId::kPreviewThread, this};
   RunThread m_CaptureWorker{platform::LockId::kPreviewThread, this};
   RunThread m_ShowWorker{platform::LockId::kPreviewThread, this};
+};
+
+// The run owner's display lock, held for the scope's life: the preview
+// window, its bitmap header and the drawing (a Bayer mode setter holds it
+// around the conversion lock).
+class DisplayScope {
+ public:
+  explicit DisplayScope(RunOwner& owner) : m_lock(owner.m_csDisplay) {}
+  DisplayScope(const DisplayScope&) = delete;
+  DisplayScope& operator=(const DisplayScope&) = delete;
+
+ private:
+  platform::CriticalSectionLock m_lock;
 };
 
 }  // namespace zvc

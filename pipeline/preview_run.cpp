@@ -79,7 +79,7 @@ int RunOwner::StartRun(bool parallel, bool paused) {
     // Between captures, which hold the entry lock while the sensor has
     // their window. A window the sensor does not take would never deliver
     // a frame: the start answers the switch's code instead.
-    platform::CriticalSectionLock api(m_Road.CaptureApiLock());
+    const CaptureEntryScope api(m_Road);
     if (const int switched = m_Host.SwitchFieldOfView(kPreviewFov); switched != RET_SUCCESS) {
       m_Log.Print(3, parallel ? "CDevice:: -- StartPreviewParallel Error. ( Field Of View Not Set ) nRet=%d"
                               : "CDevice:: -- StartPreviewSerial() Error! ( Field Of View Not Set ) nRet=%d",
@@ -162,7 +162,7 @@ void RunOwner::StopRun(bool switchBack) {
 }
 
 void RunOwner::SelectCaptureWindow() {
-  platform::CriticalSectionLock api(m_Road.CaptureApiLock());
+  const CaptureEntryScope api(m_Road);
   if (const int ret = m_Host.SwitchFieldOfView(kCaptureFov); ret != RET_SUCCESS) {
     // The next capture selects its window itself.
     m_Log.Print(9, " ===== ERROR:  CDevice::StopPreview() -> capture field of view not set nRet=%d", ret);

@@ -68,7 +68,7 @@ int CDevice::CaptureSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t c
   if (ret != RET_SUCCESS) return ret;
   // A count the camera cannot take would fail every capture later on.
   if (!TakesMultiFrameCount(multiFrames)) return RET_NOTSUPPORT;
-  platform::CriticalSectionLock api(m_Capture.CaptureApiLock());
+  const CaptureEntryScope api(m_Capture);
   // The 3D acquisition reads the capture window it started with; it starts
   // under this lock too.
   if (const int refused = m_Runs.Beside(CameraCall::kChange); refused != RET_SUCCESS) return refused;
@@ -105,7 +105,7 @@ int CDevice::PreviewSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t c
 
 int CDevice::MoveFieldOfView(int index, bool column, int32_t start) {
   if (index == kCaptureFov) {
-    platform::CriticalSectionLock api(m_Capture.CaptureApiLock());
+    const CaptureEntryScope api(m_Capture);
     const FieldOfView f = m_Fov[kCaptureFov];
     return CaptureSetFieldOfView(column ? start : f.nColStart, column ? f.nRowStart : start, f.nColSize, f.nRowSize,
                                  f.AmCol, f.AmRow, f.usMultiFrameNum);

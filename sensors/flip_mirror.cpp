@@ -61,7 +61,7 @@ int CDevice::HandOrientationToHost() {
   // The flag keeps what the sensor did; the sensor's bit is cleared. Asked
   // again after the sensor refused, the flag stays as the caller has set it
   // since the format was chosen.
-  const bool again = m_Capture.m_bImageFormatSet;
+  const bool again = m_Capture.ImageFormatChosen();
   const auto handOver = [&](CapField bit, int (SensorGroup::*read)(const CDevice&, int32_t*) const,
                             int (SensorGroup::*write)(CDevice&, bool) const, bool& soft) -> int {
     int32_t on = 0;
@@ -89,7 +89,7 @@ int CDevice::FlipSet(bool on) {
   const SettingHoldScope setting(m_Runs);
   if (setting.Code() != RET_SUCCESS) return setting.Code();
   RegisterScope registers(Locks());
-  const bool hostOnly = m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono);
+  const bool hostOnly = m_Capture.ImageFormatChosen() && !m_Cap.Has(CapField::bmMono);
   if (hostOnly || !m_Cap.Has(CapField::bmFlip)) {
     m_bFlipSoft = on;
     // Without a chosen format the host flips the raw frame: the pattern moves.
@@ -112,7 +112,7 @@ int CDevice::MirrorSet(bool on) {
   const SettingHoldScope setting(m_Runs);
   if (setting.Code() != RET_SUCCESS) return setting.Code();
   RegisterScope registers(Locks());
-  if (m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) {
+  if (m_Capture.ImageFormatChosen() && !m_Cap.Has(CapField::bmMono)) {
     m_bMirrorSoft = on;
     PublishOrientation();
     return RET_SUCCESS;
@@ -133,7 +133,7 @@ int CDevice::MirrorSet(bool on) {
 int CDevice::FlipGet(int32_t* on) {
   if (on == nullptr) return RET_PARAMERROR;
   RegisterScope registers(Locks());
-  if ((m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) || !m_Cap.Has(CapField::bmFlip)) {
+  if ((m_Capture.ImageFormatChosen() && !m_Cap.Has(CapField::bmMono)) || !m_Cap.Has(CapField::bmFlip)) {
     *on = m_bFlipSoft;
     return RET_SUCCESS;
   }
@@ -144,7 +144,7 @@ int CDevice::FlipGet(int32_t* on) {
 int CDevice::MirrorGet(int32_t* on) {
   if (on == nullptr) return RET_PARAMERROR;
   RegisterScope registers(Locks());
-  if ((m_Capture.m_bImageFormatSet && !m_Cap.Has(CapField::bmMono)) || !m_Cap.Has(CapField::bmMirror)) {
+  if ((m_Capture.ImageFormatChosen() && !m_Cap.Has(CapField::bmMono)) || !m_Cap.Has(CapField::bmMirror)) {
     *on = m_bMirrorSoft;
     return RET_SUCCESS;
   }

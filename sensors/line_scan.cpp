@@ -114,7 +114,7 @@ int LineScanGroup::Init(CDevice& d) const {
   d.LogPrint(3, "ZVCAPI::++%s_Init", m_model.name);
   const LineScanType type = TypeOf(d.DeviceType());
   d.m_SensorGeometry = SensorGeometry{0, 0, m_model.width, type.rows, m_model.width, type.rows};
-  d.Capture().m_nAwaibaSegmentNum = type.segments;  // the raw chain's de-interleave reads it
+  d.Capture().SetSegmentCount(type.segments);  // the raw chain's de-interleave reads it
   const int ret = ReadRegisters(d);
   if (ret == RET_SUCCESS) d.m_fInitExposureMs = static_cast<float>(d.m_SensorReg.field[kReg112Field] * ClockMs(d));
   d.LogPrint(3, "ZVCAPI::--%s_Init", m_model.name);

@@ -8,7 +8,7 @@ namespace zvc {
 
 bool CDevice::AWAIBA_IsUsed() const { return LineScanGroupOf(m_nDeviceType) != nullptr; }
 
-int CDevice::AWAIBA_GetSegmentNum() const { return AWAIBA_IsUsed() ? Capture().m_nAwaibaSegmentNum : 0; }
+int CDevice::AWAIBA_GetSegmentNum() const { return AWAIBA_IsUsed() ? Capture().SegmentCount() : 0; }
 
 int CDevice::AWAIBA_GetGain(int32_t segment, int32_t* gain) {
   RegisterScope registers(Locks());

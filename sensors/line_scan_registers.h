@@ -41,7 +41,7 @@ constexpr int FieldOfAddress(uint8_t address) {
 }
 
 // The segment count, kept with the capture road, whose raw chain reads it too.
-inline int SegmentCount(const CDevice& d) { return d.Capture().m_nAwaibaSegmentNum; }
+inline int SegmentCount(const CDevice& d) { return d.Capture().SegmentCount(); }
 
 inline uint32_t Cached(const CDevice& d, int segment, int r) {
   return d.m_SensorReg.field[static_cast<size_t>(FieldOf(segment, r))];

@@ -179,7 +179,7 @@ TEST_F(CorrectionsChain, CalibrationMapRemapsRawOrColourFramesByPreviewMode) {
   EXPECT_EQ(before, plain);
 
   map.SetCapture(true);
-  d->Capture().m_nPreviewMode = 0;
+  d->Capture().SetPreviewMode(0);
   ZVCSim_SetScene(0, ZVCSIM_SCENE_PATTERN, 0);
   k = ZVCSim_FramesDelivered(0);
   Bytes expected = Pattern(k);
@@ -206,7 +206,7 @@ TEST_F(CorrectionsChain, CalibrationMapFromTheStoredLensCalibration) {
 TEST_F(CorrectionsChain, ColourStepsOnColourImagesAndImageFormats) {
   CDevice* d = BuildCamera();
   Scene(0xC81E14);  // red 200, green 30, blue 20
-  d->Capture().m_nFilterMode = 0;
+  d->Capture().SetFilterMode(0);
   // Colour correction in a mode without a measurement applies its shift tables.
   zvc::ColourCorrection& cc = d->Corrections().ColourCorrect();
   cc.SetShift(zvc::ColourCorrection::kBlue, 10);
@@ -222,9 +222,9 @@ TEST_F(CorrectionsChain, ColourStepsOnColourImagesAndImageFormats) {
   ASSERT_EQ(d->Corrections().HueSaturationSetEnable(true), 1);
   d->Corrections().HueSaturationSet(0, 180, 0, 0);
   ExpectEveryPixel(Colour(d), 3, 200, 190, 20, "hue");
-  d->Capture().m_bImageFormatSet = true;
+  zvc::DevicePeer::ImageFormatChosen(d->Capture()) = true;
   for (int format : {2, 3, 4, 5}) {
-    d->Capture().m_nImageFormat = format;
+    zvc::DevicePeer::ImageFormat(d->Capture()) = format;
     const int bytes = format == 3 || format == 5 ? 4 : 3;
     if (format >= 4) {
       ExpectEveryPixel(Colour(d), bytes, 20, 190, 200, "hue, format " + std::to_string(format));
@@ -232,7 +232,7 @@ TEST_F(CorrectionsChain, ColourStepsOnColourImagesAndImageFormats) {
       ExpectEveryPixel(Colour(d), bytes, 200, 190, 20, "hue, format " + std::to_string(format));
     }
   }
-  d->Capture().m_nImageFormat = 1;  // grey: no colour steps
+  zvc::DevicePeer::ImageFormat(d->Capture()) = 1;  // grey: no colour steps
   const Bytes grey = Colour(d);
   EXPECT_EQ(grey.size(), kPixels);
 }
@@ -328,7 +328,7 @@ TEST_F(CorrectionsChain, ColourMeasurementDarkensTheRegionOfTheDeliveredImage) {
   };
   const Region regions[] = {{10, 8, 40, 20}, {70, 30, 36, 26}};
   for (int previewMode : {1, 0}) {
-    d->Capture().m_nPreviewMode = previewMode;
+    d->Capture().SetPreviewMode(previewMode);
     for (int bayer = 0; bayer <= (previewMode == 1 ? 23 : 0); ++bayer) {
       ASSERT_EQ(m_manager->MBayerSetMode(0, bayer), 1);
       for (int orientation = 0; orientation < 4; ++orientation) {
@@ -357,13 +357,13 @@ TEST_F(CorrectionsChain, ColourMeasurementDarkensTheRegionOfTheImageFormatsImage
   CDevice* d = BuildCamera();
   Scene(0x646464);
   zvc::ColourCorrection& cc = d->Corrections().ColourCorrect();
-  d->Capture().m_nPreviewMode = 1;  // the previews' choice plays no part here
+  d->Capture().SetPreviewMode(1);  // the previews' choice plays no part here
   constexpr int kX = 10, kY = 8, kW = 40, kH = 20;
   ASSERT_EQ(d->Auto().Balance().AWBSetRegion(kX, kY, kW, kH), 1);
   for (int format = 0; format <= 5; ++format) {
     ASSERT_EQ(d->Capture().SetImageFormat(format), 1);
     for (int filter : {0, 1, 5}) {  // nearest, a family, the family read the other way round
-      d->Capture().m_nFilterMode = filter;
+      d->Capture().SetFilterMode(filter);
       for (int orientation = 0; orientation < 4; ++orientation) {
         SCOPED_TRACE(testing::Message() << "format " << format << ", filter mode " << filter << ", flip "
                                         << (orientation & 1) << ", mirror " << (orientation >> 1));
@@ -385,7 +385,7 @@ TEST_F(CorrectionsChain, ColourMeasurementDarkensTheRegionOfTheImageFormatsImage
 TEST_F(CorrectionsChain, ColourCorrectionOfMode4KeepsTheWhiteBalanceGains) {
   CDevice* d = BuildCamera();
   Scene(0x405030);  // red 64, green 80, blue 48
-  d->Capture().m_nFilterMode = 0;
+  d->Capture().SetFilterMode(0);
   zvc::WhiteBalance& wb = d->Auto().Balance();
   zvc::ColourCorrection& cc = d->Corrections().ColourCorrect();
   const float manual[3] = {1.25f, 1.0f, 80.0f / 48.0f};

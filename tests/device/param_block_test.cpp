@@ -62,7 +62,7 @@ class ParamBlockTest : public DeviceTest {
     d.Trigger().TriggerModeGet(&s.triggerMode);
     d.Trigger().TriggerMethodGet(&s.triggerMethod);
     s.timeOut = d.CaptureTimeOutMs();
-    s.filterMode = d.Capture().m_nFilterMode;
+    s.filterMode = d.Capture().FilterMode();
     d.Luts().SensitivityGetMode(&s.sensitivity);
     d.Trigger().GpioGetDirection(&s.gpioDirection);
     s.ioFilter = d.FpgaShadow().wIoFilter;
@@ -173,7 +173,7 @@ TEST_F(ParamBlockTest, ValuesOutOfRangeKeepTheCurrentOnes) {
   CDevice* d = BuildCamera();
   ASSERT_NE(d, nullptr);
   const int bayer = d->m_nBayerMode;
-  const int filter = d->Capture().m_nFilterMode;
+  const int filter = d->Capture().FilterMode();
   ParamBlock block{};
   ASSERT_EQ(d->CollectParam(&block), 1);
   block.byBayerMode = 30;
@@ -200,7 +200,7 @@ TEST_F(ParamBlockTest, ValuesOutOfRangeKeepTheCurrentOnes) {
   EXPECT_EQ(minAfter, minMs);
   EXPECT_EQ(maxAfter, maxMs);
   EXPECT_EQ(d->m_nBayerMode, bayer);
-  EXPECT_EQ(d->Capture().m_nFilterMode, filter);
+  EXPECT_EQ(d->Capture().FilterMode(), filter);
   int32_t lines = 0;
   ASSERT_EQ(d->ExposureLinesGet(&lines), 1);
   EXPECT_GT(lines, 0);

@@ -104,7 +104,7 @@ TEST_F(DeviceParameters, SixteenBitTransferFollowsTheWorkingModeAndSizes) {
 TEST_F(DeviceParameters, WindowSettersAndCheckRefuseA3DCameraAndKeepItsRecords) {
   CDevice* d = BuildImx174();
   ASSERT_NE(d, nullptr);
-  d->Acq3D().m_b3DInited = true;
+  zvc::DevicePeer::SetUp3D(d->Acq3D()) = true;
   const zvc::FieldOfView capture = d->FieldsOfView()[zvc::kCaptureFov], preview = d->FieldsOfView()[zvc::kPreviewFov];
   EXPECT_EQ(m_manager->MCaptureSetFieldOfView(0, 0, 0, 640, 480, 0, 0), -23);
   EXPECT_EQ(m_manager->MPreviewSetFieldOfView(0, 0, 0, 640, 480, 0, 0), -23);

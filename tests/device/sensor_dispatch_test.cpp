@@ -329,13 +329,13 @@ TEST_F(SensorDispatch, BayerModeFollowsFlipMirrorAndTheNoChangeBits) {
 TEST_F(SensorDispatch, FlipAndMirrorFallBackToTheHost) {
   CDevice* d = BuildWith(92);  // colour IMX174 with sensor flip and mirror
   ZVCSim_JournalClear();
-  d->Capture().m_bImageFormatSet = true;  // a colour camera with a chosen format flips on the host
+  zvc::DevicePeer::ImageFormatChosen(d->Capture()) = true;  // a colour camera with a chosen format flips on the host
   EXPECT_EQ(d->FlipSet(true), 1);
   EXPECT_TRUE(d->m_bFlipSoft);
   EXPECT_EQ(d->m_nBayerModeEffective, 2);  // a host flip leaves the pattern
   EXPECT_TRUE(SensorWrites().empty());
 
-  d->Capture().m_bImageFormatSet = false;
+  zvc::DevicePeer::ImageFormatChosen(d->Capture()) = false;
   zvc::DevicePeer::Cap(*d).Set(CapField::bmFlip, 0);  // no sensor flip: host flip, pattern updated
   EXPECT_EQ(d->FlipSet(false), 1);
   EXPECT_EQ(d->FlipSet(true), 1);

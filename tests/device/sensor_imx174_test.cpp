@@ -53,8 +53,8 @@ TEST_F(Imx174, InitialisationReadsTheCacheAndSetsTheDefaultsOfColourAndMonoCamer
     EXPECT_EQ(d->m_fExposureMs, d->m_fInitExposureMs);
     EXPECT_EQ(d->m_SensorGeometry.maxWidth, 1936);
     EXPECT_EQ(d->m_SensorGeometry.minWidth, 96);
-    EXPECT_EQ(d->Capture().m_nImageFormat, c.format);
-    EXPECT_EQ(d->Capture().m_nPreviewMode, c.previewMode);
+    EXPECT_EQ(d->Capture().ImageFormat(), c.format);
+    EXPECT_EQ(d->Capture().PreviewMode(), c.previewMode);
     EXPECT_EQ(d->m_bFlipSoft, c.flip);
     EXPECT_EQ(d->m_nBayerMode, 2);  // RGGB from the sensor word
     EXPECT_EQ(d->m_nBayerModeEffective, c.flip ? 3 : 2);

@@ -76,7 +76,7 @@ TEST_F(LineScan, ConstructionReadsTheKeptRegistersAndSearchesEverySegment) {
     }
     order.insert(order.end(), {112, 113, 114});
     EXPECT_EQ(SensorReads(), order);
-    EXPECT_EQ(d->Capture().m_nAwaibaSegmentNum, c.segments);
+    EXPECT_EQ(d->Capture().SegmentCount(), c.segments);
     EXPECT_EQ(d->AWAIBA_GetSegmentNum(), c.segments);
     EXPECT_EQ(d->m_SensorGeometry.maxWidth, c.width);
     EXPECT_EQ(d->m_SensorGeometry.minHeight, c.rows);

@@ -61,7 +61,7 @@ TEST(ImageFormat, ARefusedChangeScopeLeavesTheFormat) {
   zvc::CameraLog log;
   zvc::CaptureRoad road(host, cap, shadow, log);
   EXPECT_EQ(road.SetImageFormat(3), -6);
-  EXPECT_EQ(road.m_nImageFormat, 0);
+  EXPECT_EQ(road.ImageFormat(), 0);
   EXPECT_EQ(host.transferSwitches, 0);
 }
 
