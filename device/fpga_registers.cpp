@@ -227,7 +227,7 @@ int CDevice::Fpga_UpdateRelateRegBits(uint8_t reg, uint16_t mask, uint16_t bits)
 
 int CDevice::Fpga_RestoreRelateRegValue() {
   // The kept tables go out among the registers: the table lock comes first.
-  platform::CriticalSectionLock tables(m_Luts.DownloadLock());
+  const LutDownloadScope tables(m_Luts);
   RegisterScope registers(Locks());
   int last = RET_SUCCESS;
   auto write = [&](uint8_t reg, uint16_t value) -> int {
