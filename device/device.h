@@ -750,7 +750,7 @@ class CDevice : private EepromRequests,
   platform::Mutex m_mtxOwnership{platform::LockId::kOwnership};
   std::unique_ptr<platform::OwnershipLock> m_pOwnership;
   std::atomic<bool> m_bOwner{false};
-  CZVCLock m_Lock;
+  CZVCLock m_Lock;  // the I/O gate
   // The read event and overlapped record live as long as the object: a read
   // still in flight when the handle is closed never meets freed memory.
   platform::Event m_hIoEvent{true, false};

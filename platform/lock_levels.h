@@ -1,9 +1,9 @@
 // Every lock of the library, with its level in the one lock order: level 1
 // is taken first, and a thread that holds a lock takes only locks of a
 // greater level (besides the same recursive lock again). The locks of one
-// kind share an id: every camera's CameraLocks::m_csBus is one entry. Two
-// locks of one level are never nested, not even the same lock of two
-// cameras.
+// kind share an id: every camera's frame read lock (CameraLocks::m_csBus)
+// is one entry. Two locks of one level are never nested, not even the same
+// lock of two cameras.
 //
 // docs/architecture.md ("Locks") lists the same names and levels with what
 // each lock guards; the lock tests keep the two equal.
