@@ -95,7 +95,7 @@ ZVC_EXPORT int ZVC3D_GetDeviceInformation(int nIndex, int* pnDeviceType, int* pn
 ZVC_EXPORT int ZVC3D_Is3DCamera(int nIndex, bool* pb3DCamera) {
   LogExportEntry(kLevel, __func__, "%d, %p", nIndex, P(pb3DCamera));
   const int ret = With3D(nIndex, [&](Acquisition3D& a) {
-    Put(pb3DCamera, a.m_b3DInited.load());
+    Put(pb3DCamera, a.IsSetUp());
     return RET_SUCCESS;
   });
   // The flag is read only when this call wrote it: a failed call may have
@@ -283,7 +283,7 @@ ZVC_EXPORT int ZVC3D_SetMaxNumberOfProfilesToCapture(int nIndex, int nProfiles) 
 ZVC_EXPORT int ZVC3D_GetMaxNumberOfProfilesToCapture(int nIndex, int* pnProfiles) {
   LogExportEntry(kLevel, __func__, "%d", nIndex);
   return Exit(__func__, nIndex, With3D(nIndex, [&](Acquisition3D& a) {
-                Put(pnProfiles, a.m_nNumberOfProfiles);
+                Put(pnProfiles, a.NumberOfProfiles());
                 return RET_SUCCESS;
               }));
 }
@@ -304,7 +304,7 @@ ZVC_EXPORT int ZVC3D_StopAcquisition(int nIndex) {
 ZVC_EXPORT int ZVC3D_SetObliterateInvalidData(int nIndex, bool bObliterate) {
   LogExportEntry(kLevel, __func__, "%d", nIndex);
   return Exit(__func__, nIndex, With3D(nIndex, [&](Acquisition3D& a) {
-                a.m_Settings.obliterateInvalidData = bObliterate;
+                a.SetObliterateInvalidData(bObliterate);
                 return RET_SUCCESS;
               }));
 }
@@ -312,7 +312,7 @@ ZVC_EXPORT int ZVC3D_SetObliterateInvalidData(int nIndex, bool bObliterate) {
 ZVC_EXPORT int ZVC3D_GetObliterateInvalidData(int nIndex, bool* pbObliterate) {
   LogExportEntry(kLevel, __func__, "%d", nIndex);
   return Exit(__func__, nIndex, With3D(nIndex, [&](Acquisition3D& a) {
-                Put(pbObliterate, a.m_Settings.obliterateInvalidData.load());
+                Put(pbObliterate, a.Settings().obliterateInvalidData.load());
                 return RET_SUCCESS;
               }));
 }
@@ -320,7 +320,7 @@ ZVC_EXPORT int ZVC3D_GetObliterateInvalidData(int nIndex, bool* pbObliterate) {
 ZVC_EXPORT int ZVC3D_Set3DLaserLineBrightnessThreshold(int nIndex, int nThreshold) {
   LogExportEntry(kLevel, __func__, "%d,%d", nIndex, nThreshold);
   return Exit(__func__, nIndex, With3D(nIndex, [&](Acquisition3D& a) {
-                a.m_Settings.laserLineThreshold = nThreshold;
+                a.SetLaserLineThreshold(nThreshold);
                 return RET_SUCCESS;
               }));
 }
@@ -328,7 +328,7 @@ ZVC_EXPORT int ZVC3D_Set3DLaserLineBrightnessThreshold(int nIndex, int nThreshol
 ZVC_EXPORT int ZVC3D_Get3DLaserLineBrightnessThreshold(int nIndex, int* pnThreshold) {
   LogExportEntry(kLevel, __func__, "%d", nIndex);
   return Exit(__func__, nIndex, With3D(nIndex, [&](Acquisition3D& a) {
-                Put(pnThreshold, a.m_Settings.laserLineThreshold.load());
+                Put(pnThreshold, a.Settings().laserLineThreshold.load());
                 return RET_SUCCESS;
               }));
 }
@@ -341,8 +341,8 @@ ZVC_EXPORT int ZVC3D_SetZMap(int nIndex, float fMin, float fMax) {
 ZVC_EXPORT int ZVC3D_GetZMap(int nIndex, float* pfMin, float* pfMax) {
   LogExportEntry(kLevel, __func__, "%d", nIndex);
   return Exit(__func__, nIndex, With3D(nIndex, [&](Acquisition3D& a) {
-                Put(pfMin, a.m_Settings.zMapMin.load());
-                Put(pfMax, a.m_Settings.zMapMax.load());
+                Put(pfMin, a.Settings().zMapMin.load());
+                Put(pfMax, a.Settings().zMapMax.load());
                 return RET_SUCCESS;
               }));
 }
@@ -355,7 +355,7 @@ ZVC_EXPORT int ZVC3D_SetYResolution(int nIndex, float fStep) {
 ZVC_EXPORT int ZVC3D_GetYResolution(int nIndex, float* pfStep) {
   LogExportEntry(kLevel, __func__, "%d", nIndex);
   return Exit(__func__, nIndex, With3D(nIndex, [&](Acquisition3D& a) {
-                Put(pfStep, a.m_Settings.yResolution.load());
+                Put(pfStep, a.Settings().yResolution.load());
                 return RET_SUCCESS;
               }));
 }
@@ -370,7 +370,7 @@ ZVC_EXPORT int ZVC3D_LaserModeSet(int nIndex, int nMode) {
 ZVC_EXPORT int ZVC3D_LaserModeGet(int nIndex, int* pnMode) {
   LogExportEntry(kLevel, __func__, "%d", nIndex);
   return Exit(__func__, nIndex, With3D(nIndex, [&](Acquisition3D& a) {
-                Put(pnMode, a.m_nLaserMode.load());
+                Put(pnMode, a.LaserMode());
                 return RET_SUCCESS;
               }));
 }

@@ -35,7 +35,7 @@ ZVC_EXPORT int ZVC_FilterSetMode(int nIndex, int nMode) {
 
 ZVC_EXPORT int ZVC_FilterGetMode(int nIndex, int* pFilterMode) {
   return IntGetterExport(__func__, nIndex, "pFilterMode", pFilterMode, [&](CDevice& d) {
-    if (pFilterMode != nullptr) *pFilterMode = d.Capture().m_nFilterMode;
+    if (pFilterMode != nullptr) *pFilterMode = d.Capture().FilterMode();
     return static_cast<int>(RET_SUCCESS);
   });
 }

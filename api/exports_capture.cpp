@@ -88,7 +88,7 @@ ZVC_EXPORT int ZVC_StreamStop(int nIndex) {
 ZVC_EXPORT int ZVC_IsSupportStreamMode(int nIndex, bool* pbSupport) {
   LogExportEntry(kLevelGetter, __func__, "%d, %p", nIndex, static_cast<void*>(pbSupport));
   const int ret = WithDevice(nIndex, [&](CDevice& d) {
-    if (pbSupport != nullptr) *pbSupport = (d.m_Cap.m_FpgaCap & kFpgaCapStreamMode) != 0 && d.m_bSupportStream;
+    if (pbSupport != nullptr) *pbSupport = (d.Capability().m_FpgaCap & kFpgaCapStreamMode) != 0 && d.SupportsStream();
     return static_cast<int>(RET_SUCCESS);
   });
   ExitLine(kLevelGetter, __func__, nIndex).Out("pbSupport", pbSupport).Write(ret);
@@ -98,7 +98,7 @@ ZVC_EXPORT int ZVC_IsSupportStreamMode(int nIndex, bool* pbSupport) {
 ZVC_EXPORT int ZVC_StreamIsStart(int nIndex, bool* pbStart) {
   LogExportEntry(kLevelGetter, __func__, "%d, %p", nIndex, static_cast<void*>(pbStart));
   const int ret = WithDevice(nIndex, [&](CDevice& d) {
-    if (pbStart != nullptr) *pbStart = d.m_bIsStreamStart;
+    if (pbStart != nullptr) *pbStart = d.IsStreamStarted();
     return static_cast<int>(RET_SUCCESS);
   });
   ExitLine(kLevelGetter, __func__, nIndex).Out("pbStart", pbStart).Write(ret);
@@ -107,27 +107,27 @@ ZVC_EXPORT int ZVC_StreamIsStart(int nIndex, bool* pbStart) {
 
 ZVC_EXPORT int ZVC_CaptureGetSize(int nIndex, int* pnWidth, int* pnHeight) {
   return SizeExport(__func__, nIndex, pnWidth, pnHeight, false, nullptr,
-                    [&](CDevice& d) { return FillSize(d.m_Fov[kCaptureFov], pnWidth, pnHeight); });
+                    [&](CDevice& d) { return FillSize(d.FieldsOfView()[kCaptureFov], pnWidth, pnHeight); });
 }
 
 ZVC_EXPORT int ZVC_CaptureGetSizeEx(int nIndex, int* pnWidth, int* pnHeight, int* pnBitCount) {
   return SizeExport(__func__, nIndex, pnWidth, pnHeight, true, pnBitCount, [&](CDevice& d) {
     if (pnBitCount != nullptr) *pnBitCount = d.Capture().GetBitCount();
-    return FillSize(d.m_Fov[kCaptureFov], pnWidth, pnHeight);
+    return FillSize(d.FieldsOfView()[kCaptureFov], pnWidth, pnHeight);
   });
 }
 
 ZVC_EXPORT int ZVC_PreviewGetSize(int nIndex, int* pnWidth, int* pnHeight) {
   return SizeExport(__func__, nIndex, pnWidth, pnHeight, false, nullptr,
-                    [&](CDevice& d) { return FillSize(d.m_Fov[kPreviewFov], pnWidth, pnHeight); });
+                    [&](CDevice& d) { return FillSize(d.FieldsOfView()[kPreviewFov], pnWidth, pnHeight); });
 }
 
 ZVC_EXPORT int ZVC_PreviewGetSizeEx(int nIndex, int* pnWidth, int* pnHeight, int* pnBitCount) {
   return SizeExport(__func__, nIndex, pnWidth, pnHeight, true, pnBitCount, [&](CDevice& d) {
     // A preview's image follows the preview and Bayer modes, never a chosen
     // image format, and has 8-bit samples.
-    if (pnBitCount != nullptr) *pnBitCount = d.Preview().PreviewBitCount();
-    return FillSize(d.m_Fov[kPreviewFov], pnWidth, pnHeight);
+    if (pnBitCount != nullptr) *pnBitCount = d.Runs().PreviewBitCount();
+    return FillSize(d.FieldsOfView()[kPreviewFov], pnWidth, pnHeight);
   });
 }
 

@@ -51,7 +51,7 @@ ZVC_EXPORT int ZVC_ColorCorrectGetEx(int nIndex, int* pnMode, int* pnRTarget, in
 
 ZVC_EXPORT int ZVC_ColorCorrectTableSave(int nIndex, const char* pszFile) {
   return ElidedArgumentsExport(kLevelFiles, __func__, nIndex, [&](CDevice& d) {
-    return TablesOf(d).ColorCorrectTableSave(pszFile, static_cast<uint32_t>(d.m_nDeviceType));
+    return TablesOf(d).ColorCorrectTableSave(pszFile, static_cast<uint32_t>(d.DeviceType()));
   });
 }
 

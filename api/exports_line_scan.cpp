@@ -88,14 +88,14 @@ ZVC_EXPORT int ZVC_AWAIBA_AutoBlackLevel(int nIndex, int nSegIndex) {
 
 ZVC_EXPORT int ZVC_AWAIBA_SetSplitSegment(int nIndex, bool bSplit) {
   return SetterExport(__func__, nIndex, bSplit ? 1 : 0, [&](CDevice& d) {
-    d.Capture().m_bAwaibaSplitSegment = bSplit;
+    d.Capture().SetSplitSegments(bSplit);
     return static_cast<int>(RET_SUCCESS);
   });
 }
 
 ZVC_EXPORT int ZVC_AWAIBA_GetSplitSegment(int nIndex, bool* pbSplit) {
   return IntGetterExport(__func__, nIndex, "pbSplit", pbSplit, [&](CDevice& d) {
-    if (pbSplit) *pbSplit = d.Capture().m_bAwaibaSplitSegment;
+    if (pbSplit) *pbSplit = d.Capture().SplitSegments();
     return static_cast<int>(RET_SUCCESS);
   });
 }

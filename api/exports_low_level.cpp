@@ -101,7 +101,7 @@ ZVC_EXPORT int ZVC_Close(int nIndex) {
 ZVC_EXPORT int ZVC_CaptureSetTimeOut(int nIndex, uint32_t timeOutMs) {
   LogExportEntry(kLevelSetter, __func__, "%d, %ld", nIndex, static_cast<long>(timeOutMs));
   const int ret = WithDevice(nIndex, [&](CDevice& device) {
-    device.m_nCaptureTimeOut = static_cast<int>(timeOutMs);
+    device.SetCaptureTimeOutMs(static_cast<int>(timeOutMs));
     return static_cast<int>(RET_SUCCESS);
   });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
@@ -111,7 +111,7 @@ ZVC_EXPORT int ZVC_CaptureSetTimeOut(int nIndex, uint32_t timeOutMs) {
 ZVC_EXPORT int ZVC_CaptureGetTimeOut(int nIndex, uint32_t* pdwTimeOut) {
   LogExportEntry(kLevelGetter, __func__, "%d, %p", nIndex, static_cast<void*>(pdwTimeOut));
   const int ret = WithDevice(nIndex, [&](CDevice& device) {
-    if (pdwTimeOut != nullptr) *pdwTimeOut = static_cast<uint32_t>(device.m_nCaptureTimeOut.load());
+    if (pdwTimeOut != nullptr) *pdwTimeOut = static_cast<uint32_t>(device.CaptureTimeOutMs());
     return static_cast<int>(RET_SUCCESS);
   });
   ExitLine(kLevelGetter, __func__, nIndex)

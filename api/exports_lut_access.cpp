@@ -14,7 +14,7 @@ int NotOffered() { return RET_NOTSUPPORT; }
 
 ZVC_EXPORT_CPP int ZVC_IsSupportLUT(int nIndex) {
   return IndexOnlyExport(kLevelGetter, __func__, nIndex, [](CDevice& d) {
-    return static_cast<int>(d.m_Cap.Has(CapField::bmLutEnable) ? RET_SUCCESS : RET_NOTSUPPORT);
+    return static_cast<int>(d.Capability().Has(CapField::bmLutEnable) ? RET_SUCCESS : RET_NOTSUPPORT);
   });
 }
 

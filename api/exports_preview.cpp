@@ -41,7 +41,7 @@ ZVC_EXPORT int ZVC_PreviewSetPos(int nIndex, ZVC_HWND hWnd, int x, int y, int nW
     // window is a mistake. A rectangle without a positive width and
     // height draws nothing while the callbacks still run.
     if (hWnd != nullptr && !platform::IsWindowSurface(hWnd)) return static_cast<int>(RET_PARAMERROR);
-    d.Preview().PreviewSetPos(hWnd, x, y, nWidth, nHeight);
+    d.Runs().PreviewSetPos(hWnd, x, y, nWidth, nHeight);
     return static_cast<int>(RET_SUCCESS);
   });
   ExitLine(kLevelWindow, __func__, nIndex).Write(ret);
@@ -52,14 +52,14 @@ ZVC_EXPORT int ZVC_PreviewGetPos(int nIndex, int* px, int* py, int* pnWidth, int
   return GetterExport(
       kLevelGetter, __func__, nIndex, {px, py, pnWidth, pnHeight},
       [&](CDevice& d) {
-        d.Preview().PreviewGetPos(px, py, pnWidth, pnHeight);
+        d.Runs().PreviewGetPos(px, py, pnWidth, pnHeight);
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("px", px).Out("py", py).Out("pnWidth", pnWidth).Out("pnHeight", pnHeight); });
 }
 
 ZVC_EXPORT int ZVC_PreviewSetMode(int nIndex, int nMode) {
-  return SetterExport(kLevelWindow, __func__, nIndex, nMode, [&](CDevice& d) { return d.Preview().PreviewSetMode(nMode); });
+  return SetterExport(kLevelWindow, __func__, nIndex, nMode, [&](CDevice& d) { return d.Runs().PreviewSetMode(nMode); });
 }
 
 ZVC_EXPORT int ZVC_PreviewGetMode(int nIndex, int* pPreviewMode) {
@@ -67,7 +67,7 @@ ZVC_EXPORT int ZVC_PreviewGetMode(int nIndex, int* pPreviewMode) {
       kLevelGetter, __func__, nIndex, {pPreviewMode},
       [&](CDevice& d) {
         if (pPreviewMode == nullptr) return RET_PARAMERROR;  // this getter needs its pointer
-        *pPreviewMode = d.Capture().m_nPreviewMode;
+        *pPreviewMode = d.Capture().PreviewMode();
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pPreviewMode", pPreviewMode); });
@@ -78,7 +78,7 @@ ZVC_EXPORT int ZVC_PreviewGetDefaultMode(int nIndex, int* pPreviewMode) {
       kLevelGetter, __func__, nIndex, {pPreviewMode},
       [&](CDevice& d) {
         if (pPreviewMode == nullptr) return RET_PARAMERROR;  // this getter needs its pointer
-        *pPreviewMode = d.m_Cap.Has(CapField::bmMono) ? 0 : 1;
+        *pPreviewMode = d.Capability().Has(CapField::bmMono) ? 0 : 1;
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pPreviewMode", pPreviewMode); });
@@ -107,7 +107,7 @@ ZVC_EXPORT int ZVC_PreviewPause(int nIndex, bool bPause) {
   ZVCLOG_Print(UserCallLog(), ExportLineLevel(__func__, kLevelSetter), "ZVCAPI::++ZVC_PreviewPause(%d, %d).", nIndex,
                bPause ? 1 : 0);
   const int ret =
-      WithDevice(nIndex, CallWait::kLibraryThreads, [&](CDevice& d) { return d.Preview().PreviewPause(bPause); });
+      WithDevice(nIndex, CallWait::kLibraryThreads, [&](CDevice& d) { return d.Runs().PreviewPause(bPause); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
   return ret;
 }
@@ -116,7 +116,7 @@ ZVC_EXPORT int ZVC_PreviewGetStatus(int nIndex, int* pPreviewStatus) {
   return GetterExport(
       kLevelGetter, __func__, nIndex, {pPreviewStatus},
       [&](CDevice& d) {
-        if (pPreviewStatus != nullptr) *pPreviewStatus = d.Preview().Status();
+        if (pPreviewStatus != nullptr) *pPreviewStatus = d.Runs().Status();
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pPreviewStatus", pPreviewStatus); });
@@ -126,8 +126,8 @@ ZVC_EXPORT int ZVC_PreviewGetStatusEx(int nIndex, int* pPreviewStatus, bool* pbP
   return GetterExport(
       kLevelGetter, __func__, nIndex, {pPreviewStatus, pbParallel},
       [&](CDevice& d) {
-        if (pPreviewStatus != nullptr) *pPreviewStatus = d.Preview().Status();
-        if (pbParallel != nullptr) *pbParallel = d.Preview().Parallel();
+        if (pPreviewStatus != nullptr) *pPreviewStatus = d.Runs().Status();
+        if (pbParallel != nullptr) *pbParallel = d.Runs().Parallel();
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pPreviewStatus", pPreviewStatus).Out("pbParallel", pbParallel); });
@@ -137,8 +137,8 @@ ZVC_EXPORT int ZVC_PreviewGetFrameRate(int nIndex, float* fFrameRate) {
   return GetterExport(
       kLevelGetter, __func__, nIndex, {fFrameRate},
       [&](CDevice& d) {
-        const bool running = d.Preview().Status() == 1;
-        if (fFrameRate != nullptr) *fFrameRate = running ? d.Preview().CaptureFrameRate() : 0.0f;
+        const bool running = d.Runs().Status() == 1;
+        if (fFrameRate != nullptr) *fFrameRate = running ? d.Runs().CaptureFrameRate() : 0.0f;
         return running ? RET_SUCCESS : RET_NOTSUPPORT;
       },
       [&](ExitLine& e) { e.Out("fFrameRate", fFrameRate); });
@@ -148,9 +148,9 @@ ZVC_EXPORT int ZVC_PreviewGetFrameRateEx(int nIndex, float* fFrameRateCapture, f
   return GetterExport(
       kLevelGetter, __func__, nIndex, {fFrameRateCapture, fFrameRateShow},
       [&](CDevice& d) {
-        const bool running = d.Preview().Status() == 1;
-        if (fFrameRateCapture != nullptr) *fFrameRateCapture = running ? d.Preview().CaptureFrameRate() : 0.0f;
-        if (fFrameRateShow != nullptr) *fFrameRateShow = running ? d.Preview().ShowFrameRate() : 0.0f;
+        const bool running = d.Runs().Status() == 1;
+        if (fFrameRateCapture != nullptr) *fFrameRateCapture = running ? d.Runs().CaptureFrameRate() : 0.0f;
+        if (fFrameRateShow != nullptr) *fFrameRateShow = running ? d.Runs().ShowFrameRate() : 0.0f;
         return running ? RET_SUCCESS : RET_NOTSUPPORT;
       },
       [&](ExitLine& e) { e.Out("fFrameRateCapture", fFrameRateCapture).Out("fFrameRateShow", fFrameRateShow); });
@@ -160,8 +160,8 @@ ZVC_EXPORT int ZVC_GetPreviewFrameCount(int nIndex, int* pnCaptureFrameCount, in
   return GetterExport(
       kLevelGetter, __func__, nIndex, {pnCaptureFrameCount, pnShowFrameCount},
       [&](CDevice& d) {
-        if (pnCaptureFrameCount != nullptr) *pnCaptureFrameCount = d.Preview().CapturedTotal();
-        if (pnShowFrameCount != nullptr) *pnShowFrameCount = d.Preview().ShownTotal();
+        if (pnCaptureFrameCount != nullptr) *pnCaptureFrameCount = d.Runs().CapturedTotal();
+        if (pnShowFrameCount != nullptr) *pnShowFrameCount = d.Runs().ShownTotal();
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pnCaptureFrameCount", pnCaptureFrameCount).Out("pnShowFrameCount", pnShowFrameCount); });
@@ -169,7 +169,7 @@ ZVC_EXPORT int ZVC_GetPreviewFrameCount(int nIndex, int* pnCaptureFrameCount, in
 
 ZVC_EXPORT int ZVC_PreviewGetPausedData(int nIndex, unsigned char* data) {
   LogExportEntry(kLevelFrameData, __func__, "%d, %p", nIndex, static_cast<void*>(data));
-  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.Preview().PreviewGetPausedData(data); });
+  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.Runs().PreviewGetPausedData(data); });
   ExitLine(kLevelFrameData, __func__, nIndex).Write(ret);
   return ret;
 }
@@ -179,11 +179,11 @@ ZVC_EXPORT int ZVC_PreviewGetPausedDataEx(int nIndex, unsigned char* data, int* 
   LogExportEntry(kLevelGetter, __func__, "%d, %p, %p, %p, %p", nIndex, P(data), P(pnWidth), P(pnHeight),
                  P(pnBitCount));
   const int ret = WithDevice(nIndex, [&](CDevice& d) {
-    const int bits = d.Preview().PreviewBitCount();
-    const int r = d.Preview().PreviewGetPausedData(data);
+    const int bits = d.Runs().PreviewBitCount();
+    const int r = d.Runs().PreviewGetPausedData(data);
     if (r != RET_SUCCESS) return r;  // out-values untouched
-    if (pnWidth != nullptr) *pnWidth = d.m_Fov[kPreviewFov].nWidth;
-    if (pnHeight != nullptr) *pnHeight = d.m_Fov[kPreviewFov].nHeight;
+    if (pnWidth != nullptr) *pnWidth = d.FieldsOfView()[kPreviewFov].nWidth;
+    if (pnHeight != nullptr) *pnHeight = d.FieldsOfView()[kPreviewFov].nHeight;
     if (pnBitCount != nullptr) *pnBitCount = bits;
     return r;
   });
@@ -197,14 +197,14 @@ ZVC_EXPORT int ZVC_PreviewGetPausedDataEx(int nIndex, unsigned char* data, int* 
 
 ZVC_EXPORT int ZVC_SetBufferCount(int nIndex, int nCount) {
   return SetterExport(kLevelSetter, CallWait::kLibraryThreads, __func__, nIndex, nCount,
-                      [&](CDevice& d) { return d.Preview().SetBufferCount(nCount); });
+                      [&](CDevice& d) { return d.Runs().SetBufferCount(nCount); });
 }
 
 ZVC_EXPORT int ZVC_GetBufferCount(int nIndex, int* pnCount) {
   return GetterExport(
       kLevelGetter, __func__, nIndex, {pnCount},
       [&](CDevice& d) {
-        if (pnCount != nullptr) *pnCount = d.Preview().BufferCount();
+        if (pnCount != nullptr) *pnCount = d.Runs().BufferCount();
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pnCount", pnCount); });
@@ -212,14 +212,14 @@ ZVC_EXPORT int ZVC_GetBufferCount(int nIndex, int* pnCount) {
 
 ZVC_EXPORT int ZVC_PreviewSetCallback(int nIndex, ZVC_PREVIEW_CALLBACK pCallback, void* lpContext) {
   LogExportEntry(kLevelSetter, __func__, "%d, %p, %p", nIndex, reinterpret_cast<void*>(pCallback), lpContext);
-  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.Preview().PreviewSetCallback(pCallback, lpContext); });
+  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.Runs().PreviewSetCallback(pCallback, lpContext); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
   return ret;
 }
 
 ZVC_EXPORT int ZVC_PreviewSetCallbackEx(int nIndex, ZVC_PREVIEW_CALLBACK_EX pCallback, void* lpContext) {
   LogExportEntry(kLevelSetter, __func__, "%d, %p, %p", nIndex, reinterpret_cast<void*>(pCallback), lpContext);
-  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.Preview().PreviewSetCallbackEx(pCallback, lpContext); });
+  const int ret = WithDevice(nIndex, [&](CDevice& d) { return d.Runs().PreviewSetCallbackEx(pCallback, lpContext); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
   return ret;
 }
@@ -232,7 +232,7 @@ ZVC_EXPORT int ZVC_GetImageFormat(int nIndex, int* pImageFormat) {
   return GetterExport(
       kLevelLifeCycle, __func__, nIndex, {pImageFormat},
       [&](CDevice& d) {
-        if (pImageFormat != nullptr) *pImageFormat = d.Capture().m_nImageFormat;
+        if (pImageFormat != nullptr) *pImageFormat = d.Capture().ImageFormat();
         return RET_SUCCESS;
       },
       [&](ExitLine& e) { e.Out("pImageFormat", pImageFormat); });

@@ -203,7 +203,7 @@ ZVC_EXPORT int ZVC_HCCMMatrixUpload(int nIndex, float* fMatrix) {
 
 ZVC_EXPORT int ZVC_CalibrationProgram(int nIndex, unsigned char* pValues) {
   return ProgramExport(__func__, nIndex, [&](CDevice& d) {
-    const FieldOfView& capture = d.m_Fov[kCaptureFov];
+    const FieldOfView& capture = d.FieldsOfView()[kCaptureFov];
     return d.Eeprom().CalibrationProgram(pValues, capture.nWidth, capture.nHeight);
   });
 }

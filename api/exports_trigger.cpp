@@ -180,8 +180,8 @@ ZVC_EXPORT int ZVC_CaptureRgbDataExAfterEmptyFrameBuffer(int nIndex, uint8_t* da
     if (data == nullptr) return static_cast<int>(RET_PARAMERROR);
     const int captured = d.Capture().CaptureRgbDataAfterEmptyFrameBuffer(data);
     // The sizes are the caller's to know even when the capture failed.
-    if (width != nullptr) *width = d.m_Fov[kCaptureFov].nWidth;
-    if (height != nullptr) *height = d.m_Fov[kCaptureFov].nHeight;
+    if (width != nullptr) *width = d.FieldsOfView()[kCaptureFov].nWidth;
+    if (height != nullptr) *height = d.FieldsOfView()[kCaptureFov].nHeight;
     if (bitCount != nullptr) *bitCount = d.Capture().GetBitCount();
     return captured;
   });
@@ -193,7 +193,7 @@ ZVC_EXPORT int ZVC_CaptureRgbDataExAfterEmptyFrameBuffer(int nIndex, uint8_t* da
 
 ZVC_EXPORT int ZVC_CaptureSetRecover(int nIndex, bool recover) {
   return SetterExport(__func__, nIndex, recover ? 1 : 0, [&](CDevice& d) {
-    d.m_bCaptureRecover = recover;
+    d.SetCaptureRecover(recover);
     return static_cast<int>(RET_SUCCESS);
   });
 }
@@ -201,7 +201,7 @@ ZVC_EXPORT int ZVC_CaptureSetRecover(int nIndex, bool recover) {
 ZVC_EXPORT int ZVC_CaptureGetRecover(int nIndex, bool* pbRecover) {
   LogExportEntry(kLevelGetter, __func__, "%d, %p", nIndex, P(pbRecover));
   const int ret = WithDevice(nIndex, [&](CDevice& d) {
-    if (pbRecover != nullptr) *pbRecover = d.m_bCaptureRecover;
+    if (pbRecover != nullptr) *pbRecover = d.CaptureRecover();
     return static_cast<int>(RET_SUCCESS);
   });
   ExitLine(kLevelGetter, __func__, nIndex).Out("pbRecover", pbRecover).Write(ret);
@@ -211,8 +211,8 @@ ZVC_EXPORT int ZVC_CaptureGetRecover(int nIndex, bool* pbRecover) {
 ZVC_EXPORT int ZVC_CaptureSetTimeOutEx(int nIndex, uint32_t timeOutMs, bool recover) {
   LogExportEntry(kLevelSetter, __func__, "%d, %ld, %d", nIndex, static_cast<long>(timeOutMs), recover ? 1 : 0);
   const int ret = WithDevice(nIndex, [&](CDevice& d) {
-    d.m_nCaptureTimeOut = static_cast<int>(timeOutMs);
-    d.m_bCaptureRecover = recover;
+    d.SetCaptureTimeOutMs(static_cast<int>(timeOutMs));
+    d.SetCaptureRecover(recover);
     return static_cast<int>(RET_SUCCESS);
   });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
@@ -222,8 +222,8 @@ ZVC_EXPORT int ZVC_CaptureSetTimeOutEx(int nIndex, uint32_t timeOutMs, bool reco
 ZVC_EXPORT int ZVC_CaptureGetTimeOutEx(int nIndex, uint32_t* pdwTimeOut, bool* pbRecover) {
   LogExportEntry(kLevelGetter, __func__, "%d, %p, %p", nIndex, P(pdwTimeOut), P(pbRecover));
   const int ret = WithDevice(nIndex, [&](CDevice& d) {
-    if (pdwTimeOut != nullptr) *pdwTimeOut = static_cast<uint32_t>(d.m_nCaptureTimeOut.load());
-    if (pbRecover != nullptr) *pbRecover = d.m_bCaptureRecover;
+    if (pdwTimeOut != nullptr) *pdwTimeOut = static_cast<uint32_t>(d.CaptureTimeOutMs());
+    if (pbRecover != nullptr) *pbRecover = d.CaptureRecover();
     return static_cast<int>(RET_SUCCESS);
   });
   ExitLine(kLevelGetter, __func__, nIndex)

@@ -10,7 +10,7 @@
 // -> set up (StopAcquisition) -> not set up (UnInit3D). Most settings answer
 // -6 while an acquisition runs or starts or stops; the Z range, Y step,
 // threshold and obliterate flag may change at any time. The acquisition is
-// a run of the camera's owner (the preview's, PreviewEngine): from its
+// a run of the camera's owner (the preview's, RunOwner): from its
 // start to the end of its stop it has the camera's frames, reads them with
 // the frame format and window it started with, and the owner refuses what
 // may not happen beside it (captures, previews, changes of the format,
@@ -63,7 +63,7 @@ class Acquisition3DHost {
   // The read-modify-write of bits of a shadowed register (the others kept).
   virtual int Fpga_UpdateRelateRegBits(uint8_t reg, uint16_t mask, uint16_t bits) = 0;
   virtual int TriggerModeFromShadow() const = 0;
-  // The acquisition's run with the camera's owner (PreviewEngine): 1 with
+  // The acquisition's run with the camera's owner (RunOwner): 1 with
   // the frame format its reads keep, or the owner's refusal (-6).
   virtual int BeginAcquisitionRun(bool mayWait, FrameFormat* run) = 0;
   virtual void EndAcquisitionRun() = 0;
@@ -98,14 +98,19 @@ class Acquisition3D {
   Acquisition3D(const Acquisition3D&) = delete;
   Acquisition3D& operator=(const Acquisition3D&) = delete;
 
-  // ---- state the exports read and write directly
-  std::atomic<bool> m_b3DInited{false};     // the 2D field-of-view setters answer -23 while set
-  std::atomic<bool> m_b3DAcquiring{false};
-  std::atomic<int> m_nLaserMode{2};          // 0 off, 1 on (output line), 2 driven by the strobe
-  int m_nProfileImageHeight = 256;
-  int m_nNumberOfProfiles = 800;             // profiles per point cloud (register 68 at construction)
-  int m_nRingSize = 64;                      // raw frames in the ring
-  Scan3DSettings m_Settings;                 // Z range, Y step, threshold, obliterate flag
+  // ---- state the exports read
+  // Set up for 3D (the 2D field-of-view setters answer -23 meanwhile).
+  bool IsSetUp() const { return m_b3DInited; }
+  bool IsAcquiring() const { return m_b3DAcquiring; }
+  // 0 off, 1 on (output line), 2 driven by the strobe.
+  int LaserMode() const { return m_nLaserMode; }
+  // Profiles per point cloud.
+  int NumberOfProfiles() const { return m_nNumberOfProfiles; }
+  // The count the camera's register holds, read with the FPGA shadow.
+  void StoreNumberOfProfiles(int count) { m_nNumberOfProfiles = count; }
+  // Z range, Y step, threshold and obliterate flag, as the processing
+  // reads them.
+  const Scan3DSettings& Settings() const { return m_Settings; }
 
   // ---- set-up (-22 without it, -6 while acquiring)
   // Reads the run parameters from the camera, makes the library's run
@@ -215,8 +220,22 @@ class Acquisition3D {
   // where they enter (Scan3DSettings): 1, or -1 for a value refused.
   int SetZMap(float zMin, float zMax);
   int SetYResolution(float step);
+  // Taken as they are, also while acquiring.
+  void SetObliterateInvalidData(bool obliterate) { m_Settings.obliterateInvalidData = obliterate; }
+  void SetLaserLineThreshold(int threshold) { m_Settings.laserLineThreshold = threshold; }
 
  private:
+  // Tests set a state up without the set-up and the setters' checks.
+  friend class DevicePeer;
+
+  std::atomic<bool> m_b3DInited{false};
+  std::atomic<bool> m_b3DAcquiring{false};
+  std::atomic<int> m_nLaserMode{2};
+  int m_nProfileImageHeight = 256;
+  int m_nNumberOfProfiles = 800;  // register 68 at construction
+  int m_nRingSize = 64;           // raw frames in the ring
+  Scan3DSettings m_Settings;
+
   int UnInit3DLocked();
   // Hands the library the region of a programmed capture window; the
   // library's answer (it refuses a region outside its window), or -8 for a
@@ -246,7 +265,7 @@ class Acquisition3D {
   void DealThreadX();
   // Waits for a thread, first within `boundMs`; then logs `error` and keeps
   // ending its frame read until it has gone.
-  void WaitForThread(PreviewWorker& worker, uint32_t boundMs, const char* error);
+  void WaitForThread(RunThread& worker, uint32_t boundMs, const char* error);
   // Ends the capture thread (its frame read ended by the packet end).
   void EndCaptureThread();
   // The stop itself, under the control lock.
@@ -285,8 +304,8 @@ class Acquisition3D {
   // them at every turn).
   platform::Event m_hCaptureStop{true, false};
   platform::Event m_hDealStop{true, false};
-  PreviewWorker m_CaptureThread{platform::LockId::kAcquisition3DThread, this};
-  PreviewWorker m_DealThread{platform::LockId::kAcquisition3DThread, this};
+  RunThread m_CaptureThread{platform::LockId::kAcquisition3DThread, this};
+  RunThread m_DealThread{platform::LockId::kAcquisition3DThread, this};
 };
 
 }  // namespace zvc

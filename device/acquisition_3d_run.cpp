@@ -206,7 +206,7 @@ void Acquisition3D::EndRun() {
   m_Host.EndAcquisitionRun();
 }
 
-void Acquisition3D::WaitForThread(PreviewWorker& worker, uint32_t boundMs, const char* error) {
+void Acquisition3D::WaitForThread(RunThread& worker, uint32_t boundMs, const char* error) {
   if (!worker.WaitFor(boundMs)) {
     m_Log.Print(9, "%s", error);
     // Never killed: a read that began after the first packet end is ended

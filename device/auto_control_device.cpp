@@ -5,7 +5,7 @@
 
 namespace zvc {
 
-int DeviceAutoControlHost::DeviceType() const { return m_Device.m_nDeviceType; }
+int DeviceAutoControlHost::DeviceType() const { return m_Device.DeviceType(); }
 
 void DeviceAutoControlHost::CaptureSize(int* width, int* height) const {
   int32_t w = 0, h = 0;

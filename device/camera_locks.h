@@ -24,7 +24,7 @@ class CameraLocks {
  private:
   friend class FrameReadScope;
   friend class RegisterScope;
-  platform::CriticalSection m_csBus{platform::LockId::kFrameRead};
+  platform::CriticalSection m_csBus{platform::LockId::kFrameRead};  // the frame read lock
   platform::CriticalSection m_csRegisters{platform::LockId::kRegisters};
 };
 

@@ -62,9 +62,9 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
       } else {
         SetUpSensorDefaults();
         SetUpStream();
-        m_Preview.InitBitmapInfo();
+        m_Runs.InitBitmapInfo();
         SetUpFieldsOfView();
-        m_Preview.UpdatePreviewBitmapInfo();  // the header takes the preview field of view
+        m_Runs.UpdatePreviewBitmapInfo();  // the header takes the preview field of view
         SetUpCorrections();
         m_Luts.LoadStoredTables();
         m_AutoControls.Init();
@@ -85,7 +85,7 @@ CDevice::~CDevice() {
   LogPrint(8, "CDevice:: ++ ~CDevice()");
   m_3D.StopAcquisition();  // before anything the 3D threads use goes away
   CapabilityWriteBack();
-  m_Preview.ClearCallbacks();
+  m_Runs.ClearCallbacks();
   // Before anything the preview threads use goes away (a paused preview's
   // thread ends at once: the stop wakes its wait).
   StopPreview(false);
@@ -190,12 +190,10 @@ void CDevice::ResetCameraAndPipe() {
 void CDevice::SetUpSensorDefaults() {
   if (m_Sensor.SetUp() != RET_SUCCESS) LogPrint(9, " ===== ERROR:  CDevice::CDevice Allot_DeviceInit failed!");
   if (m_Cap.Has(CapField::bmMono)) {
-    m_Capture.m_nImageFormat = 1;  // grey, 8 bits
-    m_Capture.m_nPreviewMode = 0;
+    m_Capture.SetOutputDefaults(1, 0);  // grey, 8 bits; raw preview
     FlipSet(true);
   } else {
-    m_Capture.m_nImageFormat = 2;  // BGR, 24 bits
-    m_Capture.m_nPreviewMode = 1;
+    m_Capture.SetOutputDefaults(2, 1);  // BGR, 24 bits; colour preview
   }
 }
 

@@ -75,7 +75,7 @@ class CDevice : private EepromRequests,
   // acquisition and preview stop first, and a start of either beside it
   // never runs on the camera given up.
   void DeviceClose() {
-    m_3D.StopForClose([this] { m_Preview.GiveUpCamera(); });
+    m_3D.StopForClose([this] { m_Runs.GiveUpCamera(); });
   }
   // Finds this camera again (type, serial, firmware) on a free path. 1 or -8.
   int OpenLostDevice();
@@ -177,28 +177,28 @@ class CDevice : private EepromRequests,
   // 3D acquisition set-up (see Acquisition3D::Init3D).
   int Init3D() { return m_3D.Init3D(); }
 
-  // Identity.
-  bool m_bMissingDevice = false;
-  int m_nDeviceIndex;                 // the manager's slot index
+  // ---- identity, as the camera reported it at construction (a missing
+  // device: type 85, the rest 0)
+  bool IsMissingDevice() const { return m_bMissingDevice; }
   // The driver path number, -1 when closed (a recovery keeps it while it
-  // searches); set with the manager's claim of the path, read anywhere.
-  std::atomic<int> m_nCamDeviceIndex{-1};
-  int m_nDeviceType = kMissingDeviceType;
-  uint32_t m_nSerial = 0;
-  uint16_t m_wFirmwareVersion = 0;
-  uint8_t m_byFirmwareMajor = 0;
-  uint8_t m_byFirmwareMinor = 0;
-  uint16_t m_wFpgaVersion = 0;
-  uint8_t m_byFpgaMajor = 0;
-  uint8_t m_byFpgaMinor = 0;
+  // searches).
+  int DriverPathNumber() const { return m_nCamDeviceIndex; }
+  int DeviceType() const override { return m_nDeviceType; }
+  uint32_t Serial() const { return m_nSerial; }
+  uint16_t FirmwareVersion() const override { return m_wFirmwareVersion; }
+  uint8_t FirmwareMajor() const { return m_byFirmwareMajor; }
+  uint8_t FirmwareMinor() const { return m_byFirmwareMinor; }
+  uint16_t FpgaVersion() const override { return m_wFpgaVersion; }
+  uint8_t FpgaMajor() const { return m_byFpgaMajor; }
 
   // ---- capability model
   // What the camera can do: presets by device type and versions, then the
   // settings file. Built at construction, read-only afterwards; all zero for
   // a missing device, which runs no presets.
-  DeviceCapability m_Cap;
-  bool m_bCapabilityBuilt = false;        // the presets ran (the write-back needs it)
-  uint16_t m_wCapabilityFpgaVersion = 0;  // the FPGA version the FPGA presets were chosen by
+  const DeviceCapability& Capability() const { return m_Cap; }
+  // The one value a sensor changes after construction: the pixel clock's
+  // period, where the sensor's clock selection sets it.
+  void SetClockPeriodMs(float ms) { m_Cap.m_fClkPeriodMs = ms; }
   // Base presets by device type and firmware version, then the "_CAP_BASE"
   // section of the settings file.
   void CapabilityBuildBase();
@@ -213,7 +213,8 @@ class CDevice : private EepromRequests,
   int QueryFunction(int function, int* info);
 
   // ---- FPGA registers
-  FpgaRelateReg m_FpgaReg;  // the shadow: last value read or written per register
+  // The shadow: last value read or written per register.
+  const FpgaRelateReg& FpgaShadow() const { return m_FpgaReg; }
   // Gated access: -3 when the camera lacks the register's capability.
   int Fpga_RdReg(uint8_t reg, uint16_t* value) override;
   int Fpga_WrReg(uint8_t reg, uint16_t value);
@@ -262,11 +263,11 @@ class CDevice : private EepromRequests,
   // The sensor's follow-up to a working-mode change.
   void Sensor_ApplyWorkingMode() { m_Sensor.Sensor_ApplyWorkingMode(); }
 
-  // ---- the frame's road and the live preview
+  // ---- the frame's road, and the owner of every run on the camera (the
+  // preview's and the 3D acquisition's) with the preview's operations
   CaptureRoad& Capture() { return m_Capture; }
   const CaptureRoad& Capture() const { return m_Capture; }
-  PreviewEngine& Preview() { return m_Preview; }
-  int m_nResetCount = 0, m_nUsbResetCount = 0, m_nRecoverCount = 0;
+  RunOwner& Runs() override { return m_Runs; }
   int CheckFieldOfView(int colStart, int rowStart, int colSize, int rowSize, int colMode, int rowMode);
   // Stream mode of the camera (-3 without it; -6 while the 3D acquisition
   // runs). A frame read under way is ended and read again once the stream
@@ -275,8 +276,8 @@ class CDevice : private EepromRequests,
   int StreamStop();
   // Start and stop of a preview with the engine asked for; a stop stops
   // the engine that runs.
-  int StartPreview(bool parallel) { return m_Preview.StartPreview(parallel); }
-  int StopPreview(bool switchBack) { return m_Preview.StopPreview(switchBack); }
+  int StartPreview(bool parallel) { return m_Runs.StartPreview(parallel); }
+  int StopPreview(bool switchBack) { return m_Runs.StopPreview(switchBack); }
   // AVI recording of the preview or of the application's frames.
   AviRecorder& Recorder() { return m_Recorder; }
 
@@ -491,17 +492,11 @@ class CDevice : private EepromRequests,
   int SetData16Bits(bool on) override;
 
   // ---- fields of view
-  // Capture and preview: copies to every reader; the capture record is
-  // written under the capture entry lock, the preview record by the
-  // preview's owner (PreviewEngine::SetWindow).
-  FieldOfViewRecords m_Fov;
-  // The one programmed into the sensor. A parallel preview's show thread reads
-  // it while a capture switches it.
-  std::atomic<int> m_nCurFov{kCaptureFov};
-  // The sensor may hold another window than that record's (a re-program
-  // failed and so did the write-back): the next switch programs whatever
-  // it selects, also the record in use. Changed under the capture entry lock.
-  std::atomic<bool> m_bFovUnsettled{false};
+  // Capture and preview records (kCaptureFov, kPreviewFov), copied whole
+  // to every reader.
+  const FieldOfViewRecords& FieldsOfView() const { return m_Fov; }
+  // The record programmed into the sensor.
+  int CurrentFieldOfViewIndex() const override { return m_nCurFov; }
   // ---- field-of-view operations
   // Stores a record and derives its sizes (index 0 capture, 1 preview).
   void StoreFieldOfView(int index, int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
@@ -535,8 +530,64 @@ class CDevice : private EepromRequests,
     return FieldOfViewGetSize(kPreviewFov, width, height, bytes);
   }
 
+  // ---- frame reads
+  // A frame read's time-out in ms; -1 (0xFFFFFFFF) waits forever.
+  int CaptureTimeOutMs() const override { return m_nCaptureTimeOut; }
+  void SetCaptureTimeOutMs(int ms) override { m_nCaptureTimeOut = ms; }
+  // Whether a failed read resets and recovers the camera.
+  bool CaptureRecover() const { return m_bCaptureRecover; }
+  void SetCaptureRecover(bool recover) { m_bCaptureRecover = recover; }
+  bool IsStreamStarted() const override { return m_bIsStreamStart; }
+  // The driver and camera stream (found at construction).
+  bool SupportsStream() const { return m_bSupportStream; }
+  // A recovery asked for the sensor's set-up again before the next read;
+  // the line-scan search clears it once it has run.
+  bool NeedsReInit() const { return m_bNeedReInit; }
+  void ReInitDone() { m_bNeedReInit = false; }
+
+  // The camera's frame read and register locks, for the scopes that take
+  // them (device/camera_locks.h).
+  CameraLocks& Locks() override { return m_Locks; }
+
+ private:
+  // The tests' way to states a simulated camera does not give (another
+  // capability, device type or firmware, the record in use, the stream flag).
+  friend class DevicePeer;
+
+  // Identity.
+  bool m_bMissingDevice = false;
+  int m_nDeviceIndex;  // the manager's slot index
+  // Set with the manager's claim of the path, read anywhere.
+  std::atomic<int> m_nCamDeviceIndex{-1};
+  int m_nDeviceType = kMissingDeviceType;
+  uint32_t m_nSerial = 0;
+  uint16_t m_wFirmwareVersion = 0;
+  uint8_t m_byFirmwareMajor = 0;
+  uint8_t m_byFirmwareMinor = 0;
+  uint16_t m_wFpgaVersion = 0;
+  uint8_t m_byFpgaMajor = 0;
+  uint8_t m_byFpgaMinor = 0;
+
+  DeviceCapability m_Cap;
+  bool m_bCapabilityBuilt = false;        // the presets ran (the write-back needs it)
+  uint16_t m_wCapabilityFpgaVersion = 0;  // the FPGA version the FPGA presets were chosen by
+  FpgaRelateReg m_FpgaReg;
+
+  int m_nResetCount = 0, m_nUsbResetCount = 0, m_nRecoverCount = 0;
+
+  // Capture and preview: the capture record is written under the capture
+  // entry lock, the preview record by the run owner (RunOwner::SetWindow).
+  FieldOfViewRecords m_Fov;
+  // The one programmed into the sensor. A parallel preview's show thread reads
+  // it while a capture switches it.
+  std::atomic<int> m_nCurFov{kCaptureFov};
+  // The sensor may hold another window than that record's (a re-program
+  // failed and so did the write-back): the next switch programs whatever
+  // it selects, also the record in use. Changed under the capture entry lock.
+  std::atomic<bool> m_bFovUnsettled{false};
+
   // Frame read state.
-  std::atomic<int> m_nCaptureTimeOut{5000};  // ms; -1 (0xFFFFFFFF) waits forever
+  std::atomic<int> m_nCaptureTimeOut{5000};
   std::atomic<bool> m_bCaptureRecover{true};
   bool m_bReadFailedOnce = false;  // 32-bit library: the last read failed with -25
   std::atomic<bool> m_bIsStreamStart{false};
@@ -544,11 +595,6 @@ class CDevice : private EepromRequests,
   std::atomic<bool> m_bNeedReInit{false};  // set by a recovery (any thread), read by the next frame read
   bool m_bPreCatchFrame = true;  // CCD cameras arm every frame before it is read
 
-  // The camera's frame read and register locks, for the scopes that take
-  // them (device/camera_locks.h).
-  CameraLocks& Locks() override { return m_Locks; }
-
- private:
   void BecomeMissingDevice(const char* reason);
   // Reads the FPGA version and logs the camera's base information.
   void ReadFpgaVersionAndLogBaseInformation();
@@ -679,7 +725,7 @@ class CDevice : private EepromRequests,
   platform::Mutex m_mtxOwnership{platform::LockId::kOwnership};
   std::unique_ptr<platform::OwnershipLock> m_pOwnership;
   std::atomic<bool> m_bOwner{false};
-  CZVCLock m_Lock;
+  CZVCLock m_Lock;  // the I/O gate
   // The read event and overlapped record live as long as the object: a read
   // still in flight when the handle is closed never meets freed memory.
   platform::Event m_hIoEvent{true, false};
@@ -713,32 +759,25 @@ class CDevice : private EepromRequests,
   LutTables m_Luts{*this, m_Eeprom, m_Cap, m_FpgaReg};
   TriggerControl m_Trigger{*this, m_Cap, m_FpgaReg, m_Log};
   CaptureRoad m_Capture{*this, m_Cap, m_FpgaReg, m_Log};
-  PreviewEngine m_Preview{*this, m_Capture, m_Log};
+  RunOwner m_Runs{*this, m_Capture, m_Log};
   Acquisition3D m_3D{{*this, m_Eeprom, m_Trigger, m_Capture, m_Cap, m_FpgaReg, m_Log}};
   AviRecorder m_Recorder{*this, m_Log};
 
   // What the parts ask of the device.
-  int DeviceType() const override { return m_nDeviceType; }
-  uint16_t FpgaVersion() const override { return m_wFpgaVersion; }
-  bool IsStreamStarted() const override { return m_bIsStreamStart; }
   FieldOfView FieldOfViewRecord(int index) const override { return m_Fov[index]; }
-  int CurrentFieldOfViewIndex() const override { return m_nCurFov; }
   SensorOrientation Orientation() const override { return m_Sensor.Orientation(); }
   int HandOrientationToHost() override { return m_Sensor.HandOrientationToHost(); }
   const uint8_t* TwelveToEightTable() const override { return m_Luts.KeptLut(); }
-  int PreviewStatus() const override { return m_Preview.Status(); }
-  platform::BitmapInfo PreviewBitmapInfo() override { return m_Preview.PreviewBitmapInfo(); }
+  int PreviewStatus() const override { return m_Runs.Status(); }
+  platform::BitmapInfo PreviewBitmapInfo() override { return m_Runs.PreviewBitmapInfo(); }
   void WriteRecordingFrame(const uint8_t* frame, uint32_t bytes) override {
     m_Recorder.WritePreviewFrame(frame, bytes);
   }
   int RecordStop() override { return m_Recorder.RecordStop(); }
-  PreviewControl& PreviewOwner() override { return m_Preview; }
   bool PreviewWindowNeedsRestart(const FieldOfView& next) override;
   int ProgramPreviewWindow(const FieldOfView& next) override;
   void StorePreviewWindow(const FieldOfView& next) override;
-  int CaptureTimeOutMs() const override { return m_nCaptureTimeOut; }
   int DeviceIndex() const override { return m_nDeviceIndex; }
-  void SetCaptureTimeOutMs(int ms) override { m_nCaptureTimeOut = ms; }
   // A parameter load decides and applies its block under the parameter
   // lock, so it lands whole before the run begins or is refused after.
   int BeginAcquisitionRun(bool mayWait, FrameFormat* run) override {
@@ -748,20 +787,19 @@ class CDevice : private EepromRequests,
     } else if (!block.try_lock()) {
       return RET_ILLEGALOPERATION;
     }
-    return m_Preview.BeginAcquisitionRun(mayWait, run);
+    return m_Runs.BeginAcquisitionRun(mayWait, run);
   }
-  void EndAcquisitionRun() override { m_Preview.EndAcquisitionRun(); }
+  void EndAcquisitionRun() override { m_Runs.EndAcquisitionRun(); }
   int SwitchRunStream(bool on) override;
-  uint16_t FirmwareVersion() const override { return m_wFirmwareVersion; }
   bool ImageFormatChosen() const override { return m_Capture.ImageFormatChosen(); }
-  int LineScanSegmentCount() const override { return m_Capture.m_nAwaibaSegmentNum; }
-  void SetLineScanSegmentCount(int count) override { m_Capture.m_nAwaibaSegmentNum = count; }
+  int LineScanSegmentCount() const override { return m_Capture.SegmentCount(); }
+  void SetLineScanSegmentCount(int count) override { m_Capture.SetSegmentCount(count); }
   int WithPreviewStopped(const std::function<int()>& change) override {
-    PreviewChangeScope scope(m_Preview);
+    PreviewChangeScope scope(m_Runs);
     return change();
   }
   int WithSettingHeld(const std::function<int()>& setting) override {
-    const SettingHoldScope hold(m_Preview);
+    const SettingHoldScope hold(m_Runs);
     return hold.Code() != RET_SUCCESS ? hold.Code() : setting();
   }
   int SwitchToFreeRun() override;

@@ -43,14 +43,14 @@ bool CDevice::PathHeldByAnotherDevice(int path) const {
 }
 
 bool CDevice::ClaimPath(int path) {
-  if (m_pDeviceManager != nullptr) return m_pDeviceManager->ClaimPath(path, this);
+  if (m_pDeviceManager != nullptr) return m_pDeviceManager->ClaimPath(path, this, m_nCamDeviceIndex);
   m_nCamDeviceIndex = path;
   return true;
 }
 
 void CDevice::ReleasePath() {
   if (m_pDeviceManager != nullptr) {
-    m_pDeviceManager->ReleasePath(this);
+    m_pDeviceManager->ReleasePath(this, m_nCamDeviceIndex);
   } else {
     m_nCamDeviceIndex = -1;
   }

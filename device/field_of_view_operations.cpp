@@ -68,10 +68,10 @@ int CDevice::CaptureSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t c
   if (ret != RET_SUCCESS) return ret;
   // A count the camera cannot take would fail every capture later on.
   if (!TakesMultiFrameCount(multiFrames)) return RET_NOTSUPPORT;
-  platform::CriticalSectionLock api(m_Capture.CaptureApiLock());
+  const CaptureEntryScope api(m_Capture);
   // The 3D acquisition reads the capture window it started with; it starts
   // under this lock too.
-  if (const int refused = m_Preview.Beside(CameraCall::kChange); refused != RET_SUCCESS) return refused;
+  if (const int refused = m_Runs.Beside(CameraCall::kChange); refused != RET_SUCCESS) return refused;
   if (m_nCurFov == kCaptureFov) {
     const FieldOfView next = DeriveFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames,
                                                Has16BitSamples(m_FpgaReg));
@@ -100,18 +100,18 @@ int CDevice::PreviewSetFieldOfView(int32_t colStart, int32_t rowStart, int32_t c
   if (ret != RET_SUCCESS) return ret;
   // The preview's owner decides: a store, a re-program under a paused
   // preview, or a new run of the preview on the new window.
-  return m_Preview.SetWindow(next);
+  return m_Runs.SetWindow(next);
 }
 
 int CDevice::MoveFieldOfView(int index, bool column, int32_t start) {
   if (index == kCaptureFov) {
-    platform::CriticalSectionLock api(m_Capture.CaptureApiLock());
+    const CaptureEntryScope api(m_Capture);
     const FieldOfView f = m_Fov[kCaptureFov];
     return CaptureSetFieldOfView(column ? start : f.nColStart, column ? f.nRowStart : start, f.nColSize, f.nRowSize,
                                  f.AmCol, f.AmRow, f.usMultiFrameNum);
   }
   if (index != kPreviewFov) return RET_PARAMERROR;
-  return m_Preview.SetWindow([&](FieldOfView* next) {
+  return m_Runs.SetWindow([&](FieldOfView* next) {
     const FieldOfView f = m_Fov[kPreviewFov];
     return FitPreviewWindow(column ? start : f.nColStart, column ? f.nRowStart : start, f.nColSize, f.nRowSize,
                             f.AmCol, f.AmRow, f.usMultiFrameNum, next);

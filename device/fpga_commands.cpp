@@ -156,7 +156,7 @@ int CDevice::FPGA_EmptyFrameBuffer() {
   {
     // Only a camera that can empty its buffer loses its preview frames to
     // it; the 3D acquisition's frames are not dropped under it.
-    PreviewChangeScope change(m_Preview);
+    PreviewChangeScope change(m_Runs);
     ret = change.Code();
     if (ret == RET_SUCCESS) {
       StreamStopScope<CDevice> stream(*this, m_bIsStreamStart);

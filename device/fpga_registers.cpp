@@ -188,7 +188,7 @@ int CDevice::Fpga_ReadRelateRegValue() {
       if (int ret = Fpga_ReadInto(reg, &last); ret != RET_SUCCESS) return ret;
     }
     m_FpgaReg.wStartEndMode &= 0x7FFF;
-    m_3D.m_nNumberOfProfiles = m_FpgaReg.wMultiLine;
+    m_3D.StoreNumberOfProfiles(m_FpgaReg.wMultiLine);
     if (int ret = Fpga_ReadInto(fpga::kTrigSignalPeriod, &last); ret != RET_SUCCESS) return ret;
   }
   LogPrint(3, "CDevice:: -- Fpga_ReadRelateRegValue");
@@ -227,7 +227,7 @@ int CDevice::Fpga_UpdateRelateRegBits(uint8_t reg, uint16_t mask, uint16_t bits)
 
 int CDevice::Fpga_RestoreRelateRegValue() {
   // The kept tables go out among the registers: the table lock comes first.
-  platform::CriticalSectionLock tables(m_Luts.DownloadLock());
+  const LutDownloadScope tables(m_Luts);
   RegisterScope registers(Locks());
   int last = RET_SUCCESS;
   auto write = [&](uint8_t reg, uint16_t value) -> int {

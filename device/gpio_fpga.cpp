@@ -104,7 +104,7 @@ int TriggerControl::GpioOutStatusSet(uint8_t level) {
 int TriggerControl::GpioFilterSet(uint16_t filter) {
   if (!m_Cap.Has(CapField::bmIoFilter)) return RET_NOTSUPPORT;
   // The trigger input's filter.
-  const SettingHoldScope setting(m_Host.PreviewOwner());
+  const SettingHoldScope setting(m_Host.Runs());
   if (setting.Code() != RET_SUCCESS) return setting.Code();
   return m_Host.Fpga_WriteRelateRegValue(fpga::kIoFilter, filter, nullptr);
 }

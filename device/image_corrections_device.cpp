@@ -71,12 +71,12 @@ int CDevice::MakeFlatFieldMean(int count, std::vector<uint8_t>* frame, int* rest
     // window, so the capture window the application set is never switched:
     // no capture meanwhile reads another window's frame, and nothing is
     // put back over a window set meanwhile.
-    platform::CriticalSectionLock api(m_Capture.CaptureApiLock());
-    PreviewCaptureScope preview(m_Preview);
+    const CaptureEntryScope api(m_Capture);
+    PreviewCaptureScope preview(m_Runs);
     ret = preview.Code() == RET_SUCCESS ? ReadFlatFieldMean(count, frame, restored) : preview.Code();
   }
   // A preview that could not get its window back starts again on it.
-  m_Preview.RepairAfterCapture();
+  m_Runs.RepairAfterCapture();
   return ret;
 }
 

@@ -1,4 +1,4 @@
-// The I/O gate of a device object, a reader-writer lock: every request and
+// The I/O gate of a device object (CZVCLock), a reader-writer lock: every request and
 // frame read enters it shared (SharedGate), closing the handle exclusively
 // (ExclusiveGate), so that a close waits for the users inside. Both waits
 // are bounded: a shared entry waits at most 1000 ms while the handle is

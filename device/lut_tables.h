@@ -49,11 +49,6 @@ class LutTables {
   // After the camera's registers were restored: the kept tables go to the
   // FPGA again, each only when one was downloaded before.
   void DownloadKeptTablesAgain();
-  // One table download (or program) at a time: the pieces of two tables
-  // never mix in the camera, and the kept table and load flag are those of
-  // the table the camera holds. The register restore takes it before the
-  // register lock, since it downloads the kept tables again.
-  platform::CriticalSection& DownloadLock() { return m_csDownload; }
 
   // The kept tables (4096 entries each; a smaller table fills the start).
   const uint8_t* KeptLut() const { return m_byLut; }
@@ -102,6 +97,7 @@ class LutTables {
   int SensitivityGetMode(int* mode) const;
 
  private:
+  friend class LutDownloadScope;
   LutHost& m_Host;
   EepromMap& m_Eeprom;
   const DeviceCapability& m_Cap;
@@ -109,6 +105,21 @@ class LutTables {
   platform::CriticalSection m_csDownload{platform::LockId::kLutDownload};
   uint8_t m_byLut[kEntries] = {};
   uint16_t m_wGammaLut[kEntries] = {};
+};
+
+// The tables' download lock, held for the scope's life. One table download
+// (or program) at a time: the pieces of two tables never mix in the
+// camera, and the kept table and load flag are those of the table the
+// camera holds. The register restore takes it before the register lock,
+// since it downloads the kept tables again.
+class LutDownloadScope {
+ public:
+  explicit LutDownloadScope(LutTables& tables) : m_lock(tables.m_csDownload) {}
+  LutDownloadScope(const LutDownloadScope&) = delete;
+  LutDownloadScope& operator=(const LutDownloadScope&) = delete;
+
+ private:
+  platform::CriticalSectionLock m_lock;
 };
 
 }  // namespace zvc

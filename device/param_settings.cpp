@@ -156,7 +156,7 @@ int CDevice::CollectParam(ParamBlock* block) {
   b.nCaptureTimeOut = m_nCaptureTimeOut;
   b.byCaptureRecover = m_bCaptureRecover;
   b.byBayerMode = static_cast<uint8_t>(m_Sensor.BayerMode());
-  b.byFilterMode = static_cast<uint8_t>(m_Capture.m_nFilterMode);
+  b.byFilterMode = static_cast<uint8_t>(m_Capture.FilterMode());
   b.nContrast = m_Corrections.Contrast();
   b.nBrightness = m_Corrections.Brightness();
   b.nGamma = m_Corrections.Gamma();
@@ -184,7 +184,7 @@ int CDevice::ApplyParam(const ParamBlock& b) {
   // is refused before anything of it is applied.
   const ParamFieldOfView& cv = b.captureFov;
   const Region3D window{cv.nColStart, cv.nRowStart, cv.nColSize, cv.nRowSize};
-  const bool region3D = m_3D.m_b3DInited;
+  const bool region3D = m_3D.IsSetUp();
   if (region3D && !m_3D.IsRegionWindow(window, cv.nAddressMode)) return RET_3DNOTSUPPORT;
 
   // Every setter answers for itself; a refused value leaves that setting as
@@ -237,8 +237,8 @@ int CDevice::ApplyParam(const ParamBlock& b) {
   m_bCaptureRecover = b.byCaptureRecover != 0;
   if (stage < ParamStage::kProcessing) return RET_SUCCESS;
 
-  if (b.byBayerMode <= kMaxBayerMode && m_Sensor.BayerModeSet(b.byBayerMode)) m_Preview.UpdatePreviewBitmapInfo();
-  if (b.byFilterMode <= kMaxFilterMode) m_Capture.m_nFilterMode = b.byFilterMode;
+  if (b.byBayerMode <= kMaxBayerMode && m_Sensor.BayerModeSet(b.byBayerMode)) m_Runs.UpdatePreviewBitmapInfo();
+  if (b.byFilterMode <= kMaxFilterMode) m_Capture.SetFilterMode(b.byFilterMode);
   m_Corrections.ProcessContrastSet(b.nContrast);
   m_Corrections.ProcessBrightnessSet(b.nBrightness);
   m_Corrections.GammaSetValue(b.nGamma);

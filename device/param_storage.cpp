@@ -45,7 +45,7 @@ int CDevice::LoadParamFromCamera() {
   if (refused != RET_SUCCESS) return refused;
   const auto held = HoldParamBlock();
   if (!held) return RET_ILLEGALOPERATION;
-  if (const int beside = m_Preview.Beside(CameraCall::kChange); beside != RET_SUCCESS) return beside;
+  if (const int beside = m_Runs.Beside(CameraCall::kChange); beside != RET_SUCCESS) return beside;
   ParamBlock block{};
   const int ret = m_Eeprom.ReadParam(reinterpret_cast<uint8_t*>(&block));
   if (ret != RET_SUCCESS) return ret;
@@ -82,7 +82,7 @@ int CDevice::LoadParamFromFile(const char* path) {
   if (refused != RET_SUCCESS) return refused;
   const auto held = HoldParamBlock();
   if (!held) return RET_ILLEGALOPERATION;
-  if (const int beside = m_Preview.Beside(CameraCall::kChange); beside != RET_SUCCESS) return beside;
+  if (const int beside = m_Runs.Beside(CameraCall::kChange); beside != RET_SUCCESS) return beside;
   return ApplyParam(block);
 }
 

@@ -9,7 +9,7 @@ namespace zvc {
 int CDevice::Sensor_RestoreRelatedRegValue() {
   // The whole shadow and cache go out as one operation; the FPGA restore
   // sends the kept tables among them, so the table lock comes first.
-  platform::CriticalSectionLock tables(m_Luts.DownloadLock());
+  const LutDownloadScope tables(m_Luts);
   RegisterScope registers(Locks());
   Fpga_RestoreRelateRegValue();  // its result does not decide the answer
   const SensorGroupId id = m_Sensor.GroupId();

@@ -10,7 +10,7 @@ int CDevice::SetData16Bits(bool on) {
   const bool isOn = (m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0;
   if (isOn == on) return RET_SUCCESS;
 
-  PreviewChangeScope change(m_Preview);
+  PreviewChangeScope change(m_Runs);
   // The 3D acquisition's ring holds frames of the size it started with.
   if (change.Code() != RET_SUCCESS) return change.Code();
   // From a callback the preview cannot start again with frames of the new
@@ -18,7 +18,7 @@ int CDevice::SetData16Bits(bool on) {
   if (change.FrameSizeFixed()) return RET_ILLEGALOPERATION;
   // A capture in flight reads and converts with the size it began with;
   // no frame read may run while the frame size changes under it.
-  platform::CriticalSectionLock api(m_Capture.CaptureApiLock());
+  const CaptureEntryScope api(m_Capture);
   FrameReadScope bus(Locks());
   const int ret =
       Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::k16BitTransferBit, on ? fpga::k16BitTransferBit : 0);
@@ -35,7 +35,7 @@ int CDevice::StreamStart() {
     // A running preview stops around the switch (keeping its field of view)
     // and starts again with the same engine; the 3D acquisition's stream is
     // its own.
-    PreviewChangeScope change(m_Preview);
+    PreviewChangeScope change(m_Runs);
     ret = change.Code() == RET_SUCCESS ? SwitchStream(true) : change.Code();
   }
   LogPrint(3, "CDevice:: -- StreamStart  nRet=%d ", ret);
@@ -47,7 +47,7 @@ int CDevice::StreamStop() {
   LogPrint(3, "CDevice:: ++ StreamStop  ");
   int ret;
   {
-    PreviewChangeScope change(m_Preview);
+    PreviewChangeScope change(m_Runs);
     ret = change.Code() == RET_SUCCESS ? SwitchStream(false) : change.Code();
   }
   LogPrint(3, "CDevice:: -- StreamStop  nRet=%d ", ret);

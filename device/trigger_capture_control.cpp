@@ -29,7 +29,7 @@ bool HasCaptureControl(const DeviceCapability& cap) { return (cap.m_FpgaCap & kF
 
 int TriggerControl::StartEndModeSet(int mode) {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
-  const SettingHoldScope setting(m_Host.PreviewOwner());
+  const SettingHoldScope setting(m_Host.Runs());
   if (setting.Code() != RET_SUCCESS) return setting.Code();
   const uint8_t low = (mode >= 0 && mode <= 5) ? kStartEndModeBytes[mode] : kStartEndModeBytes[0];
   return m_Host.Fpga_UpdateRelateRegBits(fpga::kStartEndMode, static_cast<uint16_t>(~kKeptModeBits), low);
@@ -50,7 +50,7 @@ int TriggerControl::CaptureSoftwareStart() {
 
 int TriggerControl::CaptureStartDelaySet(uint16_t delay) {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
-  const SettingHoldScope setting(m_Host.PreviewOwner());
+  const SettingHoldScope setting(m_Host.Runs());
   if (setting.Code() != RET_SUCCESS) return setting.Code();
   return m_Host.Fpga_WriteRelateRegValue(kCapStartDelay, delay, nullptr);
 }
@@ -63,7 +63,7 @@ int TriggerControl::CaptureStartDelayGet(uint16_t* delay) {
 
 int TriggerControl::CaptureStartFilterSet(uint16_t filter) {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
-  const SettingHoldScope setting(m_Host.PreviewOwner());
+  const SettingHoldScope setting(m_Host.Runs());
   if (setting.Code() != RET_SUCCESS) return setting.Code();
   return m_Host.Fpga_WriteRelateRegValue(kCapStartFilter, filter, nullptr);
 }
@@ -76,7 +76,7 @@ int TriggerControl::CaptureStartFilterGet(uint16_t* filter) {
 
 int TriggerControl::CaptureMultiLineSet(uint16_t lines) {
   if (!HasCaptureControl(m_Cap)) return RET_NOTSUPPORT;
-  const SettingHoldScope setting(m_Host.PreviewOwner());
+  const SettingHoldScope setting(m_Host.Runs());
   if (setting.Code() != RET_SUCCESS) return setting.Code();
   // No frame read may run while the frame length changes.
   FrameReadScope bus(m_Host.Locks());

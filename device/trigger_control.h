@@ -37,9 +37,9 @@ class TriggerHost {
   virtual int Sensor_RestoreRelatedRegValue() = 0;
   virtual int VendorCmd_ResetDevice(uint16_t mode) = 0;
   virtual int UsbdCmd_Reset() = 0;
-  // The preview's owner: a running preview is stopped before a change and
-  // started again after it (PreviewChangeScope).
-  virtual PreviewControl& PreviewOwner() = 0;
+  // The owner of the camera's runs: a running preview is stopped before a
+  // change and started again after it (PreviewChangeScope).
+  virtual RunControl& Runs() = 0;
   // The camera's locks: the frame read lock is held while the frame length
   // changes (no frame read runs meanwhile), the register lock around a
   // value kept in two registers.

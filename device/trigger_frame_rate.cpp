@@ -61,7 +61,7 @@ int TriggerControl::SetFixedFrameRateEx(float fps) {
   const RateEncoding encoding = EncodingOf(m_Cap);
   const RateRange range = RangeOf(encoding);
   if (!(fps >= range.min && fps <= range.max)) return RET_PARAMERROR;  // NaN too
-  const SettingHoldScope setting(m_Host.PreviewOwner());
+  const SettingHoldScope setting(m_Host.Runs());
   if (setting.Code() != RET_SUCCESS) return setting.Code();
   switch (encoding) {
     case RateEncoding::kFpgaClocks: {

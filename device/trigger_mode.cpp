@@ -88,7 +88,7 @@ int TriggerControl::TriggerStatusGet(int* status) {
 }
 
 int TriggerControl::WriteWorkingModeIdle(uint16_t mask, uint16_t bits) {
-  PreviewChangeScope change(m_Host.PreviewOwner());
+  PreviewChangeScope change(m_Host.Runs());
   if (change.Code() != RET_SUCCESS) return change.Code();
   StreamStopScope<TriggerHost> stream(m_Host, m_Host.IsStreamStarted());
   // The working mode is read again here, under the register lock: the

@@ -14,7 +14,7 @@ constexpr float kFractionSteps = 256.0f;
 }  // namespace
 
 int TriggerControl::TriggerDelaySet(uint16_t delay) {
-  const SettingHoldScope setting(m_Host.PreviewOwner());
+  const SettingHoldScope setting(m_Host.Runs());
   if (setting.Code() != RET_SUCCESS) return setting.Code();
   // Without the register write capability the cached write falls back to
   // the camera's direct trigger-delay request.
@@ -51,7 +51,7 @@ int TriggerControl::TriggerSignalPeriodSet(float period) {
   // Periods from 256 on do not fit the whole-number byte; NaN fails both tests.
   if (!(static_cast<double>(period) > kShortestSignalPeriod) || !(period < kLongestSignalPeriod))
     return RET_PARAMERROR;
-  const SettingHoldScope setting(m_Host.PreviewOwner());
+  const SettingHoldScope setting(m_Host.Runs());
   if (setting.Code() != RET_SUCCESS) return setting.Code();
   const float whole = std::trunc(period);
   const int fraction = static_cast<int>(std::trunc((period - whole) * kFractionSteps)) & 0xFF;

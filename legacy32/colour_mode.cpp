@@ -14,15 +14,15 @@ constexpr uint16_t kMatrixOn = 1u << 8, kMatrixModeBits = 3u << 9;
 constexpr int kMatrixPresetShift = 11;
 constexpr uint16_t kPresetMask = 0x1F;  // five bits each
 
-bool Mono(const CDevice& device) { return device.m_Cap.Has(CapField::bmMono); }
+bool Mono(const CDevice& device) { return device.Capability().Has(CapField::bmMono); }
 
 int WriteColorMode(CDevice& device, uint16_t value) {
   return device.Fpga_WriteRelateRegValue(fpga::kColorMode, value, nullptr);
 }
 
 int ColorModeBit(CDevice& device, uint16_t bit, bool* on) {
-  if (Mono(device) || !device.m_Cap.Has(CapField::bmSetColorMode)) return RET_NOTSUPPORT;
-  if (on != nullptr) *on = (device.m_FpgaReg.ColorMode & bit) != 0;
+  if (Mono(device) || !device.Capability().Has(CapField::bmSetColorMode)) return RET_NOTSUPPORT;
+  if (on != nullptr) *on = (device.FpgaShadow().ColorMode & bit) != 0;
   return RET_SUCCESS;
 }
 
@@ -30,7 +30,7 @@ int ColorModeBit(CDevice& device, uint16_t bit, bool* on) {
 
 int ColorModeWhiteBalanceSet(CDevice& device, int mode) {
   if (Mono(device) || mode < 5 || mode > 8) return RET_NOTSUPPORT;
-  const uint16_t current = device.m_FpgaReg.ColorMode;
+  const uint16_t current = device.FpgaShadow().ColorMode;
   uint16_t value = static_cast<uint16_t>((current | kWhiteBalanceOn) & ~kWhiteBalanceModeBits);
   switch (mode) {
     case 5: {
@@ -49,7 +49,7 @@ int ColorModeWhiteBalanceSet(CDevice& device, int mode) {
 
 int ColorModeMatrixSet(CDevice& device, int mode) {
   if (Mono(device) || (mode != 3 && mode != 4)) return RET_NOTSUPPORT;
-  const uint16_t current = device.m_FpgaReg.ColorMode;
+  const uint16_t current = device.FpgaShadow().ColorMode;
   if (mode == 4) return WriteColorMode(device, static_cast<uint16_t>(current | kMatrixOn | kMatrixModeBits));
   int preset = 0;
   device.Auto().Matrix().ColorCorrectionPresettingGet(&preset);

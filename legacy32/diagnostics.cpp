@@ -65,7 +65,7 @@ void ZVCDBG_OutputWaterMark(const BuildProfile& profile, const uint8_t* header) 
   ZVCDBG_OutputAs(profile, false, 1, "ZVCApi::----ZVCDBG_OUTPUT_WATERMARK----");
 }
 
-bool WaitForThreadEnd(CDevice& device, PreviewWorker& thread, uint32_t timeoutMs) {
+bool WaitForThreadEnd(CDevice& device, RunThread& thread, uint32_t timeoutMs) {
   if (!thread.WaitFor(timeoutMs)) return false;
   device.LogPrint(10, "ZVCAPI::++WaitForThreadEnd WAIT_OBJECT_0.");
   return true;

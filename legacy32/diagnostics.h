@@ -12,7 +12,7 @@
 
 namespace zvc {
 class CDevice;
-class PreviewWorker;
+class RunThread;
 }  // namespace zvc
 
 namespace zvc::legacy {
@@ -37,6 +37,6 @@ void ZVCDBG_OutputWaterMark(const BuildProfile& profile, const uint8_t* header);
 // end. True when it ended (or there is none), with a line in the camera's
 // log; false when the time ran out. There is no window-message queue to
 // serve meanwhile here: the wait is on the thread alone.
-bool WaitForThreadEnd(CDevice& device, PreviewWorker& thread, uint32_t timeoutMs);
+bool WaitForThreadEnd(CDevice& device, RunThread& thread, uint32_t timeoutMs);
 
 }  // namespace zvc::legacy

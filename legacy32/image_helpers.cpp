@@ -53,10 +53,10 @@ void Copy32To24(const uint8_t* in, uint8_t* out, int count) {
 
 int PreviewFrameCountLimit(int requested) { return std::clamp(requested, 1, PreviewSlotRing::kMaxSlots); }
 
-int PreviewFrameCountGet(CDevice& device) { return device.Preview().BufferCount(); }
+int PreviewFrameCountGet(CDevice& device) { return device.Runs().BufferCount(); }
 
 void PreviewFrameCountSet(CDevice& device, int requested) {
-  device.Preview().SetNextBufferCount(PreviewFrameCountLimit(requested));
+  device.Runs().SetNextBufferCount(PreviewFrameCountLimit(requested));
 }
 
 void RawData8_Lut(CDevice& device, uint8_t* data, size_t bytes) {

@@ -138,7 +138,7 @@ int Read3DParamFromCamera(Acquisition3D& acquisition, EepromMap& eeprom) {
   // stop holds it and waits for that callback's thread.
   int ret = RET_SUCCESS;
   auto lock = acquisition.SettingLock(&ret);
-  if (!acquisition.m_b3DInited) return RET_3DNOTINIT;
+  if (!acquisition.IsSetUp()) return RET_3DNOTINIT;
   if (ret != RET_SUCCESS) return ret;
   int length = 0;
   uint8_t* block = acquisition.RunParameterBlock(&length);

@@ -55,7 +55,7 @@ constexpr uint16_t kAr0130DigitalBinning = 0x3032, kAr0130BinningBits = 0x3, kAr
 
 int LineScan_WriteLinePeriod(CDevice& device) {
   Sensor& sensor = device.Sensor();
-  const LineScanGroup* group = LineScanGroupOf(device.m_nDeviceType);
+  const LineScanGroup* group = LineScanGroupOf(device.DeviceType());
   if (group == nullptr) return RET_NOTSUPPORT;
   const uint32_t exposure = sensor.Registers().field[line_scan::kReg112Field];
   return group->WriteRegister(sensor, line_scan::kReg113, line_scan::LinePeriodFor(exposure));
@@ -63,13 +63,13 @@ int LineScan_WriteLinePeriod(CDevice& device) {
 
 int LineScan_SetFieldOfView(CDevice& device, int index, int32_t colStart, int32_t rowStart, int32_t colSize,
                             int32_t rowSize, int32_t colMode, int32_t rowMode, uint16_t multiFrames) {
-  if (LineScanGroupOf(device.m_nDeviceType) == nullptr) return RET_NOTSUPPORT;
+  if (LineScanGroupOf(device.DeviceType()) == nullptr) return RET_NOTSUPPORT;
   if (index != kCaptureFov && index != kPreviewFov) return RET_PARAMERROR;
   // The record is what frame reads are sized by: it gets the sensor's fixed
   // frame, as every field-of-view setter fits its window first.
   int ret = device.Sensor_CheckFieldOfView(&colStart, &rowStart, &colSize, &rowSize, &colMode, &rowMode, &multiFrames);
   if (ret != RET_SUCCESS) return ret;
-  platform::CriticalSectionLock api(device.Capture().CaptureApiLock());
+  const CaptureEntryScope api(device.Capture());
   ret = device.Fpga_WriteRelateRegValue(fpga::kMultiFrameNum, multiFrames, nullptr);
   if (ret != RET_SUCCESS && ret != RET_NOTSUPPORT) return ret;
   device.StoreFieldOfView(index, colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
@@ -78,7 +78,7 @@ int LineScan_SetFieldOfView(CDevice& device, int index, int32_t colStart, int32_
 
 int LineScan_SetGainAllSegments(CDevice& device, int32_t gain) {
   Sensor& sensor = device.Sensor();
-  const LineScanGroup* group = LineScanGroupOf(device.m_nDeviceType);
+  const LineScanGroup* group = LineScanGroupOf(device.DeviceType());
   if (group == nullptr) return RET_NOTSUPPORT;
   RegisterScope registers(device.Locks());
   for (int segment = 0; segment < line_scan::SegmentCount(sensor); ++segment) {
@@ -139,7 +139,7 @@ int EV76C560_WriteLineModeExposure(CDevice& device, float ms) {
   const SensorRegisterMap* map = MapOf(sensor, SensorGroupId::kEV76C560);
   if (map == nullptr) return RET_NOTSUPPORT;
   if (!(ms >= 0.0f)) return RET_PARAMERROR;
-  const double unitMs = kEvClocksPerUnit * static_cast<double>(device.m_Cap.m_fClkPeriodMs);
+  const double unitMs = kEvClocksPerUnit * static_cast<double>(device.Capability().m_fClkPeriodMs);
   const double units = unitMs > 0 ? std::floor(ms / unitMs + 0.5) : 0.0;
   const uint16_t length = static_cast<uint16_t>(std::min(units, static_cast<double>(kEvLineLengthBits)));
   const uint16_t kept = Cached(sensor, *map, kEvLineCfg) & static_cast<uint16_t>(~kEvLineLengthBits);
@@ -152,7 +152,7 @@ int EV76C560_SetGain(CDevice& device, int32_t gain) {
   if (map == nullptr) return RET_NOTSUPPORT;
   if (gain < 0) return RET_PARAMERROR;
   const uint16_t value = static_cast<uint16_t>(std::min(gain, kEvMaxGain));
-  if (device.m_Cap.Has(CapField::bmMono)) {
+  if (device.Capability().Has(CapField::bmMono)) {
     return map->Write(sensor, kEvMonoGain, static_cast<uint16_t>((Cached(sensor, *map, kEvMonoGain) & 0xFF00) | value));
   }
   SensorWriteBatch batch(sensor, *map);
@@ -222,7 +222,7 @@ bool CMOS3096_IsBinnedPattern(CDevice& device) {
 
 bool AR0130_IsDigitalBinning(CDevice& device) {
   Sensor& sensor = device.Sensor();
-  const SensorGroupId group = SensorGroupIdOf(device.m_nDeviceType);
+  const SensorGroupId group = SensorGroupIdOf(device.DeviceType());
   if (group != SensorGroupId::kAR0130 && group != SensorGroupId::kMT9M031) return false;
   const SensorRegisterMap* map = MapOf(sensor);
   return map != nullptr && (Cached(sensor, *map, kAr0130DigitalBinning) & kAr0130BinningBits) == kAr0130BinningOn;

@@ -28,7 +28,7 @@ int SendAcknowledged(CDevice& device, uint8_t requestType, uint8_t request, uint
 int CDeviceManager::MBayerGetDefaultMode(int index, int* mode) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return RET_DEVICENOTINIT;
-  if (mode != nullptr) *mode = static_cast<int>(device->m_Cap.Get(CapField::bmBayerMode));
+  if (mode != nullptr) *mode = static_cast<int>(device->Capability().Get(CapField::bmBayerMode));
   return RET_SUCCESS;
 }
 
@@ -38,9 +38,9 @@ int CDeviceManager::MBayerSetMode(int index, int mode) {
   // A negative mode would index the tables of the effective mode.
   if (mode < 0 || mode > kLastBayerMode) return RET_PARAMERROR;
   // Never in the middle of a conversion or a drawing.
-  platform::CriticalSectionLock display(device->Preview().DisplayLock());
-  platform::CriticalSectionLock convert(device->Capture().ConvertLock());
-  if (device->Sensor().BayerModeSet(mode)) device->Preview().UpdatePreviewBitmapInfo();
+  const DisplayScope display(device->Runs());
+  const ConversionScope convert(device->Capture());
+  if (device->Sensor().BayerModeSet(mode)) device->Runs().UpdatePreviewBitmapInfo();
   return RET_SUCCESS;
 }
 
@@ -48,8 +48,8 @@ int CDeviceManager::MFilterSetMode(int index, int mode) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return RET_DEVICENOTINIT;
   if (mode < 0 || mode > kLastFilterMode) return RET_PARAMERROR;
-  platform::CriticalSectionLock convert(device->Capture().ConvertLock());
-  device->Capture().m_nFilterMode = mode;
+  const ConversionScope convert(device->Capture());
+  device->Capture().SetFilterMode(mode);
   return RET_SUCCESS;
 }
 
@@ -103,7 +103,7 @@ int CDeviceManager::MGetUsbState(int index, int* state) {
 int CDeviceManager::MFrameRestart(int index) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return RET_DEVICENOTINIT;
-  if (!device->m_Cap.Has(CapField::bmFrameRestart)) return RET_NOTSUPPORT;
+  if (!device->Capability().Has(CapField::bmFrameRestart)) return RET_NOTSUPPORT;
   return device->VendorCmd_WrSensor(kFrameRestartRegister, 1);
 }
 

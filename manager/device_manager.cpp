@@ -86,7 +86,7 @@ bool CDeviceManager::IsDevicePathUsed(const char* path, const CDevice* asking) {
   return false;
 }
 
-bool CDeviceManager::ClaimPath(int path, CDevice* device) {
+bool CDeviceManager::ClaimPath(int path, const CDevice* device, std::atomic<int>& pathNumber) {
   if (path < 0 || path >= kMaxDevices || device == nullptr) return false;
   std::lock_guard<platform::Mutex> lock(m_mtxPaths);
   if (m_pathHolder[path] != nullptr && m_pathHolder[path] != device) return false;
@@ -94,16 +94,16 @@ bool CDeviceManager::ClaimPath(int path, CDevice* device) {
     if (holder == device) holder = nullptr;
   }
   m_pathHolder[path] = device;
-  device->m_nCamDeviceIndex = path;
+  pathNumber = path;
   return true;
 }
 
-void CDeviceManager::ReleasePath(CDevice* device) {
+void CDeviceManager::ReleasePath(const CDevice* device, std::atomic<int>& pathNumber) {
   std::lock_guard<platform::Mutex> lock(m_mtxPaths);
   for (const CDevice*& holder : m_pathHolder) {
     if (holder == device) holder = nullptr;
   }
-  device->m_nCamDeviceIndex = -1;
+  pathNumber = -1;
 }
 
 int CDeviceManager::Init3DCameras() {
@@ -196,8 +196,8 @@ int CDeviceManager::MExposureTimeGet(int index, float* ms) {
 int CDeviceManager::MGetData16Bits(int index, bool* enabled) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
-  const bool supported = device->m_Cap.Has(CapField::bm16BitsTransfer);
-  if (enabled != nullptr) *enabled = supported && (device->m_FpgaReg.WorkingMode & fpga::k16BitTransferBit) != 0;
+  const bool supported = device->Capability().Has(CapField::bm16BitsTransfer);
+  if (enabled != nullptr) *enabled = supported && (device->FpgaShadow().WorkingMode & fpga::k16BitTransferBit) != 0;
   return supported ? 1 : -3;
 }
 
@@ -205,7 +205,7 @@ int CDeviceManager::MGetADCResolution(int index, int* resolution) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
   if (resolution == nullptr) return -1;
-  *resolution = static_cast<int>(device->m_Cap.Get(CapField::bmResolution));
+  *resolution = static_cast<int>(device->Capability().Get(CapField::bmResolution));
   return 1;
 }
 
@@ -215,7 +215,7 @@ int CDeviceManager::MCheckFieldOfView(int index, int colStart, int rowStart, int
                                       int rowMode) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
-  if (device->Acq3D().m_b3DInited) return -23;  // the 3D acquisition owns the window
+  if (device->Acq3D().IsSetUp()) return -23;  // the 3D acquisition owns the window
   return device->CheckFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode);
 }
 
@@ -238,14 +238,14 @@ int CDeviceManager::MCaptureSetFieldOfView(int index, int colStart, int rowStart
   const CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
   return MCaptureSetFieldOfViewEx(index, colStart, rowStart, colSize, rowSize, colMode, rowMode,
-                                  device->m_Fov[kCaptureFov].usMultiFrameNum);
+                                  device->FieldsOfView()[kCaptureFov].usMultiFrameNum);
 }
 
 int CDeviceManager::MCaptureSetFieldOfViewEx(int index, int colStart, int rowStart, int colSize, int rowSize,
                                              int colMode, int rowMode, uint16_t multiFrames) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
-  if (device->Acq3D().m_b3DInited) return -23;
+  if (device->Acq3D().IsSetUp()) return -23;
   return device->CaptureSetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
 }
 
@@ -259,14 +259,14 @@ int CDeviceManager::MPreviewSetFieldOfView(int index, int colStart, int rowStart
   const CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
   return MPreviewSetFieldOfViewEx(index, colStart, rowStart, colSize, rowSize, colMode, rowMode,
-                                  device->m_Fov[kPreviewFov].usMultiFrameNum);
+                                  device->FieldsOfView()[kPreviewFov].usMultiFrameNum);
 }
 
 int CDeviceManager::MPreviewSetFieldOfViewEx(int index, int colStart, int rowStart, int colSize, int rowSize,
                                              int colMode, int rowMode, uint16_t multiFrames) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
-  if (device->Acq3D().m_b3DInited) return -23;
+  if (device->Acq3D().IsSetUp()) return -23;
   return device->PreviewSetFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode, multiFrames);
 }
 
@@ -295,7 +295,7 @@ template <class Start>
 int UnderRecordLock(CDeviceManager& manager, int index, Start&& start) {
   CDevice* device = manager.GetDeviceIfValid(index);
   if (device == nullptr) return -5;
-  platform::CriticalSectionLock record(manager.m_csRecord);
+  const RecordStartScope record(manager);
   return start(device->Recorder());
 }
 

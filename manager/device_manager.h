@@ -50,9 +50,10 @@ class CDeviceManager {
   // The driver paths (0..31) the device objects hold, one holder each. A
   // device claims a path with the test that no other holds it as one step
   // (false when another does; a claim moves the device's earlier one), and
-  // gives it up; both set its path number under the same lock.
-  bool ClaimPath(int path, CDevice* device);
-  void ReleasePath(CDevice* device);
+  // gives it up; both set its path number (`pathNumber`, the device's)
+  // under the same lock.
+  bool ClaimPath(int path, const CDevice* device, std::atomic<int>& pathNumber);
+  void ReleasePath(const CDevice* device, std::atomic<int>& pathNumber);
   // 3D set-up of every camera; -8 when none was set up.
   int Init3DCameras();
   // The USB device-tree check (runs only when AutoCheckDevice is set):
@@ -155,10 +156,12 @@ class CDeviceManager {
   int MRecordStartExEx(int index, bool start, float fps, int width, int height, int bitCount, const char* file,
                        bool showDialog);
 
+ private:
+  friend class RecordStartScope;
+  friend class UsbTreeCheckScope;
   platform::CriticalSection m_csRecord{platform::LockId::kRecordStart};
   platform::CriticalSection m_csChecking{platform::LockId::kUsbTreeCheck};
 
- private:
   // Rebuilds the records of the USB tree; answers the number of devices kept.
   int ScanHostControllers();
   // Restarts every flagged device; answers how many were flagged.
@@ -178,6 +181,33 @@ class CDeviceManager {
   // construction holds one before it has its slot.
   platform::Mutex m_mtxPaths{platform::LockId::kDriverPaths};
   const CDevice* m_pathHolder[kMaxDevices] = {};
+};
+
+// The process's record lock, held for the scope's life: one AVI record
+// start (or stop) at a time.
+class RecordStartScope {
+ public:
+  explicit RecordStartScope(CDeviceManager& manager) : m_lock(manager.m_csRecord) {}
+  RecordStartScope(const RecordStartScope&) = delete;
+  RecordStartScope& operator=(const RecordStartScope&) = delete;
+
+ private:
+  platform::CriticalSectionLock m_lock;
+};
+
+// The USB tree check's lock, tried (a check that finds another under way
+// does not wait for it) and held until the scope ends or Release().
+class UsbTreeCheckScope {
+ public:
+  explicit UsbTreeCheckScope(CDeviceManager& manager) : m_lock(manager.m_csChecking, std::try_to_lock) {}
+  UsbTreeCheckScope(const UsbTreeCheckScope&) = delete;
+  UsbTreeCheckScope& operator=(const UsbTreeCheckScope&) = delete;
+
+  bool Owns() const { return m_lock.owns_lock(); }
+  void Release() { m_lock.unlock(); }
+
+ private:
+  std::unique_lock<platform::CriticalSection> m_lock;
 };
 
 }  // namespace zvc

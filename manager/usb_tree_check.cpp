@@ -44,8 +44,8 @@ void CDeviceManager::CheckingDevice() {
   if (!m_profile.usbTreeCheck || !Library().bAutoCheckDevice) return;
   CLog* log = UserCallLog();
   ZVCLOG_Print(log, 3, "ZVCAPI::++%s()", kCheckName);
-  std::unique_lock<platform::CriticalSection> checking(m_csChecking, std::try_to_lock);
-  if (!checking.owns_lock()) {
+  UsbTreeCheckScope checking(*this);
+  if (!checking.Owns()) {
     ZVCLOG_Print(log, 3, "ZVCAPI::--%s() Is checking by other", kCheckName);
     return;
   }
@@ -53,7 +53,7 @@ void CDeviceManager::CheckingDevice() {
   const int errorCount = RestartFlaggedDevices();
   if (errorCount > 0) platform::SleepMs(kSettleMs);
   const int deviceCount = static_cast<int>(m_pUsbDevice.size());
-  checking.unlock();
+  checking.Release();
   ZVCLOG_Print(log, 3, "ZVCAPI::--%s() m_nDeviceNumUsb=%d nErrorCount=%d", kCheckName, deviceCount, errorCount);
 }
 

@@ -26,7 +26,7 @@ int CaptureRoad::CaptureFrame(bool emptyFrameBufferFirst, Read&& read) {
     platform::CriticalSectionLock api(m_csCaptureApi);
     // A running preview stops reading for the capture; when the scope ends
     // the sensor is back on the preview window and the preview reads again.
-    PreviewCaptureScope preview(m_Host.PreviewOwner());
+    PreviewCaptureScope preview(m_Host.Runs());
     if (preview.Code() != RET_SUCCESS) return preview.Code();
     // The sensor may be on the preview window with no preview running (a
     // stop whose switch back the camera refused): the capture selects its
@@ -38,7 +38,7 @@ int CaptureRoad::CaptureFrame(bool emptyFrameBufferFirst, Read&& read) {
     }
   }
   // A preview that could not get its window back starts again on it.
-  m_Host.PreviewOwner().RepairAfterCapture();
+  m_Host.Runs().RepairAfterCapture();
   return ret;
 }
 

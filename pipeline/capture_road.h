@@ -76,9 +76,9 @@ class CaptureHost {
   virtual int HandOrientationToHost() = 0;
   // The kept 12-to-8 table (4096 entries) the camera's LUT holds too.
   virtual const uint8_t* TwelveToEightTable() const = 0;
-  // The preview's owner: a capture keeps a running preview from reading
-  // around its read, a change of the output stops and restarts it.
-  virtual PreviewControl& PreviewOwner() = 0;
+  // The owner of the camera's runs: a capture keeps a running preview from
+  // reading around its read, a change of the output stops and restarts it.
+  virtual RunControl& Runs() = 0;
   // 16-bit transfer on or off (the 16-bit image formats need it).
   virtual int SetData16Bits(bool on) = 0;
   // The camera's software corrections, which the chains apply.
@@ -101,18 +101,28 @@ class CaptureRoad {
   // ---- image output choices: set on application threads, read by the
   // frame threads once per step through Choice(). The image format changes
   // under the capture entry lock too, so a capture keeps one format.
-  std::atomic<int> m_nFilterMode{5};           // demosaicing family (ZVC_FILTER_MODE)
-  std::atomic<bool> m_bImageFormatSet{false};  // an image format was chosen: captures follow it from then on
-  bool m_bOrientationOnHost = false;            // the sensor handed its flip and mirror over (under m_csCatchRawData)
-  std::atomic<int> m_nImageFormat{0};
-  std::atomic<int> m_nPreviewMode{0};          // 0 raw, 1 colour
-  int m_nDataDepth = 12;                       // significant bits of 16-bit samples
-  // Line-scan segments the raw chain puts back in image order.
-  bool m_bAwaibaSplitSegment = false;
-  int m_nAwaibaSegmentNum = 1;
-  WatermarkHeaderStore m_LastFrameHeader;  // watermark header of the last 8-bit frame
-
+  // The demosaicing family (ZVC_FILTER_MODE); set under the conversion lock.
+  int FilterMode() const { return m_nFilterMode; }
+  void SetFilterMode(int mode) { m_nFilterMode = mode; }
+  // The image format, and whether one was chosen (captures follow it from
+  // then on).
+  int ImageFormat() const { return m_nImageFormat; }
   bool ImageFormatChosen() const { return m_bImageFormatSet; }
+  // The preview mode (0 raw, 1 colour); set under the display and
+  // conversion locks.
+  int PreviewMode() const { return m_nPreviewMode; }
+  void SetPreviewMode(int mode) { m_nPreviewMode = mode; }
+  // The camera's own image format and preview mode at construction, before
+  // any choice.
+  void SetOutputDefaults(int imageFormat, int previewMode) {
+    m_nImageFormat = imageFormat;
+    m_nPreviewMode = previewMode;
+  }
+  // Line-scan segments the raw chain puts back in image order.
+  bool SplitSegments() const { return m_bAwaibaSplitSegment; }
+  void SetSplitSegments(bool split) { m_bAwaibaSplitSegment = split; }
+  int SegmentCount() const { return m_nAwaibaSegmentNum; }
+  void SetSegmentCount(int count) { m_nAwaibaSegmentNum = count; }
   // The output choices and orientation as they are now.
   FrameChoice Choice() const;
   // Chooses the image format of captures (0..11; -1 otherwise); a running
@@ -187,12 +197,14 @@ class CaptureRoad {
   // counter and further value (0 without the extended watermark).
   int WaterMarkGetInfoEx(uint32_t* id, uint32_t* timeLow, uint32_t* timeHigh, uint32_t* counter, uint16_t* value);
 
-  // The locks of the road (see the top of this file).
-  platform::CriticalSection& CaptureApiLock() { return m_csCaptureApi; }
-  platform::CriticalSection& CatchRawDataLock() { return m_csCatchRawData; }
-  platform::CriticalSection& ConvertLock() { return m_csConvert; }
-
  private:
+  // The locks of the road (see the top of this file) are taken outside it
+  // only through these scopes.
+  friend class CaptureEntryScope;
+  friend class ConversionScope;
+  // Tests set an image format without the setter's stops and starts.
+  friend class DevicePeer;
+
   // The colour steps of a frame: the white balance's (after its own
   // measurement and report), then the colour matrix and saturation.
   ColourSteps PrepareWhiteBalance(const uint8_t* buffer, int width, int height, int bitCount, bool rgbOrder,
@@ -226,6 +238,40 @@ class CaptureRoad {
   platform::CriticalSection m_csCaptureApi{platform::LockId::kCaptureApi};
   platform::CriticalSection m_csCatchRawData{platform::LockId::kCatchRawData};
   platform::CriticalSection m_csConvert{platform::LockId::kConvert};
+
+  std::atomic<int> m_nFilterMode{5};
+  std::atomic<bool> m_bImageFormatSet{false};
+  bool m_bOrientationOnHost = false;  // the sensor handed its flip and mirror over (under m_csCatchRawData)
+  std::atomic<int> m_nImageFormat{0};
+  std::atomic<int> m_nPreviewMode{0};
+  int m_nDataDepth = 12;  // significant bits of 16-bit samples
+  bool m_bAwaibaSplitSegment = false;
+  int m_nAwaibaSegmentNum = 1;
+  WatermarkHeaderStore m_LastFrameHeader;  // watermark header of the last 8-bit frame
+};
+
+// The road's capture entry lock, held for the scope's life: a whole
+// capture, a start or stop of the preview, a window programmed beside them.
+class CaptureEntryScope {
+ public:
+  explicit CaptureEntryScope(CaptureRoad& road) : m_lock(road.m_csCaptureApi) {}
+  CaptureEntryScope(const CaptureEntryScope&) = delete;
+  CaptureEntryScope& operator=(const CaptureEntryScope&) = delete;
+
+ private:
+  platform::CriticalSectionLock m_lock;
+};
+
+// The road's conversion lock, held for the scope's life: no conversion
+// runs while the filter, preview or Bayer mode it follows changes.
+class ConversionScope {
+ public:
+  explicit ConversionScope(CaptureRoad& road) : m_lock(road.m_csConvert) {}
+  ConversionScope(const ConversionScope&) = delete;
+  ConversionScope& operator=(const ConversionScope&) = delete;
+
+ private:
+  platform::CriticalSectionLock m_lock;
 };
 
 }  // namespace zvc

@@ -37,7 +37,7 @@ void CopyRows(const uint8_t* from, size_t fromStride, uint8_t* to, size_t toStri
 }
 }  // namespace
 
-int PreviewEngine::InitBitmapInfo() {
+int RunOwner::InitBitmapInfo() {
   platform::CriticalSectionLock display(m_csDisplay);
   platform::InitGreyBitmapInfo(&m_BitmapInfo, 0, 0, 0);
   m_BitmapInfo.bmiHeader.biSizeImage = 0;
@@ -46,12 +46,12 @@ int PreviewEngine::InitBitmapInfo() {
   return RET_SUCCESS;
 }
 
-int PreviewEngine::UpdatePreviewBitmapInfo() {
+int RunOwner::UpdatePreviewBitmapInfo() {
   platform::CriticalSectionLock display(m_csDisplay);
   platform::BitmapInfoHeader& h = m_BitmapInfo.bmiHeader;
   if (h.biSize == 0) platform::InitGreyBitmapInfo(&m_BitmapInfo, 0, 0, 0);
   int bits = h.biBitCount;
-  const int mode = m_Road.m_nPreviewMode;
+  const int mode = m_Road.PreviewMode();
   if (mode == 0) {
     bits = 8;
   } else if (mode == 1) {
@@ -64,22 +64,22 @@ int PreviewEngine::UpdatePreviewBitmapInfo() {
   return RET_SUCCESS;
 }
 
-int PreviewEngine::PreviewBitCount() {
+int RunOwner::PreviewBitCount() {
   platform::CriticalSectionLock display(m_csDisplay);
   return m_BitmapInfo.bmiHeader.biBitCount;
 }
 
-void PreviewEngine::PublishBitmapInfo() {
+void RunOwner::PublishBitmapInfo() {
   std::lock_guard<platform::Mutex> copy(m_mtxBitmapInfoCopy);
   m_BitmapInfoCopy = m_BitmapInfo;
 }
 
-platform::BitmapInfo PreviewEngine::PreviewBitmapInfo() {
+platform::BitmapInfo RunOwner::PreviewBitmapInfo() {
   std::lock_guard<platform::Mutex> copy(m_mtxBitmapInfoCopy);
   return m_BitmapInfoCopy;
 }
 
-platform::BitmapInfo PreviewEngine::FrameHeader(int bitCount) {
+platform::BitmapInfo RunOwner::FrameHeader(int bitCount) {
   platform::BitmapInfo header;
   {
     platform::CriticalSectionLock display(m_csDisplay);
@@ -89,16 +89,16 @@ platform::BitmapInfo PreviewEngine::FrameHeader(int bitCount) {
   return header;
 }
 
-int PreviewEngine::PreviewSetMode(int mode) {
+int RunOwner::PreviewSetMode(int mode) {
   if (mode < 0 || mode > 1) return RET_PARAMERROR;
   platform::CriticalSectionLock display(m_csDisplay);
-  platform::CriticalSectionLock convert(m_Road.ConvertLock());
-  if (mode == m_Road.m_nPreviewMode) return RET_SUCCESS;
-  m_Road.m_nPreviewMode = mode;
+  const ConversionScope convert(m_Road);
+  if (mode == m_Road.PreviewMode()) return RET_SUCCESS;
+  m_Road.SetPreviewMode(mode);
   return UpdatePreviewBitmapInfo();
 }
 
-void PreviewEngine::PreviewSetPos(void* window, int x, int y, int width, int height) {
+void RunOwner::PreviewSetPos(void* window, int x, int y, int width, int height) {
   platform::CriticalSectionLock display(m_csDisplay);
   m_hPreviewWnd = window;
   m_nPreviewX = x;
@@ -107,7 +107,7 @@ void PreviewEngine::PreviewSetPos(void* window, int x, int y, int width, int hei
   m_nPreviewHeight = height;
 }
 
-void PreviewEngine::PreviewGetPos(int* x, int* y, int* width, int* height) {
+void RunOwner::PreviewGetPos(int* x, int* y, int* width, int* height) {
   platform::CriticalSectionLock display(m_csDisplay);
   if (x != nullptr) *x = m_nPreviewX;
   if (y != nullptr) *y = m_nPreviewY;
@@ -115,7 +115,7 @@ void PreviewEngine::PreviewGetPos(int* x, int* y, int* width, int* height) {
   if (height != nullptr) *height = m_nPreviewHeight;
 }
 
-int PreviewEngine::PreviewSetCallback(PreviewCallback callback, void* context) {
+int RunOwner::PreviewSetCallback(PreviewCallback callback, void* context) {
   // Not while a show uses the old one (from another thread): the
   // application may free the old context once this answers.
   std::unique_lock<platform::Mutex> callbacks(m_mtxCallbacks);
@@ -125,7 +125,7 @@ int PreviewEngine::PreviewSetCallback(PreviewCallback callback, void* context) {
   return RET_SUCCESS;
 }
 
-int PreviewEngine::PreviewSetCallbackEx(PreviewCallbackEx callback, void* context) {
+int RunOwner::PreviewSetCallbackEx(PreviewCallbackEx callback, void* context) {
   std::unique_lock<platform::Mutex> callbacks(m_mtxCallbacks);
   m_Callbacks.callbackEx = m_CallbacksSaved.callbackEx = callback;
   m_Callbacks.contextEx = context;
@@ -133,7 +133,7 @@ int PreviewEngine::PreviewSetCallbackEx(PreviewCallbackEx callback, void* contex
   return RET_SUCCESS;
 }
 
-void PreviewEngine::ShowData_DrawRegions(const platform::BitmapInfo& header) {
+void RunOwner::ShowData_DrawRegions(const platform::BitmapInfo& header) {
   // The overlay walks rows padded to four bytes, as the bitmap header
   // describes them; the buffer has room for that at every bit count.
   const platform::BitmapInfoHeader& h = header.bmiHeader;
@@ -142,7 +142,7 @@ void PreviewEngine::ShowData_DrawRegions(const platform::BitmapInfo& header) {
   m_Host.Auto().ShowData_DrawRegions(m_pDisplayBuffer.get(), h.biWidth, h.biHeight, h.biBitCount);
 }
 
-void PreviewEngine::ShowData_For_Preview(int bitCount, bool newFrame, const CallbackSet& callbacks,
+void RunOwner::ShowData_For_Preview(int bitCount, bool newFrame, const CallbackSet& callbacks,
                                          bool onReadingThread) {
   m_Log.Print(3, "CDevice:: ++ ShowData_For_Preview() ");
   uint8_t* frame = m_pDisplayBuffer.get();

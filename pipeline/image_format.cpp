@@ -17,7 +17,7 @@ int CaptureRoad::SetImageFormat(int format) {
   // Not beside the 3D acquisition, which reads with the format it started
   // with (a 16-bit format would change the frames' size: that setter
   // refuses too).
-  if (const int refused = m_Host.PreviewOwner().Beside(CameraCall::kChange); refused != RET_SUCCESS) return refused;
+  if (const int refused = m_Host.Runs().Beside(CameraCall::kChange); refused != RET_SUCCESS) return refused;
   int handOver = RET_SUCCESS;
   {
     // The preview thread reads the flag in its raw step.
@@ -34,7 +34,7 @@ int CaptureRoad::SetImageFormat(int format) {
   if (format == m_nImageFormat) return handOver;
   // A running preview stops around the change and starts again after it.
   // The scope decides again: a 3D start since the look above refuses here.
-  PreviewChangeScope change(m_Host.PreviewOwner());
+  PreviewChangeScope change(m_Host.Runs());
   if (change.Code() != RET_SUCCESS) return change.Code();
   int ret = RET_SUCCESS;
   {

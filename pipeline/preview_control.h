@@ -1,5 +1,5 @@
-// What a setting and a capture ask of a camera's preview, which has one
-// owner (the preview engine), and the scope objects that make each request
+// What a setting and a capture ask of the owner of a camera's runs
+// (RunControl, which RunOwner implements), and the scope objects that make each request
 // and its end one pair that no early return can leave half done.
 //
 // A setting that needs the camera idle (a stream switch, 16-bit transfer,
@@ -30,9 +30,8 @@
 // with an error line when even that fails: it never reads frames of another
 // window as its own.
 //
-// The preview's owner is the owner of what runs on the camera: it knows the
-// 3D acquisition's run too, and one rule (CameraCall) answers what may
-// happen beside each run. Beside a preview run a capture pauses it and a
+// The owner knows the preview's run and the 3D acquisition's run, and one
+// rule (CameraCall) answers what may happen beside each run. Beside a preview run a capture pauses it and a
 // change restarts it; the 3D acquisition cannot share its frames. Beside
 // the 3D acquisition, which reads every frame with the format, window and
 // trigger it started with, a capture, a dark or flat frame, a preview
@@ -73,7 +72,7 @@ struct PreviewCaptureTicket {
   uint64_t run = 0;         // which run it paused
 };
 
-class PreviewControl {
+class RunControl {
  public:
   // 1 when `call` may go on beside what runs on the camera now, else -6.
   // Decided again where the call acts (under the preview's operation or
@@ -90,14 +89,14 @@ class PreviewControl {
   virtual void RepairAfterCapture() = 0;
 
  protected:
-  ~PreviewControl() = default;
+  ~RunControl() = default;
 };
 
 // One change of the camera with the preview stopped around it.
 class PreviewChangeScope {
  public:
-  explicit PreviewChangeScope(PreviewControl& preview) : m_Preview(preview), m_Ticket(preview.BeginChange()) {}
-  ~PreviewChangeScope() { m_Preview.EndChange(m_Ticket); }
+  explicit PreviewChangeScope(RunControl& owner) : m_Owner(owner), m_Ticket(owner.BeginChange()) {}
+  ~PreviewChangeScope() { m_Owner.EndChange(m_Ticket); }
   PreviewChangeScope(const PreviewChangeScope&) = delete;
   PreviewChangeScope& operator=(const PreviewChangeScope&) = delete;
 
@@ -110,7 +109,7 @@ class PreviewChangeScope {
   bool FrameSizeFixed() const { return m_Ticket.frameSizeFixed; }
 
  private:
-  PreviewControl& m_Preview;
+  RunControl& m_Owner;
   const PreviewChangeTicket m_Ticket;
 };
 
@@ -118,8 +117,8 @@ class PreviewChangeScope {
 // no preview stops for it.
 class SettingHoldScope {
  public:
-  explicit SettingHoldScope(PreviewControl& preview) : m_Preview(preview), m_Ticket(preview.BeginSettingHold()) {}
-  ~SettingHoldScope() { m_Preview.EndSettingHold(m_Ticket); }
+  explicit SettingHoldScope(RunControl& owner) : m_Owner(owner), m_Ticket(owner.BeginSettingHold()) {}
+  ~SettingHoldScope() { m_Owner.EndSettingHold(m_Ticket); }
   SettingHoldScope(const SettingHoldScope&) = delete;
   SettingHoldScope& operator=(const SettingHoldScope&) = delete;
 
@@ -127,16 +126,16 @@ class SettingHoldScope {
   int Code() const { return m_Ticket.code; }
 
  private:
-  PreviewControl& m_Preview;
+  RunControl& m_Owner;
   const SettingHoldTicket m_Ticket;
 };
 
 // The preview kept from reading for one capture (under the capture entry lock).
 class PreviewCaptureScope {
  public:
-  explicit PreviewCaptureScope(PreviewControl& preview) : m_Preview(preview), m_Ticket(preview.HoldForCapture()) {}
+  explicit PreviewCaptureScope(RunControl& owner) : m_Owner(owner), m_Ticket(owner.HoldForCapture()) {}
   ~PreviewCaptureScope() {
-    if (m_Ticket.code == 1) m_Preview.ReleaseAfterCapture(m_Ticket);
+    if (m_Ticket.code == 1) m_Owner.ReleaseAfterCapture(m_Ticket);
   }
   PreviewCaptureScope(const PreviewCaptureScope&) = delete;
   PreviewCaptureScope& operator=(const PreviewCaptureScope&) = delete;
@@ -145,7 +144,7 @@ class PreviewCaptureScope {
   int Code() const { return m_Ticket.code; }
 
  private:
-  PreviewControl& m_Preview;
+  RunControl& m_Owner;
   const PreviewCaptureTicket m_Ticket;
 };
 

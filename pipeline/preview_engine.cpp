@@ -6,7 +6,7 @@
 
 namespace zvc {
 
-void PreviewEngine::AcquireOperation(std::unique_lock<platform::Mutex>& state) {
+void RunOwner::AcquireOperation(std::unique_lock<platform::Mutex>& state) {
   const std::thread::id self = std::this_thread::get_id();
   if (m_OperationThread == self) {
     ++m_nOperationDepth;
@@ -19,14 +19,14 @@ void PreviewEngine::AcquireOperation(std::unique_lock<platform::Mutex>& state) {
   m_OperationOrder.Held();
 }
 
-bool PreviewEngine::TryAcquireOperation(std::unique_lock<platform::Mutex>& state) {
+bool RunOwner::TryAcquireOperation(std::unique_lock<platform::Mutex>& state) {
   const std::thread::id self = std::this_thread::get_id();
   if (m_OperationThread != self && m_OperationThread != std::thread::id()) return false;
   AcquireOperation(state);
   return true;
 }
 
-void PreviewEngine::ReleaseOperation() {
+void RunOwner::ReleaseOperation() {
   std::lock_guard<platform::Mutex> state(m_mtxState);
   m_OperationOrder.Released();
   if (--m_nOperationDepth > 0) return;
@@ -34,14 +34,14 @@ void PreviewEngine::ReleaseOperation() {
   m_cvState.notify_all();
 }
 
-void PreviewEngine::PublishStatusLocked() { m_nPreviewStatus = m_State.Status(); }
+void RunOwner::PublishStatusLocked() { m_nPreviewStatus = m_State.Status(); }
 
-uint32_t PreviewEngine::ReadTimeOutMs() const {
+uint32_t RunOwner::ReadTimeOutMs() const {
   const int timeout = m_Host.CaptureTimeOutMs();
   return timeout < 0 ? platform::kInfinite : static_cast<uint32_t>(timeout);
 }
 
-int PreviewEngine::StartPreview(bool parallel) {
+int RunOwner::StartPreview(bool parallel) {
   Operation operation(*this);
   // Asked under the operation, which a close holds from its stop to its
   // giving up of the camera.
@@ -64,14 +64,14 @@ int PreviewEngine::StartPreview(bool parallel) {
   return ret;
 }
 
-int PreviewEngine::StopPreview(bool switchBack) {
+int RunOwner::StopPreview(bool switchBack) {
   LetApplicationStopWin();
   Operation operation(*this);
   StopForApplication(switchBack);
   return RET_SUCCESS;
 }
 
-void PreviewEngine::GiveUpCamera() {
+void RunOwner::GiveUpCamera() {
   LetApplicationStopWin();
   Operation operation(*this);
   if (!m_Host.OwnsCamera()) return;
@@ -79,14 +79,14 @@ void PreviewEngine::GiveUpCamera() {
   m_Host.ReleaseOwnership();
 }
 
-void PreviewEngine::LetApplicationStopWin() {
+void RunOwner::LetApplicationStopWin() {
   // A change that stopped the preview to start it again will not: the
   // application's stop wins over it.
   std::lock_guard<platform::Mutex> state(m_mtxState);
   m_State.LetStopWin();
 }
 
-void PreviewEngine::StopForApplication(bool switchBack) {
+void RunOwner::StopForApplication(bool switchBack) {
   const bool parallel = m_bPreviewParallel;
   m_Log.Print(3, parallel ? "CDevice:: ++ StopPreviewParallel  " : "CDevice:: ++ StopPreviewSerial()");
   bool running;
@@ -111,7 +111,7 @@ void PreviewEngine::StopForApplication(bool switchBack) {
   m_Log.Print(3, parallel ? "CDevice:: -- StopPreviewParallel " : "CDevice:: -- StopPreviewSerial() ");
 }
 
-int PreviewEngine::PreviewPause(bool pause) {
+int RunOwner::PreviewPause(bool pause) {
   Operation operation(*this);
   {
     std::lock_guard<platform::Mutex> state(m_mtxState);
@@ -147,7 +147,7 @@ int PreviewEngine::PreviewPause(bool pause) {
   return RET_SUCCESS;
 }
 
-int PreviewEngine::SetBufferCount(int count) {
+int RunOwner::SetBufferCount(int count) {
   Operation operation(*this);
   std::lock_guard<platform::Mutex> state(m_mtxState);
   if (m_State.Exists() || m_State.RestartPending()) return RET_ILLEGALOPERATION;
@@ -155,17 +155,17 @@ int PreviewEngine::SetBufferCount(int count) {
   return RET_SUCCESS;
 }
 
-void PreviewEngine::SetNextBufferCount(int count) {
+void RunOwner::SetNextBufferCount(int count) {
   std::lock_guard<platform::Mutex> state(m_mtxState);
   m_nBufferCount = PreviewSlotRing::LimitCount(count);
 }
 
-int PreviewEngine::Beside(CameraCall call) {
+int RunOwner::Beside(CameraCall call) {
   std::lock_guard<platform::Mutex> state(m_mtxState);
   return m_State.Beside(call);
 }
 
-PreviewChangeTicket PreviewEngine::BeginChange() {
+PreviewChangeTicket RunOwner::BeginChange() {
   PreviewChangeTicket ticket;
   const bool fromLibraryThread = !MayWaitFor(CallWait::kLibraryThreads);
   if (!fromLibraryThread) m_OperationOrder.CheckBeforeWait(true);
@@ -197,14 +197,14 @@ PreviewChangeTicket PreviewEngine::BeginChange() {
   return ticket;
 }
 
-void PreviewEngine::EndChange(const PreviewChangeTicket& ticket) {
+void RunOwner::EndChange(const PreviewChangeTicket& ticket) {
   if (ticket.pausedReading) m_Gate.Resume();
   if (!ticket.held) return;
   if (ticket.restart) RestartAfterChange();
   ReleaseOperation();
 }
 
-SettingHoldTicket PreviewEngine::BeginSettingHold() {
+SettingHoldTicket RunOwner::BeginSettingHold() {
   // A callback's thread waits for no operation: one may be waiting for it.
   const bool fromLibraryThread = !MayWaitFor(CallWait::kLibraryThreads);
   if (!fromLibraryThread) m_OperationOrder.CheckBeforeWait(true);
@@ -221,11 +221,11 @@ SettingHoldTicket PreviewEngine::BeginSettingHold() {
   return ticket;
 }
 
-void PreviewEngine::EndSettingHold(const SettingHoldTicket& ticket) {
+void RunOwner::EndSettingHold(const SettingHoldTicket& ticket) {
   if (ticket.held) ReleaseOperation();
 }
 
-void PreviewEngine::RestartAfterChange() {
+void RunOwner::RestartAfterChange() {
   bool restart, paused;
   {
     std::lock_guard<platform::Mutex> state(m_mtxState);
@@ -243,7 +243,7 @@ void PreviewEngine::RestartAfterChange() {
   PublishStatusLocked();
 }
 
-int PreviewEngine::BeginAcquisitionRun(bool mayWait, FrameFormat* run) {
+int RunOwner::BeginAcquisitionRun(bool mayWait, FrameFormat* run) {
   // Under the operation no preview starts, stops or restarts: the answer
   // beside a preview holds until the run has begun.
   Operation operation(*this, mayWait ? Operation::kWait : Operation::kIfFree);
@@ -254,7 +254,7 @@ int PreviewEngine::BeginAcquisitionRun(bool mayWait, FrameFormat* run) {
   if (const int refused = Beside(CameraCall::kAcquisitionStart); refused != RET_SUCCESS) return refused;
   // A capture or dark frame under way holds the capture entry lock: it ends
   // before the acquisition takes the frames, and later ones are refused.
-  platform::CriticalSectionLock api(m_Road.CaptureApiLock());
+  const CaptureEntryScope api(m_Road);
   {
     std::lock_guard<platform::Mutex> state(m_mtxState);
     m_State.BeginAcquisition();
@@ -269,19 +269,19 @@ int PreviewEngine::BeginAcquisitionRun(bool mayWait, FrameFormat* run) {
   return RET_SUCCESS;
 }
 
-void PreviewEngine::EndAcquisitionRun() {
+void RunOwner::EndAcquisitionRun() {
   std::lock_guard<platform::Mutex> state(m_mtxState);
   m_State.EndAcquisition();
 }
 
-int PreviewEngine::SetWindow(const FieldOfView& next) {
+int RunOwner::SetWindow(const FieldOfView& next) {
   return SetWindow([&next](FieldOfView* chosen) {
     *chosen = next;
     return static_cast<int>(RET_SUCCESS);
   });
 }
 
-int PreviewEngine::SetWindow(const std::function<int(FieldOfView* next)>& choose) {
+int RunOwner::SetWindow(const std::function<int(FieldOfView* next)>& choose) {
   // A library thread waits for no operation: one may be waiting for it.
   const bool fromLibraryThread = !MayWaitFor(CallWait::kLibraryThreads);
   Operation operation(*this, fromLibraryThread ? Operation::kIfFree : Operation::kWait);
@@ -311,7 +311,7 @@ int PreviewEngine::SetWindow(const std::function<int(FieldOfView* next)>& choose
   const bool pausedReading = !restart && PauseReading();
   int ret = RET_SUCCESS;
   {
-    platform::CriticalSectionLock api(m_Road.CaptureApiLock());
+    const CaptureEntryScope api(m_Road);
     if (m_Host.CurrentFieldOfViewIndex() == kPreviewFov) ret = m_Host.ProgramPreviewWindow(next);
     if (ret == RET_SUCCESS) m_Host.StorePreviewWindow(next);
   }

@@ -1,10 +1,10 @@
-// The live preview of one camera and its one owner, which is the owner of
-// what runs on the camera: the 3D acquisition's run begins and ends here
-// too, and one rule (PreviewState::Beside) answers what may happen beside
-// each run. Two engines run the preview: the serial one (one thread reads,
-// converts and shows each frame in turn) and the parallel one (a capture
-// thread fills a ring of frame slots, a show thread converts and shows the
-// newest). This object owns the preview's state (stopped, running,
+// The owner of every run on one camera (RunOwner): the live preview, which
+// it runs, and the 3D acquisition, whose run begins and ends here too; one
+// rule (RunState::Beside) answers what may happen beside each run. Two
+// engines run the preview: the serial one (one thread reads, converts and
+// shows each frame in turn) and the parallel one (a capture thread fills a
+// ring of frame slots, a show thread converts and shows the newest). This
+// object owns the preview's state (stopped, running,
 // paused, stopping, restarting) and its window: every start, stop, pause,
 // resume, a setting's restart and a change of the preview window is an
 // operation on it, and operations run one at a time.
@@ -23,7 +23,7 @@
 // preview or 3D thread of any camera, on which callbacks run) never waits
 // for another such thread: what would need that answers -6 there.
 //
-// Locks of the preview, outermost first (the library's whole order, with
+// Locks of the run owner, outermost first (the library's whole order, with
 // the levels, is in docs/architecture.md and platform/lock_levels.h):
 // - an operation (one at a time, m_OperationThread): taken with no camera
 //   lock held, since it waits for the preview threads, which may be inside
@@ -102,16 +102,16 @@ class PreviewHost {
   ~PreviewHost() = default;
 };
 
-class PreviewEngine : public PreviewControl {
+class RunOwner : public RunControl {
  public:
   using PreviewCallback = void (*)(unsigned char* image, int width, int height, int bitCount, void* context);
   using PreviewCallbackEx = void (*)(void* hdc, unsigned char* image, int width, int height, int bitCount,
                                      void* context);
 
-  PreviewEngine(PreviewHost& host, CaptureRoad& road, const CameraLog& log)
+  RunOwner(PreviewHost& host, CaptureRoad& road, const CameraLog& log)
       : m_Host(host), m_Road(road), m_Log(log) {}
-  PreviewEngine(const PreviewEngine&) = delete;
-  PreviewEngine& operator=(const PreviewEngine&) = delete;
+  RunOwner(const RunOwner&) = delete;
+  RunOwner& operator=(const RunOwner&) = delete;
 
   // ---- what the getters report (published by the owner, read by anyone)
   int Status() const { return m_nPreviewStatus; }  // 0 stopped, 1 running, 2 paused
@@ -182,7 +182,7 @@ class PreviewEngine : public PreviewControl {
   int BeginAcquisitionRun(bool mayWait, FrameFormat* run);
   void EndAcquisitionRun();
 
-  // ---- PreviewControl: what runs beside, settings' changes and captures
+  // ---- RunControl: what runs beside, settings' changes and captures
   int Beside(CameraCall call) override;
   PreviewChangeTicket BeginChange() override;
   void EndChange(const PreviewChangeTicket& ticket) override;
@@ -208,9 +208,10 @@ class PreviewEngine : public PreviewControl {
   // A copy of the header with its palette. It takes no display lock, so
   // callers that hold other locks (a record start) may ask for it.
   platform::BitmapInfo PreviewBitmapInfo();
-  platform::CriticalSection& DisplayLock() { return m_csDisplay; }
 
  private:
+  friend class DisplayScope;
+
   // ---- operations: one at a time; nested on the thread that holds one
   void AcquireOperation(std::unique_lock<platform::Mutex>& state);
   bool TryAcquireOperation(std::unique_lock<platform::Mutex>& state);
@@ -220,7 +221,7 @@ class PreviewEngine : public PreviewControl {
   class Operation {
    public:
     enum Wait { kWait, kIfFree };
-    explicit Operation(PreviewEngine& owner, Wait wait = kWait) : m_Owner(owner) {
+    explicit Operation(RunOwner& owner, Wait wait = kWait) : m_Owner(owner) {
       if (wait == kWait) owner.m_OperationOrder.CheckBeforeWait(true);
       std::unique_lock<platform::Mutex> state(owner.m_mtxState);
       if (wait == kWait) {
@@ -238,7 +239,7 @@ class PreviewEngine : public PreviewControl {
     bool Held() const { return m_bHeld; }
 
    private:
-    PreviewEngine& m_Owner;
+    RunOwner& m_Owner;
     bool m_bHeld = false;
   };
 
@@ -264,7 +265,7 @@ class PreviewEngine : public PreviewControl {
   // thread's read). When it misses those bounded waits the error line is
   // logged and its read is cancelled through the driver until the thread
   // has ended.
-  void WaitForReadingThread(PreviewWorker& worker, const char* errorLine);
+  void WaitForReadingThread(RunThread& worker, const char* errorLine);
   // The end of a change that stopped the running preview: it starts again
   // with its engine (paused when the application had paused it), unless an
   // application stop came meanwhile or the camera is no longer owned.
@@ -295,7 +296,7 @@ class PreviewEngine : public PreviewControl {
   // application has the preview paused and there is a picture to show.
   class ShowInFlight {
    public:
-    ShowInFlight(PreviewEngine& owner, bool redraw);
+    ShowInFlight(RunOwner& owner, bool redraw);
     ~ShowInFlight();
     ShowInFlight(const ShowInFlight&) = delete;
     ShowInFlight& operator=(const ShowInFlight&) = delete;
@@ -303,7 +304,7 @@ class PreviewEngine : public PreviewControl {
     const CallbackSet& Callbacks() const { return m_Callbacks; }
 
    private:
-    PreviewEngine& m_Owner;
+    RunOwner& m_Owner;
     bool m_bBegun = false;
     CallbackSet m_Callbacks;
   };
@@ -360,13 +361,13 @@ class PreviewEngine : public PreviewControl {
   std::atomic<float> m_fCaptureFrameRate{0.0f}, m_fShowFrameRate{0.0f};
 
   // ---- the owner's state, under m_mtxState
-  platform::Mutex m_mtxState{platform::LockId::kPreviewState};
+  platform::Mutex m_mtxState{platform::LockId::kRunState};
   std::condition_variable_any m_cvState;
   std::thread::id m_OperationThread;  // the thread whose operation holds the preview; none when idle
   int m_nOperationDepth = 0;
   // An operation waits for the preview's threads: it orders like a lock.
-  [[no_unique_address]] platform::LockOrderEntry m_OperationOrder{platform::LockId::kPreviewOperation};
-  PreviewState m_State;
+  [[no_unique_address]] platform::LockOrderEntry m_OperationOrder{platform::LockId::kRunOperation};
+  RunState m_State;
 
   // ---- the run: set up by StartRun before its threads start, released by
   // StopRun after they ended; the threads read it without a lock.
@@ -406,9 +407,22 @@ class PreviewEngine : public PreviewControl {
 
   // Last, so the threads have ended before anything above goes away.
   platform::PeriodicTimer m_FrameRateTimer;
-  PreviewWorker m_PreviewWorker{platform::LockId::kPreviewThread, this};
-  PreviewWorker m_CaptureWorker{platform::LockId::kPreviewThread, this};
-  PreviewWorker m_ShowWorker{platform::LockId::kPreviewThread, this};
+  RunThread m_PreviewWorker{platform::LockId::kPreviewThread, this};
+  RunThread m_CaptureWorker{platform::LockId::kPreviewThread, this};
+  RunThread m_ShowWorker{platform::LockId::kPreviewThread, this};
+};
+
+// The run owner's display lock, held for the scope's life: the preview
+// window, its bitmap header and the drawing (a Bayer mode setter holds it
+// around the conversion lock).
+class DisplayScope {
+ public:
+  explicit DisplayScope(RunOwner& owner) : m_lock(owner.m_csDisplay) {}
+  DisplayScope(const DisplayScope&) = delete;
+  DisplayScope& operator=(const DisplayScope&) = delete;
+
+ private:
+  platform::CriticalSectionLock m_lock;
 };
 
 }  // namespace zvc

@@ -16,7 +16,7 @@ constexpr uint32_t kRetryAfterFailureMs = 10;
 constexpr uint32_t kPausedRedrawGapMs = 1;
 }  // namespace
 
-void PreviewEngine::PreviewEx_CaptureThreadX() {
+void RunOwner::PreviewEx_CaptureThreadX() {
   while (!m_hEventStopCapture.IsSet()) {
     // The auto exposure's and focus's reports of the frame, once the read
     // has left the camera's locks.
@@ -46,7 +46,7 @@ void PreviewEngine::PreviewEx_CaptureThreadX() {
   m_Log.Print(3, "CDevice:: >> PreviewEx_CaptureThreadX() -> Exit!");
 }
 
-void PreviewEngine::PreviewEx_ShowThreadX() {
+void RunOwner::PreviewEx_ShowThreadX() {
   int showSlot = 0;
   while (!m_hEventStopShow.IsSet()) {
     platform::ApplicationCallDeferral reports;
@@ -74,7 +74,7 @@ void PreviewEngine::PreviewEx_ShowThreadX() {
   m_Log.Print(3, "CDevice:: >> PreviewEx_ShowThreadX() -> Exit!");
 }
 
-int PreviewEngine::PreviewEx_ShowOneFrame(uint8_t* slot, platform::ApplicationCallDeferral& reports) {
+int RunOwner::PreviewEx_ShowOneFrame(uint8_t* slot, platform::ApplicationCallDeferral& reports) {
   ShowInFlight show(*this, false);
   if (!show.Begun()) return RET_SUCCESS;
   const int bits = ConvertToDisplay(slot);

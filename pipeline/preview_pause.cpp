@@ -10,7 +10,7 @@
 
 namespace zvc {
 
-bool PreviewEngine::PauseReading() {
+bool RunOwner::PauseReading() {
   {
     std::lock_guard<platform::Mutex> state(m_mtxState);
     if (!m_State.Exists()) return false;
@@ -21,7 +21,7 @@ bool PreviewEngine::PauseReading() {
   return false;
 }
 
-PreviewCaptureTicket PreviewEngine::HoldForCapture() {
+PreviewCaptureTicket RunOwner::HoldForCapture() {
   PreviewCaptureTicket ticket;
   std::unique_lock<platform::Mutex> state(m_mtxState);
   // Under the capture entry lock, which the 3D start takes too: the
@@ -47,7 +47,7 @@ PreviewCaptureTicket PreviewEngine::HoldForCapture() {
   return ticket;
 }
 
-void PreviewEngine::ReleaseAfterCapture(const PreviewCaptureTicket& ticket) {
+void RunOwner::ReleaseAfterCapture(const PreviewCaptureTicket& ticket) {
   if (!ticket.pausedRun) return;
   bool backToItsWindow;
   {
@@ -58,7 +58,7 @@ void PreviewEngine::ReleaseAfterCapture(const PreviewCaptureTicket& ticket) {
     if (const int ret = m_Host.SwitchFieldOfView(kPreviewFov); ret != RET_SUCCESS) {
       // Frames of the capture window are no preview frames: the preview
       // stays paused until it starts again on its window.
-      m_Log.Print(9, " ===== ERROR:  PreviewEngine::ReleaseAfterCapture() -> preview field of view not set nRet=%d",
+      m_Log.Print(9, " ===== ERROR:  RunOwner::ReleaseAfterCapture() -> preview field of view not set nRet=%d",
                   ret);
       std::lock_guard<platform::Mutex> state(m_mtxState);
       m_State.LoseWindow();
@@ -71,7 +71,7 @@ void PreviewEngine::ReleaseAfterCapture(const PreviewCaptureTicket& ticket) {
   PublishStatusLocked();
 }
 
-void PreviewEngine::RepairAfterCapture() {
+void RunOwner::RepairAfterCapture() {
   {
     std::lock_guard<platform::Mutex> state(m_mtxState);
     if (!m_State.WindowLost()) return;
@@ -89,14 +89,14 @@ void PreviewEngine::RepairAfterCapture() {
   }
   StopRun(false);
   if (const int ret = StartRun(m_bPreviewParallel, paused); ret != RET_SUCCESS) {
-    m_Log.Print(9, " ===== ERROR:  PreviewEngine::RepairAfterCapture() -> preview stopped nRet=%d", ret);
+    m_Log.Print(9, " ===== ERROR:  RunOwner::RepairAfterCapture() -> preview stopped nRet=%d", ret);
     std::lock_guard<platform::Mutex> state(m_mtxState);
     m_State.SetAppPaused(false);
     PublishStatusLocked();
   }
 }
 
-void PreviewEngine::KeepPausedPictureLocked() {
+void RunOwner::KeepPausedPictureLocked() {
   m_vecPausedPicture.clear();
   const int bits = m_nShownBitCount;
   const size_t bytes = static_cast<size_t>(bits / 8) * static_cast<size_t>(m_RunWindow.ulTotalPixels);
@@ -105,7 +105,7 @@ void PreviewEngine::KeepPausedPictureLocked() {
   m_nPausedPictureBits = bits;
 }
 
-int PreviewEngine::PreviewGetPausedData(uint8_t* buffer) {
+int RunOwner::PreviewGetPausedData(uint8_t* buffer) {
   const int bits = PreviewBitCount();
   // The picture the application's pause keeps: no show in flight writes
   // it, so the copy waits for none.
@@ -124,7 +124,7 @@ int PreviewEngine::PreviewGetPausedData(uint8_t* buffer) {
   return RET_SUCCESS;
 }
 
-bool PreviewEngine::WaitNoShowLocked(std::unique_lock<platform::Mutex>& callbacks, uint32_t timeoutMs) {
+bool RunOwner::WaitNoShowLocked(std::unique_lock<platform::Mutex>& callbacks, uint32_t timeoutMs) {
   const std::thread::id self = std::this_thread::get_id();
   const auto noShow = [&] { return m_ShowThread == std::thread::id() || m_ShowThread == self; };
   if (timeoutMs == platform::kInfinite) {
@@ -134,9 +134,9 @@ bool PreviewEngine::WaitNoShowLocked(std::unique_lock<platform::Mutex>& callback
   return m_cvCallbacks.wait_for(callbacks, std::chrono::milliseconds(timeoutMs), noShow);
 }
 
-bool PreviewEngine::MayWaitForShow() { return MayWaitFor(CallWait::kLibraryThreads); }
+bool RunOwner::MayWaitForShow() { return MayWaitFor(CallWait::kLibraryThreads); }
 
-PreviewEngine::ShowInFlight::ShowInFlight(PreviewEngine& owner, bool redraw) : m_Owner(owner) {
+RunOwner::ShowInFlight::ShowInFlight(RunOwner& owner, bool redraw) : m_Owner(owner) {
   std::lock_guard<platform::Mutex> callbacks(owner.m_mtxCallbacks);
   if (owner.m_bCallbacksParked) return;
   // A redraw shows a paused preview's picture, and only while it is paused
@@ -153,7 +153,7 @@ PreviewEngine::ShowInFlight::ShowInFlight(PreviewEngine& owner, bool redraw) : m
   m_bBegun = true;
 }
 
-PreviewEngine::ShowInFlight::~ShowInFlight() {
+RunOwner::ShowInFlight::~ShowInFlight() {
   if (!m_bBegun) return;
   std::lock_guard<platform::Mutex> callbacks(m_Owner.m_mtxCallbacks);
   m_Owner.m_ShowThread = std::thread::id();

@@ -27,7 +27,7 @@ bool IsOlderFamily(int type) {
 uint32_t NowMs() { return static_cast<uint32_t>(platform::TickCountMs()); }
 }  // namespace
 
-int PreviewEngine::AllocateRun(bool parallel, bool paused) {
+int RunOwner::AllocateRun(bool parallel, bool paused) {
   // The run's window and sample width, fixed for its life.
   m_RunWindow = m_Host.FieldOfViewRecord(kPreviewFov);
   m_bRunSixteenBit = m_Road.Is16BitData();
@@ -64,7 +64,7 @@ int PreviewEngine::AllocateRun(bool parallel, bool paused) {
   return RET_SUCCESS;
 }
 
-void PreviewEngine::ReleaseRun() {
+void RunOwner::ReleaseRun() {
   m_pRawBuffer.reset();
   m_pDisplayBuffer.reset();
   m_nRawBufferBytes = m_nDisplayBufferBytes = 0;
@@ -73,13 +73,13 @@ void PreviewEngine::ReleaseRun() {
   m_Slots.Release();
 }
 
-int PreviewEngine::StartRun(bool parallel, bool paused) {
+int RunOwner::StartRun(bool parallel, bool paused) {
   if (const int allocated = AllocateRun(parallel, paused); allocated != RET_SUCCESS) return allocated;
   {
     // Between captures, which hold the entry lock while the sensor has
     // their window. A window the sensor does not take would never deliver
     // a frame: the start answers the switch's code instead.
-    platform::CriticalSectionLock api(m_Road.CaptureApiLock());
+    const CaptureEntryScope api(m_Road);
     if (const int switched = m_Host.SwitchFieldOfView(kPreviewFov); switched != RET_SUCCESS) {
       m_Log.Print(3, parallel ? "CDevice:: -- StartPreviewParallel Error. ( Field Of View Not Set ) nRet=%d"
                               : "CDevice:: -- StartPreviewSerial() Error! ( Field Of View Not Set ) nRet=%d",
@@ -125,7 +125,7 @@ int PreviewEngine::StartRun(bool parallel, bool paused) {
   return RET_SUCCESS;
 }
 
-void PreviewEngine::StopRun(bool switchBack) {
+void RunOwner::StopRun(bool switchBack) {
   {
     std::lock_guard<platform::Mutex> state(m_mtxState);
     m_State.BeginStop();
@@ -161,15 +161,15 @@ void PreviewEngine::StopRun(bool switchBack) {
   PublishStatusLocked();
 }
 
-void PreviewEngine::SelectCaptureWindow() {
-  platform::CriticalSectionLock api(m_Road.CaptureApiLock());
+void RunOwner::SelectCaptureWindow() {
+  const CaptureEntryScope api(m_Road);
   if (const int ret = m_Host.SwitchFieldOfView(kCaptureFov); ret != RET_SUCCESS) {
     // The next capture selects its window itself.
     m_Log.Print(9, " ===== ERROR:  CDevice::StopPreview() -> capture field of view not set nRet=%d", ret);
   }
 }
 
-void PreviewEngine::WaitForReadingThread(PreviewWorker& worker, const char* errorLine) {
+void RunOwner::WaitForReadingThread(RunThread& worker, const char* errorLine) {
   // The packet end ends the frame transfer under way: only when it is this
   // thread's read (a paused thread reads nothing, and a capture may), and
   // decided and sent while that read cannot end and another begin.
@@ -197,7 +197,7 @@ void PreviewEngine::WaitForReadingThread(PreviewWorker& worker, const char* erro
   }
 }
 
-void PreviewEngine::ParkCallbacks() {
+void RunOwner::ParkCallbacks() {
   {
     // From here on no show begins; one in flight ends before the recording
     // stops, so a recording holds every frame a callback saw. The stopping
@@ -213,30 +213,30 @@ void PreviewEngine::ParkCallbacks() {
   m_Host.RecordStop();
 }
 
-void PreviewEngine::RestoreCallbacks() {
+void RunOwner::RestoreCallbacks() {
   std::lock_guard<platform::Mutex> callbacks(m_mtxCallbacks);
   m_Callbacks.callback = m_CallbacksSaved.callback;
   m_Callbacks.callbackEx = m_CallbacksSaved.callbackEx;
   m_bCallbacksParked = false;
 }
 
-void PreviewEngine::ClearCallbacks() {
+void RunOwner::ClearCallbacks() {
   std::unique_lock<platform::Mutex> callbacks(m_mtxCallbacks);
   m_Callbacks = m_CallbacksSaved = CallbackSet{};
   if (MayWaitForShow()) WaitNoShowLocked(callbacks, platform::kInfinite);
 }
 
-void PreviewEngine::CountCaptured() {
+void RunOwner::CountCaptured() {
   ++m_nCapturedTotal;
   ++m_nCapturedCount;
 }
 
-void PreviewEngine::CountShown() {
+void RunOwner::CountShown() {
   ++m_nShownTotal;
   ++m_nShownCount;
 }
 
-void PreviewEngine::OnFrameRateTimer() {
+void RunOwner::OnFrameRateTimer() {
   // Frames since the last tick over the time since it: while no frame
   // comes the rates fall to 0, and they come back with the frames.
   const uint32_t now = NowMs();

@@ -11,20 +11,20 @@ constexpr uint32_t kPausedRedrawMs = 1000;  // a paused serial preview redraws t
 constexpr uint32_t kRetryAfterFailureMs = 10;
 }  // namespace
 
-FrameChoice PreviewEngine::RunChoice() const {
+FrameChoice RunOwner::RunChoice() const {
   FrameChoice choice = m_Road.Choice();
   choice.sixteenBit = m_bRunSixteenBit;
   return choice;
 }
 
-int PreviewEngine::ReadPreviewFrame(uint8_t* buffer) {
+int RunOwner::ReadPreviewFrame(uint8_t* buffer) {
   // Only the preview window's frames are the run's: the gate keeps the
   // preview from reading while a capture has the sensor on another.
   if (m_Host.CurrentFieldOfViewIndex() != kPreviewFov) return RET_ILLEGALOPERATION;
   return m_Road.CatchRawData(RunChoice(), buffer, m_RunWindow, true);
 }
 
-int PreviewEngine::ConvertToDisplay(uint8_t* raw) {
+int RunOwner::ConvertToDisplay(uint8_t* raw) {
   const int bits = PreviewBitCount();
   m_Road.RawDataToRgbData(RunChoice(), raw, m_RunWindow.nWidth, m_RunWindow.nHeight, bits, m_pDisplayBuffer.get(),
                           true);
@@ -33,7 +33,7 @@ int PreviewEngine::ConvertToDisplay(uint8_t* raw) {
   return bits;
 }
 
-void PreviewEngine::ShowOnReadingThread(int bitCount, bool newFrame, platform::ApplicationCallDeferral& reports) {
+void RunOwner::ShowOnReadingThread(int bitCount, bool newFrame, platform::ApplicationCallDeferral& reports) {
   ShowInFlight show(*this, !newFrame);
   if (!show.Begun()) return;
   if (newFrame) {
@@ -48,13 +48,13 @@ void PreviewEngine::ShowOnReadingThread(int bitCount, bool newFrame, platform::A
   CountShown();
 }
 
-void PreviewEngine::DeliverOnReadingThread(platform::ApplicationCallDeferral& reports) {
+void RunOwner::DeliverOnReadingThread(platform::ApplicationCallDeferral& reports) {
   // The reports' callbacks may wait for whoever pauses the preview meanwhile.
   PreviewReadGate::HeldUp held(m_Gate, reports.Pending());
   reports.Deliver();
 }
 
-void PreviewEngine::PreviewThreadBody() {
+void RunOwner::PreviewThreadBody() {
   while (!m_hPreviewStop.IsSet()) {
     // The reports of the frame's steps (auto exposure, white balance, ...)
     // go to the application with the frame, under no lock.

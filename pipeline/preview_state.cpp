@@ -1,14 +1,32 @@
 #include "pipeline/preview_state.h"
 
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 
 #include "ZVCApi.h"
+#include "platform/lock_order.h"
 
 namespace zvc {
 
-void PreviewState::StartRun(bool appPaused) {
-  assert(m_Phase == Phase::kStopped && "a preview run starts only from stopped");
-  assert(!m_bAcquisition && "no preview runs beside the 3D acquisition");
+namespace {
+
+// A transition from a state it does not start from is a fault of the
+// owner. The checked builds (ZVC_LOCK_ORDER_CHECK, as for the lock order)
+// write the rule it broke to standard error and abort; the others go on.
+void Expect([[maybe_unused]] bool holds, [[maybe_unused]] const char* rule) {
+#if ZVC_LOCK_ORDER_CHECKED
+  if (holds) return;
+  std::fprintf(stderr, "run state: %s\n", rule);
+  std::fflush(stderr);
+  std::abort();
+#endif
+}
+
+}  // namespace
+
+void RunState::StartRun(bool appPaused) {
+  Expect(m_Phase == Phase::kStopped, "a preview run starts only from stopped");
+  Expect(!m_bAcquisition, "no preview runs beside the 3D acquisition");
   m_Phase = Phase::kRunning;
   m_bAppPaused = appPaused;
   m_nCapturePauses = 0;
@@ -16,65 +34,65 @@ void PreviewState::StartRun(bool appPaused) {
   ++m_nRun;
 }
 
-void PreviewState::BeginStop() {
-  assert(m_Phase == Phase::kRunning && "only a running preview begins to stop");
+void RunState::BeginStop() {
+  Expect(m_Phase == Phase::kRunning, "only a running preview begins to stop");
   m_Phase = Phase::kStopping;
 }
 
-void PreviewState::EndStop() {
-  assert(m_Phase == Phase::kStopping && "a stop ends only after it began");
+void RunState::EndStop() {
+  Expect(m_Phase == Phase::kStopping, "a stop ends only after it began");
   m_Phase = Phase::kStopped;
   m_nCapturePauses = 0;
   m_bWindowLost = false;
 }
 
-void PreviewState::SetAppPaused(bool paused) {
+void RunState::SetAppPaused(bool paused) {
   // Cleared on any phase (a stop forgets the pause); set only on a run.
-  assert((!paused || m_Phase == Phase::kRunning) && "only a running preview is paused");
+  Expect(!paused || m_Phase == Phase::kRunning, "only a running preview is paused");
   m_bAppPaused = paused;
 }
 
-void PreviewState::AddCapturePause() {
-  assert(m_Phase != Phase::kStopped && "a capture pauses only a run");
+void RunState::AddCapturePause() {
+  Expect(m_Phase != Phase::kStopped, "a capture pauses only a run");
   ++m_nCapturePauses;
 }
 
-void PreviewState::RemoveCapturePause(uint64_t run) {
+void RunState::RemoveCapturePause(uint64_t run) {
   // A pause of a run that has ended since went with it.
   if (run != m_nRun || m_Phase == Phase::kStopped) return;
-  assert(m_nCapturePauses > 0 && "a capture gives back only the pause it took");
+  Expect(m_nCapturePauses > 0, "a capture gives back only the pause it took");
   --m_nCapturePauses;
 }
 
-void PreviewState::LoseWindow() {
-  assert(m_Phase != Phase::kStopped && "only a run loses its window");
+void RunState::LoseWindow() {
+  Expect(m_Phase != Phase::kStopped, "only a run loses its window");
   m_bWindowLost = true;
 }
 
-void PreviewState::BeginRestart() {
-  assert(!m_bRestartPending && "one restart at a time");
+void RunState::BeginRestart() {
+  Expect(!m_bRestartPending, "one restart at a time");
   m_bRestartPending = true;
   m_bStopWins = false;
 }
 
-void PreviewState::EndRestart() {
+void RunState::EndRestart() {
   m_bRestartPending = false;
   m_bStopWins = false;
   if (m_Phase == Phase::kStopped) m_bAppPaused = false;
 }
 
-void PreviewState::LetStopWin() {
+void RunState::LetStopWin() {
   if (m_bRestartPending) m_bStopWins = true;
 }
 
-void PreviewState::BeginAcquisition() {
-  assert(Beside(CameraCall::kAcquisitionStart) == RET_SUCCESS && "the acquisition starts only beside no run");
+void RunState::BeginAcquisition() {
+  Expect(Beside(CameraCall::kAcquisitionStart) == RET_SUCCESS, "the acquisition starts only beside no run");
   m_bAcquisition = true;
 }
 
-void PreviewState::EndAcquisition() { m_bAcquisition = false; }
+void RunState::EndAcquisition() { m_bAcquisition = false; }
 
-int PreviewState::Beside(CameraCall call) const {
+int RunState::Beside(CameraCall call) const {
   // The 3D acquisition reads every frame, with the format, window and
   // trigger it started with: nothing else reads, and nothing changes them.
   if (m_bAcquisition) return RET_ILLEGALOPERATION;
@@ -85,7 +103,7 @@ int PreviewState::Beside(CameraCall call) const {
   return RET_SUCCESS;
 }
 
-int PreviewState::Status() const {
+int RunState::Status() const {
   const bool exists = m_Phase == Phase::kRunning || m_bRestartPending;
   if (!exists) return 0;
   return m_bAppPaused || m_nCapturePauses > 0 || m_bWindowLost ? 2 : 1;

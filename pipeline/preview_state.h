@@ -1,12 +1,14 @@
-// The life of a camera's preview as one value: its phase (stopped, running,
-// stopping) and what keeps a running preview from reading (the
-// application's pause, captures, a window a capture could not give back),
-// with a setting's pending restart and an application stop that wins over
-// it; beside it the camera's other run, the 3D acquisition, and the one
-// rule of what may happen beside each run. Every change is a transition
-// that checks the phase it starts from (asserted in the checked builds),
-// and the status the getters report is derived from this value alone. The
-// owner keeps it under its state lock.
+// The state of a camera's runs as one value (RunState): the preview's phase
+// (stopped, running, stopping) and what keeps a running preview from
+// reading (the application's pause, captures, a window a capture could not
+// give back), with a setting's pending restart and an application stop
+// that wins over it; beside it the camera's other run, the 3D acquisition,
+// and the one rule of what may happen beside each run. Every change is a
+// transition that checks the state it starts from: the checked builds
+// (ZVC_LOCK_ORDER_CHECK: Debug and the sanitizer builds) abort on one from
+// another state, naming the rule it broke on standard error. The status
+// the getters report is derived from this value alone. The owner keeps it
+// under its state lock.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +17,7 @@
 
 namespace zvc {
 
-class PreviewState {
+class RunState {
  public:
   enum class Phase : uint8_t { kStopped, kRunning, kStopping };
 

@@ -1,5 +1,5 @@
-// A thread of a preview engine (or of a 3D acquisition): a library thread
-// serving its run for its whole life (support/call_gate.h). It is never
+// A thread of a run (RunThread): a preview engine's or a 3D acquisition's,
+// a library thread serving its run for its whole life (support/call_gate.h). It is never
 // killed: a stop asks it to end (its waits are all bounded or cancellable)
 // and then waits for it, first within bounds the caller chooses, then for
 // as long as it takes. Waiting for it orders like a lock of its id's level:
@@ -17,14 +17,14 @@
 
 namespace zvc {
 
-class PreviewWorker {
+class RunThread {
  public:
-  // `run`: the preview engine or 3D acquisition the thread serves.
-  PreviewWorker(platform::LockId order, const void* run) : m_order(order), m_run(run) {}
-  PreviewWorker(const PreviewWorker&) = delete;
-  PreviewWorker& operator=(const PreviewWorker&) = delete;
+  // `run`: the run owner or 3D acquisition the thread serves.
+  RunThread(platform::LockId order, const void* run) : m_order(order), m_run(run) {}
+  RunThread(const RunThread&) = delete;
+  RunThread& operator=(const RunThread&) = delete;
   // A thread still running at destruction is waited for.
-  ~PreviewWorker() { Join(); }
+  ~RunThread() { Join(); }
 
   // Runs body on a new thread. False when the thread cannot be made (or one
   // still exists).

@@ -1,9 +1,9 @@
 // Every lock of the library, with its level in the one lock order: level 1
 // is taken first, and a thread that holds a lock takes only locks of a
 // greater level (besides the same recursive lock again). The locks of one
-// kind share an id: every camera's CameraLocks::m_csBus is one entry. Two
-// locks of one level are never nested, not even the same lock of two
-// cameras.
+// kind share an id: every camera's frame read lock (CameraLocks::m_csBus)
+// is one entry. Two locks of one level are never nested, not even the same
+// lock of two cameras.
 //
 // docs/architecture.md ("Locks") lists the same names and levels with what
 // each lock guards; the lock tests keep the two equal.
@@ -20,12 +20,12 @@ enum class LockId : uint8_t {
   kAcquisition3DControl,
   kAcquisition3DThread,
   kParamBlock,
-  kPreviewOperation,
+  kRunOperation,
   kPreviewThread,
   kPreviewShow,
   kPreviewCallbacks,
   kCaptureApi,
-  kPreviewState,
+  kRunState,
   kPreviewRead,
   kPreviewReadGate,
   kPreviewDisplay,
@@ -87,15 +87,15 @@ inline constexpr LockLevel kLockLevels[] = {
     {LockId::kAcquisition3DControl, "Acquisition3D::m_mtxControl", 3},
     {LockId::kAcquisition3DThread, "Acquisition3D threads", 4, LockKind::kWait},
     {LockId::kParamBlock, "CDevice::m_mtxParamBlock", 4},
-    {LockId::kPreviewOperation, "PreviewEngine operation", 5, LockKind::kWait},
-    {LockId::kPreviewThread, "PreviewEngine threads", 6, LockKind::kWait},
+    {LockId::kRunOperation, "RunOwner operation", 5, LockKind::kWait},
+    {LockId::kPreviewThread, "RunOwner preview threads", 6, LockKind::kWait},
     {LockId::kPreviewShow, "PreviewReadGate show", 7, LockKind::kWait},
-    {LockId::kPreviewCallbacks, "PreviewEngine::m_mtxCallbacks", 8},
+    {LockId::kPreviewCallbacks, "RunOwner::m_mtxCallbacks", 8},
     {LockId::kCaptureApi, "CaptureRoad::m_csCaptureApi", 9},
-    {LockId::kPreviewState, "PreviewEngine::m_mtxState", 10},
+    {LockId::kRunState, "RunOwner::m_mtxState", 10},
     {LockId::kPreviewRead, "PreviewReadGate read", 11, LockKind::kWait},
     {LockId::kPreviewReadGate, "PreviewReadGate::m_mtx", 12},
-    {LockId::kPreviewDisplay, "PreviewEngine::m_csDisplay", 13},
+    {LockId::kPreviewDisplay, "RunOwner::m_csDisplay", 13},
     {LockId::kCatchRawData, "CaptureRoad::m_csCatchRawData", 14},
     {LockId::kConvert, "CaptureRoad::m_csConvert", 14},
     {LockId::kFrameRead, "CameraLocks::m_csBus", 15},
@@ -115,7 +115,7 @@ inline constexpr LockLevel kLockLevels[] = {
     {LockId::kColourCorrection, "ColourCorrection::m_mtx", 25},
     {LockId::kDriverPaths, "CDeviceManager::m_mtxPaths", 25},
     {LockId::kFieldOfViewRecords, "FieldOfViewRecords::m_mtx", 25},
-    {LockId::kBitmapInfoCopy, "PreviewEngine::m_mtxBitmapInfoCopy", 25},
+    {LockId::kBitmapInfoCopy, "RunOwner::m_mtxBitmapInfoCopy", 25},
     {LockId::kImageCorrections, "ImageCorrections::m_mtx", 25},
     {LockId::kHueSaturationTable, "ImageCorrections::m_mtxHueSaturationTable", 25},
     {LockId::kFlatField, "FlatField::m_mtx", 25},

@@ -93,13 +93,13 @@ TEST_F(LegacyThreadEnd32, AnEndedThreadIsLoggedAndAMissedBoundAnswersFalse) {
   device->Log().Replace(std::make_shared<zvc::CLog>(log));
 
   zvc::platform::Event release(true, false);
-  zvc::PreviewWorker worker{zvc::platform::LockId::kPreviewThread, device};
+  zvc::RunThread worker{zvc::platform::LockId::kPreviewThread, device};
   ASSERT_TRUE(worker.Start([&] { release.Wait(zvc::platform::kInfinite); }));
   EXPECT_FALSE(legacy::WaitForThreadEnd(*device, worker, 20));  // it waits for the release
   release.Set();
   EXPECT_TRUE(legacy::WaitForThreadEnd(*device, worker, 10000));
   worker.Join();
-  zvc::PreviewWorker none{zvc::platform::LockId::kPreviewThread, device};
+  zvc::RunThread none{zvc::platform::LockId::kPreviewThread, device};
   EXPECT_TRUE(legacy::WaitForThreadEnd(*device, none, 0));
 
   device->Log().Replace(nullptr);

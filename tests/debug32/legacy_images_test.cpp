@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/device_fixture.h"
 #include "legacy32/colour_mode.h"
 #include "legacy32/image_helpers.h"
@@ -101,8 +102,8 @@ TEST_F(LegacyDeviceHelpers32, FrameCountLimitAndLookUpForwarder) {
 
 TEST_F(LegacyDeviceHelpers32, ColourModeRegisterSettersAndGetters) {
   zvc::CDevice* device = Build();
-  device->m_Cap.Set(zvc::CapField::bmMono, 0);
-  device->m_Cap.Set(zvc::CapField::bmSetColorMode, 1);
+  zvc::DevicePeer::Cap(*device).Set(zvc::CapField::bmMono, 0);
+  zvc::DevicePeer::Cap(*device).Set(zvc::CapField::bmSetColorMode, 1);
   ASSERT_EQ(device->Auto().Balance().WhiteBalancePresettingSet(2), 1);
   ASSERT_EQ(device->Auto().Matrix().ColorCorrectionSet(1), 1);  // the software preset keeps its index
   ASSERT_EQ(device->Auto().Matrix().ColorCorrectionPresettingSet(5), 1);
@@ -131,7 +132,7 @@ TEST_F(LegacyDeviceHelpers32, ColourModeRegisterSettersAndGetters) {
     EXPECT_EQ(row.matrix ? legacy::ColorModeMatrixSet(*device, row.mode)
                          : legacy::ColorModeWhiteBalanceSet(*device, row.mode),
               row.ret);
-    EXPECT_EQ(device->m_FpgaReg.ColorMode, row.after);
+    EXPECT_EQ(device->FpgaShadow().ColorMode, row.after);
     EXPECT_EQ(Fpga(9), row.after);
     bool on = false;
     EXPECT_EQ(legacy::ColorModeWhiteBalanceGet(*device, &on), 1);
@@ -141,12 +142,12 @@ TEST_F(LegacyDeviceHelpers32, ColourModeRegisterSettersAndGetters) {
   }
   EXPECT_EQ(legacy::ColorModeMatrixGet(*device, nullptr), 1);
 
-  device->m_Cap.Set(zvc::CapField::bmSetColorMode, 0);
+  zvc::DevicePeer::Cap(*device).Set(zvc::CapField::bmSetColorMode, 0);
   bool on = true;
   EXPECT_EQ(legacy::ColorModeWhiteBalanceGet(*device, &on), RET_NOTSUPPORT);
   EXPECT_EQ(legacy::ColorModeWhiteBalanceSet(*device, 6), RET_NOTSUPPORT);  // the register cannot be written
-  device->m_Cap.Set(zvc::CapField::bmSetColorMode, 1);
-  device->m_Cap.Set(zvc::CapField::bmMono, 1);
+  zvc::DevicePeer::Cap(*device).Set(zvc::CapField::bmSetColorMode, 1);
+  zvc::DevicePeer::Cap(*device).Set(zvc::CapField::bmMono, 1);
   ZVCSim_JournalClear();
   EXPECT_EQ(legacy::ColorModeWhiteBalanceSet(*device, 6), RET_NOTSUPPORT);
   EXPECT_EQ(legacy::ColorModeMatrixSet(*device, 4), RET_NOTSUPPORT);
@@ -159,7 +160,7 @@ TEST_F(LegacyDeviceHelpers32, WindowThenMultiFrameCount) {
   uint8_t reprogrammed = 0;
   EXPECT_EQ(legacy::Sensor_SetFieldOfViewWithFrames(*device, 16, 8, 640, 480, 0, 0, 3, &reprogrammed), 1);
   EXPECT_EQ(Fpga(8), 3);
-  EXPECT_EQ(device->m_FpgaReg.wMultiFrameNum, 3);
+  EXPECT_EQ(device->FpgaShadow().wMultiFrameNum, 3);
   zvc::FieldOfView fov{};
   device->Sensor_GetFieldOfView(&fov);
   EXPECT_EQ(fov.nColStart, 16);

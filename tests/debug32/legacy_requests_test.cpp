@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/device_fixture.h"
 #include "legacy32/requests.h"
 
@@ -199,7 +200,7 @@ TEST_F(Legacy3DParams32, TheBlockIsReadInPiecesWithinPages) {
 
 TEST_F(Legacy3DParams32, OnlyTheLargeEepromHoldsThem) {
   zvc::CDevice* device = Build();
-  device->m_Cap.Set(zvc::CapField::bmE2PRomType, 2);
+  zvc::DevicePeer::Cap(*device).Set(zvc::CapField::bmE2PRomType, 2);
   std::vector<uint8_t> block(64);
   EXPECT_EQ(legacy::Read3DParamBlock(device->Eeprom(), block.data(), 64), RET_NOTSUPPORT);
   EXPECT_TRUE(Requests().empty());

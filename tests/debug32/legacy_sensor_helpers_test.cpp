@@ -1,6 +1,7 @@
 // The line-scan and sensor-group helpers of the 32-bit library, on simulated
 // cameras of each group: what reaches the sensor and the FPGA.
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/sensor_test_support.h"
 #include "legacy32/sensor_helpers.h"
 #include "sensors/line_scan.h"
@@ -61,13 +62,13 @@ TEST_F(LegacySensorHelpers32, LineScanPeriodGainsAndFieldOfView) {
   EXPECT_EQ(d->GetFieldOfView(1, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), 1);
   EXPECT_EQ((std::vector<int32_t>(v, v + 6)), (std::vector<int32_t>{0, 0, 4096, 1, 0, 0}));
   EXPECT_EQ(frames, 3);
-  EXPECT_EQ(d->m_Fov[1].nHeight, 3);
+  EXPECT_EQ(d->FieldsOfView()[1].nHeight, 3);
   // Without the multi-frame register the record is still stored.
-  d->m_Cap.Set(zvc::CapField::bmSetMultiFramesNum, 0);
+  zvc::DevicePeer::Cap(*d).Set(zvc::CapField::bmSetMultiFramesNum, 0);
   ZVCSim_JournalClear();
   EXPECT_EQ(legacy::LineScan_SetFieldOfView(*d, 0, 0, 0, 4096, 1, 0, 0, 5), RET_NOTSUPPORT);
   EXPECT_TRUE(FpgaWrites().empty());
-  EXPECT_EQ(d->m_Fov[0].usMultiFrameNum, 5);
+  EXPECT_EQ(d->FieldsOfView()[0].usMultiFrameNum, 5);
   EXPECT_EQ(legacy::LineScan_SetFieldOfView(*d, 2, 0, 0, 4096, 1, 0, 0, 1), RET_PARAMERROR);
   EXPECT_EQ(legacy::LineScan_SetFieldOfView(*d, 0, 0, 0, 4096, 1, -1, 0, 1), RET_PARAMERROR);
 
@@ -147,7 +148,7 @@ TEST_F(LegacySensorHelpers32, EV76C560LineModeExposureKeepsTheHighBits) {
   int32_t lineCfg = 0;
   ASSERT_EQ(legacy::Sensor_GetCachedRegister(*d, 0x04, &lineCfg), 1);
   ASSERT_EQ(lineCfg & 0xF800, 0xA800);
-  const float unitMs = 8 * d->m_Cap.m_fClkPeriodMs;  // 8 pixel clocks
+  const float unitMs = 8 * d->Capability().m_fClkPeriodMs;  // 8 pixel clocks
   // Time -> units in the low 11 bits.
   const std::pair<float, uint16_t> rows[] = {{300 * unitMs, 300}, {112.4f * unitMs, 112}, {5000 * unitMs, 2047},
                                              {0.0f, 0}};

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ZVC3DApi.h"
+#include "common/device_peer.h"
 #include "device/acquisition_3d.h"
 #include "device/param_block.h"
 #include "pipeline/image_file_test_support.h"
@@ -115,7 +116,7 @@ class Acquisition3DTest : public DeviceTest {
     EXPECT_EQ(m_device->Init3D(), 1);
     EXPECT_EQ(a.SetMaxNumberOfProfiles(profiles), 1);
     EXPECT_EQ(a.SetDataTriggerMode(2), 1);
-    a.m_Settings.laserLineThreshold = 40;
+    a.SetLaserLineThreshold(40);
     return a;
   }
   // The laser camera plugged and its device built, not yet set up.
@@ -185,7 +186,7 @@ TEST_F(Acquisition3DTest, SetUpProgramsTheCameraFromItsStoredRunParameters) {
   EXPECT_EQ(width, kWidth);
   EXPECT_EQ(height, kHeight);
   EXPECT_EQ(Register(34) & 0x7, 1) << "plain watermark mode";
-  EXPECT_EQ(m_device->m_nCaptureTimeOut.load(), -1) << "reads wait for the object";
+  EXPECT_EQ(m_device->CaptureTimeOutMs(), -1) << "reads wait for the object";
   int cols = 0, rows = 0, range[3] = {};
   EXPECT_EQ(a.GetRoiMax(&cols, &rows), 1);
   EXPECT_EQ(cols, kWidth);
@@ -199,7 +200,7 @@ TEST_F(Acquisition3DTest, SetUpProgramsTheCameraFromItsStoredRunParameters) {
   char name[64];
   EXPECT_EQ(a.GetCameraName(name), 1);
   EXPECT_STREQ(name, "ramp scanner");
-  EXPECT_EQ(a.m_nLaserMode.load(), 2) << "the strobe drives the laser";
+  EXPECT_EQ(a.LaserMode(), 2) << "the strobe drives the laser";
   EXPECT_EQ(m_device->Init3D(), 1) << "a second set-up changes nothing";
 
   // Once released, the 3D settings answer -22.
@@ -223,7 +224,7 @@ TEST_F(Acquisition3DTest, SetUpProgramsTheNearestWindowTheSensorTakes) {
     m_device = Plug3DCamera(c.col, c.width);
     Acquisition3D& a = m_device->Acq3D();
     ASSERT_EQ(m_device->Init3D(), 1);
-    EXPECT_TRUE(a.m_b3DInited.load());
+    EXPECT_TRUE(a.IsSetUp());
     int32_t col = 0, row = 0, width = 0, height = 0;
     m_device->GetFieldOfView(zvc::kCaptureFov, &col, &row, &width, &height, nullptr, nullptr, nullptr);
     EXPECT_EQ(m_device->CheckFieldOfView(col, row, width, height, 0, 0), 1) << "programmed as asked";
@@ -276,10 +277,10 @@ TEST_F(Acquisition3DTest, SetUpFailsAndUndoesItselfWithoutUsableRunParameters) {
       ASSERT_EQ(ZVCSim_EepromWrite(0, 0x3F900 + c.windowField, bytes, 4), 1);
     }
     CDevice* d = BuildOnPluggedCamera();
-    d->m_Cap.m_HardwareCap = (d->m_Cap.m_HardwareCap & ~(7u << 15)) | static_cast<uint32_t>(c.eepromType) << 15;
+    zvc::DevicePeer::Cap(*d).m_HardwareCap = (zvc::DevicePeer::Cap(*d).m_HardwareCap & ~(7u << 15)) | static_cast<uint32_t>(c.eepromType) << 15;
     EXPECT_EQ(d->Init3D(), c.expected);
-    EXPECT_FALSE(d->Acq3D().m_b3DInited);
-    EXPECT_NE(d->m_nCaptureTimeOut.load(), -1);
+    EXPECT_FALSE(d->Acq3D().IsSetUp());
+    EXPECT_NE(d->CaptureTimeOutMs(), -1);
   }
 }
 
@@ -299,7 +300,7 @@ TEST_F(Acquisition3DTest, ASetUpThroughABoundLibraryAnswersTheBindsCode) {
     SCOPED_TRACE(i);
     a.UseLibrary(sources[i]);
     EXPECT_EQ(d->Init3D(), expected[i]);
-    EXPECT_EQ(a.m_b3DInited.load(), expected[i] == 1);
+    EXPECT_EQ(a.IsSetUp(), expected[i] == 1);
   }
   const int lookups = complete.Lookups();
   int cols = 0, rows = 0;
@@ -313,7 +314,7 @@ TEST_F(Acquisition3DTest, ASetUpThroughABoundLibraryAnswersTheBindsCode) {
 
 TEST_F(Acquisition3DTest, AScanOfARampAndAStepGivesTheirHeights) {
   Acquisition3D& a = SetUp3D(6);
-  a.m_Settings.yResolution = 0.5f;
+  zvc::DevicePeer::Settings3D(a).yResolution = 0.5f;
   Register(a);
   ASSERT_EQ(a.StartAcquisition(), 1);
   Scan(6);
@@ -349,7 +350,7 @@ TEST_F(Acquisition3DTest, PointsOutsideTheRegionOrBelowTheThresholdAreInvalid) {
   EXPECT_EQ(a.Get3DRoi(&x, &y, &w, &h), 1);
   EXPECT_EQ(y, 40);
   EXPECT_EQ(h, 60);
-  a.m_Settings.obliterateInvalidData = false;
+  a.SetObliterateInvalidData(false);
   Register(a);
   ASSERT_EQ(a.StartAcquisition(), 1);
   Scan(1);
@@ -362,7 +363,7 @@ TEST_F(Acquisition3DTest, PointsOutsideTheRegionOrBelowTheThresholdAreInvalid) {
     for (int c = 200; c < kWidth; ++c) ASSERT_EQ(p.z[c], ZVC3D_INVALID_VALUE) << "above the region: " << c;
     for (int c = 16; c < 200; ++c) ASSERT_NE(p.z[c], ZVC3D_INVALID_VALUE) << c;
   }
-  a.m_Settings.laserLineThreshold = kBrightness;  // no pixel is brighter
+  a.SetLaserLineThreshold(kBrightness);  // no pixel is brighter
   Scan(1);
   std::lock_guard<std::mutex> lock(m_seen.mutex);
   for (float z : m_seen.profiles[1].z) ASSERT_EQ(z, ZVC3D_INVALID_VALUE);
@@ -436,7 +437,7 @@ TEST_F(Acquisition3DTest, StopEndsBothThreadsWhileAReadWaitsForATrigger) {
   EXPECT_NE(firstPacketEnd, std::string::npos) << text.str();
   EXPECT_LT(firstPacketEnd, text.str().find("StopAcquisition capture thread stop error")) << text.str();
   std::filesystem::remove_all(logFolder);
-  EXPECT_FALSE(a.m_b3DAcquiring);
+  EXPECT_FALSE(a.IsAcquiring());
   EXPECT_EQ(a.StopAcquisition(), 1);
   // The callback kept through the refusal still works on the next start.
   ASSERT_EQ(a.StartAcquisition(), 1);
@@ -461,13 +462,13 @@ TEST_F(Acquisition3DTest, AStopFromACallbackIsRefused) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_EQ(g_stopFromCallback.load(), -6);
-  EXPECT_TRUE(a.m_b3DAcquiring);
+  EXPECT_TRUE(a.IsAcquiring());
   EXPECT_EQ(a.StopAcquisition(), 1);
 }
 
 TEST_F(Acquisition3DTest, RingSlotsHoldSixteenBitFrames) {
   Acquisition3D& a = SetUp3D(2);
-  m_device->m_Cap.m_FpgaCap |= uint64_t{1} << 11;  // this camera may send 16-bit samples
+  zvc::DevicePeer::Cap(*m_device).m_FpgaCap |= uint64_t{1} << 11;  // this camera may send 16-bit samples
   ASSERT_EQ(m_device->SetData16Bits(true), 1);
   Register(a);
   ASSERT_EQ(a.StartAcquisition(), 1);
@@ -480,14 +481,14 @@ TEST_F(Acquisition3DTest, RingSlotsHoldSixteenBitFrames) {
 
 TEST_F(Acquisition3DTest, StartNeedsProfilesAndAWindow) {
   Acquisition3D& a = SetUp3D();
-  a.m_nNumberOfProfiles = 0;
+  a.StoreNumberOfProfiles(0);
   EXPECT_EQ(a.StartAcquisition(), -26);
-  EXPECT_FALSE(a.m_b3DAcquiring);
+  EXPECT_FALSE(a.IsAcquiring());
   EXPECT_EQ(a.SetMaxNumberOfProfiles(0), -1);
   EXPECT_EQ(a.SetMaxNumberOfProfiles(65536), -1);
   EXPECT_EQ(a.SetMaxNumberOfProfiles(65535), 1);
   EXPECT_EQ(Register(68), 65535);
-  EXPECT_EQ(a.m_nNumberOfProfiles, 65535);
+  EXPECT_EQ(a.NumberOfProfiles(), 65535);
 }
 
 TEST_F(Acquisition3DTest, RegionsAreFittedIntoTheWindow) {
@@ -649,10 +650,10 @@ TEST_F(Acquisition3DTest, TriggerAndLaserSettingsReachTheirRegisters) {
   EXPECT_EQ(Register(30) & 0x0100, 0x0100);
   EXPECT_EQ(a.LaserModeSet(0), 1);
   EXPECT_EQ(Register(30) & 0x0100, 0);
-  EXPECT_EQ(a.m_nLaserMode.load(), 0);
+  EXPECT_EQ(a.LaserMode(), 0);
   EXPECT_EQ(a.LaserModeSet(2), 1);
   EXPECT_EQ(Register(29) & 0x0300, 0);
-  EXPECT_EQ(a.m_nLaserMode.load(), 2);
+  EXPECT_EQ(a.LaserMode(), 2);
 }
 
 // A profile of the ramp and step seen through a region that starts at
@@ -704,7 +705,7 @@ TEST_F(Acquisition3DTest, ALoadBetweenAcquisitionsGivesTheRegionToCameraAndLibra
     EXPECT_EQ(xMax, kXScale * (kRegionWidth - 1)) << "the library has the region loaded";
     EXPECT_EQ(zMax, kZScale * (kHeight - 1 - kRegionRow));
 
-    a.m_Settings.obliterateInvalidData = false;
+    a.SetObliterateInvalidData(false);
     Register(a);
     ASSERT_EQ(a.StartAcquisition(), 1);
     Scan(2);
@@ -777,7 +778,7 @@ TEST_F(Acquisition3DTest, ALoadWhoseWindowIsNoRegionOfThe3DWindowChangesNothing)
 // starts nothing.
 TEST_F(Acquisition3DTest, TheStartConvertsFramesOfTheWindowItsRingIsMadeFor) {
   Acquisition3D& a = SetUp3D(2);
-  a.m_Settings.obliterateInvalidData = false;
+  a.SetObliterateInvalidData(false);
   Register(a);
   struct Case {
     const char* what;
@@ -796,7 +797,7 @@ TEST_F(Acquisition3DTest, TheStartConvertsFramesOfTheWindowItsRingIsMadeFor) {
     ASSERT_EQ(m_device->CaptureSetFieldOfView(c.col, c.row, c.width, c.height, 0, 0, 1), 1);
     ASSERT_EQ(a.StartAcquisition(), c.ret);
     if (c.ret != 1) {
-      EXPECT_FALSE(a.m_b3DAcquiring);
+      EXPECT_FALSE(a.IsAcquiring());
       continue;
     }
     Scan(2);

@@ -108,7 +108,7 @@ TEST_F(AutoControls, AutoExposureStopsAtItsBoundOnASceneItCannotReach) {
 TEST_F(AutoControls, WhiteBalanceMeasuredOnATintedGreyEndsNeutral) {
   CDevice* d = BuildCamera();
   ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, 0x9C7860), 1);  // R 156, G 120, B 96
-  ASSERT_EQ(d->Preview().PreviewSetMode(1), 1);
+  ASSERT_EQ(d->Runs().PreviewSetMode(1), 1);
   for (int format : {-1, 2, 4}) {
     if (format >= 0) {
       ASSERT_EQ(d->Capture().SetImageFormat(format), 1);
@@ -126,7 +126,7 @@ TEST_F(AutoControls, GainLoopSteersTheSensorGainsUntilTheGreyIsNeutral) {
   // An MT9M001 colour camera: red, green and blue gains of n/8.
   CDevice* d = BuildCamera(0);
   ASSERT_EQ(ZVCSim_SetLitScene(0, 0x7890A0, static_cast<uint32_t>(Lines(d))), 1);  // R 120, G 144, B 160
-  ASSERT_EQ(d->Preview().PreviewSetMode(1), 1);
+  ASSERT_EQ(d->Runs().PreviewSetMode(1), 1);
   static struct {
     int calls = 0;
     bool success = false;
@@ -151,7 +151,7 @@ TEST_F(AutoControls, GainLoopSteersTheSensorGainsUntilTheGreyIsNeutral) {
 TEST_F(AutoControls, SoftwareAndFpgaGiveTheSameImage) {
   CDevice* d = BuildCamera();
   ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, 0x9C7860), 1);
-  ASSERT_EQ(d->Preview().PreviewSetMode(1), 1);
+  ASSERT_EQ(d->Runs().PreviewSetMode(1), 1);
   const float gains[3] = {1.25f, 1.0f, 1.5f};
   const float matrix[9] = {0.5f, 0.5f, 0, 0, 1, 0, -0.25f, 0, 1.5f};
   zvc::WhiteBalance& wb = d->Auto().Balance();
@@ -175,7 +175,7 @@ TEST_F(AutoControls, SoftwareAndFpgaGiveTheSameImage) {
 TEST_F(AutoControls, ColourMatrixExactAndClampedInBothByteOrders) {
   CDevice* d = BuildCamera();
   ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, 0xC8150A), 1);  // R 200, G 21, B 10
-  ASSERT_EQ(d->Preview().PreviewSetMode(1), 1);
+  ASSERT_EQ(d->Runs().PreviewSetMode(1), 1);
   const float matrix[9] = {0.5f, 0.5f, 0, 0, 1, 0, -0.25f, 0, 1.5f};
   ASSERT_EQ(d->Auto().Matrix().ColorCorrectionSet(2), 1);
   ASSERT_EQ(d->Auto().Matrix().ColorCorrectionMatrixSet(matrix), 1);
@@ -192,7 +192,7 @@ TEST_F(AutoControls, GainsAndMatrixKeptInTheCameraAcrossAReplug) {
   ASSERT_EQ(ZVCSim_UnplugCamera(0), 1);
   CDevice* d = BuildCamera();
   ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, 0x9C7860), 1);
-  ASSERT_EQ(d->Preview().PreviewSetMode(1), 1);
+  ASSERT_EQ(d->Runs().PreviewSetMode(1), 1);
   ASSERT_EQ(d->Auto().Balance().WhiteBalanceSet(2), 1);
   const Bytes balanced = Colour(d);
   float gains[3], matrix[9];
@@ -210,7 +210,7 @@ TEST_F(AutoControls, GainsAndMatrixKeptInTheCameraAcrossAReplug) {
   for (int i = 0; i < 9; ++i) EXPECT_NEAR(readMatrix[i], matrix[i], 1.0 / 4096) << i;
   // The stored gains balance the scene as the measured ones did.
   ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, 0x9C7860), 1);
-  ASSERT_EQ(d->Preview().PreviewSetMode(1), 1);
+  ASSERT_EQ(d->Runs().PreviewSetMode(1), 1);
   ASSERT_EQ(d->Auto().Balance().WhiteBalanceSet(4), 1);
   ASSERT_EQ(d->Auto().Balance().WhiteBalanceMatrixSet(readGains), 1);
   const std::vector<int> restored = Uniform(Colour(d)), measured = Uniform(balanced);

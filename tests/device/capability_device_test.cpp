@@ -75,7 +75,7 @@ TEST_F(CapabilityDevice, FpgaSectionFollowsTheFpgaVersionAndItsPresetClockWins) 
   zvc::CDevice* device = Build(114, 0x1400, 0x1B28);
   ASSERT_NE(device, nullptr);
   device->CapabilityBuildFpga(0x1B28);
-  const zvc::DeviceCapability& cap = device->m_Cap;
+  const zvc::DeviceCapability& cap = device->Capability();
   EXPECT_EQ(cap.Get(zvc::CapField::bmMono), 0u);        // from the base section
   EXPECT_EQ(cap.Get(zvc::CapField::bmResolution), 8u);  // from the FPGA section of version 27.40
   EXPECT_EQ(cap.Get(zvc::CapField::bmGpioNormal), 0u);
@@ -102,8 +102,8 @@ TEST_F(CapabilityDevice, MissingDeviceHasAnEmptyRecordAndWritesNothingBack) {
   WriteSettings("[Other]\r\nkey=1\r\n");
   zvc::CDevice* device = Build(114, 0x1400, 0x1B28, /*unprogrammed=*/true);
   ASSERT_NE(device, nullptr);
-  ASSERT_TRUE(device->m_bMissingDevice);
-  const zvc::DeviceCapability& cap = device->m_Cap;
+  ASSERT_TRUE(device->IsMissingDevice());
+  const zvc::DeviceCapability& cap = device->Capability();
   EXPECT_EQ(cap.m_FpgaCap | cap.m_FirmwareCap | cap.m_HardwareCap | cap.m_SensorCap, 0u);
   EXPECT_EQ(cap.m_fPixClkMHz, 0.0f);
   for (int id = 0; id <= 57; ++id) {

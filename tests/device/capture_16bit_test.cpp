@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/device_fixture.h"
 
 namespace {
@@ -15,7 +16,7 @@ class Capture16 : public DeviceTest {
  protected:
   CDevice* Build16() {
     CDevice* d = Build(0, 86, 17, 0x1418, 0x1803);
-    d->m_Cap.Set(zvc::CapField::bm16BitsTransfer, 1);
+    zvc::DevicePeer::Cap(*d).Set(zvc::CapField::bm16BitsTransfer, 1);
     EXPECT_EQ(d->CaptureSetFieldOfView(0, 0, kWidth, kHeight, 0, 0, 1), 1);
     EXPECT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, kRed << 16 | kGreen << 8 | kBlue), 1);
     EXPECT_EQ(d->SetData16Bits(true), 1);
@@ -67,13 +68,13 @@ TEST_F(Capture16, SixteenBitDemosaicKeepsColours) {
   // Without a chosen format, a colour preview mode demosaics the 16-bit samples.
   ASSERT_EQ(d->Capture().CaptureRgbData(reinterpret_cast<uint8_t*>(image.data())), 1);
   ExpectColour(image, 3, false, "by Bayer mode");
-  d->Capture().m_bImageFormatSet = true;
+  zvc::DevicePeer::ImageFormatChosen(d->Capture()) = true;
   struct Case {
     int format, elements;
     bool rgb;
   };
   for (const Case& c : {Case{8, 3, false}, Case{9, 4, false}, Case{10, 3, true}, Case{11, 4, true}}) {
-    d->Capture().m_nImageFormat = c.format;
+    zvc::DevicePeer::ImageFormat(d->Capture()) = c.format;
     ASSERT_EQ(d->Capture().CaptureRgbData(reinterpret_cast<uint8_t*>(image.data())), 1) << c.format;
     ExpectColour(image, c.elements, c.rgb, ("format " + std::to_string(c.format)).c_str());
   }
@@ -81,8 +82,8 @@ TEST_F(Capture16, SixteenBitDemosaicKeepsColours) {
 
 TEST_F(Capture16, EightBitFramesCannotFillASixteenBitFormat) {
   CDevice* d = Build(0, 86, 17, 0x1418, 0x1803);
-  d->Capture().m_bImageFormatSet = true;
-  d->Capture().m_nImageFormat = 8;
+  zvc::DevicePeer::ImageFormatChosen(d->Capture()) = true;
+  zvc::DevicePeer::ImageFormat(d->Capture()) = 8;
   std::vector<uint8_t> buffer(static_cast<size_t>(1936) * 1216 * 8);
   EXPECT_EQ(d->Capture().CaptureRgbData(buffer.data()), -1);
 }

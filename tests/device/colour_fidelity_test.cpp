@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/device_fixture.h"
 
 namespace {
@@ -52,15 +53,15 @@ class ColourFidelity : public DeviceTest {
   // Every colour through every filter mode, flip and mirror: without an
   // image format (no formats given) or in each of the formats.
   void ExpectColoursKept(CDevice* d, const std::vector<int>& formats) {
-    d->Capture().m_bImageFormatSet = !formats.empty();
+    zvc::DevicePeer::ImageFormatChosen(d->Capture()) = !formats.empty();
     const std::vector<int> each = formats.empty() ? std::vector<int>{-1} : formats;
     for (const Colour& c : kColours) {
       ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, static_cast<uint32_t>(c.r << 16 | c.g << 8 | c.b)), 1);
       for (int format : each) {
-        if (format >= 0) d->Capture().m_nImageFormat = format;
+        if (format >= 0) zvc::DevicePeer::ImageFormat(d->Capture()) = format;
         for (int filter = 0; filter <= 5; ++filter) {
           for (int flags = 0; flags < 4; ++flags) {
-            d->Capture().m_nFilterMode = filter;
+            d->Capture().SetFilterMode(filter);
             d->FlipSet(flags & 1);
             d->MirrorSet(flags & 2);
             ExpectColour(d, c, format >= 4,
@@ -137,7 +138,7 @@ TEST_F(ColourFidelity, LibraryAndCameraAgreeOnTheBayerPhase) {
         int cameraPhase = -2;
         // A camera without a sensor model sends no frames of a sensor.
         if (d != nullptr && ZVCSim_GetBayerPhase(0, &cameraPhase) == 1) {
-          EXPECT_EQ(d->m_Cap.Has(zvc::CapField::bmMono) ? -1 : d->Sensor().BayerModeDefault(), cameraPhase);
+          EXPECT_EQ(d->Capability().Has(zvc::CapField::bmMono) ? -1 : d->Sensor().BayerModeDefault(), cameraPhase);
         }
         m_manager.reset();
         ZVCSim_Reset();

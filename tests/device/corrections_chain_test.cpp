@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/device_fixture.h"
 #include "pipeline/correction_kernels.h"
 #include "pipeline/demosaic_dispatch.h"
@@ -104,7 +105,7 @@ TEST_F(CorrectionsChain, FlatFieldMadeFromCapturesCorrectsItsWindow) {
   EXPECT_EQ(d->MakeFlatFieldFrame(0), -1);
   // The making leaves the capture window where it was; frames of it are
   // not the flat field's.
-  EXPECT_EQ(d->m_Fov[zvc::kCaptureFov].nColStart, 8);
+  EXPECT_EQ(d->FieldsOfView()[zvc::kCaptureFov].nColStart, 8);
   ASSERT_EQ(d->Corrections().FlatFieldCorrection().SetCapture(true), 1);
   Scene(0x7D7D7D);  // 125
   EXPECT_EQ(Raw(d), Bytes(kPixels, 125));
@@ -122,7 +123,7 @@ TEST_F(CorrectionsChain, AFailedCaptureMakesNoFrame) {
   ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_ZERO, 1, 0), 1);
   EXPECT_EQ(d->MakeDarkFrame(2), -14);
   EXPECT_FALSE(d->Corrections().FlatFieldCorrection().HasDarkFrame());
-  EXPECT_EQ(d->m_Fov[zvc::kCaptureFov].nWidth, kWidth);
+  EXPECT_EQ(d->FieldsOfView()[zvc::kCaptureFov].nWidth, kWidth);
 }
 
 // The making reads on the flat field's own window: a window in use that
@@ -133,7 +134,7 @@ TEST_F(CorrectionsChain, AWindowInUseNotTakenBackAfterAMakingIsProgrammedByTheNe
   ASSERT_EQ(d->SetFlatFieldCorrectionFieldOfView(0, 0, kWidth, kHeight, 0, 0, 2), 1);  // two frames a read
   ASSERT_EQ(ZVCSim_FailRequestEx(0, 0x2B, 1, 1), 1);  // the count going back to one
   EXPECT_EQ(d->MakeDarkFrame(2), -8);
-  EXPECT_EQ(d->m_Fov[zvc::kCaptureFov].usMultiFrameNum, 1);
+  EXPECT_EQ(d->FieldsOfView()[zvc::kCaptureFov].usMultiFrameNum, 1);
   Raw(d);
   uint16_t framesPerRead = 0;
   ASSERT_EQ(ZVCSim_GetFpgaRegister(0, 8, &framesPerRead), 1);
@@ -178,7 +179,7 @@ TEST_F(CorrectionsChain, CalibrationMapRemapsRawOrColourFramesByPreviewMode) {
   EXPECT_EQ(before, plain);
 
   map.SetCapture(true);
-  d->Capture().m_nPreviewMode = 0;
+  d->Capture().SetPreviewMode(0);
   ZVCSim_SetScene(0, ZVCSIM_SCENE_PATTERN, 0);
   k = ZVCSim_FramesDelivered(0);
   Bytes expected = Pattern(k);
@@ -205,7 +206,7 @@ TEST_F(CorrectionsChain, CalibrationMapFromTheStoredLensCalibration) {
 TEST_F(CorrectionsChain, ColourStepsOnColourImagesAndImageFormats) {
   CDevice* d = BuildCamera();
   Scene(0xC81E14);  // red 200, green 30, blue 20
-  d->Capture().m_nFilterMode = 0;
+  d->Capture().SetFilterMode(0);
   // Colour correction in a mode without a measurement applies its shift tables.
   zvc::ColourCorrection& cc = d->Corrections().ColourCorrect();
   cc.SetShift(zvc::ColourCorrection::kBlue, 10);
@@ -221,9 +222,9 @@ TEST_F(CorrectionsChain, ColourStepsOnColourImagesAndImageFormats) {
   ASSERT_EQ(d->Corrections().HueSaturationSetEnable(true), 1);
   d->Corrections().HueSaturationSet(0, 180, 0, 0);
   ExpectEveryPixel(Colour(d), 3, 200, 190, 20, "hue");
-  d->Capture().m_bImageFormatSet = true;
+  zvc::DevicePeer::ImageFormatChosen(d->Capture()) = true;
   for (int format : {2, 3, 4, 5}) {
-    d->Capture().m_nImageFormat = format;
+    zvc::DevicePeer::ImageFormat(d->Capture()) = format;
     const int bytes = format == 3 || format == 5 ? 4 : 3;
     if (format >= 4) {
       ExpectEveryPixel(Colour(d), bytes, 20, 190, 200, "hue, format " + std::to_string(format));
@@ -231,7 +232,7 @@ TEST_F(CorrectionsChain, ColourStepsOnColourImagesAndImageFormats) {
       ExpectEveryPixel(Colour(d), bytes, 200, 190, 20, "hue, format " + std::to_string(format));
     }
   }
-  d->Capture().m_nImageFormat = 1;  // grey: no colour steps
+  zvc::DevicePeer::ImageFormat(d->Capture()) = 1;  // grey: no colour steps
   const Bytes grey = Colour(d);
   EXPECT_EQ(grey.size(), kPixels);
 }
@@ -327,7 +328,7 @@ TEST_F(CorrectionsChain, ColourMeasurementDarkensTheRegionOfTheDeliveredImage) {
   };
   const Region regions[] = {{10, 8, 40, 20}, {70, 30, 36, 26}};
   for (int previewMode : {1, 0}) {
-    d->Capture().m_nPreviewMode = previewMode;
+    d->Capture().SetPreviewMode(previewMode);
     for (int bayer = 0; bayer <= (previewMode == 1 ? 23 : 0); ++bayer) {
       ASSERT_EQ(m_manager->MBayerSetMode(0, bayer), 1);
       for (int orientation = 0; orientation < 4; ++orientation) {
@@ -356,13 +357,13 @@ TEST_F(CorrectionsChain, ColourMeasurementDarkensTheRegionOfTheImageFormatsImage
   CDevice* d = BuildCamera();
   Scene(0x646464);
   zvc::ColourCorrection& cc = d->Corrections().ColourCorrect();
-  d->Capture().m_nPreviewMode = 1;  // the previews' choice plays no part here
+  d->Capture().SetPreviewMode(1);  // the previews' choice plays no part here
   constexpr int kX = 10, kY = 8, kW = 40, kH = 20;
   ASSERT_EQ(d->Auto().Balance().AWBSetRegion(kX, kY, kW, kH), 1);
   for (int format = 0; format <= 5; ++format) {
     ASSERT_EQ(d->Capture().SetImageFormat(format), 1);
     for (int filter : {0, 1, 5}) {  // nearest, a family, the family read the other way round
-      d->Capture().m_nFilterMode = filter;
+      d->Capture().SetFilterMode(filter);
       for (int orientation = 0; orientation < 4; ++orientation) {
         SCOPED_TRACE(testing::Message() << "format " << format << ", filter mode " << filter << ", flip "
                                         << (orientation & 1) << ", mirror " << (orientation >> 1));
@@ -384,7 +385,7 @@ TEST_F(CorrectionsChain, ColourMeasurementDarkensTheRegionOfTheImageFormatsImage
 TEST_F(CorrectionsChain, ColourCorrectionOfMode4KeepsTheWhiteBalanceGains) {
   CDevice* d = BuildCamera();
   Scene(0x405030);  // red 64, green 80, blue 48
-  d->Capture().m_nFilterMode = 0;
+  d->Capture().SetFilterMode(0);
   zvc::WhiteBalance& wb = d->Auto().Balance();
   zvc::ColourCorrection& cc = d->Corrections().ColourCorrect();
   const float manual[3] = {1.25f, 1.0f, 80.0f / 48.0f};
@@ -433,7 +434,7 @@ TEST_F(CorrectionsChain, ColourCorrectionOfMode4KeepsTheWhiteBalanceGains) {
 
 TEST_F(CorrectionsChain, TheFpgaCorrectsBadPixelsWhereItCan) {
   CDevice* d = BuildCamera(0x0803);  // FPGA 8.3 corrects bad pixels
-  ASSERT_TRUE(d->m_Cap.Has(zvc::CapField::bmBadPixelCorrection));
+  ASSERT_TRUE(d->Capability().Has(zvc::CapField::bmBadPixelCorrection));
   ASSERT_EQ(d->BadPixelCorrectionSet(true, 3), 1);
   uint16_t mode = 0;
   ASSERT_EQ(ZVCSim_GetFpgaRegister(0, 0, &mode), 1);
@@ -463,15 +464,15 @@ TEST_F(CorrectionsChain, TheFpgaCorrectsBadPixelsWhereItCan) {
 
 TEST_F(CorrectionsChain, SixteenBitFramesTakeTheTwelveToEightTable) {
   CDevice* d = BuildCamera();
-  d->m_Cap.Set(zvc::CapField::bm16BitsTransfer, 1);
+  zvc::DevicePeer::Cap(*d).Set(zvc::CapField::bm16BitsTransfer, 1);
   ASSERT_EQ(d->SetData16Bits(true), 1);
   Scene(0xC81E14);
   // A table that inverts: each sample (12 bits) to 255 - its top 8 bits.
   Bytes table(4096);
   for (int i = 0; i < 4096; ++i) table[i] = static_cast<uint8_t>(255 - (i >> 4));
-  d->m_Cap.Set(zvc::CapField::bmLutDownload, 1);
+  zvc::DevicePeer::Cap(*d).Set(zvc::CapField::bmLutDownload, 1);
   ASSERT_EQ(d->Luts().LutDataDownload(table.data(), 4096), 1);
-  d->m_FpgaReg.WorkingMode |= 0x0800;  // the camera's LUT enabled
+  zvc::DevicePeer::FpgaShadow(*d).WorkingMode |= 0x0800;  // the camera's LUT enabled
   Bytes buffer(kPixels * 2);
   ASSERT_EQ(d->Capture().CatchRawData(buffer.data(), true), 1);
   EXPECT_EQ(buffer[0], 255 - 200);  // red site

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/device_fixture.h"
 
 namespace {
@@ -37,14 +38,14 @@ class EepromTest : public DeviceTest {
     EXPECT_NE(d, nullptr);
     if (d == nullptr) return nullptr;
     using zvc::CapField;
-    d->m_Cap.Set(CapField::bmE2PRomType, static_cast<uint32_t>(eepromType));
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmE2PRomType, static_cast<uint32_t>(eepromType));
     for (CapField f : {CapField::bmProgramWorkingMode, CapField::bmProgramSerialsDesc, CapField::bmProgramLut,
                        CapField::bmProgramGammaLut, CapField::bmProgramWorkingModeEx, CapField::bmProgramColorMode,
                        CapField::bmProgramColorMatrix}) {
-      d->m_Cap.Set(f, 1);
+      zvc::DevicePeer::Cap(*d).Set(f, 1);
     }
-    d->m_Cap.Set(CapField::bmMono, 0);
-    d->m_Cap.Set(CapField::bmResolution, 12);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmMono, 0);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmResolution, 12);
     ZVCSim_JournalClear();
     return d;
   }
@@ -480,7 +481,7 @@ TEST_F(EepromMap, StoredHeadsAreCheckedBeforeTheirDataIsRead) {
         << c.what;
   }
   // A sensor set to more than 12 bits never gets a table larger than the kept one.
-  d->m_Cap.Set(CapField::bmResolution, 13);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmResolution, 13);
   EXPECT_EQ(d->Eeprom().GammaLutDataReadout(gamma.data(), nullptr), -8);
   std::vector<uint8_t> big(8192);
   EXPECT_EQ(d->Eeprom().LutDataWrite(big.data(), 8192), -1);
@@ -523,7 +524,7 @@ TEST_F(EepromMap, MissingCapabilityAnswersNotSupportedBeforeAnyRequest) {
     SetUp();
     CDevice* d = BuildOn(1);
     ASSERT_NE(d, nullptr);
-    d->m_Cap.Set(c.cleared, c.cleared == CapField::bmMono ? 1 : 0);
+    zvc::DevicePeer::Cap(*d).Set(c.cleared, c.cleared == CapField::bmMono ? 1 : 0);
     EXPECT_EQ(c.call(*d), -3) << c.what;
     EXPECT_EQ(Wire(), "") << c.what;
   }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/device_fixture.h"
 
 namespace {
@@ -20,7 +21,7 @@ class DirectAccess : public DeviceTest {
     CDevice* d = m_manager->GetDevice(0);
     EXPECT_NE(d, nullptr);
     if (d == nullptr) return nullptr;
-    d->m_Cap.Set(CapField::bmE2PRomType, static_cast<uint32_t>(eepromType));
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmE2PRomType, static_cast<uint32_t>(eepromType));
     ZVCSim_JournalClear();
     return d;
   }
@@ -67,13 +68,13 @@ TEST_F(DirectAccess, RawRequestsStayOnTheChip) {
 TEST_F(DirectAccess, UploadsReadTheFpgaRegisters) {
   CDevice* d = BuildOn(1);
   ASSERT_NE(d, nullptr);
-  d->m_Cap.Set(CapField::bmGetAwbMatrix, 1);
-  d->m_Cap.Set(CapField::bmGetCcmMatrix, 1);
-  d->m_Cap.Set(CapField::bmReadFpgaDead, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmGetAwbMatrix, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmGetCcmMatrix, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmReadFpgaDead, 0);
   const uint16_t gains[3] = {0x8000, 0x1000, 0x1800};
   for (int i = 0; i < 3; ++i) ASSERT_EQ(ZVCSim_SetFpgaRegister(0, 16 + i, gains[i]), 1);
   for (int i = 0; i < 9; ++i) ASSERT_EQ(ZVCSim_SetFpgaRegister(0, 19 + i, i % 4 == 0 ? 0x1000 : 0xF800), 1);
-  const uint16_t shadowR = d->m_FpgaReg.wAwbR;
+  const uint16_t shadowR = d->FpgaShadow().wAwbR;
   float g[3] = {};
   ASSERT_EQ(d->HWBMatrixUpload(g), 1);
   EXPECT_FLOAT_EQ(g[0], 8.0f);
@@ -82,10 +83,10 @@ TEST_F(DirectAccess, UploadsReadTheFpgaRegisters) {
   float m[9] = {};
   ASSERT_EQ(d->HCCMMatrixUpload(m), 1);
   for (int i = 0; i < 9; ++i) EXPECT_FLOAT_EQ(m[i], i % 4 == 0 ? 1.0f : -0.5f) << i;
-  EXPECT_EQ(d->m_FpgaReg.wAwbR, shadowR);  // the shadow stays
+  EXPECT_EQ(d->FpgaShadow().wAwbR, shadowR);  // the shadow stays
 
-  d->m_Cap.Set(CapField::bmGetAwbMatrix, 0);
-  d->m_Cap.Set(CapField::bmGetCcmMatrix, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmGetAwbMatrix, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmGetCcmMatrix, 0);
   float untouched[9] = {7, 7, 7, 7, 7, 7, 7, 7, 7};
   EXPECT_EQ(d->HWBMatrixUpload(untouched), -3);
   EXPECT_EQ(d->HCCMMatrixUpload(untouched), -3);

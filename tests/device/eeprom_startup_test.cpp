@@ -220,7 +220,7 @@ TEST_F(EepromStartup, StoredWorkingModeClearsTransferSensitivityAndTrigger) {
     EXPECT_EQ(writes, c.writes);
     const uint16_t after = c.writes.empty() ? c.before : c.writes.back();
     EXPECT_EQ(CameraWorkingMode(), after);
-    EXPECT_EQ(d->m_FpgaReg.WorkingMode, after);
+    EXPECT_EQ(d->FpgaShadow().WorkingMode, after);
   }
 }
 
@@ -247,7 +247,7 @@ TEST_F(EepromStartup, TriggerClearIsBracketedByTheStreamAndTheSensorReset) {
     if (c.streaming) {
       CDevice* first = Construct();  // starts the stream, then lets go of the camera
       ASSERT_NE(first, nullptr);
-      ASSERT_NE(first->m_Cap.m_FpgaCap & zvc::kFpgaCapStreamMode, 0u);
+      ASSERT_NE(first->Capability().m_FpgaCap & zvc::kFpgaCapStreamMode, 0u);
       ASSERT_EQ(first->VendorCmd_StartStream(), 1);
       m_manager.reset();
     }
@@ -255,7 +255,7 @@ TEST_F(EepromStartup, TriggerClearIsBracketedByTheStreamAndTheSensorReset) {
     ASSERT_EQ(ZVCSim_SetFpgaRegister(0, 0, 0x0001), 1);
     CDevice* d = Construct();
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->m_bIsStreamStart, c.streaming);
+    EXPECT_EQ(d->IsStreamStarted(), c.streaming);
     EXPECT_EQ(ZVCSim_IsStreaming(0), c.streaming ? 1 : 0);
     std::string order;
     bool reading = false;

@@ -1,6 +1,7 @@
 // Fields of view: derived sizes, the setters, the switch with its stream
 // bracket, the frame dropped after a re-program, and the records built at
 // construction.
+#include "common/device_peer.h"
 #include "device/sensor_test_support.h"
 #include "pipeline/field_of_view_rules.h"
 
@@ -42,9 +43,9 @@ class FieldsOfView : public SensorTest {
  protected:
   CDevice* BuildCamera() {
     CDevice* d = BuildWith(92);
-    d->m_Cap.Set(CapField::bmSetMultiFramesNum, 1);
-    d->m_Cap.Set(CapField::bmGetMultiFramesNum, 1);
-    d->m_Cap.m_FpgaCap |= zvc::kFpgaCapStreamMode;
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmSetMultiFramesNum, 1);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmGetMultiFramesNum, 1);
+    zvc::DevicePeer::Cap(*d).m_FpgaCap |= zvc::kFpgaCapStreamMode;
     ZVCSim_JournalClear();
     return d;
   }
@@ -73,9 +74,9 @@ TEST_F(FieldsOfView, ConstructionFillsBothRecordsFromTheSensorWindow) {
     EXPECT_EQ(width, 1936);
     EXPECT_EQ(height, 1216);
     EXPECT_EQ(bytes, 1936u * 1216u);
-    EXPECT_EQ(Copy(d->m_Fov[index].usMultiFrameNum), 1);
+    EXPECT_EQ(Copy(d->FieldsOfView()[index].usMultiFrameNum), 1);
   }
-  EXPECT_EQ(d->m_nCurFov, 0);
+  EXPECT_EQ(d->CurrentFieldOfViewIndex(), 0);
   EXPECT_EQ(d->FieldOfViewGetSize(2, nullptr, nullptr, nullptr), -1);
 }
 
@@ -113,7 +114,7 @@ TEST_F(FieldsOfView, AWindowTheCameraCannotHaveGivesWayToTheFullWindow) {
 
 TEST_F(FieldsOfView, CaptureSetterProgramsTheCurrentWindowInsideTheStreamBracket) {
   CDevice* d = BuildCamera();
-  d->m_bIsStreamStart = true;
+  zvc::DevicePeer::StreamStarted(*d) = true;
   EXPECT_EQ(d->CaptureSetFieldOfView(13, 5, 100, 3, 0, 0, 2), 1);
   EXPECT_EQ(RequestCodes(), (std::vector<uint8_t>{0xED, 0xC3, 0xEC, 0x2B, 0xCE}));  // ... frames, buffer emptied
   int32_t v[6] = {};
@@ -121,7 +122,7 @@ TEST_F(FieldsOfView, CaptureSetterProgramsTheCurrentWindowInsideTheStreamBracket
   EXPECT_EQ(d->GetFieldOfView(0, &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), 1);
   EXPECT_EQ(std::vector<int32_t>(v, v + 6), (std::vector<int32_t>{8, 4, 104, 4, 0, 0}));
   EXPECT_EQ(frames, 2);
-  EXPECT_EQ(Copy(d->m_Fov[0].nHeight), 8);
+  EXPECT_EQ(Copy(d->FieldsOfView()[0].nHeight), 8);
   uint16_t reg8 = 0;
   ZVCSim_GetFpgaRegister(0, 8, &reg8);
   EXPECT_EQ(reg8, 2);
@@ -130,23 +131,23 @@ TEST_F(FieldsOfView, CaptureSetterProgramsTheCurrentWindowInsideTheStreamBracket
   ZVCSim_JournalClear();
   EXPECT_EQ(d->CaptureSetFieldOfView(0, 0, 96, 2, 7, 0, 1), -1);
   EXPECT_TRUE(Requests().empty());
-  EXPECT_EQ(Copy(d->m_Fov[0].nColStart), 8);
+  EXPECT_EQ(Copy(d->FieldsOfView()[0].nColStart), 8);
 }
 
 TEST_F(FieldsOfView, SetterOfTheRecordNotInUseOnlyStores) {
   CDevice* d = BuildCamera();
   EXPECT_EQ(d->PreviewSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
-  d->m_nCurFov = 1;
+  zvc::DevicePeer::CurrentFieldOfView(*d) = 1;
   EXPECT_EQ(d->CaptureSetFieldOfView(0, 0, 320, 240, 0, 0, 1), 1);
   EXPECT_TRUE(Requests().empty());
-  EXPECT_EQ(Copy(d->m_Fov[0].nWidth), 320);
-  EXPECT_EQ(Copy(d->m_Fov[1].nWidth), 640);
+  EXPECT_EQ(Copy(d->FieldsOfView()[0].nWidth), 320);
+  EXPECT_EQ(Copy(d->FieldsOfView()[1].nWidth), 640);
   // Paused by the application, a running preview's window cannot change now.
-  d->m_nCurFov = 0;
+  zvc::DevicePeer::CurrentFieldOfView(*d) = 0;
   ASSERT_EQ(d->StartPreview(false), 1);
-  ASSERT_EQ(d->Preview().PreviewPause(true), 1);
+  ASSERT_EQ(d->Runs().PreviewPause(true), 1);
   EXPECT_EQ(d->PreviewSetFieldOfView(0, 0, 320, 240, 0, 0, 1), -3);
-  EXPECT_EQ(Copy(d->m_Fov[1].nWidth), 640);
+  EXPECT_EQ(Copy(d->FieldsOfView()[1].nWidth), 640);
   EXPECT_EQ(d->StopPreview(true), 1);
 }
 
@@ -167,19 +168,19 @@ TEST_F(FieldsOfView, ACountTheCameraCannotTakeIsRefusedBeforeAnythingIsSent) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     CDevice* d = BuildCamera();
-    d->m_Cap.Set(CapField::bmSetMultiFramesNum, 0);
-    d->m_bIsStreamStart = false;
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmSetMultiFramesNum, 0);
+    zvc::DevicePeer::StreamStarted(*d) = false;
     ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);  // the count the camera has
-    d->m_nCurFov = c.curFov;
+    zvc::DevicePeer::CurrentFieldOfView(*d) = c.curFov;
     ZVCSim_JournalClear();
-    const FieldOfView before = d->m_Fov[c.index];
+    const FieldOfView before = d->FieldsOfView()[c.index];
     EXPECT_EQ(c.index == 0 ? d->CaptureSetFieldOfView(0, 0, 320, 240, 0, 0, 2)
                            : d->PreviewSetFieldOfView(0, 0, 320, 240, 0, 0, 2),
               -3);
     EXPECT_TRUE(Requests().empty());
-    EXPECT_EQ(Copy(d->m_Fov[c.index].nColSize), Copy(before.nColSize));
-    EXPECT_EQ(Copy(d->m_Fov[c.index].usMultiFrameNum), Copy(before.usMultiFrameNum));
-    d->m_nCurFov = 0;
+    EXPECT_EQ(Copy(d->FieldsOfView()[c.index].nColSize), Copy(before.nColSize));
+    EXPECT_EQ(Copy(d->FieldsOfView()[c.index].usMultiFrameNum), Copy(before.usMultiFrameNum));
+    zvc::DevicePeer::CurrentFieldOfView(*d) = 0;
     std::vector<uint8_t> raw(640 * 480);
     EXPECT_EQ(d->Capture().CaptureRawData(raw.data()), 1);
   }
@@ -190,12 +191,12 @@ TEST_F(FieldsOfView, ACountTheCameraCannotTakeIsRefusedBeforeAnythingIsSent) {
 // record describes.
 TEST_F(FieldsOfView, ASetterWhoseCountFailsPutsTheWindowInUseBack) {
   CDevice* d = BuildCamera();
-  d->m_bIsStreamStart = false;
+  zvc::DevicePeer::StreamStarted(*d) = false;
   ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
   ASSERT_EQ(ZVCSim_FailRequest(0, 0x2B, 1), 1);  // the FPGA write
   EXPECT_EQ(d->CaptureSetFieldOfView(0, 0, 320, 240, 0, 0, 2), -8);
-  EXPECT_EQ(Copy(d->m_Fov[0].nColSize), 640);
-  EXPECT_EQ(Copy(d->m_Fov[0].usMultiFrameNum), 1);
+  EXPECT_EQ(Copy(d->FieldsOfView()[0].nColSize), 640);
+  EXPECT_EQ(Copy(d->FieldsOfView()[0].usMultiFrameNum), 1);
   std::vector<uint8_t> raw(640 * 480);
   EXPECT_EQ(d->Capture().CaptureRawData(raw.data()), 1);
 }
@@ -220,13 +221,13 @@ TEST_F(FieldsOfView, SwitchReprogramsOnlyADifferentWindowAndDropsOneFrameInFreeR
     CDevice* d = BuildCamera();
     ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, 1872, 1216, 0, 0, 1), 1);
     d->StoreFieldOfView(1, c.colStart, 0, c.width, 1216, 0, 0, 1);
-    d->m_FpgaReg.WorkingMode = c.workingMode;
+    zvc::DevicePeer::FpgaShadow(*d).WorkingMode = c.workingMode;
     ZVCSim_SetFpgaRegister(0, 0, c.workingMode);
-    d->m_bIsStreamStart = false;
+    zvc::DevicePeer::StreamStarted(*d) = false;
     ZVCSim_JournalClear();
     const int framesBefore = ZVCSim_FramesDelivered(0);
     EXPECT_EQ(d->SwitchFieldOfView(1), 1);
-    EXPECT_EQ(d->m_nCurFov, 1);
+    EXPECT_EQ(d->CurrentFieldOfViewIndex(), 1);
     EXPECT_EQ(!SensorWrites().empty(), c.programmed);
     EXPECT_EQ(Reads(), c.dropped);
     EXPECT_EQ(ZVCSim_FramesDelivered(0) - framesBefore, c.dropped);
@@ -234,7 +235,7 @@ TEST_F(FieldsOfView, SwitchReprogramsOnlyADifferentWindowAndDropsOneFrameInFreeR
       // The frame the camera sent is the size the record expects.
       for (const auto& e : Journal()) {
         if (e.call == ZVCSIM_CALL_READ) {
-          EXPECT_EQ(e.dataLength, Copy(d->m_Fov[1].ulTotalBytes));
+          EXPECT_EQ(e.dataLength, Copy(d->FieldsOfView()[1].ulTotalBytes));
         }
       }
     }
@@ -248,13 +249,13 @@ TEST_F(FieldsOfView, ADroppedFrameThatFailsResetsTheCamera) {
   CDevice* d = BuildCamera();
   ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, 1872, 1216, 0, 0, 1), 1);
   d->StoreFieldOfView(1, 0, 0, 640, 1216, 0, 0, 1);
-  d->m_FpgaReg.WorkingMode = 0;
+  zvc::DevicePeer::FpgaShadow(*d).WorkingMode = 0;
   ZVCSim_SetFpgaRegister(0, 0, 0);
-  d->m_bIsStreamStart = false;
+  zvc::DevicePeer::StreamStarted(*d) = false;
   ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_ERROR, 1, 31), 1);
   ZVCSim_JournalClear();
   EXPECT_EQ(d->SwitchFieldOfView(1), 1);
-  EXPECT_EQ(d->m_nCurFov, 1);
+  EXPECT_EQ(d->CurrentFieldOfViewIndex(), 1);
   bool read = false, resetAfterRead = false;
   for (const auto& e : Journal()) {
     read = read || e.call == ZVCSIM_CALL_READ;
@@ -277,7 +278,7 @@ TEST_F(FieldsOfView, ASwitchThatFailsMidwayLeavesTheCameraOnTheRecordInUse) {
     TearDown();
     SetUp();
     CDevice* d = BuildCamera();
-    d->m_bIsStreamStart = false;
+    zvc::DevicePeer::StreamStarted(*d) = false;
     ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
     d->StoreFieldOfView(1, 0, 0, 320, 240, 0, 0, 2);
     // The sensor writes of the switch, counted on a switch that works.
@@ -292,7 +293,7 @@ TEST_F(FieldsOfView, ASwitchThatFailsMidwayLeavesTheCameraOnTheRecordInUse) {
       ASSERT_EQ(ZVCSim_FailRequestEx(0, 0xC3, sensorWrites, 1), 1);
     }
     EXPECT_EQ(d->SwitchFieldOfView(1), -8);
-    EXPECT_EQ(d->m_nCurFov, 0);
+    EXPECT_EQ(d->CurrentFieldOfViewIndex(), 0);
     std::vector<uint8_t> raw(640 * 480);
     EXPECT_EQ(d->Capture().CaptureRawData(raw.data()), 1);
     EXPECT_EQ(d->SwitchFieldOfView(1), 1);
@@ -304,23 +305,23 @@ TEST_F(FieldsOfView, ASwitchThatFailsMidwayLeavesTheCameraOnTheRecordInUse) {
 TEST_F(FieldsOfView, SwitchBracketsTheSensorWithTheStreamAndKeepsTheRecordOnFailure) {
   CDevice* d = BuildCamera();
   d->StoreFieldOfView(1, 0, 0, 640, 480, 0, 0, 1);
-  d->m_bIsStreamStart = true;
-  d->m_FpgaReg.WorkingMode = 0x1000;  // no frame dropped in this case
+  zvc::DevicePeer::StreamStarted(*d) = true;
+  zvc::DevicePeer::FpgaShadow(*d).WorkingMode = 0x1000;  // no frame dropped in this case
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0xC3, 1, 1), 1);
   EXPECT_EQ(d->SwitchFieldOfView(1), -8);
-  EXPECT_EQ(d->m_nCurFov, 0);
+  EXPECT_EQ(d->CurrentFieldOfViewIndex(), 0);
   const std::vector<uint8_t> codes = RequestCodes();
   ASSERT_GE(codes.size(), 3u);
   EXPECT_EQ(codes.front(), 0xED);
   EXPECT_EQ(codes.back(), 0xEC);
 
   // Without the multi-frame register a differing count answers -3, switched.
-  d->m_Cap.Set(CapField::bmSetMultiFramesNum, 0);
-  zvc::FieldOfView preview = d->m_Fov[1];
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmSetMultiFramesNum, 0);
+  zvc::FieldOfView preview = d->FieldsOfView()[1];
   preview.usMultiFrameNum = 2;
-  d->m_Fov.Set(1, preview);
+  zvc::DevicePeer::FieldsOfView(*d).Set(1, preview);
   EXPECT_EQ(d->SwitchFieldOfView(1), -3);
-  EXPECT_EQ(d->m_nCurFov, 1);
+  EXPECT_EQ(d->CurrentFieldOfViewIndex(), 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/device_fixture.h"
 
 namespace {
@@ -31,13 +32,13 @@ class FpgaRegisters : public DeviceTest {
     CDevice* d = Build();
     for (size_t i = 0; i < zvc::kCapabilityFieldCount; ++i) {
       const auto field = static_cast<CapField>(i);
-      if (zvc::FieldOf(field).word == zvc::CapWord::Fpga) d->m_Cap.Set(field, 1);
+      if (zvc::FieldOf(field).word == zvc::CapWord::Fpga) zvc::DevicePeer::Cap(*d).Set(field, 1);
     }
-    d->m_Cap.Set(CapField::bmMono, 0);
-    d->m_Cap.Set(CapField::bmReadFpgaDead, 0);
-    d->m_Cap.Set(CapField::bmGetVersionStatus, 1);
-    d->m_Cap.Set(CapField::bmGetVersionStatusEx, 1);
-    d->m_Cap.m_FpgaCap |= zvc::kFpgaCapCaptureControl | zvc::kFpgaCapFixedFrameRateExt;
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmMono, 0);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmReadFpgaDead, 0);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmGetVersionStatus, 1);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmGetVersionStatusEx, 1);
+    zvc::DevicePeer::Cap(*d).m_FpgaCap |= zvc::kFpgaCapCaptureControl | zvc::kFpgaCapFixedFrameRateExt;
     return d;
   }
 };
@@ -56,7 +57,7 @@ TEST_F(FpgaRegisters, CachedWriteSendsOnlyChangesAndKeepsTheShadowOnFailure) {
 
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0x2B, 1, 1), 1);
   EXPECT_EQ(d->Fpga_WriteRelateRegValue(4, 0x5555, nullptr), -8);
-  EXPECT_EQ(d->m_FpgaReg.wStrobeDelay, 0x1234);
+  EXPECT_EQ(d->FpgaShadow().wStrobeDelay, 0x1234);
   ZVCSim_JournalClear();
   EXPECT_EQ(d->Fpga_WriteRelateRegValue(4, 0x5555, nullptr), 1);  // sent again
   EXPECT_EQ(Writes(Requests()).size(), 1u);
@@ -67,7 +68,7 @@ TEST_F(FpgaRegisters, CachedWriteSendsOnlyChangesAndKeepsTheShadowOnFailure) {
 
 TEST_F(FpgaRegisters, CommandBitsAreSentButNeverKept) {
   CDevice* d = BuildCapable();
-  d->m_Cap.Set(CapField::bmEmptyFrameBuffer, 0);  // keep the multi-frame follow-up quiet
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmEmptyFrameBuffer, 0);  // keep the multi-frame follow-up quiet
   for (int round = 0; round < 2; ++round) {
     ZVCSim_JournalClear();
     EXPECT_EQ(d->Fpga_WriteRelateRegValue(0, 0x0101, nullptr), 1);
@@ -75,18 +76,18 @@ TEST_F(FpgaRegisters, CommandBitsAreSentButNeverKept) {
     ASSERT_EQ(writes.size(), 1u) << round;
     EXPECT_EQ(writes[0].request, 0xCE);
     EXPECT_EQ(writes[0].value, 0x0101);
-    EXPECT_EQ(d->m_FpgaReg.WorkingMode, 0x0001);
+    EXPECT_EQ(d->FpgaShadow().WorkingMode, 0x0001);
   }
   EXPECT_EQ(d->Fpga_WriteRelateRegValue(65, 0x8003, nullptr), 1);
-  EXPECT_EQ(d->m_FpgaReg.wStartEndMode, 0x0003);
+  EXPECT_EQ(d->FpgaShadow().wStartEndMode, 0x0003);
 }
 
 TEST_F(FpgaRegisters, RestoreResendsTheShadowInItsFixedOrder) {
   CDevice* d = BuildCapable();
   for (uint8_t reg : {3, 4, 8, 9, 16, 17, 18, 19, 27, 28, 69, 29, 30, 31, 33, 34, 35, 36, 65, 66, 67, 68}) {
-    *d->m_FpgaReg.Field(reg) = static_cast<uint16_t>(0x100 + reg);
+    *zvc::DevicePeer::FpgaShadow(*d).Field(reg) = static_cast<uint16_t>(0x100 + reg);
   }
-  d->m_FpgaReg.WorkingMode = 0x0011;
+  zvc::DevicePeer::FpgaShadow(*d).WorkingMode = 0x0011;
   ZVCSim_JournalClear();
   EXPECT_EQ(d->Fpga_RestoreRelateRegValue(), 1);
   std::vector<uint16_t> order;
@@ -100,22 +101,22 @@ TEST_F(FpgaRegisters, RefusalsAndFallbacks) {
   CDevice* d = BuildCapable();
   uint16_t value = 0xFFFF;
   // Without the read capability the multi-frame count reads as 1.
-  d->m_Cap.Set(CapField::bmGetMultiFramesNum, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmGetMultiFramesNum, 0);
   EXPECT_EQ(d->Fpga_RdReg(8, &value), -3);
   EXPECT_EQ(value, 1);
   // A frame rate that can be set but not read is set to a known one.
-  d->m_Cap.Set(CapField::bmGetTriggerFixFrameRate, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmGetTriggerFixFrameRate, 0);
   EXPECT_EQ(d->Fpga_RdReg(28, &value), 1);
   EXPECT_EQ(value, 666);
   // Capture-control registers need their own bit.
-  d->m_Cap.m_FpgaCap &= ~zvc::kFpgaCapCaptureControl;
+  zvc::DevicePeer::Cap(*d).m_FpgaCap &= ~zvc::kFpgaCapCaptureControl;
   ZVCSim_JournalClear();
   EXPECT_EQ(d->Fpga_WrReg(66, 1), -3);
   EXPECT_EQ(d->Fpga_RdReg(66, &value), -3);
   EXPECT_TRUE(Requests().empty());
   EXPECT_EQ(d->Fpga_RdReg(5, nullptr), -1);
   // The multi-frame register read as 0 counts as 1.
-  d->m_Cap.Set(CapField::bmGetMultiFramesNum, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmGetMultiFramesNum, 1);
   ZVCSim_SetFpgaRegister(0, 8, 0);
   EXPECT_EQ(d->Fpga_RdReg(8, &value), 1);
   EXPECT_EQ(value, 1);
@@ -123,15 +124,15 @@ TEST_F(FpgaRegisters, RefusalsAndFallbacks) {
 
 TEST_F(FpgaRegisters, UnreadableFpgaStillGivesItsVersionAndASnapshot) {
   CDevice* d = BuildCapable();
-  d->m_Cap.Set(CapField::bmReadFpgaDead, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmReadFpgaDead, 1);
   ZVCSim_SetFpgaRegister(0, 4, 0x4444);
   uint16_t value = 0x7777;
   EXPECT_EQ(d->Fpga_RdReg(4, &value), -3);
   EXPECT_EQ(value, 0x7777);
   EXPECT_EQ(d->Fpga_ReadRelateRegValue(), -3);
-  EXPECT_EQ(d->m_FpgaReg.wStrobeDelay, 0);
-  EXPECT_EQ(d->m_FpgaReg.wMultiFrameNum, 1);
-  EXPECT_NE(d->m_FpgaReg.Version, 0);
+  EXPECT_EQ(d->FpgaShadow().wStrobeDelay, 0);
+  EXPECT_EQ(d->FpgaShadow().wMultiFrameNum, 1);
+  EXPECT_NE(d->FpgaShadow().Version, 0);
 }
 
 // The working mode's fallback request may fail without ending the snapshot;
@@ -139,11 +140,11 @@ TEST_F(FpgaRegisters, UnreadableFpgaStillGivesItsVersionAndASnapshot) {
 TEST_F(FpgaRegisters, SnapshotIgnoresOnlyTheWorkingModeFallback) {
   CDevice* d = BuildCapable();
   ZVCSim_SetFpgaRegister(0, 4, 0x0044);
-  d->m_Cap.Set(CapField::bmGetWorkingMode, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmGetWorkingMode, 0);
   ASSERT_EQ(ZVCSim_FailRequest(0, 0xCF, 1), 1);
   EXPECT_EQ(d->Fpga_ReadRelateRegValue(), 1);
-  EXPECT_EQ(d->m_FpgaReg.WorkingMode, 0);
-  EXPECT_EQ(d->m_FpgaReg.wStrobeDelay, 0x0044);  // the snapshot went on
+  EXPECT_EQ(d->FpgaShadow().WorkingMode, 0);
+  EXPECT_EQ(d->FpgaShadow().wStrobeDelay, 0x0044);  // the snapshot went on
 }
 
 TEST_F(FpgaRegisters, VersionDecode) {
@@ -158,7 +159,7 @@ TEST_F(FpgaRegisters, VersionDecode) {
   };
   for (const Case& c : cases) {
     CDevice* d = BuildCapable();
-    d->m_nDeviceType = c.deviceType;
+    zvc::DevicePeer::DeviceType(*d) = c.deviceType;
     ZVCSim_SetFpgaRegister(0, 128, c.status);
     ZVCSim_SetFpgaRegister(0, 241, c.extended);
     uint16_t version = 0;
@@ -185,7 +186,7 @@ TEST_F(FpgaRegisters, ColourMatrixIsSignedFixedPoint) {
   EXPECT_EQ(d->Fpga_CcmMatrixSet(huge), -1);
   ZVCSim_GetFpgaRegister(0, 20, &raw);
   EXPECT_EQ(raw, 0xF800);
-  d->m_Cap.Set(CapField::bmMono, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmMono, 1);
   EXPECT_EQ(d->Fpga_CcmMatrixSet(matrix), -3);
 }
 

@@ -36,7 +36,7 @@ class FrameRead : public DeviceTest {
  protected:
   CDevice* BuildReader() {
     CDevice* d = Build();
-    d->m_nCaptureTimeOut = 200;
+    d->SetCaptureTimeOutMs(200);
     return d;
   }
   std::vector<uint8_t> m_buffer = std::vector<uint8_t>(kFrame);
@@ -74,7 +74,7 @@ TEST_F(FrameRead, OutcomesAndTheRequestsThatFollowThem) {
   for (const Case& c : cases) {
     // Only the read that never ends waits out its time-out; the others end
     // by the camera's answer, which load may delay but not replace.
-    d->m_nCaptureTimeOut = c.kind == ZVCSIM_READ_HANG ? 200 : kNoLoadReachesMs;
+    d->SetCaptureTimeOutMs(c.kind == ZVCSIM_READ_HANG ? 200 : kNoLoadReachesMs);
     ASSERT_EQ(ZVCSim_SetReadFault(0, c.kind, 1, c.param), 1);
     ZVCSim_JournalClear();
     EXPECT_EQ(d->CatchOneFrame(m_buffer.data(), kFrame), c.expected) << c.what;
@@ -108,7 +108,7 @@ TEST_F(FrameRead, ObserverGetsDeviceClosedAndSendsNothing) {
 
 TEST_F(FrameRead, TimedOutReadNeverWritesTheBufferAfterwards) {
   CDevice* d = BuildReader();
-  d->m_nCaptureTimeOut = 50;
+  d->SetCaptureTimeOutMs(50);
   // The frame would arrive long after the read has timed out (however busy
   // the machine); the read is cancelled before the capture returns, so the
   // camera never completes it into the buffer.
@@ -121,7 +121,7 @@ TEST_F(FrameRead, TimedOutReadNeverWritesTheBufferAfterwards) {
 
 TEST_F(FrameRead, PacketEndEndsAnEndlessRead) {
   CDevice* d = BuildReader();
-  d->m_nCaptureTimeOut = -1;  // wait forever
+  d->SetCaptureTimeOutMs(-1);  // wait forever
   ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, 1, 0), 1);
   std::thread ender([&] {
     // Into the read, once it waits.
@@ -139,7 +139,7 @@ TEST_F(Recovery, CameraFoundAgainAtAnotherPath) {
   ASSERT_EQ(ZVCSim_UnplugCamera(0), 1);
   ASSERT_EQ(ZVCSim_PlugCamera(4, 64, 17, 0x0818, 0x1803), 1);
   EXPECT_EQ(d->CatchOneFrame(m_buffer.data(), kFrame), -10);
-  EXPECT_EQ(d->m_nCamDeviceIndex, 4);
+  EXPECT_EQ(d->DriverPathNumber(), 4);
   EXPECT_TRUE(d->OwnsCamera());
   // The camera at its new path was identified, reset and its pipe cleared.
   const auto sent = FollowUps(Journal());
@@ -166,7 +166,7 @@ TEST_F(Recovery, CameraGoneOrReplacedFailsAndAClosedCaptureRecoversLater) {
   // The same camera back: the closed device recovers and the capture goes on.
   ASSERT_EQ(ZVCSim_PlugCamera(6, 64, 17, 0x0818, 0x1803), 1);
   EXPECT_EQ(d->CatchOneFrame(m_buffer.data(), kFrame), 1);
-  EXPECT_EQ(d->m_nCamDeviceIndex, 6);
+  EXPECT_EQ(d->DriverPathNumber(), 6);
 }
 
 TEST_F(Recovery, RefusedResetAfterATimeOutRecoversOnTheSamePath) {
@@ -174,7 +174,7 @@ TEST_F(Recovery, RefusedResetAfterATimeOutRecoversOnTheSamePath) {
   ASSERT_EQ(ZVCSim_SetReadFault(0, ZVCSIM_READ_HANG, 1, 0), 1);
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0xDB, 1, 1), 1);
   EXPECT_EQ(d->CatchOneFrame(m_buffer.data(), kFrame), -10);
-  EXPECT_EQ(d->m_nCamDeviceIndex, 0);
+  EXPECT_EQ(d->DriverPathNumber(), 0);
 }
 
 TEST_F(Recovery, FoundWhileAnotherProcessOwnsItLeavesAnObserver) {

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/device_fixture.h"
 
 namespace {
@@ -20,9 +21,9 @@ class GpioFpga : public DeviceTest {
  protected:
   CDevice* BuildWithPins() {
     CDevice* d = Build();
-    d->m_Cap.Set(CapField::bmGpioNormal, 1);
-    d->m_Cap.Set(CapField::bmIoFilter, 1);
-    d->m_Cap.Set(CapField::bmReadFpgaDead, 0);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmGpioNormal, 1);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmIoFilter, 1);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmReadFpgaDead, 0);
     return d;
   }
 };
@@ -108,7 +109,7 @@ TEST_F(GpioFpga, StatusJoinsTheCameraInputWithTheOutputSetHere) {
   EXPECT_EQ(d->Trigger().GpioInModeGet(&mode), 1);
   EXPECT_EQ(mode, 2);
   // A camera whose FPGA cannot be read has no input level.
-  d->m_Cap.Set(CapField::bmReadFpgaDead, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmReadFpgaDead, 1);
   ZVCSim_JournalClear();
   uint8_t status = 0;
   EXPECT_EQ(d->Trigger().GpioInStatusGet(&status), -3);
@@ -123,9 +124,9 @@ TEST_F(GpioFpga, FilterAndTheCapabilityGates) {
   EXPECT_EQ(d->Trigger().GpioFilterGet(&filter), 1);
   EXPECT_EQ(filter, 250);
 
-  d->m_Cap.Set(CapField::bmGpioNormal, 0);
-  d->m_Cap.Set(CapField::bmIo, 0);
-  d->m_Cap.Set(CapField::bmIoFilter, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmGpioNormal, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmIo, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmIoFilter, 0);
   ZVCSim_JournalClear();
   uint8_t byte = 0;
   int pressed = 0;
@@ -141,11 +142,11 @@ TEST_F(GpioFpga, FilterAndTheCapabilityGates) {
 // only then does the register write test the capability (-3).
 TEST_F(GpioFpga, OutputLevelTestsThePinBeforeTheCapability) {
   CDevice* d = Build();
-  d->m_Cap.Set(CapField::bmGpioNormal, 0);
-  d->m_FpgaReg.IoMode = 0;
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmGpioNormal, 0);
+  zvc::DevicePeer::FpgaShadow(*d).IoMode = 0;
   ZVCSim_JournalClear();
   EXPECT_EQ(d->Trigger().GpioOutStatusSet(1), -6);
-  d->m_FpgaReg.IoMode = 0x0100;  // output pin in general-output mode
+  zvc::DevicePeer::FpgaShadow(*d).IoMode = 0x0100;  // output pin in general-output mode
   EXPECT_EQ(d->Trigger().GpioOutStatusSet(1), -3);
   EXPECT_TRUE(Requests().empty());
 }

@@ -2,6 +2,7 @@
 // without FPGA pins: which register each layout uses and how far its pins
 // are shifted.
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/device_fixture.h"
 
 namespace {
@@ -14,11 +15,11 @@ class GpioPorts : public DeviceTest {
   // A camera with controller GPIO in the given layouts and nothing else.
   CDevice* BuildWithLayouts(std::initializer_list<CapField> layouts, bool snapOnLowestPin = false) {
     CDevice* d = Build();
-    d->m_Cap.Set(CapField::bmGpioNormal, 0);
-    d->m_Cap.m_HardwareCap = 0;
-    d->m_Cap.Set(CapField::bmIo, 1);
-    for (CapField layout : layouts) d->m_Cap.Set(layout, 1);
-    d->m_Cap.Set(CapField::bmSnapIo0, snapOnLowestPin);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmGpioNormal, 0);
+    zvc::DevicePeer::Cap(*d).m_HardwareCap = 0;
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmIo, 1);
+    for (CapField layout : layouts) zvc::DevicePeer::Cap(*d).Set(layout, 1);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmSnapIo0, snapOnLowestPin);
     return d;
   }
   static uint8_t Sfr(int sfr) {
@@ -79,7 +80,7 @@ TEST_F(GpioPorts, NoLayoutSendsNothingAndAFailedReadIsReported) {
   EXPECT_EQ(value, 0);
   EXPECT_TRUE(Requests().empty());
 
-  d->m_Cap.Set(CapField::bmPD0_7, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmPD0_7, 1);
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0xCA, 1, 1), 1);
   EXPECT_EQ(d->Trigger().GpioGetStatus(&value), -8);
 }
@@ -101,7 +102,7 @@ TEST_F(GpioPorts, SnapButtonPullsItsLineLow) {
     m_manager.reset();
     ZVCSim_Reset();
     CDevice* d = BuildWithLayouts({c.layout});
-    d->m_Cap.Set(c.input, 1);
+    zvc::DevicePeer::Cap(*d).Set(c.input, 1);
     int pressed = -1;
     EXPECT_EQ(d->Trigger().SnapButtonStatus(&pressed), 1) << what;
     EXPECT_EQ(pressed, 0) << what;
@@ -117,7 +118,7 @@ TEST_F(GpioPorts, SnapButtonPullsItsLineLow) {
   m_manager.reset();
   ZVCSim_Reset();
   CDevice* d = BuildWithLayouts({});
-  d->m_Cap.Set(CapField::bmSnapIo0, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmSnapIo0, 1);
   int pressed = -1;
   EXPECT_EQ(d->Trigger().SnapButtonStatus(&pressed), 1);
   EXPECT_EQ(pressed, 0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "common/lut_file_bytes.h"
 #include "device/device_fixture.h"
 #include "pipeline/image_file_test_support.h"
@@ -41,9 +42,9 @@ class LutTables : public DeviceTest {
     for (CapField f : {CapField::bmLutDownload, CapField::bmGammaLutDownload, CapField::bmLutEnable,
                        CapField::bmGammaLutEnable, CapField::bmSensitivityMode, CapField::bmProgramLut,
                        CapField::bmProgramGammaLut, CapField::bmWorkingModeEx}) {
-      d->m_Cap.Set(f, 1);
+      zvc::DevicePeer::Cap(*d).Set(f, 1);
     }
-    d->m_Cap.Set(CapField::bmResolution, 12);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmResolution, 12);
     ZVCSim_JournalClear();
     return d;
   }
@@ -119,7 +120,7 @@ TEST_F(LutTables, DownloadsGoOutInPiecesAndTheCameraHoldsTheTable) {
   }
   EXPECT_EQ(CameraLut(), lut);
   EXPECT_EQ(Kept(*d), lut);
-  EXPECT_EQ(d->m_FpgaReg.bLoadLut, 1);
+  EXPECT_EQ(d->FpgaShadow().bLoadLut, 1);
 
   ZVCSim_JournalClear();
   const std::vector<uint16_t> gamma = TableValues(4096, 2, 0xFFFF);
@@ -132,13 +133,13 @@ TEST_F(LutTables, DownloadsGoOutInPiecesAndTheCameraHoldsTheTable) {
   }
   EXPECT_EQ(CameraGamma(), gamma);
   EXPECT_EQ(KeptGamma(*d), gamma);
-  EXPECT_EQ(d->m_FpgaReg.bLoadGammaLut, 1);
+  EXPECT_EQ(d->FpgaShadow().bLoadGammaLut, 1);
 }
 
 TEST_F(LutTables, ATenBitSensorTakesTablesOf1024AndKeepsTheRestOfTheKeptTable) {
   CDevice* d = BuildLutCamera();
   ASSERT_NE(d, nullptr);
-  d->m_Cap.Set(CapField::bmResolution, 10);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmResolution, 10);
   const std::vector<uint8_t> lut(1024, 0x5A);
   EXPECT_EQ(d->Luts().LutDataDownload(lut.data(), 4096), -1);
   ASSERT_EQ(d->Luts().LutDataDownload(lut.data(), 1024), 1);
@@ -176,12 +177,12 @@ TEST_F(LutTables, RefusedDownloadsSendNothingAndKeepTheTables) {
     TearDown();
     CDevice* d = BuildLutCamera();
     ASSERT_NE(d, nullptr);
-    if (c.cleared != CapField::bmMono) d->m_Cap.Set(c.cleared, 0);
+    if (c.cleared != CapField::bmMono) zvc::DevicePeer::Cap(*d).Set(c.cleared, 0);
     EXPECT_EQ(c.call(*d), c.expected);
     EXPECT_EQ(Writes(), 0);
     EXPECT_EQ(Kept(*d), DefaultLut());
     EXPECT_EQ(KeptGamma(*d), IdentityGamma());
-    EXPECT_EQ(d->m_FpgaReg.bLoadLut + d->m_FpgaReg.bLoadGammaLut, 0);
+    EXPECT_EQ(d->FpgaShadow().bLoadLut + d->FpgaShadow().bLoadGammaLut, 0);
   }
 }
 
@@ -193,7 +194,7 @@ TEST_F(LutTables, AFailedPieceLeavesTheKeptTableAndTheLoadFlag) {
   EXPECT_EQ(d->Luts().LutDataDownload(lut.data(), 4096), -8);
   EXPECT_EQ(Sent(0xDD).size(), 1u);
   EXPECT_EQ(Kept(*d), DefaultLut());
-  EXPECT_EQ(d->m_FpgaReg.bLoadLut, 0);
+  EXPECT_EQ(d->FpgaShadow().bLoadLut, 0);
 }
 
 // A camera found again after it was lost starts with empty table memory;
@@ -285,7 +286,7 @@ TEST_F(LutTables, PathsThatAreNoTableFileAreRefused) {
   EXPECT_EQ(d->Luts().LutFileDownload(m_folder.File("missing").c_str()), -8);
   EXPECT_EQ(d->Luts().LutFileDownload(m_folder.Path().c_str()), -8);
   EXPECT_EQ(d->Luts().GammaLutFileDownload(fifo.c_str()), -8);  // never waits for a writer
-  d->m_Cap.Set(CapField::bmProgramLut, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmProgramLut, 0);
   EXPECT_EQ(d->Luts().LutFileProgram(m_folder.File("missing").c_str()), -3);  // asked before the file
   EXPECT_EQ(Writes(), 0);
 }
@@ -379,7 +380,7 @@ TEST_F(LutTables, SwitchesLiveInTheWorkingModes) {
   EXPECT_EQ(Writes(), 0);  // unchanged values send nothing
 
   for (CapField f : {CapField::bmLutEnable, CapField::bmGammaLutEnable, CapField::bmSensitivityMode}) {
-    d->m_Cap.Set(f, 0);
+    zvc::DevicePeer::Cap(*d).Set(f, 0);
   }
   EXPECT_EQ(d->Luts().LutSetEnable(false), -3);
   EXPECT_EQ(d->Luts().GammaLutSetEnable(false), -3);

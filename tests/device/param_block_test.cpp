@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/device_fixture.h"
 
 namespace {
@@ -35,8 +36,8 @@ class ParamBlockTest : public DeviceTest {
     CDevice* d = m_manager->GetDevice(0);
     EXPECT_NE(d, nullptr);
     if (d != nullptr) {
-      d->m_Cap.Set(CapField::bmSensitivityMode, 1);
-      d->m_Cap.Set(CapField::bmE2PRomType, static_cast<uint32_t>(eepromType));
+      zvc::DevicePeer::Cap(*d).Set(CapField::bmSensitivityMode, 1);
+      zvc::DevicePeer::Cap(*d).Set(CapField::bmE2PRomType, static_cast<uint32_t>(eepromType));
     }
     ZVCSim_JournalClear();
     return d;
@@ -60,11 +61,11 @@ class ParamBlockTest : public DeviceTest {
     d.ExposureLinesGet(&s.exposureLines);
     d.Trigger().TriggerModeGet(&s.triggerMode);
     d.Trigger().TriggerMethodGet(&s.triggerMethod);
-    s.timeOut = d.m_nCaptureTimeOut;
-    s.filterMode = d.Capture().m_nFilterMode;
+    s.timeOut = d.CaptureTimeOutMs();
+    s.filterMode = d.Capture().FilterMode();
     d.Luts().SensitivityGetMode(&s.sensitivity);
     d.Trigger().GpioGetDirection(&s.gpioDirection);
-    s.ioFilter = d.m_FpgaReg.wIoFilter;
+    s.ioFilter = d.FpgaShadow().wIoFilter;
     d.Auto().Balance().WhiteBalanceGet(&s.wbMode);
     d.Auto().Exposure().AEGetStatusEx(nullptr, nullptr, &s.aeTarget);
     d.BadPixelCorrectionGet(&s.badPixel, nullptr);
@@ -77,8 +78,8 @@ TEST_F(ParamBlockTest, ACollectedBlockHasItsFieldsAtTheirOffsets) {
   CDevice* d = BuildCamera();
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(d->Trigger().TriggerDelaySet(0x1234), 1);
-  d->m_nCaptureTimeOut = 0x0A0B0C0D;
-  d->m_bCaptureRecover = false;
+  d->SetCaptureTimeOutMs(0x0A0B0C0D);
+  d->SetCaptureRecover(false);
   ParamBlock block{};
   ASSERT_EQ(d->CollectParam(&block), 1);
   const auto* bytes = reinterpret_cast<const uint8_t*>(&block);
@@ -172,7 +173,7 @@ TEST_F(ParamBlockTest, ValuesOutOfRangeKeepTheCurrentOnes) {
   CDevice* d = BuildCamera();
   ASSERT_NE(d, nullptr);
   const int bayer = d->Sensor().BayerMode();
-  const int filter = d->Capture().m_nFilterMode;
+  const int filter = d->Capture().FilterMode();
   ParamBlock block{};
   ASSERT_EQ(d->CollectParam(&block), 1);
   block.byBayerMode = 30;
@@ -199,11 +200,11 @@ TEST_F(ParamBlockTest, ValuesOutOfRangeKeepTheCurrentOnes) {
   EXPECT_EQ(minAfter, minMs);
   EXPECT_EQ(maxAfter, maxMs);
   EXPECT_EQ(d->Sensor().BayerMode(), bayer);
-  EXPECT_EQ(d->Capture().m_nFilterMode, filter);
+  EXPECT_EQ(d->Capture().FilterMode(), filter);
   int32_t lines = 0;
   ASSERT_EQ(d->ExposureLinesGet(&lines), 1);
   EXPECT_GT(lines, 0);
-  EXPECT_EQ(d->m_FpgaReg.wStartEndMode & 0x8000, 0);
+  EXPECT_EQ(d->FpgaShadow().wStartEndMode & 0x8000, 0);
 }
 
 // An applied block reaches the frames: the look-up tables on raw frames,
@@ -247,7 +248,7 @@ TEST_F(ParamBlockTest, TheStoredBlockIsAppliedWithinTheCamerasCapabilities) {
     TearDown();
     CDevice* d = BuildCamera(1, c.fpga);
     ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d->m_Cap.Has(CapField::bmBadPixelCorrection), c.fpgaBadPixel);
+    ASSERT_EQ(d->Capability().Has(CapField::bmBadPixelCorrection), c.fpgaBadPixel);
     ParamBlock block{};
     ASSERT_EQ(d->CollectParam(&block), 1);
     ASSERT_EQ(block.byFlags & zvc::kParamFlagAutoExposure, 0);
@@ -321,7 +322,7 @@ TEST_F(ParamBlockTest, AFailedEepromReadAppliesNothing) {
   ASSERT_EQ(d->Trigger().TriggerDelaySet(99), 1);
   ASSERT_EQ(ZVCSim_FailRequest(0, 0xD4, 1), 1);
   EXPECT_EQ(d->LoadParamFromCamera(), -8);
-  EXPECT_EQ(d->m_FpgaReg.wTriggerDelay, 99);
+  EXPECT_EQ(d->FpgaShadow().wTriggerDelay, 99);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/device_fixture.h"
 
 namespace {
@@ -17,7 +18,7 @@ class DeviceParameters : public DeviceTest {
  protected:
   CDevice* BuildImx174() { return Build(0, kImx174Colour, 10, 0x1418, 0x1803); }
   // A copy: the packed record's members cannot bind to references.
-  static uint32_t Bytes(const CDevice* d, int index) { return d->m_Fov[index].ulTotalBytes; }
+  static uint32_t Bytes(const CDevice* d, int index) { return d->FieldsOfView()[index].ulTotalBytes; }
   static uint16_t CameraWorkingMode() {
     uint16_t value = 0;
     EXPECT_EQ(ZVCSim_GetFpgaRegister(0, 0, &value), 1);
@@ -38,20 +39,20 @@ TEST_F(DeviceParameters, RangesThatFollowTheCapabilityWords) {
   ASSERT_NE(d, nullptr);
   int32_t min = -1, max = -1;
 
-  d->m_Cap.Set(CapField::bmTriggerModeHighLowFixFramerate, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmTriggerModeHighLowFixFramerate, 0);
   EXPECT_EQ(d->GetParamRange(ZVC_TRIGGER_MODE, &min, &max), 1);
   EXPECT_EQ(max, 3);
-  d->m_Cap.Set(CapField::bmTriggerModeHighLowFixFramerate, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmTriggerModeHighLowFixFramerate, 1);
   EXPECT_EQ(d->GetParamRange(ZVC_TRIGGER_MODE, &min, &max), 1);
   EXPECT_EQ(max, 4);
 
-  d->m_Cap.Set(CapField::bmTriggerModeExternal, 0);
-  d->m_Cap.Set(CapField::bmTriggerModeHighLowFixFramerate, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmTriggerModeExternal, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmTriggerModeHighLowFixFramerate, 0);
   EXPECT_EQ(d->GetParamRange(ZVC_TRIGGER_METHOD, &min, &max), -3);
   EXPECT_EQ(min, 0);
   EXPECT_EQ(max, 0);
 
-  d->m_Cap.Set(CapField::bmMono, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmMono, 1);
   EXPECT_EQ(d->GetParamRange(ZVC_SATURATION, &min, &max), -3);
   EXPECT_EQ(max, 0);
 }
@@ -66,23 +67,23 @@ TEST_F(DeviceParameters, ExposureGetterSkipsANullOutputButOthersRefuseIt) {
 TEST_F(DeviceParameters, SixteenBitTransferFollowsTheWorkingModeAndSizes) {
   CDevice* d = BuildImx174();
   ASSERT_NE(d, nullptr);
-  const uint32_t pixels = d->m_Fov[zvc::kCaptureFov].ulTotalPixels;
+  const uint32_t pixels = d->FieldsOfView()[zvc::kCaptureFov].ulTotalPixels;
   bool enabled = true;
 
   // Without the capability nothing is sent and the getter answers false.
-  d->m_Cap.Set(CapField::bm16BitsTransfer, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bm16BitsTransfer, 0);
   EXPECT_EQ(d->SetData16Bits(true), -3);
   EXPECT_TRUE(Requests().empty());
   EXPECT_EQ(m_manager->MGetData16Bits(0, &enabled), -3);
   EXPECT_FALSE(enabled);
 
-  d->m_Cap.Set(CapField::bm16BitsTransfer, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bm16BitsTransfer, 1);
   ASSERT_EQ(d->SetData16Bits(true), 1);
   EXPECT_EQ(CameraWorkingMode() & 0x10, 0x10);
   EXPECT_EQ(m_manager->MGetData16Bits(0, &enabled), 1);
   EXPECT_TRUE(enabled);
   EXPECT_EQ(Bytes(d, zvc::kCaptureFov), 2 * pixels);
-  EXPECT_EQ(Bytes(d, zvc::kPreviewFov), 2 * uint32_t{d->m_Fov[zvc::kPreviewFov].ulTotalPixels});
+  EXPECT_EQ(Bytes(d, zvc::kPreviewFov), 2 * uint32_t{d->FieldsOfView()[zvc::kPreviewFov].ulTotalPixels});
   int width = 0, height = 0, bits = 0, perSample = 0;
   EXPECT_EQ(d->Capture().CaptureGetSizeExEx(&width, &height, &bits, &perSample), 1);
   EXPECT_EQ(perSample, 16);
@@ -103,13 +104,13 @@ TEST_F(DeviceParameters, SixteenBitTransferFollowsTheWorkingModeAndSizes) {
 TEST_F(DeviceParameters, WindowSettersAndCheckRefuseA3DCameraAndKeepItsRecords) {
   CDevice* d = BuildImx174();
   ASSERT_NE(d, nullptr);
-  d->Acq3D().m_b3DInited = true;
-  const zvc::FieldOfView capture = d->m_Fov[zvc::kCaptureFov], preview = d->m_Fov[zvc::kPreviewFov];
+  zvc::DevicePeer::SetUp3D(d->Acq3D()) = true;
+  const zvc::FieldOfView capture = d->FieldsOfView()[zvc::kCaptureFov], preview = d->FieldsOfView()[zvc::kPreviewFov];
   EXPECT_EQ(m_manager->MCaptureSetFieldOfView(0, 0, 0, 640, 480, 0, 0), -23);
   EXPECT_EQ(m_manager->MPreviewSetFieldOfView(0, 0, 0, 640, 480, 0, 0), -23);
   EXPECT_EQ(m_manager->MCheckFieldOfView(0, 0, 0, 640, 480, 0, 0), -23);
-  EXPECT_EQ(int32_t{d->m_Fov[zvc::kCaptureFov].nColSize}, int32_t{capture.nColSize});
-  EXPECT_EQ(int32_t{d->m_Fov[zvc::kPreviewFov].nColSize}, int32_t{preview.nColSize});
+  EXPECT_EQ(int32_t{d->FieldsOfView()[zvc::kCaptureFov].nColSize}, int32_t{capture.nColSize});
+  EXPECT_EQ(int32_t{d->FieldsOfView()[zvc::kPreviewFov].nColSize}, int32_t{preview.nColSize});
   EXPECT_TRUE(Requests().empty());
   // Reading stays possible.
   int width = 0;

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/sensor_test_support.h"
 #include "pipeline/auto_exposure.h"
 #include "sensors/sensor_group.h"
@@ -49,7 +50,7 @@ TEST_F(Ar0130, InitialisationReadsEveryRegisterClearsTheTestBitAndSetsTheWindow)
     EXPECT_EQ((std::vector<int>{g.colOffset, g.rowOffset, g.minWidth, g.minHeight, g.maxWidth, g.maxHeight}),
               (std::vector<int>{c.geometry.colOffset, c.geometry.rowOffset, c.geometry.minWidth,
                                 c.geometry.minHeight, c.geometry.maxWidth, c.geometry.maxHeight}));
-    const zvc::FieldOfView& fov = d->m_Fov[zvc::kCaptureFov];
+    const zvc::FieldOfView& fov = d->FieldsOfView()[zvc::kCaptureFov];
     EXPECT_EQ(fov.nColStart, 0);
     EXPECT_EQ(fov.nRowStart, 0);
     EXPECT_EQ(fov.nWidth, 1280);
@@ -176,8 +177,8 @@ TEST_F(Ar0130, WindowsAreProgrammedAsStartAndEndAddresses) {
 
 TEST_F(Ar0130, CheckCutsSizesToTheModesAndRefusesOthers) {
   CDevice* d = Build17();
-  d->m_Cap.Set(CapField::bmSkip2, 1);
-  d->m_Cap.Set(CapField::bmSkip3, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmSkip2, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmSkip3, 0);
   const WindowCheck cases[] = {
       {{0, 0, 643, 481, 0, 0}, 1, 1, {0, 0, 640, 482, 0, 0}, 1},
       {{0, 0, 643, 481, 1, 1}, 1, 1, {0, 0, 640, 480, 1, 1}, 1},

@@ -2,6 +2,7 @@
 // restore, the split of an exposure into frames and lines with its worked
 // numbers, the cached gains, the fixed frame and the strobe bits.
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/sensor_test_support.h"
 
 namespace {
@@ -34,7 +35,7 @@ class Ccd1628 : public SensorTest {
   }
 
   // One line in ms: line length x the pixel clock's period.
-  static double LineMs(const CDevice* d, int lineClocks) { return lineClocks * double{d->m_Cap.m_fClkPeriodMs}; }
+  static double LineMs(const CDevice* d, int lineClocks) { return lineClocks * double{d->Capability().m_fClkPeriodMs}; }
 };
 
 TEST_F(Ccd1628, InitialisationSendsTheFrontEndDefaultsAndGivesOneLineLessThanAFrame) {
@@ -55,8 +56,8 @@ TEST_F(Ccd1628, InitialisationSendsTheFrontEndDefaultsAndGivesOneLineLessThanAFr
     SetUp();
     CDevice* d = BuildWith(c.type);
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->m_Cap.Has(CapField::bmSubCkNumInvert), c.remainingLines);
-    EXPECT_EQ(d->m_Cap.m_fPixClkMHz, c.clockMHz);
+    EXPECT_EQ(d->Capability().Has(CapField::bmSubCkNumInvert), c.remainingLines);
+    EXPECT_EQ(d->Capability().m_fPixClkMHz, c.clockMHz);
     EXPECT_EQ(FrontEndWrites(), c.sent);
     int32_t lines = 0;
     EXPECT_EQ(d->ExposureLinesGet(&lines), 1);
@@ -65,8 +66,8 @@ TEST_F(Ccd1628, InitialisationSendsTheFrontEndDefaultsAndGivesOneLineLessThanAFr
     EXPECT_EQ(d->Sensor().ExposureMs(), d->Sensor().InitExposureMs());
     EXPECT_EQ(d->Sensor().Geometry().maxWidth, c.width);
     EXPECT_EQ(d->Sensor().Geometry().minHeight, c.height);
-    EXPECT_EQ(int32_t{d->m_Fov[zvc::kCaptureFov].nColSize}, c.width);  // a copy: the record is packed
-    EXPECT_EQ(int32_t{d->m_Fov[zvc::kPreviewFov].nRowSize}, c.height);
+    EXPECT_EQ(int32_t{d->FieldsOfView()[zvc::kCaptureFov].nColSize}, c.width);  // a copy: the record is packed
+    EXPECT_EQ(int32_t{d->FieldsOfView()[zvc::kPreviewFov].nRowSize}, c.height);
   }
 }
 
@@ -89,7 +90,7 @@ TEST_F(Ccd1628, ExposureLinesSplitIntoWholeFramesAndLinesTakenOffTheLast) {
   CDevice* d = BuildWith(46);
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.asked << (c.remainingLines ? " remaining" : ""));
-    d->m_Cap.Set(CapField::bmSubCkNumInvert, c.remainingLines ? 1 : 0);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmSubCkNumInvert, c.remainingLines ? 1 : 0);
     ASSERT_EQ(d->ExposureLinesSet(3 * 1068 + 5), 1);  // a different exposure first: both parameters change
     ZVCSim_JournalClear();
     EXPECT_EQ(d->ExposureLinesSet(c.asked), 1);
@@ -221,12 +222,12 @@ TEST_F(Ccd1628, FrameIsFixedAndOnlyTypes46And47HaveAStrobe) {
   std::vector<uint8_t> frame(1360 * 1024);
   EXPECT_EQ(d->Capture().CaptureRawData(frame.data()), 1);
 
-  const uint16_t before = d->m_FpgaReg.WorkingMode;
+  const uint16_t before = d->FpgaShadow().WorkingMode;
   EXPECT_EQ(d->FlashEnableSet(true), 1);
-  EXPECT_EQ(d->m_FpgaReg.WorkingMode, before | 0x2000);
-  d->m_FpgaReg.WorkingMode |= 0x8000;
+  EXPECT_EQ(d->FpgaShadow().WorkingMode, before | 0x2000);
+  zvc::DevicePeer::FpgaShadow(*d).WorkingMode |= 0x8000;
   EXPECT_EQ(d->FlashInvertSet(true), 1);  // bit 15 goes with it
-  EXPECT_EQ(d->m_FpgaReg.WorkingMode, (before | 0x6000) & 0x7FFF);
+  EXPECT_EQ(d->FpgaShadow().WorkingMode, (before | 0x6000) & 0x7FFF);
   bool on = false;
   EXPECT_EQ(d->FlashInvertGet(&on), 1);
   EXPECT_TRUE(on);

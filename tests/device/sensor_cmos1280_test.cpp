@@ -2,6 +2,7 @@
 // line length, the frame length that follows the window, the window in
 // units of eight columns with binning in sensor and FPGA, gain and the
 // sensor's own exposure control.
+#include "common/device_peer.h"
 #include "device/sensor_test_support.h"
 
 namespace {
@@ -44,9 +45,9 @@ TEST_F(Cmos1280, WindowChecksAlignToUnitsOfEightAndEvenRowsOnColour) {
       {{0, 0, 640, 512, 1, 1}, 50, 1, {0, 0, 640, 512, 1, 1}, 50},
       {{0, 0, 640, 512, 1, 0}, 1, -1, {}, 1},  // both modes alike
   });
-  d->m_Cap.Set(CapField::bmSkip2, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmSkip2, 0);
   ExpectWindowChecks(d, {{{0, 0, 640, 512, 1, 1}, 1, -3, {}, 1}});
-  d->m_Cap.Set(CapField::bmMono, 1);  // a monochrome sensor takes any row
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmMono, 1);  // a monochrome sensor takes any row
   ExpectWindowChecks(d, {{{10, 5, 100, 11, 0, 0}, 1, 1, {16, 5, 104, 11, 0, 0}, 1}});
 }
 

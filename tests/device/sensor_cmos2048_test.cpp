@@ -1,6 +1,7 @@
 // The CMOS2048 group: initialisation, exposure with its line time, the gain
 // table with repeated entries, window offsets by column mode, binning and
 // blanking.
+#include "common/device_peer.h"
 #include "device/sensor_test_support.h"
 
 namespace {
@@ -53,7 +54,7 @@ TEST_F(Cmos2048, HorizontalBlankingReportsAFailedWrite) {
 
 TEST_F(Cmos2048, WindowChecksMakeStartsEvenAndAlignSizes) {
   CDevice* d = BuildWith(3);
-  d->m_Cap.Set(CapField::bmSkip8, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmSkip8, 0);
   ExpectWindowChecks(d, {
       {{0, 0, 2048, 1536, 0, 0}, 9, 1, {0, 0, 2048, 1536, 0, 0}, 5},
       {{5, 7, 2100, 1600, 0, 0}, 1, 1, {0, 0, 2048, 1536, 0, 0}, 1},

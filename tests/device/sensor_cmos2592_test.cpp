@@ -3,6 +3,7 @@
 // and binning, blanking.
 #include <cmath>
 
+#include "common/device_peer.h"
 #include "device/sensor_test_support.h"
 
 namespace {
@@ -60,12 +61,12 @@ TEST_F(Cmos2592, GreenPairAndTheGlobalGain) {
 
   // A monochrome camera's global gain: the sensor and the cache take it for
   // the four colour gains as well.
-  d->m_Cap.Set(CapField::bmMono, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmMono, 1);
   ZVCSim_JournalClear();
   EXPECT_EQ(d->GainSetRed(56), 1);
   EXPECT_EQ(SensorWrites(), (Registers{{53, 4448}}));
   EXPECT_EQ(Held(45), 4448);
-  d->m_Cap.Set(CapField::bmMono, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmMono, 0);
   int32_t index = -1;
   EXPECT_EQ(d->GainGetRed(&index), 1);
   EXPECT_EQ(index, 56);
@@ -109,7 +110,7 @@ TEST_F(Cmos2592, StrobeAndSensorModesShareReadMode1) {
 
 TEST_F(Cmos2592, WindowChecksMakeStartsEvenAndAlignSizes) {
   CDevice* d = BuildWith(8);
-  d->m_Cap.Set(CapField::bmSkip3, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmSkip3, 0);
   ExpectWindowChecks(d, {
       {{0, 0, 2592, 1944, 0, 0}, 100, 1, {0, 0, 2592, 1944, 0, 0}, 3},
       {{-7, 3, 3000, 2000, 0, 0}, 1, 1, {0, 0, 2592, 1944, 0, 0}, 1},

@@ -4,6 +4,7 @@
 // flip.
 #include <cmath>
 
+#include "common/device_peer.h"
 #include "device/sensor_test_support.h"
 
 namespace {
@@ -177,7 +178,7 @@ TEST_F(Cmos3096, StrobeNeedsItsCapabilitiesAndOnlyTheSplitKindFlips) {
   EXPECT_EQ(d->FlashInvertGet(&on), -3);
   EXPECT_EQ(d->MirrorSet(true), 1);
   EXPECT_EQ(Camera(0x20F, 1), 0x02u);
-  d->m_Cap.Set(CapField::bmFlip, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmFlip, 1);
   EXPECT_EQ(d->FlipSet(true), 1);
   EXPECT_EQ(Camera(0x20F, 1), 0x03u);
 
@@ -190,7 +191,7 @@ TEST_F(Cmos3096, StrobeNeedsItsCapabilitiesAndOnlyTheSplitKindFlips) {
   EXPECT_EQ(Fpga(29) & 0x4000, 0x4000);
   EXPECT_EQ(d->FlashEnableGet(&on), 1);
   EXPECT_TRUE(on);
-  d->m_Cap.Set(CapField::bmFlip, 1);  // a flip the sensor cannot do is refused
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmFlip, 1);  // a flip the sensor cannot do is refused
   ZVCSim_JournalClear();
   EXPECT_EQ(d->FlipSet(true), -3);
   EXPECT_TRUE(SensorWrites().empty());

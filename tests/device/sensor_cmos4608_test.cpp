@@ -3,6 +3,7 @@
 // that is always on, the working-mode re-read and the restore.
 #include <cmath>
 
+#include "common/device_peer.h"
 #include "device/sensor_test_support.h"
 
 namespace {
@@ -33,7 +34,7 @@ TEST_F(Cmos4608, GeometryByTypeAndTheInitialisationJournal) {
                                          0x302C, 0x302E, 0x302A, 0x3030, 0x3040, 0x315E, 0x301A, 0x3046, kLineLength};
     EXPECT_EQ(Initialisation(SensorReads(), reads.size()), reads);
     EXPECT_EQ(Initialisation(SensorWrites(), 1), (Registers{{kReadMode, 0x8041}}));  // the mirror off; the flip stays
-    const zvc::FieldOfView& fov = d->m_Fov[zvc::kCaptureFov];
+    const zvc::FieldOfView& fov = d->FieldsOfView()[zvc::kCaptureFov];
     EXPECT_EQ((std::vector<int>{fov.nColStart, fov.nRowStart, fov.nWidth, fov.nHeight}),
               (std::vector<int>{0, 0, c.geometry[4], c.geometry[5]}));
   }
@@ -82,8 +83,8 @@ TEST_F(Cmos4608, ExposureUsesTheCachedLineLengthForLinesAndTheLiveOneForTimes) {
 
 TEST_F(Cmos4608, WindowAddressesSkipRegistersAndTheExposureKept) {
   CDevice* d = BuildAndClear(27);
-  d->m_Cap.Set(CapField::bmSkip2, 1);
-  d->m_Cap.Set(CapField::bmSkip4, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmSkip2, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmSkip4, 1);
   ASSERT_EQ(d->ExposureTimeSet(10.0f), 1);
   ZVCSim_SetSensorRegister(0, kLineLength, 7000);  // what the sensor reports for the new window
   ZVCSim_JournalClear();
@@ -116,8 +117,8 @@ TEST_F(Cmos4608, WindowAddressesSkipRegistersAndTheExposureKept) {
 
 TEST_F(Cmos4608, CheckEvensTheRowStartAndCutsSizesToTheModes) {
   CDevice* d = BuildAndClear(27);
-  d->m_Cap.Set(CapField::bmSkip2, 1);
-  d->m_Cap.Set(CapField::bmSkip3, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmSkip2, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmSkip3, 0);
   const WindowCheck cases[] = {
       {{101, 51, 643, 481, 0, 0}, 1, 1, {101, 50, 640, 482, 0, 0}, 1},
       {{0, 0, 650, 481, 1, 1}, 1, 1, {0, 0, 648, 480, 1, 1}, 1},
@@ -127,7 +128,7 @@ TEST_F(Cmos4608, CheckEvensTheRowStartAndCutsSizesToTheModes) {
   };
   for (const WindowCheck& c : cases) ExpectWindowChecks(d, {c});
   // A full 16-bit frame fills the frame buffer: one frame a read, never none.
-  d->m_FpgaReg.WorkingMode |= 0x0010;
+  zvc::DevicePeer::FpgaShadow(*d).WorkingMode |= 0x0010;
   ExpectWindowChecks(d, {{{0, 0, 4608, 3288, 0, 0}, 5, 1, {0, 0, 4608, 3288, 0, 0}, 1}});
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "common/device_peer.h"
 #include "device/sensor_test_support.h"
 #include "sensors/sensor_group.h"
 
@@ -38,8 +39,8 @@ class SensorDispatch : public SensorTest {};
 TEST_F(SensorDispatch, TypesWithoutAGroupAnswerMinus3EverywhereAndSendNothing) {
   CDevice* d = Build();
   // Flip and mirror reach the group only with the sensor's bits.
-  d->m_Cap.Set(CapField::bmFlip, 1);
-  d->m_Cap.Set(CapField::bmMirror, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmFlip, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmMirror, 1);
   int32_t i1 = 0, i2 = 0;
   float f1 = 0, f2 = 0;
   bool b1 = false, b2 = false;
@@ -118,7 +119,7 @@ TEST_F(SensorDispatch, TypesWithoutAGroupAnswerMinus3EverywhereAndSendNothing) {
   for (int type = 0; type <= 131; ++type) {
     if (zvc::SensorGroupIdOf(type) != SensorGroupId::kNone) continue;
     SCOPED_TRACE(type);
-    d->m_nDeviceType = type;
+    zvc::DevicePeer::DeviceType(*d) = type;
     ZVCSim_JournalClear();
     for (const auto& [name, call] : operations) EXPECT_EQ(call(), -3) << name;
     EXPECT_EQ(d->ExposureLinesToTime(100), 0.0f);
@@ -253,7 +254,7 @@ class BuiltGroups : public SensorTest {
     d->CaptureGetSize(&width, &height, &bytes);
     std::vector<uint8_t> raw(bytes);
     ASSERT_EQ(d->Capture().CaptureRawData(raw.data()), 1);
-    if (d->m_Cap.Has(CapField::bmMono) || !HasExposureAndScene(id)) return;
+    if (d->Capability().Has(CapField::bmMono) || !HasExposureAndScene(id)) return;
 
     constexpr int kR = 200, kG = 120, kB = 40;
     ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_UNIFORM, kR << 16 | kG << 8 | kB), 1);
@@ -312,10 +313,10 @@ TEST_F(SensorDispatch, BayerModeFollowsFlipMirrorAndTheNoChangeBits) {
       {true, true, true, true, 0, 3, true, false},
   };
   for (const auto& c : cases) {
-    d->m_Cap.Set(CapField::bmFlip, c.sensorFlips);
-    d->m_Cap.Set(CapField::bmMirror, c.sensorMirrors);
-    d->m_Cap.Set(CapField::bmNoNeedChangeBayerWhenFlip, c.noChangeOnFlip);
-    d->m_Cap.Set(CapField::bmNoNeedChangeBayerWhenMirror, c.noChangeOnMirror);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmFlip, c.sensorFlips);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmMirror, c.sensorMirrors);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmNoNeedChangeBayerWhenFlip, c.noChangeOnFlip);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmNoNeedChangeBayerWhenMirror, c.noChangeOnMirror);
     d->Sensor().SetOrientation(c.mode, c.flip, c.mirror);
     EXPECT_EQ(d->Sensor().BayerModeEffective(), c.effective)
         << c.flip << c.mirror << c.noChangeOnFlip << c.noChangeOnMirror << " mode " << c.mode;
@@ -325,20 +326,20 @@ TEST_F(SensorDispatch, BayerModeFollowsFlipMirrorAndTheNoChangeBits) {
 TEST_F(SensorDispatch, FlipAndMirrorFallBackToTheHost) {
   CDevice* d = BuildWith(92);  // colour IMX174 with sensor flip and mirror
   ZVCSim_JournalClear();
-  d->Capture().m_bImageFormatSet = true;  // a colour camera with a chosen format flips on the host
+  zvc::DevicePeer::ImageFormatChosen(d->Capture()) = true;  // a colour camera with a chosen format flips on the host
   EXPECT_EQ(d->FlipSet(true), 1);
   EXPECT_TRUE(d->Sensor().FlipSoft());
   EXPECT_EQ(d->Sensor().BayerModeEffective(), 2);  // a host flip leaves the pattern
   EXPECT_TRUE(SensorWrites().empty());
 
-  d->Capture().m_bImageFormatSet = false;
-  d->m_Cap.Set(CapField::bmFlip, 0);  // no sensor flip: host flip, pattern updated
+  zvc::DevicePeer::ImageFormatChosen(d->Capture()) = false;
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmFlip, 0);  // no sensor flip: host flip, pattern updated
   EXPECT_EQ(d->FlipSet(false), 1);
   EXPECT_EQ(d->FlipSet(true), 1);
   EXPECT_EQ(d->Sensor().BayerModeEffective(), 2 ^ 1);
   EXPECT_EQ(d->FlipSet(false), 1);
-  d->m_Cap.Set(CapField::bmFlip, 1);
-  d->m_Cap.Set(CapField::bmMirror, 0);  // no sensor mirror: host mirror, pattern updated
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmFlip, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmMirror, 0);  // no sensor mirror: host mirror, pattern updated
   EXPECT_EQ(d->MirrorSet(true), 1);
   EXPECT_TRUE(d->Sensor().MirrorSoft());
   EXPECT_EQ(d->Sensor().BayerModeEffective(), 2 ^ 3);

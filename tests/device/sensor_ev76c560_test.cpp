@@ -3,6 +3,7 @@
 // sub-sampling codes, strobe, the working-mode re-read and the restore.
 #include <cmath>
 
+#include "common/device_peer.h"
 #include "device/sensor_test_support.h"
 
 namespace {
@@ -35,7 +36,7 @@ TEST_F(Ev76c560, InitialisationReadsEveryRegisterAndTheWindowItHolds) {
     const zvc::SensorGeometry& g = d->Sensor().Geometry();
     EXPECT_EQ((std::vector<int>{g.colOffset, g.rowOffset, g.minWidth, g.minHeight, g.maxWidth, g.maxHeight}),
               (std::vector<int>{6, 6, 16, 1, c.width, c.height}));
-    const zvc::FieldOfView& fov = d->m_Fov[zvc::kCaptureFov];
+    const zvc::FieldOfView& fov = d->FieldsOfView()[zvc::kCaptureFov];
     EXPECT_EQ((std::vector<int>{fov.nColStart, fov.nRowStart, fov.nWidth, fov.nHeight}),
               (std::vector<int>{0, 0, c.width, c.height}));
     EXPECT_NEAR(d->Sensor().InitExposureMs(), 245 * kLineClocks * kPresetClkMs, 1e-4);
@@ -55,7 +56,7 @@ TEST_F(Ev76c560, ExposureLinesFollowTheLineLength) {
   CDevice* d = Build58();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ms);
-    d->m_Cap.m_fClkPeriodMs = static_cast<float>(c.clkMs);
+    zvc::DevicePeer::Cap(*d).m_fClkPeriodMs = static_cast<float>(c.clkMs);
     EXPECT_EQ(d->ExposureTimeSet(c.ms), 1);
     EXPECT_EQ(Held(0x0E), c.lines);
     EXPECT_NEAR(d->Sensor().InitExposureMs(), c.lines * kLineClocks * c.clkMs, 1e-3);
@@ -87,7 +88,7 @@ TEST_F(Ev76c560, LineModeMakesShortExposuresWithASlowerOscillator) {
     EXPECT_EQ(Held(0x04), 0xF800 | c.lineLength);
     // The clock follows the oscillator (CLK_CFG 0x1810: the oscillator, undivided).
     const double hz = 1.0 / (1e-13 * 5340400 / (c.oscillator + 36) + 3.4e-9);
-    EXPECT_NEAR(d->m_Cap.m_fClkPeriodMs, 1000.0 / hz, 1e-9);
+    EXPECT_NEAR(d->Capability().m_fClkPeriodMs, 1000.0 / hz, 1e-9);
     EXPECT_NEAR(d->Sensor().InitExposureMs(), c.lineLength * 8 * 1000.0 / hz, 1e-5);  // one line
     int32_t lines = 0;
     EXPECT_EQ(d->ExposureLinesGet(&lines), 1);
@@ -150,12 +151,12 @@ TEST_F(Ev76c560, WindowWritesSubsamplingCodesThenStartsAndSizes) {
   EXPECT_FALSE(d->Sensor_IsFieldOfViewChanged(&moved, &fov));
 
   // Cameras of 1600 x 1200 with some firmware read sub-sampled sizes 4 short.
-  d->m_nDeviceType = 64;
+  zvc::DevicePeer::DeviceType(*d) = 64;
   ZVCSim_SetSensorRegister(0, 0x1A, 0x0808);
   ZVCSim_SetSensorRegister(0, 0x15, 796);
   ASSERT_EQ(d->Sensor_Init(), 1);
   for (const auto& [firmware, size] : {std::pair<uint16_t, int>{0x0803, 800}, {0x0720, 800}, {0x0818, 796}}) {
-    d->m_wFirmwareVersion = firmware;
+    zvc::DevicePeer::FirmwareVersion(*d) = firmware;
     d->Sensor_GetFieldOfView(&fov);
     EXPECT_EQ(fov.nColSize, size) << std::hex << firmware;
   }
@@ -209,7 +210,7 @@ TEST_F(Ev76c560, RestoreResendsTheWritableRegistersInItsOrder) {
   EXPECT_EQ(SensorWriteAddresses(), (std::vector<uint16_t>{0x04, 0x06, 0x07, 0x0E, 0x11, 0x0A, 0x36, 0x37, 0x0B,
                                                             0x1A, 0x12, 0x13, 0x14, 0x15, 0x76, 0x3A}));
   // Resending the oscillator does not work the clock out again.
-  EXPECT_EQ(d->m_Cap.m_fClkPeriodMs, static_cast<float>(kPresetClkMs));
+  EXPECT_EQ(d->Capability().m_fClkPeriodMs, static_cast<float>(kPresetClkMs));
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0xC3, 1, 1), 1);
   EXPECT_EQ(d->Sensor_RestoreRelatedRegValue(), -11);
 }

@@ -99,7 +99,7 @@ TEST_F(SensorGroups2, WithoutTheFpgasExposureRegisterAnExposureIsRefusedBeforeAn
   for (const Camera2& c : cameras) {
     SCOPED_TRACE(::testing::Message() << "type " << c.type);
     CDevice* d = Build(c);
-    ASSERT_FALSE(d->m_Cap.Has(zvc::CapField::bmExposureLine));
+    ASSERT_FALSE(d->Capability().Has(zvc::CapField::bmExposureLine));
     const float asked = d->Sensor().ExposureMs(), reported = d->Sensor().InitExposureMs();
     const double camera = CameraExposureMs(d);
     ZVCSim_JournalClear();

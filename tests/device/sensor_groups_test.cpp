@@ -358,7 +358,7 @@ TEST_F(SensorGroupsSideBySide, RecoveryWritesTheCacheBackInTheGroupsOrder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.group);
     CDevice* d = Fresh(c.type);
-    d->m_nCaptureTimeOut = 200;
+    d->SetCaptureTimeOutMs(200);
     ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, 64, 32, 0, 0, 1), 1);
     if (c.exposureRegister != 0) {
       ASSERT_EQ(d->ExposureLinesSet(123), 1);
@@ -414,7 +414,7 @@ TEST_F(SensorGroupsSideBySide, UniformSceneKeepsItsColourOnEveryColourType) {
     bool ok = false;
     m_manager = std::make_unique<zvc::CDeviceManager>(&ok);
     CDevice* d = m_manager->GetDevice(0);
-    ASSERT_FALSE(d->m_Cap.Has(zvc::CapField::bmMono));
+    ASSERT_FALSE(d->Capability().Has(zvc::CapField::bmMono));
     d->ExposureTimeSet(1.0f);  // short frames
     ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, kWidth, kHeight, 0, 0, 1), 1);
     int32_t width = 0, height = 0;

@@ -3,6 +3,7 @@
 // window checks, strobe and restore.
 #include <cmath>
 
+#include "common/device_peer.h"
 #include "device/sensor_test_support.h"
 
 namespace {
@@ -52,8 +53,8 @@ TEST_F(Imx174, InitialisationReadsTheCacheAndSetsTheDefaultsOfColourAndMonoCamer
     EXPECT_EQ(d->Sensor().ExposureMs(), d->Sensor().InitExposureMs());
     EXPECT_EQ(d->Sensor().Geometry().maxWidth, 1936);
     EXPECT_EQ(d->Sensor().Geometry().minWidth, 96);
-    EXPECT_EQ(d->Capture().m_nImageFormat, c.format);
-    EXPECT_EQ(d->Capture().m_nPreviewMode, c.previewMode);
+    EXPECT_EQ(d->Capture().ImageFormat(), c.format);
+    EXPECT_EQ(d->Capture().PreviewMode(), c.previewMode);
     EXPECT_EQ(d->Sensor().FlipSoft(), c.flip);
     EXPECT_EQ(d->Sensor().BayerMode(), 2);  // RGGB from the sensor word
     EXPECT_EQ(d->Sensor().BayerModeEffective(), c.flip ? 3 : 2);
@@ -205,7 +206,7 @@ TEST_F(Imx174, CheckAlignsClampsAndRefusesModes) {
       {{0, 0, 96, 2, 6, 0}, 1, -1, {0, 0, 96, 2, 6, 0}, 1},   // no such mode
       {{0, 0, 96, 2, 0, -1}, 1, -1, {0, 0, 96, 2, 0, -1}, 1},
   };
-  d->m_Cap.Set(CapField::bmSkip2, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmSkip2, 0);
   for (const Case& c : cases) {
     int v[6] = {c.in[0], c.in[1], c.in[2], c.in[3], c.in[4], c.in[5]};
     uint16_t frames = c.frames;
@@ -214,7 +215,7 @@ TEST_F(Imx174, CheckAlignsClampsAndRefusesModes) {
     EXPECT_EQ(frames, c.framesOut);
   }
   // 16-bit samples halve what fits in one read.
-  d->m_FpgaReg.WorkingMode |= 0x0010;
+  zvc::DevicePeer::FpgaShadow(*d).WorkingMode |= 0x0010;
   int v[6] = {0, 0, 1936, 1216, 0, 0};
   uint16_t frames = 100;
   EXPECT_EQ(d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), 1);

@@ -4,6 +4,7 @@
 // readout modes, the window of the older and newer FPGA, gain and strobe.
 #include <cmath>
 
+#include "common/device_peer.h"
 #include "device/sensor_test_support.h"
 
 namespace {
@@ -183,7 +184,7 @@ TEST_F(Imx183, ChecksOfTheOlderAndNewerFpga) {
   TearDown();
   SetUp();
   CDevice* d = BuildWith(102, {}, kOldFirmware, kNewFpga);
-  d->m_Cap.Set(CapField::bmSkip2, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmSkip2, 0);
   int v[6] = {0, 0, 100, 100, 1, 1};
   EXPECT_EQ(d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], nullptr), -3);
   // Programming refuses what the check would not give, before any write.

@@ -2,6 +2,7 @@
 // worked example, the three frame formats with their line and frame
 // lengths and FPGA readout values, the format check, and the shutter step
 // of a trigger-mode change.
+#include "common/device_peer.h"
 #include "device/sensor_test_support.h"
 
 namespace {
@@ -23,7 +24,7 @@ class Imx226 : public SensorTest {
   // Newer firmware; the FPGA timing needs the exposure-line registers.
   CDevice* BuildNew() {
     CDevice* d = BuildWith(96, {}, kNewFirmware);
-    d->m_Cap.Set(CapField::bmExposureLine, 1);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmExposureLine, 1);
     return d;
   }
 };
@@ -123,7 +124,7 @@ TEST_F(Imx226, CheckAcceptsTheFormatsOnly) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(v[i], c.out[i]) << i;
   }
   // A full 16-bit frame does not fit the camera's buffer: still one frame.
-  d->m_FpgaReg.WorkingMode |= 0x0010;
+  zvc::DevicePeer::FpgaShadow(*d).WorkingMode |= 0x0010;
   int v[6] = {0, 0, 4072, 3046, 0, 0};
   uint16_t frames = 5;
   EXPECT_EQ(d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &frames), 1);

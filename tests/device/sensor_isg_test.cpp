@@ -4,6 +4,7 @@
 // window in the FPGA, flip, strobe and the restore.
 #include <cmath>
 
+#include "common/device_peer.h"
 #include "device/sensor_test_support.h"
 
 namespace {
@@ -59,7 +60,7 @@ TEST_F(Isg, InitialisationReadsTheCacheAndTheFpgaColumns) {
     EXPECT_EQ(SensorWrites(), c.writes);
     EXPECT_EQ(d->Sensor().Geometry().maxWidth, c.width);
     EXPECT_EQ(d->Sensor().Geometry().maxHeight, c.height);
-    const zvc::FieldOfView& fov = d->m_Fov[zvc::kCaptureFov];
+    const zvc::FieldOfView& fov = d->FieldsOfView()[zvc::kCaptureFov];
     EXPECT_EQ((std::vector<int>{fov.nColStart, fov.nRowStart, fov.nWidth, fov.nHeight}),
               (std::vector<int>{0, 0, c.width, c.height}));
     EXPECT_NEAR(d->Sensor().InitExposureMs(), c.lines * c.group.lineMs, 1e-4);
@@ -187,7 +188,7 @@ TEST_F(Isg, CheckAlignsByGroupAndKeepsTheWindowOnTheSensor) {
   for (const auto& [group, check] : cases) {
     SCOPED_TRACE(group.type);
     CDevice* d = Build(group);
-    d->m_Cap.Set(CapField::bmSkip3, 0);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmSkip3, 0);
     ExpectWindowChecks(d, {check});
   }
 }
@@ -198,13 +199,13 @@ TEST_F(Isg, FlipBitsStrobeAndRestore) {
   EXPECT_EQ(Held(0x185), 0x00);  // ISG1307 flips with the bit clear
   EXPECT_EQ(d->MirrorSet(true), 1);  // done on the host
   EXPECT_EQ(SensorWrites(), (Registers{{0x185, 0x00}}));
-  d->m_Cap.Set(CapField::bmMirror, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmMirror, 1);
   int32_t mirror = -1;
   EXPECT_EQ(d->MirrorGet(&mirror), 1);
   EXPECT_EQ(mirror, 0);
   EXPECT_EQ(d->MirrorSet(true), -3);
 
-  d->m_Cap.Set(CapField::bmGpioNormal, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmGpioNormal, 1);
   EXPECT_EQ(d->FlashEnableSet(false), 1);
   EXPECT_EQ(Fpga(29) & 0x0300, 0x0300);
   EXPECT_EQ(d->FlashEnableSet(true), 1);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <thread>
 
+#include "common/device_peer.h"
 #include "device/sensor_test_support.h"
 #include "sensors/line_scan.h"
 
@@ -51,7 +52,7 @@ class LineScan : public SensorTest {
     EXPECT_NE(d, nullptr);
     return d;
   }
-  static const zvc::LineScanGroup& Group(const CDevice* d) { return *zvc::LineScanGroupOf(d->m_nDeviceType); }
+  static const zvc::LineScanGroup& Group(const CDevice* d) { return *zvc::LineScanGroupOf(d->DeviceType()); }
   static int32_t BlackLevel(CDevice* d, int segment) {
     int32_t level = -1;
     EXPECT_EQ(d->AWAIBA_GetBlackLevel(segment, &level), 1);
@@ -75,7 +76,7 @@ TEST_F(LineScan, ConstructionReadsTheKeptRegistersAndSearchesEverySegment) {
     }
     order.insert(order.end(), {112, 113, 114});
     EXPECT_EQ(SensorReads(), order);
-    EXPECT_EQ(d->Capture().m_nAwaibaSegmentNum, c.segments);
+    EXPECT_EQ(d->Capture().SegmentCount(), c.segments);
     EXPECT_EQ(d->AWAIBA_GetSegmentNum(), c.segments);
     EXPECT_EQ(d->Sensor().Geometry().maxWidth, c.width);
     EXPECT_EQ(d->Sensor().Geometry().minHeight, c.rows);
@@ -83,10 +84,10 @@ TEST_F(LineScan, ConstructionReadsTheKeptRegistersAndSearchesEverySegment) {
     // With offset 0 every segment is dark enough at the first level: 99 + 2.
     for (int s = 0; s < c.segments; ++s) EXPECT_EQ(BlackLevel(d, s), 101) << s;
     EXPECT_EQ(Sensor(114) & 0x100, 0);  // the search is over
-    EXPECT_EQ(Fpga(8), d->m_FpgaReg.wMultiFrameNum);  // the multi-frame count is back
+    EXPECT_EQ(Fpga(8), d->FpgaShadow().wMultiFrameNum);  // the multi-frame count is back
     EXPECT_NE(Fpga(8), 8);
-    EXPECT_FALSE(d->m_bNeedReInit);
-    EXPECT_EQ(int32_t{d->m_Fov[zvc::kCaptureFov].nColSize}, c.width);  // a copy: the record is packed
+    EXPECT_FALSE(d->NeedsReInit());
+    EXPECT_EQ(int32_t{d->FieldsOfView()[zvc::kCaptureFov].nColSize}, c.width);  // a copy: the record is packed
   }
 }
 
@@ -234,9 +235,9 @@ TEST_F(LineScan, FrameIsFixedAndTheCheckFitsAnyWindowToIt) {
       {{0, 0, 4096, 2, 1, 0}, 1, -3, {}, 0},                           // skip 2 without its capability
       {{0, 0, 4096, 2, -1, 0}, 1, -1, {}, 0},
   });
-  d->m_FpgaReg.WorkingMode |= 0x0010;  // 16-bit samples halve what fits
+  zvc::DevicePeer::FpgaShadow(*d).WorkingMode |= 0x0010;  // 16-bit samples halve what fits
   ExpectWindowChecks(d, {{{0, 0, 4096, 2, 0, 0}, 5000, 1, {0, 0, 4096, 2, 0, 0}, 1024}});
-  d->m_FpgaReg.WorkingMode &= ~0x0010;
+  zvc::DevicePeer::FpgaShadow(*d).WorkingMode &= ~0x0010;
 
   ZVCSim_JournalClear();
   uint8_t reprogrammed = 7;
@@ -244,7 +245,7 @@ TEST_F(LineScan, FrameIsFixedAndTheCheckFitsAnyWindowToIt) {
   EXPECT_EQ(reprogrammed, 0);
   EXPECT_EQ(d->Sensor_RestoreRelatedRegValue(), -10);  // the next read's search rewrites instead
   EXPECT_TRUE(SensorWrites().empty());
-  EXPECT_TRUE(d->m_bNeedReInit);
+  EXPECT_TRUE(d->NeedsReInit());
   ASSERT_EQ(d->CaptureSetFieldOfView(0, 0, 4096, 2, 0, 0, 3), 1);
   std::vector<uint8_t> frame(4096 * 2 * 3);
   EXPECT_EQ(d->Capture().CaptureRawData(frame.data()), 1);
@@ -252,9 +253,9 @@ TEST_F(LineScan, FrameIsFixedAndTheCheckFitsAnyWindowToIt) {
 
 TEST_F(LineScan, TriggerModeReachesTheControlRegister) {
   CDevice* d = Build(99);
-  ASSERT_EQ(d->Fpga_WriteRelateRegValue(0, d->m_FpgaReg.WorkingMode | 0x0001, nullptr), 1);
+  ASSERT_EQ(d->Fpga_WriteRelateRegValue(0, d->FpgaShadow().WorkingMode | 0x0001, nullptr), 1);
   EXPECT_EQ(Sensor(114) & 1, 1);
-  ASSERT_EQ(d->Fpga_WriteRelateRegValue(0, d->m_FpgaReg.WorkingMode & ~0x0001, nullptr), 1);
+  ASSERT_EQ(d->Fpga_WriteRelateRegValue(0, d->FpgaShadow().WorkingMode & ~0x0001, nullptr), 1);
   EXPECT_EQ(Sensor(114) & 1, 0);
 }
 
@@ -288,10 +289,10 @@ TEST_F(LineScan, SearchEndsOnARefusedStepWithItsCodeAndPutsTheCameraBack) {
   CDevice* d = Build(101);
   // A triggered camera with the LUT on: the search reads in free run and
   // leaves the working mode and the frames per read as they were.
-  const uint16_t mode = static_cast<uint16_t>(d->m_FpgaReg.WorkingMode | 0x0801);
+  const uint16_t mode = static_cast<uint16_t>(d->FpgaShadow().WorkingMode | 0x0801);
   ASSERT_EQ(d->Fpga_WriteRelateRegValue(0, mode, nullptr), 1);
   ASSERT_EQ(d->Fpga_WriteRelateRegValue(8, 3, nullptr), 1);
-  d->m_nCaptureTimeOut = 50;
+  d->SetCaptureTimeOutMs(50);
   // The sensor's registers as the camera holds them: a search cut short
   // leaves none in its calibration state.
   auto held = [] {
@@ -318,21 +319,21 @@ TEST_F(LineScan, SearchEndsOnARefusedStepWithItsCodeAndPutsTheCameraBack) {
     SCOPED_TRACE(c.name);
     c.fault();
     EXPECT_EQ(d->AWAIBA_AutoBlackLevel(1), c.ret);
-    d->m_bNeedReInit = true;
+    zvc::DevicePeer::NeedReInit(*d) = true;
     EXPECT_EQ(d->LineScan_AutoBlackLevel(false), c.ret);
-    EXPECT_TRUE(d->m_bNeedReInit);  // tried again before the next read
+    EXPECT_TRUE(d->NeedsReInit());  // tried again before the next read
     ZVCSim_SetRequestAck(0, 0xC3, 0, 0);
     ZVCSim_SetReadFault(0, ZVCSIM_READ_NORMAL, 0, 0);
     EXPECT_EQ(Fpga(0), mode);
     EXPECT_EQ(Fpga(8), 3);
-    EXPECT_EQ(d->m_FpgaReg.WorkingMode, mode);
+    EXPECT_EQ(d->FpgaShadow().WorkingMode, mode);
     EXPECT_EQ(held(), working);
   }
   EXPECT_EQ(d->AWAIBA_AutoBlackLevel(2), -3);  // type 101 has two segments
   // Without faults the camera answers again: the search and a trigger work.
   ASSERT_EQ(d->Fpga_WriteRelateRegValue(0, mode & ~0x0001, nullptr), 1);
   EXPECT_EQ(d->LineScan_AutoBlackLevel(false), 1);
-  EXPECT_FALSE(d->m_bNeedReInit);
+  EXPECT_FALSE(d->NeedsReInit());
   EXPECT_EQ(BlackLevel(d, 1), 101);
 }
 
@@ -340,10 +341,10 @@ TEST_F(LineScan, SearchReadsAsManyFramesAsACameraWithoutTheFrameCountSends) {
   // FPGA 9 gives these cameras no multi-frame register: they send one frame
   // per read, and the search at construction reads one at a time.
   CDevice* d = Build(98, {}, 0x0900);
-  EXPECT_FALSE(d->m_Cap.Has(CapField::bmSetMultiFramesNum));
+  EXPECT_FALSE(d->Capability().Has(CapField::bmSetMultiFramesNum));
   for (int s = 0; s < 2; ++s) EXPECT_EQ(BlackLevel(d, s), 101) << s;
   EXPECT_EQ(Sensor(114) & 0x100, 0);  // out of the calibration state: frames carry light
-  EXPECT_FALSE(d->m_bNeedReInit);
+  EXPECT_FALSE(d->NeedsReInit());
   ZVCSim_JournalClear();
   EXPECT_EQ(d->AWAIBA_AutoBlackLevel(1), 1);
   int reads = 0;
@@ -359,11 +360,11 @@ TEST_F(LineScan, SearchReadsAsManyFramesAsACameraWithoutTheFrameCountSends) {
 TEST_F(LineScan, FirstReadAfterARecoverySearchesBeforeItReads) {
   CDevice* d = Build(99, {30});
   ASSERT_EQ(d->AWAIBA_SetBlackLevel(0, 10), 1);
-  d->m_bNeedReInit = true;
+  zvc::DevicePeer::NeedReInit(*d) = true;
   ZVCSim_JournalClear();
   std::vector<uint8_t> frame(2048);
   ASSERT_EQ(d->Capture().CaptureRawData(frame.data()), 1);
-  EXPECT_FALSE(d->m_bNeedReInit);
+  EXPECT_FALSE(d->NeedsReInit());
   EXPECT_EQ(BlackLevel(d, 0), 126);
   // The capture's own read (2048 bytes) comes after the search's reads.
   const auto journal = Journal();
@@ -390,7 +391,7 @@ TEST_F(LineScan, CameraFoundAgainGetsItsSettingsBackBeforeTheNextFrame) {
       {"a reopen",
        [](CDevice* d) {
          EXPECT_EQ(d->DeviceOpen(), 1);
-         EXPECT_TRUE(d->m_bNeedReInit);
+         EXPECT_TRUE(d->NeedsReInit());
        }},
   };
   for (const auto& c : cases) {
@@ -407,8 +408,8 @@ TEST_F(LineScan, CameraFoundAgainGetsItsSettingsBackBeforeTheNextFrame) {
     c.findAgain(d);
     std::vector<uint8_t> frame(4096);
     EXPECT_EQ(d->Capture().CaptureRawData(frame.data()), 1);
-    EXPECT_EQ(d->m_nCamDeviceIndex, 3);
-    EXPECT_FALSE(d->m_bNeedReInit);
+    EXPECT_EQ(d->DriverPathNumber(), 3);
+    EXPECT_FALSE(d->NeedsReInit());
     // Searched again, and the rest of the cache sent.
     EXPECT_EQ(Sensor(0x04, 3), 101);
     EXPECT_EQ(Sensor(0x14, 3), 101);
@@ -422,25 +423,25 @@ TEST_F(LineScan, CameraFoundAgainGetsItsSettingsBackBeforeTheNextFrame) {
 TEST_F(LineScan, SearchAroundARunningPreviewStopsAndRestartsItOrLeavesItsOwnThreadAlone) {
   CDevice* d = Build(101, {0, 40});
   ASSERT_EQ(d->StartPreview(false), 1);
-  ASSERT_TRUE(WaitUntil([&] { return d->Preview().CapturedTotal() >= 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return d->Runs().CapturedTotal() >= 2; }));
   EXPECT_EQ(d->AWAIBA_AutoBlackLevel(1), 1);
-  EXPECT_EQ(d->Preview().Status(), 1);
-  int before = d->Preview().CapturedTotal();
-  EXPECT_TRUE(WaitUntil([&] { return d->Preview().CapturedTotal() > before; }));
+  EXPECT_EQ(d->Runs().Status(), 1);
+  int before = d->Runs().CapturedTotal();
+  EXPECT_TRUE(WaitUntil([&] { return d->Runs().CapturedTotal() > before; }));
 
   // After a recovery the preview's own thread runs the search in its read.
   ASSERT_EQ(d->AWAIBA_SetBlackLevel(1, 10), 1);
   {
     // Set while the preview's thread is between reads: the next read takes it.
     zvc::FrameReadScope bus(d->Locks());
-    d->m_bNeedReInit = true;
+    zvc::DevicePeer::NeedReInit(*d) = true;
   }
   EXPECT_TRUE(WaitUntil([&] { return Sensor(0x14) == 136; }));
-  before = d->Preview().CapturedTotal();
-  EXPECT_TRUE(WaitUntil([&] { return d->Preview().CapturedTotal() > before + 1; }));
-  EXPECT_EQ(d->Preview().Status(), 1);
+  before = d->Runs().CapturedTotal();
+  EXPECT_TRUE(WaitUntil([&] { return d->Runs().CapturedTotal() > before + 1; }));
+  EXPECT_EQ(d->Runs().Status(), 1);
   EXPECT_EQ(d->StopPreview(true), 1);
-  EXPECT_FALSE(d->m_bNeedReInit);
+  EXPECT_FALSE(d->NeedsReInit());
   EXPECT_EQ(BlackLevel(d, 1), 136);
 }
 

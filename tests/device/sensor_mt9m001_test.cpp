@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/sensor_test_support.h"
 
 namespace {
@@ -93,7 +94,7 @@ TEST_F(Mt9m001, MonochromeGainSetsAllFiveRegistersAndReportsAFailure) {
 
 TEST_F(Mt9m001, WindowChecksAlignClampAndRefuseModes) {
   CDevice* d = BuildWith(0);
-  d->m_Cap.Set(CapField::bmSkip3, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmSkip3, 0);
   ExpectWindowChecks(d, {
       {{0, 0, 1020, 1000, 0, 0}, 1, 1, {0, 0, 1020, 1000, 0, 0}, 1},
       {{0, 0, 1020, 1000, 1, 1}, 1, 1, {0, 0, 1016, 1000, 1, 1}, 1},   // a multiple of 8 for skip 2
@@ -176,7 +177,7 @@ TEST_F(Mt9m001, StrobeOnlyEnablesAndFlipOnlyFlips) {
   EXPECT_EQ(d->FlashInvertSet(true), -3);
   EXPECT_EQ(d->FlipSet(true), 1);
   EXPECT_EQ(Held(32), 0x1104 | 0x8000);
-  d->m_Cap.Set(CapField::bmMirror, 1);  // a sensor word that claims a mirror still has none here
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmMirror, 1);  // a sensor word that claims a mirror still has none here
   EXPECT_EQ(d->MirrorSet(true), -3);
 }
 

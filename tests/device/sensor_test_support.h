@@ -149,7 +149,7 @@ class SensorTest : public DeviceTest {
   static CameraExposure ProgrammedExposure(const zvc::CDevice* d) {
     uint32_t lines = 0, clocks = 0;
     EXPECT_EQ(ZVCSim_GetSensorExposure(0, &lines, &clocks), 1);
-    const double clockMs = 1.0 / (d->m_Cap.m_fPixClkMHz * 1000.0);
+    const double clockMs = 1.0 / (d->Capability().m_fPixClkMHz * 1000.0);
     return {lines * static_cast<double>(clocks) * clockMs, clocks * clockMs};
   }
   static Registers Word(uint16_t address, uint16_t value) {

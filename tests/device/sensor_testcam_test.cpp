@@ -1,6 +1,7 @@
 // The test camera: its largest frame read from the FPGA, windows fitted on
 // multiples of 4 inside it, nothing programmed, and every sensor operation
 // it lacks refused.
+#include "common/device_peer.h"
 #include "device/sensor_test_support.h"
 
 namespace {
@@ -44,7 +45,7 @@ TEST_F(TestCam, InitialisationReadsTheLargestFrameFromTheFpga) {
   EXPECT_EQ(height, 766);
 
   // A camera whose FPGA cannot be read back has no size.
-  d->m_Cap.Set(CapField::bmReadFpgaDead, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmReadFpgaDead, 1);
   EXPECT_EQ(d->Sensor_Init(), -3);
   EXPECT_EQ(g.maxWidth, 0);
   EXPECT_EQ(g.maxHeight, 0);

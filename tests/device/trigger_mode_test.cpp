@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/device_fixture.h"
 
 namespace {
@@ -21,9 +22,9 @@ class TriggerMode : public DeviceTest {
                        CapField::bmTriggerModeFixedFrameRate, CapField::bmTriggerModeHighLowFixFramerate,
                        CapField::bmTriggerMethodNegedge, CapField::bmTriggerMethodPosedge,
                        CapField::bmTriggerMethodHig, CapField::bmTriggerMethodLow, CapField::bmResetDevice}) {
-      d->m_Cap.Set(f, 1);
+      zvc::DevicePeer::Cap(*d).Set(f, 1);
     }
-    d->m_Cap.m_FpgaCap |= zvc::kFpgaCapStreamMode;
+    zvc::DevicePeer::Cap(*d).m_FpgaCap |= zvc::kFpgaCapStreamMode;
     return d;
   }
   static std::vector<uint8_t> RequestCodes() {
@@ -49,9 +50,9 @@ TEST_F(TriggerMode, WorkingModeDecodesByTheHighLowCapability) {
       {0x0003, 1, 3}, {0x0002, 0, 3}, {0x1002, 2, 3}, {0x0E10, 0, 0},  // other bits play no part
   };
   for (const Case& c : cases) {
-    d->m_Cap.Set(CapField::bmTriggerModeHighLowFixFramerate, 0);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmTriggerModeHighLowFixFramerate, 0);
     EXPECT_EQ(d->Trigger().WorkingModeToTriggerMode(c.workingMode), c.withoutHighLow) << std::hex << c.workingMode;
-    d->m_Cap.Set(CapField::bmTriggerModeHighLowFixFramerate, 1);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmTriggerModeHighLowFixFramerate, 1);
     EXPECT_EQ(d->Trigger().WorkingModeToTriggerMode(c.workingMode), c.withHighLow) << std::hex << c.workingMode;
   }
 }
@@ -90,9 +91,9 @@ TEST_F(TriggerMode, ModesAndMethodsEncodeIntoTheWorkingModeAndKeepOtherBits) {
 
 TEST_F(TriggerMode, RefusedOrUnchangedSettingsSendNothing) {
   CDevice* d = BuildTriggerable();
-  d->m_Cap.Set(CapField::bmTriggerModeSoftware, 0);
-  d->m_Cap.Set(CapField::bmTriggerMethodHig, 0);
-  d->m_bIsStreamStart = true;
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmTriggerModeSoftware, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmTriggerMethodHig, 0);
+  zvc::DevicePeer::StreamStarted(*d) = true;
   EXPECT_EQ(d->Trigger().TriggerModeSet(2), -3);
   EXPECT_EQ(d->Trigger().TriggerMethodSet(2), -3);
   // Methods are a two-bit field: larger values must not alias a method.
@@ -102,12 +103,12 @@ TEST_F(TriggerMode, RefusedOrUnchangedSettingsSendNothing) {
   EXPECT_EQ(d->Trigger().TriggerModeSet(0), 1);
   EXPECT_EQ(d->Trigger().TriggerMethodSet(0), 1);
   EXPECT_TRUE(Requests().empty());
-  d->m_bIsStreamStart = false;
+  zvc::DevicePeer::StreamStarted(*d) = false;
 }
 
 TEST_F(TriggerMode, ARunningStreamStopsAroundTheChangeEvenWhenTheWriteFails) {
   CDevice* d = BuildTriggerable();
-  d->m_bIsStreamStart = true;
+  zvc::DevicePeer::StreamStarted(*d) = true;
   EXPECT_EQ(d->Trigger().TriggerModeSet(1), 1);
   EXPECT_EQ(RequestCodes(), (std::vector<uint8_t>{0xED, 0xCE, 0xEC}));
 
@@ -115,8 +116,8 @@ TEST_F(TriggerMode, ARunningStreamStopsAroundTheChangeEvenWhenTheWriteFails) {
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0xCE, 1, 1), 1);
   EXPECT_EQ(d->Trigger().TriggerModeSet(2), -3);
   EXPECT_EQ(RequestCodes(), (std::vector<uint8_t>{0xED, 0xCE, 0xEC}));
-  EXPECT_EQ(d->m_FpgaReg.WorkingMode & 0x1003, 0x0001);  // the shadow kept the old mode
-  d->m_bIsStreamStart = false;
+  EXPECT_EQ(d->FpgaShadow().WorkingMode & 0x1003, 0x0001);  // the shadow kept the old mode
+  zvc::DevicePeer::StreamStarted(*d) = false;
 }
 
 TEST_F(TriggerMode, SensorsTimedByTheTriggerAreReprogrammedAndReset) {
@@ -140,7 +141,7 @@ TEST_F(TriggerMode, SensorsTimedByTheTriggerAreReprogrammedAndReset) {
 
 TEST_F(TriggerMode, TriggerStatusComesFromTheVersionRegister) {
   CDevice* d = Build();
-  d->m_Cap.Set(CapField::bmGetVersionStatus, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmGetVersionStatus, 1);
   uint16_t version = 0;
   ASSERT_EQ(ZVCSim_GetFpgaRegister(0, 128, &version), 1);
   int status = -1;
@@ -151,7 +152,7 @@ TEST_F(TriggerMode, TriggerStatusComesFromTheVersionRegister) {
   }
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0x2A, 1, 1), 1);
   EXPECT_EQ(d->Trigger().TriggerStatusGet(&status), -3);  // a failed read is "not supported"
-  d->m_Cap.Set(CapField::bmGetVersionStatus, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmGetVersionStatus, 0);
   ZVCSim_JournalClear();
   EXPECT_EQ(d->Trigger().TriggerStatusGet(&status), -3);
   EXPECT_TRUE(Requests().empty());
@@ -162,7 +163,7 @@ class TriggeredCapture : public TriggerMode {
   void SetUp() override {
     TriggerMode::SetUp();
     d = BuildTriggerable();
-    d->m_nCaptureTimeOut = 150;
+    d->SetCaptureTimeOutMs(150);
   }
   int Capture() { return d->CatchOneFrame(frame.data(), static_cast<uint32_t>(frame.size())); }
 
@@ -180,7 +181,7 @@ TEST_F(TriggeredCapture, WaitsForItsTriggerAndTimesOutWithoutOne) {
     while (!ReadPending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ZVCSim_ExternalTrigger(0);
   });
-  d->m_nCaptureTimeOut = 60000;
+  d->SetCaptureTimeOutMs(60000);
   EXPECT_EQ(Capture(), 1);
   trigger.join();
 }
@@ -197,10 +198,10 @@ TEST_F(TriggeredCapture, ASoftwareTriggerGivesExactlyOneFrame) {
 }
 
 TEST_F(TriggeredCapture, AFixedFrameRatePacesTheFrames) {
-  d->m_Cap.Set(CapField::bmSetTriggerFixFrameRate, 1);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmSetTriggerFixFrameRate, 1);
   ASSERT_EQ(d->Trigger().SetFixedFrameRateEx(20.0f), 1);  // 50 ms in 50 us steps
   ASSERT_EQ(d->Trigger().TriggerModeSet(3), 1);
-  d->m_nCaptureTimeOut = 60000;  // the frames come from the camera's clock, on a thread load may delay
+  d->SetCaptureTimeOutMs(60000);  // the frames come from the camera's clock, on a thread load may delay
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 5; ++i) ASSERT_EQ(Capture(), 1) << i;
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "ZVCApi.h"
+#include "common/device_peer.h"
 #include "device/device_fixture.h"
 
 namespace {
@@ -35,22 +36,22 @@ class TriggerTiming : public DeviceTest {
  protected:
   CDevice* BuildTimed() {
     CDevice* d = Build();
-    d->m_Cap.Set(CapField::bmSetTriggerFixFrameRate, 1);
-    d->m_Cap.Set(CapField::bmGetTriggerFixFrameRate, 1);
-    d->m_Cap.Set(CapField::bmSetTriggerDelay, 1);
-    d->m_Cap.Set(CapField::bmStrobeDelay, 1);
-    d->m_Cap.m_FpgaCap |= zvc::kFpgaCapCaptureControl;
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmSetTriggerFixFrameRate, 1);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmGetTriggerFixFrameRate, 1);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmSetTriggerDelay, 1);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmStrobeDelay, 1);
+    zvc::DevicePeer::Cap(*d).m_FpgaCap |= zvc::kFpgaCapCaptureControl;
     return d;
   }
   enum Encoding { kCoarse, kMicro, kExtended };
   static void UseEncoding(CDevice* d, Encoding e, float clockMHz = 48.0f) {
-    d->m_Cap.Set(CapField::bmFixeFrameRateStep1uS, e == kMicro);
+    zvc::DevicePeer::Cap(*d).Set(CapField::bmFixeFrameRateStep1uS, e == kMicro);
     if (e == kExtended) {
-      d->m_Cap.m_FpgaCap |= zvc::kFpgaCapFixedFrameRateExt;
+      zvc::DevicePeer::Cap(*d).m_FpgaCap |= zvc::kFpgaCapFixedFrameRateExt;
     } else {
-      d->m_Cap.m_FpgaCap &= ~zvc::kFpgaCapFixedFrameRateExt;
+      zvc::DevicePeer::Cap(*d).m_FpgaCap &= ~zvc::kFpgaCapFixedFrameRateExt;
     }
-    d->m_Cap.m_fFpgaClkMHz = clockMHz;
+    zvc::DevicePeer::Cap(*d).m_fFpgaClkMHz = clockMHz;
   }
 };
 
@@ -92,8 +93,8 @@ TEST_F(TriggerTiming, FixedFrameRateEncodings) {
     UseEncoding(d, c.encoding, c.clockMHz);
     // A period the camera already holds in its high half, so the high half is sent.
     ASSERT_EQ(ZVCSim_SetFpgaRegister(0, 69, 0x7777), 1);
-    d->m_FpgaReg.wFixedFrameRateExt = 0x7777;
-    d->m_FpgaReg.wFixedFrameRate = 0x7777;
+    zvc::DevicePeer::FpgaShadow(*d).wFixedFrameRateExt = 0x7777;
+    zvc::DevicePeer::FpgaShadow(*d).wFixedFrameRate = 0x7777;
     EXPECT_EQ(d->Trigger().SetFixedFrameRateEx(c.fps), c.expectedRet) << c.fps;
     const auto writes = FpgaWrites(Requests());
     if (c.expectedRet != 1) {
@@ -133,14 +134,14 @@ TEST_F(TriggerTiming, FrameRateRangesFollowTheEncodingAndOnlyAZeroPeriodFails) {
   EXPECT_FLOAT_EQ(max, 1000000.0f);
 
   float rate = -1;
-  d->m_FpgaReg.wFixedFrameRate = 0;
-  d->m_FpgaReg.wFixedFrameRateExt = 0;
+  zvc::DevicePeer::FpgaShadow(*d).wFixedFrameRate = 0;
+  zvc::DevicePeer::FpgaShadow(*d).wFixedFrameRateExt = 0;
   EXPECT_EQ(d->Trigger().GetFixedFrameRateEx(&rate), -8);
   UseEncoding(d, kCoarse);
-  d->m_FpgaReg.wFixedFrameRateExt = 1;  // not part of this encoding
+  zvc::DevicePeer::FpgaShadow(*d).wFixedFrameRateExt = 1;  // not part of this encoding
   EXPECT_EQ(d->Trigger().GetFixedFrameRateEx(&rate), -8);
 
-  d->m_Cap.Set(CapField::bmSetTriggerFixFrameRate, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmSetTriggerFixFrameRate, 0);
   ZVCSim_JournalClear();
   EXPECT_EQ(d->Trigger().SetFixedFrameRateEx(20.0f), -3);
   EXPECT_EQ(d->Trigger().GetFixedFrameRateEx(&rate), -3);
@@ -192,8 +193,8 @@ TEST_F(TriggerTiming, DelaysGoToTheirRegistersOrTheDirectRequest) {
   EXPECT_EQ(max, 0xFFFF);
 
   // Without the register capability the camera takes the delay by its own request.
-  d->m_Cap.Set(CapField::bmSetTriggerDelay, 0);
-  d->m_Cap.Set(CapField::bmStrobeDelay, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmSetTriggerDelay, 0);
+  zvc::DevicePeer::Cap(*d).Set(CapField::bmStrobeDelay, 0);
   ZVCSim_JournalClear();
   EXPECT_EQ(d->Trigger().TriggerDelaySet(77), 1);
   auto requests = Requests();
@@ -209,7 +210,7 @@ TEST_F(TriggerTiming, DelaysGoToTheirRegistersOrTheDirectRequest) {
 
 TEST_F(TriggerTiming, StartEndModesKeepTheCameraBitsAndDecodeBack) {
   CDevice* d = BuildTimed();
-  d->m_FpgaReg.wStartEndMode = 0x7F05;  // bits 8-14 belong to the camera
+  zvc::DevicePeer::FpgaShadow(*d).wStartEndMode = 0x7F05;  // bits 8-14 belong to the camera
   const uint8_t lowBytes[] = {0x00, 0x02, 0x42, 0xA2, 0xD2, 0x01};
   for (int mode : {5, 1, 2, 3, 4, 0, 3, 7}) {
     EXPECT_EQ(d->Trigger().StartEndModeSet(mode), 1) << mode;
@@ -233,7 +234,7 @@ TEST_F(TriggerTiming, SoftwareStartIsSentEveryTimeAndNeverKept) {
     EXPECT_EQ(w.reg, 65);
     EXPECT_EQ(w.value, 0x8042);
   }
-  EXPECT_EQ(d->m_FpgaReg.wStartEndMode, 0x0042);
+  EXPECT_EQ(d->FpgaShadow().wStartEndMode, 0x0042);
   EXPECT_EQ(CameraRegister(65), 0x0042);
 }
 
@@ -254,7 +255,7 @@ TEST_F(TriggerTiming, CaptureControlValuesAndTheirGate) {
   EXPECT_EQ(min, 0);
   EXPECT_EQ(max, 0xFFFF);
 
-  d->m_Cap.m_FpgaCap &= ~zvc::kFpgaCapCaptureControl;
+  zvc::DevicePeer::Cap(*d).m_FpgaCap &= ~zvc::kFpgaCapCaptureControl;
   ZVCSim_JournalClear();
   int mode = 0;
   min = 7;

@@ -187,13 +187,13 @@ TEST_F(VendorRequests, ClosedHandleAnswersDeviceClosed) {
   CDevice* d = Build();
   EXPECT_EQ(d->Close(1000), 1);
   EXPECT_EQ(d->Close(1000), 1);
-  EXPECT_EQ(d->m_nCamDeviceIndex, -1);
+  EXPECT_EQ(d->DriverPathNumber(), -1);
   uint16_t value = 0;
   EXPECT_EQ(d->VendorCmd_RdSensor(1, &value), -17);
   EXPECT_EQ(d->UsbdCmd_ResetPipe(), -17);
   EXPECT_EQ(d->CancelIo(), -17);
   EXPECT_EQ(d->Open(), 1);
-  EXPECT_EQ(d->m_nCamDeviceIndex, 0);
+  EXPECT_EQ(d->DriverPathNumber(), 0);
   EXPECT_EQ(d->VendorCmd_RdSensor(1, &value), 1);
 }
 
@@ -202,11 +202,11 @@ TEST_F(VendorRequests, DriverVersionDecidesStreamSupport) {
   for (uint32_t version : {0x07FFFFFFu, 0x08000000u}) {
     ASSERT_EQ(ZVCSim_SetDriverVersion(0, version), 1);
     EXPECT_EQ(d->UsbdCmd_GetDriveVersion(), 1);
-    EXPECT_EQ(d->m_bSupportStream, version > 0x07FFFFFFu);
+    EXPECT_EQ(d->SupportsStream(), version > 0x07FFFFFFu);
   }
   ASSERT_EQ(ZVCSim_RefuseIoctl(0, 0x222004, 1), 1);
   EXPECT_EQ(d->UsbdCmd_GetDriveVersion(), -8);
-  EXPECT_FALSE(d->m_bSupportStream);
+  EXPECT_FALSE(d->SupportsStream());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/device_peer.h"
 #include "device/device_fixture.h"
 #include "threads/watchdog.h"
 
@@ -83,9 +84,9 @@ TEST_F(PreviewCapture, CaptureSwitchesToItsFieldOfViewAndBack) {
   ASSERT_NE(device, nullptr);
   ASSERT_EQ(device->CaptureSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
   ASSERT_EQ(device->StartPreview(false), 1);
-  EXPECT_EQ(device->m_nCurFov, zvc::kPreviewFov);
+  EXPECT_EQ(device->CurrentFieldOfViewIndex(), zvc::kPreviewFov);
   EXPECT_EQ(SensorWidth(), 1936);
-  ASSERT_TRUE(WaitUntil([&] { return device->Preview().CapturedTotal() >= 2; }));
+  ASSERT_TRUE(WaitUntil([&] { return device->Runs().CapturedTotal() >= 2; }));
   for (int i = 0; i < 3; ++i) {
     std::vector<uint8_t> raw(640 * 480 + 16, 0xEE);
     ASSERT_EQ(device->Capture().CaptureRawData(raw.data()), 1);
@@ -94,14 +95,14 @@ TEST_F(PreviewCapture, CaptureSwitchesToItsFieldOfViewAndBack) {
     for (size_t j = 1; j < 640 * 480 && pattern; ++j) pattern = raw[j] == static_cast<uint8_t>(raw[0] + j);
     EXPECT_TRUE(pattern);
     EXPECT_EQ(raw[640 * 480], 0xEE);
-    EXPECT_EQ(device->Preview().Status(), 1);
-    EXPECT_EQ(device->m_nCurFov, zvc::kPreviewFov);
+    EXPECT_EQ(device->Runs().Status(), 1);
+    EXPECT_EQ(device->CurrentFieldOfViewIndex(), zvc::kPreviewFov);
     EXPECT_EQ(SensorWidth(), 1936);
-    const int before = device->Preview().CapturedTotal();
-    EXPECT_TRUE(WaitUntil([&] { return device->Preview().CapturedTotal() > before; }));
+    const int before = device->Runs().CapturedTotal();
+    EXPECT_TRUE(WaitUntil([&] { return device->Runs().CapturedTotal() > before; }));
   }
   EXPECT_EQ(device->StopPreview(true), 1);
-  EXPECT_EQ(device->m_nCurFov, zvc::kCaptureFov);
+  EXPECT_EQ(device->CurrentFieldOfViewIndex(), zvc::kCaptureFov);
   EXPECT_EQ(SensorWidth(), 640);
 }
 
@@ -126,7 +127,7 @@ TEST_F(PreviewCapture, APreviewWindowSetDuringACaptureTakesEffectWhenTheCaptureI
       ASSERT_EQ(device->CaptureSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
       ASSERT_EQ(device->PreviewSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
       ReportedSize reported;
-      ASSERT_EQ(device->Preview().PreviewSetCallback(RecordSize, &reported), 1);
+      ASSERT_EQ(device->Runs().PreviewSetCallback(RecordSize, &reported), 1);
       ASSERT_EQ(device->StartPreview(parallel), 1);
       ASSERT_TRUE(WaitUntil([&] { return reported.Calls() >= 1; }));
       ASSERT_TRUE(reported.Is(640, 480));
@@ -139,7 +140,7 @@ TEST_F(PreviewCapture, APreviewWindowSetDuringACaptureTakesEffectWhenTheCaptureI
       int captured = 0;
       std::thread capture([&] { captured = device->Capture().CaptureRawDataAfterEmptyFrameBuffer(raw.data()); });
       ASSERT_TRUE(WaitUntil([] { return ZVCSim_RequestsInDelay(0, 0xCE) == 1; }));
-      const bool captureHasTheSensor = device->m_nCurFov == zvc::kCaptureFov;
+      const bool captureHasTheSensor = device->CurrentFieldOfViewIndex() == zvc::kCaptureFov;
       std::atomic<bool> setting{false};
       int set = 0;
       std::thread setter([&] {
@@ -156,11 +157,11 @@ TEST_F(PreviewCapture, APreviewWindowSetDuringACaptureTakesEffectWhenTheCaptureI
 
       // The preview reads frames of the new window and reports their size.
       const int calls = reported.Calls();
-      const int captures = device->Preview().CapturedTotal();
+      const int captures = device->Runs().CapturedTotal();
       EXPECT_TRUE(WaitUntil([&] { return reported.Is(w.width, w.height) && reported.Calls() > calls + 1; }));
-      EXPECT_TRUE(WaitUntil([&] { return device->Preview().CapturedTotal() > captures + 1; }));
-      EXPECT_EQ(device->Preview().Status(), 1);
-      EXPECT_EQ(device->m_nCurFov, zvc::kPreviewFov);
+      EXPECT_TRUE(WaitUntil([&] { return device->Runs().CapturedTotal() > captures + 1; }));
+      EXPECT_EQ(device->Runs().Status(), 1);
+      EXPECT_EQ(device->CurrentFieldOfViewIndex(), zvc::kPreviewFov);
       EXPECT_EQ(SensorWidth(), w.width);
       int32_t width = 0, height = 0;
       EXPECT_EQ(device->PreviewGetSize(&width, &height, nullptr), 1);
@@ -182,13 +183,13 @@ TEST_F(PreviewCapture, AFrameSizeChangeIsRefusedFromThePreviewsOwnCallback) {
     SetUp();
     zvc::CDevice* device = BuildColourCamera();
     ASSERT_NE(device, nullptr);
-    device->m_Cap.Set(zvc::CapField::bm16BitsTransfer, 1);
+    zvc::DevicePeer::Cap(*device).Set(zvc::CapField::bm16BitsTransfer, 1);
     ASSERT_EQ(device->PreviewSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
     CallFromCallback asked;
     asked.call = [device, sixteenBits] {
       return sixteenBits ? device->SetData16Bits(true) : device->PreviewSetFieldOfView(0, 0, 320, 240, 0, 0, 1);
     };
-    ASSERT_EQ(device->Preview().PreviewSetCallback(CallOnceFromCallback, &asked), 1);
+    ASSERT_EQ(device->Runs().PreviewSetCallback(CallOnceFromCallback, &asked), 1);
     ASSERT_EQ(device->StartPreview(false), 1);
     ASSERT_TRUE(WaitUntil([&] { return asked.answer != 0; }));
     EXPECT_EQ(asked.answer, -6);
@@ -201,8 +202,8 @@ TEST_F(PreviewCapture, AFrameSizeChangeIsRefusedFromThePreviewsOwnCallback) {
     uint16_t workingMode = 0;
     ASSERT_EQ(ZVCSim_GetFpgaRegister(0, 0, &workingMode), 1);
     EXPECT_EQ(workingMode & 0x10, 0);
-    const int before = device->Preview().CapturedTotal();
-    EXPECT_TRUE(WaitUntil([&] { return device->Preview().CapturedTotal() > before; }));
+    const int before = device->Runs().CapturedTotal();
+    EXPECT_TRUE(WaitUntil([&] { return device->Runs().CapturedTotal() > before; }));
     EXPECT_EQ(device->StopPreview(true), 1);
   }
 }
@@ -218,8 +219,8 @@ TEST_F(PreviewCapture, AStartThatCannotProgramThePreviewWindowFailsAndStartsNoth
     ASSERT_EQ(device->PreviewSetFieldOfView(0, 0, 640, 480, 0, 0, 1), 1);
     const int delivered = ZVCSim_FramesDelivered(0);
     EXPECT_EQ(device->StartPreview(parallel), -3);
-    EXPECT_EQ(device->Preview().Status(), 0);
-    EXPECT_EQ(device->m_nCurFov, zvc::kCaptureFov);
+    EXPECT_EQ(device->Runs().Status(), 0);
+    EXPECT_EQ(device->CurrentFieldOfViewIndex(), zvc::kCaptureFov);
     EXPECT_EQ(ZVCSim_FramesDelivered(0), delivered);  // no thread reads
     std::vector<uint8_t> raw(1360 * 1024);
     EXPECT_EQ(device->Capture().CaptureRawData(raw.data()), 1);
@@ -227,7 +228,7 @@ TEST_F(PreviewCapture, AStartThatCannotProgramThePreviewWindowFailsAndStartsNoth
     // The window the camera sends previews.
     ASSERT_EQ(device->PreviewSetFieldOfView(0, 0, 1360, 1024, 0, 0, 1), 1);
     ASSERT_EQ(device->StartPreview(parallel), 1);
-    EXPECT_TRUE(WaitUntil([&] { return device->Preview().CapturedTotal() >= 2; }));
+    EXPECT_TRUE(WaitUntil([&] { return device->Runs().CapturedTotal() >= 2; }));
     EXPECT_EQ(device->StopPreview(true), 1);
   }
 }
@@ -236,7 +237,7 @@ TEST_F(PreviewCapture, DestroyingTheDeviceStopsARunningPreview) {
   zvc::CDevice* device = BuildColourCamera();
   ASSERT_NE(device, nullptr);
   ASSERT_EQ(device->StartPreview(false), 1);
-  ASSERT_TRUE(WaitUntil([&] { return device->Preview().CapturedTotal() >= 1; }));
+  ASSERT_TRUE(WaitUntil([&] { return device->Runs().CapturedTotal() >= 1; }));
   m_manager.reset();  // the thread must be gone before the object it reads
   const int delivered = ZVCSim_FramesDelivered(0);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -248,30 +249,30 @@ TEST_F(PreviewCapture, DestroyingTheDeviceStopsARunningPreview) {
 TEST_F(PreviewCapture, StreamStartAndStopRestartARunningPreviewWithItsEngine) {
   zvc::CDevice* device = BuildColourCamera();
   ASSERT_NE(device, nullptr);
-  device->m_Cap.m_FpgaCap |= zvc::kFpgaCapStreamMode;
-  ASSERT_TRUE(device->m_bSupportStream);
+  zvc::DevicePeer::Cap(*device).m_FpgaCap |= zvc::kFpgaCapStreamMode;
+  ASSERT_TRUE(device->SupportsStream());
   for (bool parallel : {false, true}) {
     SCOPED_TRACE(parallel ? "parallel" : "serial");
     ASSERT_EQ(device->StartPreview(parallel), 1);
-    ASSERT_TRUE(WaitUntil([&] { return device->Preview().CapturedTotal() >= 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return device->Runs().CapturedTotal() >= 1; }));
     for (int on : {1, 0}) {
       ZVCSim_JournalClear();
       EXPECT_EQ(on ? device->StreamStart() : device->StreamStop(), 1);
       EXPECT_EQ(ZVCSim_IsStreaming(0), on);
-      EXPECT_EQ(device->Preview().Status(), 1);
-      EXPECT_EQ(device->Preview().Parallel(), parallel);
-      EXPECT_EQ(device->m_nCurFov, zvc::kPreviewFov);  // the stop kept the preview window
+      EXPECT_EQ(device->Runs().Status(), 1);
+      EXPECT_EQ(device->Runs().Parallel(), parallel);
+      EXPECT_EQ(device->CurrentFieldOfViewIndex(), zvc::kPreviewFov);  // the stop kept the preview window
       bool reset = false;
       for (const auto& e : Requests()) reset = reset || e.request == 0xDB;
       EXPECT_TRUE(reset);
       // The restarted preview reads again (its totals began at 0).
-      EXPECT_TRUE(WaitUntil([&] { return device->Preview().CapturedTotal() >= 1; }));
+      EXPECT_TRUE(WaitUntil([&] { return device->Runs().CapturedTotal() >= 1; }));
     }
     ASSERT_EQ(device->StopPreview(true), 1);
   }
   // Without a preview nothing is started.
   EXPECT_EQ(device->StreamStart(), 1);
-  EXPECT_EQ(device->Preview().Status(), 0);
+  EXPECT_EQ(device->Runs().Status(), 0);
   EXPECT_EQ(device->StreamStop(), 1);
 }
 
@@ -285,8 +286,8 @@ TEST_F(PreviewCapture, CamerasWithAnOutputPinSwitchItOffAtClose) {
     m_manager = std::make_unique<zvc::CDeviceManager>(&ok);
     zvc::CDevice* device = m_manager->GetDevice(0);
     ASSERT_NE(device, nullptr);
-    device->m_Cap.Set(zvc::CapField::bmGpioNormal, 1);
-    device->m_FpgaReg.IoMode = 0x0001;
+    zvc::DevicePeer::Cap(*device).Set(zvc::CapField::bmGpioNormal, 1);
+    zvc::DevicePeer::FpgaShadow(*device).IoMode = 0x0001;
     ZVCSim_SetFpgaRegister(0, 29, 0x0001);
     m_manager.reset();
     uint16_t ioMode = 0;

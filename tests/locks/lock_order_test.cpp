@@ -61,7 +61,7 @@ TEST(LockOrderTable, TheIdsTheseTestsUseKeepTheirPlaces) {
   EXPECT_EQ(LockLevelOf(kRawCapture).level, LockLevelOf(kConversion).level);
   EXPECT_LT(LockLevelOf(kRawCapture).level, LockLevelOf(kInner).level);
   EXPECT_LT(LockLevelOf(kInner).level, LockLevelOf(kLeaf).level);
-  EXPECT_LT(LockLevelOf(LockId::kPreviewOperation).level, LockLevelOf(kOuter).level);
+  EXPECT_LT(LockLevelOf(LockId::kRunOperation).level, LockLevelOf(kOuter).level);
   EXPECT_LT(LockLevelOf(kInner).level, LockLevelOf(kGate).level);
   EXPECT_LT(LockLevelOf(kGate).level, LockLevelOf(kLeaf).level);
 }
@@ -168,11 +168,11 @@ TEST(LockOrderDeathTest, AWaitBegunUnderADeeperLockAborts) {
   EXPECT_DEATH(
       {
         CriticalSection capture(kOuter);
-        LockOrderEntry operation(LockId::kPreviewOperation);
+        LockOrderEntry operation(LockId::kRunOperation);
         std::lock_guard<CriticalSection> held(capture);
         operation.CheckBeforeWait(true);
       },
-      OrderBreak(LockId::kPreviewOperation, kOuter));
+      OrderBreak(LockId::kRunOperation, kOuter));
 }
 
 TEST(LockOrderDeathTest, ACallbackCalledUnderALockAbortsNamingBoth) {
@@ -190,7 +190,7 @@ TEST(LockOrderDeathTest, ACallbackCalledUnderALockAbortsNamingBoth) {
 TEST(LockOrder, InOrderNestingReentryAndReleaseInAnyOrderPass) {
   CriticalSection outer(kOuter), raw(kRawCapture);
   Mutex inner(kInner), leaf(kLeaf);
-  LockOrderEntry operation(LockId::kPreviewOperation);
+  LockOrderEntry operation(LockId::kRunOperation);
   operation.CheckBeforeWait(true);
   operation.Held();
   {

@@ -40,7 +40,7 @@ TEST(ManagerProfile, The32BitManagerBuildsSlotsOnFirstUseAndChecksNoUsbTree) {
     EXPECT_EQ(manager.DeviceNum(), 1);
     EXPECT_EQ(manager.PeekDevice(0), nullptr);
     ASSERT_NE(manager.GetDevice(0), nullptr);
-    EXPECT_EQ(manager.PeekDevice(0)->m_nCamDeviceIndex, 3);
+    EXPECT_EQ(manager.PeekDevice(0)->DriverPathNumber(), 3);
     EXPECT_TRUE(manager.UsbDevices().empty());
     EXPECT_EQ(tree.Read(camera, "authorized"), UsbTreeFixture::kUntouched);
   }
@@ -67,7 +67,7 @@ TEST(ManagerProfile, The32BitDeviceObjectsOpenOnlyCamerasNoProcessOwns) {
     ASSERT_EQ(manager.DeviceNum(), 2);
     zvc::CDevice* first = manager.GetDevice(0);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->m_nCamDeviceIndex, 1);
+    EXPECT_EQ(first->DriverPathNumber(), 1);
     EXPECT_TRUE(first->OwnsCamera());
     EXPECT_EQ(manager.GetDevice(1), nullptr);  // no camera left that nobody owns
   }
@@ -75,7 +75,7 @@ TEST(ManagerProfile, The32BitDeviceObjectsOpenOnlyCamerasNoProcessOwns) {
     // The 64-bit library observes the owned camera instead.
     zvc::CDeviceManager manager(&ok, zvc::kProfile64);
     ASSERT_NE(manager.PeekDevice(0), nullptr);
-    EXPECT_EQ(manager.PeekDevice(0)->m_nCamDeviceIndex, 0);
+    EXPECT_EQ(manager.PeekDevice(0)->DriverPathNumber(), 0);
     EXPECT_FALSE(manager.PeekDevice(0)->OwnsCamera());
   }
   ZVCSim_Reset();
@@ -90,14 +90,14 @@ TEST(ManagerProfile, DeviceObjectsOfEitherLibrarySkipACameraAnotherOneHolds) {
     ASSERT_EQ(manager.DeviceNum(), 2);
     zvc::CDevice* first = manager.GetDevice(0);
     ASSERT_NE(first, nullptr);
-    ASSERT_EQ(first->m_nCamDeviceIndex, 0);
+    ASSERT_EQ(first->DriverPathNumber(), 0);
     // The mark goes, the handle stays: path 0 is still this process's.
     ASSERT_EQ(manager.MDeviceClose(0), 1);
     ASSERT_FALSE(first->OwnsCamera());
     zvc::CDevice* second = manager.GetDevice(1);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->m_nCamDeviceIndex, 1);
-    EXPECT_EQ(second->m_nSerial, 18u);
+    EXPECT_EQ(second->DriverPathNumber(), 1);
+    EXPECT_EQ(second->Serial(), 18u);
     EXPECT_TRUE(second->OwnsCamera());
   }
   ZVCSim_Reset();

@@ -210,10 +210,10 @@ TEST_F(UsbTreeCheck, ASecondCheckDoesNotWaitForTheFirst) {
   zvc::Library().bAutoCheckDevice = true;
   std::atomic<bool> held{false}, checked{false};
   std::thread holder([&] {
-    m_manager->m_csChecking.Enter();
+    zvc::UsbTreeCheckScope first(*m_manager);
+    EXPECT_TRUE(first.Owns());
     held = true;
     while (!checked) std::this_thread::yield();
-    m_manager->m_csChecking.Leave();
   });
   while (!held) std::this_thread::yield();
   m_manager->CheckingDevice();  // returns while the other check holds the lock

@@ -15,7 +15,7 @@ using zvc::PreviewChangeTicket;
 
 // An owner that lets the setter's first look pass and then, as a 3D start
 // landing in between would, refuses the change.
-class StartBetweenLookAndScope final : public zvc::PreviewControl {
+class StartBetweenLookAndScope final : public zvc::RunControl {
  public:
   int Beside(CameraCall) override { return 1; }
   PreviewChangeTicket BeginChange() override {
@@ -42,7 +42,7 @@ class FormatHost final : public zvc::CaptureHost {
   zvc::SensorOrientation Orientation() const override { return {}; }
   int HandOrientationToHost() override { return 1; }
   const uint8_t* TwelveToEightTable() const override { return nullptr; }
-  zvc::PreviewControl& PreviewOwner() override { return owner; }
+  zvc::RunControl& Runs() override { return owner; }
   int SetData16Bits(bool) override {
     ++transferSwitches;
     return 1;
@@ -61,7 +61,7 @@ TEST(ImageFormat, ARefusedChangeScopeLeavesTheFormat) {
   zvc::CameraLog log;
   zvc::CaptureRoad road(host, cap, shadow, log);
   EXPECT_EQ(road.SetImageFormat(3), -6);
-  EXPECT_EQ(road.m_nImageFormat, 0);
+  EXPECT_EQ(road.ImageFormat(), 0);
   EXPECT_EQ(host.transferSwitches, 0);
 }
 
