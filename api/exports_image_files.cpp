@@ -6,12 +6,12 @@
 #include "api/export_frame.h"
 #include "support/build_profile.h"
 #include "support/log.h"
-#include "pipeline/bitmap_stretch.h"
-#include "pipeline/bmp_file.h"
-#include "pipeline/bmp_header.h"
-#include "pipeline/jpeg_file.h"
-#include "pipeline/pcd_file.h"
-#include "pipeline/tiff_file.h"
+#include "pipeline/files/bitmap_stretch.h"
+#include "pipeline/files/bmp_file.h"
+#include "pipeline/files/bmp_header.h"
+#include "pipeline/files/jpeg_file.h"
+#include "pipeline/files/pcd_file.h"
+#include "pipeline/files/tiff_file.h"
 
 namespace {
 

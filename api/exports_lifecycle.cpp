@@ -5,7 +5,7 @@
 #include "api/export_frame.h"
 #include "api/return_codes.h"
 #include "device/device.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/build_profile.h"
 
 using namespace zvc;

@@ -3,11 +3,11 @@
 // library log when asked. No camera is touched and no thread is started.
 #include <cstdio>
 
-#include "platform/thread_word.h"
+#include "platform/sync/thread_word.h"
 #include "support/ini.h"
 #include "support/library_state.h"
 #include "support/log.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/build_profile.h"
 
 namespace zvc {

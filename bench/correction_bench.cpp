@@ -29,11 +29,11 @@
 #include "ZVCCfa.h"
 #include "bench_support.h"
 #include "demosaic/cpu_features.h"
-#include "pipeline/calibration_map.h"
-#include "pipeline/colour_balance_kernels.h"
-#include "pipeline/colour_pass.h"
-#include "pipeline/correction_kernels.h"
-#include "pipeline/image_corrections.h"
+#include "pipeline/corrections/calibration_map.h"
+#include "pipeline/auto/colour_balance_kernels.h"
+#include "pipeline/auto/colour_pass.h"
+#include "pipeline/corrections/correction_kernels.h"
+#include "pipeline/corrections/image_corrections.h"
 
 #if defined(ZVC_BENCH_WITH_OPENCV)
 #include <opencv2/core.hpp>

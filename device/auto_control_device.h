@@ -2,7 +2,7 @@
 // balance and the colour matrix ask of the camera, answered by CDevice.
 #pragma once
 
-#include "pipeline/auto_control_host.h"
+#include "pipeline/auto/auto_control_host.h"
 
 namespace zvc {
 

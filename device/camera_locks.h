@@ -11,7 +11,7 @@
 
 #include <mutex>
 
-#include "platform/sync.h"
+#include "platform/sync/sync.h"
 
 namespace zvc {
 

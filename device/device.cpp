@@ -5,11 +5,11 @@
 #include "ZVCApi.h"
 
 #include "support/library_state.h"
-#include "device/capability_model_names.h"
-#include "device/driver_paths.h"
+#include "device/capability/capability_model_names.h"
+#include "device/transport/driver_paths.h"
 #include "manager/device_manager.h"
 #include "platform/clock.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "support/build_profile.h"
 
 namespace zvc {

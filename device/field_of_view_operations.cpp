@@ -8,9 +8,9 @@
 
 #include "ZVCApi.h"
 #include "device/device.h"
-#include "device/fpga_shadow.h"
-#include "device/stream_stop_scope.h"
-#include "pipeline/field_of_view_rules.h"
+#include "device/fpga/fpga_shadow.h"
+#include "device/transport/stream_stop_scope.h"
+#include "pipeline/geometry/field_of_view_rules.h"
 
 namespace zvc {
 

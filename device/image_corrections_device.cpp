@@ -8,7 +8,7 @@
 
 #include "ZVCApi.h"
 #include "device/device.h"
-#include "pipeline/field_of_view_rules.h"
+#include "pipeline/geometry/field_of_view_rules.h"
 
 namespace zvc {
 

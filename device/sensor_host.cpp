@@ -3,7 +3,7 @@
 // frame it measures, and the re-initialise request its search answers.
 #include "ZVCApi.h"
 #include "device/device.h"
-#include "device/stream_stop_scope.h"
+#include "device/transport/stream_stop_scope.h"
 
 namespace zvc {
 

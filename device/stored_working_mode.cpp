@@ -2,7 +2,7 @@
 // state.
 #include "ZVCApi.h"
 #include "device/device.h"
-#include "device/stream_stop_scope.h"
+#include "device/transport/stream_stop_scope.h"
 #include "platform/clock.h"
 
 namespace zvc {

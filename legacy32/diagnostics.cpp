@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "device/device.h"
-#include "pipeline/preview_worker.h"
+#include "pipeline/preview/run_thread.h"
 #include "platform/debug_channel.h"
 #include "platform/win_types.h"
 #include "support/log.h"

@@ -7,7 +7,7 @@
 
 #include "ZVCApi.h"
 #include "device/device.h"
-#include "pipeline/auto_exposure.h"
+#include "pipeline/auto/auto_exposure.h"
 
 namespace zvc::legacy {
 

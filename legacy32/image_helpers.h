@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pipeline/field_of_view.h"
+#include "pipeline/geometry/field_of_view.h"
 
 namespace zvc {
 class AutoExposure;

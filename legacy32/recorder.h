@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/avi_file.h"
+#include "platform/avi/avi_file.h"
 
 namespace zvc::legacy {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "ZVCApi.h"
-#include "device/acquisition_3d.h"
+#include "device/scan3d/acquisition_3d.h"
 #include "device/device.h"
-#include "device/eeprom_layout.h"
-#include "pipeline/run_parameters_3d.h"
+#include "device/storage/eeprom_layout.h"
+#include "pipeline/scan3d/run_parameters_3d.h"
 
 namespace zvc::legacy {
 

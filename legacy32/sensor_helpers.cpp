@@ -5,8 +5,8 @@
 
 #include "ZVCApi.h"
 #include "device/device.h"
-#include "sensors/line_scan.h"
-#include "sensors/line_scan_registers.h"
+#include "sensors/groups/line_scan.h"
+#include "sensors/groups/line_scan_registers.h"
 #include "sensors/sensor_group.h"
 #include "sensors/sensor_register_cache.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "legacy32/diagnostics.h"
-#include "pipeline/compressor_registry.h"
-#include "platform/files.h"
+#include "pipeline/recording/compressor_registry.h"
+#include "platform/files/files.h"
 #include "platform/user_registry.h"
 #include "support/library_state.h"
 

@@ -7,7 +7,7 @@
 #include "support/library_state.h"
 #include "support/log.h"
 #include "device/device.h"
-#include "device/driver_paths.h"
+#include "device/transport/driver_paths.h"
 #include "platform/driver_file.h"
 #include "platform/win_types.h"
 #include "support/call_gate.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "manager/usb_controler.h"
-#include "pipeline/colour_correction.h"
-#include "platform/sync.h"
+#include "pipeline/corrections/colour_correction.h"
+#include "platform/sync/sync.h"
 #include "support/build_profile.h"
 
 namespace zvc {

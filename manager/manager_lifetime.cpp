@@ -8,8 +8,8 @@
 #include "ZVCApi.h"
 #include "device/device.h"
 #include "manager/device_manager.h"
-#include "platform/sync.h"
-#include "platform/thread_word.h"
+#include "platform/sync/sync.h"
+#include "platform/sync/thread_word.h"
 
 namespace zvc {
 

@@ -8,7 +8,7 @@
 // ends, with no camera lock held and the manager still alive.
 #pragma once
 
-#include "platform/application_call.h"
+#include "platform/sync/application_call.h"
 #include "support/call_gate.h"
 
 namespace zvc {

@@ -9,8 +9,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/sync.h"
-#include "platform/write_signals.h"
+#include "platform/sync/sync.h"
+#include "platform/files/write_signals.h"
 
 namespace zvc::platform {
 

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "include/ZVCDraw.h"
-#include "platform/sync.h"
+#include "platform/sync/sync.h"
 
 namespace zvc::platform {
 

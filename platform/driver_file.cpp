@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/driver/ZVCDriver.h"
-#include "platform/sync.h"
+#include "platform/sync/sync.h"
 
 namespace zvc::platform {
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "platform/ownership_lock.h"
-#include "platform/sync.h"
+#include "platform/sync/sync.h"
 
 namespace zvc::platform {
 

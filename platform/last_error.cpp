@@ -1,6 +1,6 @@
 #include <cstdint>
 
-#include "platform/thread_word.h"
+#include "platform/sync/thread_word.h"
 #include "platform/win_types.h"
 
 namespace zvc::platform {

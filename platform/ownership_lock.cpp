@@ -11,8 +11,8 @@
 #include <mutex>
 #include <set>
 
-#include "platform/files.h"
-#include "platform/sync.h"
+#include "platform/files/files.h"
+#include "platform/sync/sync.h"
 
 namespace zvc::platform {
 

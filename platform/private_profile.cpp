@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace zvc::platform {
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace zvc::platform {
 

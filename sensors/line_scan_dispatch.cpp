@@ -1,7 +1,7 @@
 // The sensor's line-scan operations: each finds the line-scan group of the
 // camera's device type; other cameras answer -3.
 #include "ZVCApi.h"
-#include "sensors/line_scan.h"
+#include "sensors/groups/line_scan.h"
 #include "sensors/sensor.h"
 
 namespace zvc {

@@ -18,10 +18,10 @@
 #include <functional>
 
 #include "device/camera_locks.h"
-#include "device/capability.h"
-#include "device/fpga_shadow.h"
-#include "pipeline/field_of_view.h"
-#include "pipeline/sensor_orientation.h"
+#include "device/capability/capability.h"
+#include "device/fpga/fpga_shadow.h"
+#include "pipeline/geometry/field_of_view.h"
+#include "pipeline/geometry/sensor_orientation.h"
 #include "sensors/sensor_group.h"
 #include "sensors/sensor_state.h"
 #include "support/camera_log.h"

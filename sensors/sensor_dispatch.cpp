@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "ZVCApi.h"
-#include "pipeline/field_of_view_rules.h"
+#include "pipeline/geometry/field_of_view_rules.h"
 #include "sensors/exposure_lines.h"
 #include "sensors/locked_sensor_group.h"
 #include "sensors/sensor.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "pipeline/field_of_view.h"
+#include "pipeline/geometry/field_of_view.h"
 
 namespace zvc {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "sensors/line_scan.h"
+#include "sensors/groups/line_scan.h"
 #include "sensors/sensor_group.h"
 
 namespace zvc {

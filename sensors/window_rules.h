@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "ZVCApi.h"
-#include "device/capability.h"
-#include "pipeline/field_of_view.h"
+#include "device/capability/capability.h"
+#include "pipeline/geometry/field_of_view.h"
 
 namespace zvc {
 

@@ -1,6 +1,6 @@
 #include "fpga_registers.h"
 
-#include "sensor_profile.h"
+#include "profiles/sensor_profile.h"
 
 namespace zvcsim {
 

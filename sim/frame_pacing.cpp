@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sensor_profile.h"
+#include "profiles/sensor_profile.h"
 #include "sim_camera.h"
 
 namespace zvcsim {

@@ -1,7 +1,7 @@
 #include "frame_reads.h"
 
 #include "scene.h"
-#include "sensor_profile.h"
+#include "profiles/sensor_profile.h"
 #include "sim_camera.h"
 #include "watermark.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "sensor_profile.h"
+#include "profiles/sensor_profile.h"
 #include "sim_camera.h"
 
 namespace zvcsim {

@@ -1,6 +1,6 @@
 #include "sim_camera.h"
 
-#include "sensor_profile.h"
+#include "profiles/sensor_profile.h"
 
 #include <cstring>
 #include <utility>

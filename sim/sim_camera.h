@@ -12,7 +12,7 @@
 #include "fpga_registers.h"
 #include "frame_pacing.h"
 #include "laser_scene.h"
-#include "request_table.h"
+#include "requests/request_table.h"
 #include "scene.h"
 #include "watermark.h"
 

@@ -6,7 +6,7 @@
 #include "ZVCSim.h"
 #include "driver_state.h"
 #include "frame_reads.h"
-#include "sensor_profile.h"
+#include "profiles/sensor_profile.h"
 #include "sim_access.h"
 
 using namespace zvcsim;

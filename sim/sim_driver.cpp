@@ -7,7 +7,7 @@
 
 #include "platform/driver/ZVCDriver.h"
 #include "ZVCSim.h"
-#include "control_request.h"
+#include "requests/control_request.h"
 #include "driver_state.h"
 #include "frame_reads.h"
 

@@ -1,6 +1,6 @@
 #include "support/call_gate.h"
 
-#include "platform/thread_word.h"
+#include "platform/sync/thread_word.h"
 
 namespace zvc {
 

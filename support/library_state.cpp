@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "platform/files.h"
-#include "platform/sync.h"
+#include "platform/files/files.h"
+#include "platform/sync/sync.h"
 #include "support/build_profile.h"
 #include "support/ini.h"
 

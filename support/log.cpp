@@ -8,9 +8,9 @@
 #include "support/library_state.h"
 #include "platform/clock.h"
 #include "platform/debug_channel.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 #include "platform/win_types.h"
-#include "platform/write_signals.h"
+#include "platform/files/write_signals.h"
 #include "support/build_profile.h"
 
 namespace zvc {

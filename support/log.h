@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "platform/sync.h"
+#include "platform/sync/sync.h"
 
 namespace zvc {
 

@@ -12,7 +12,7 @@
 #include "debug32/legacy_test_support.h"
 #include "device/device_fixture.h"
 #include "legacy32/diagnostics.h"
-#include "pipeline/preview_worker.h"
+#include "pipeline/preview/run_thread.h"
 #include "platform/win_types.h"
 #include "temporary_folders.h"
 

@@ -9,7 +9,7 @@
 
 #include "ZVCApi.h"
 #include "legacy32/recorder.h"
-#include "platform/avi_file.h"
+#include "platform/avi/avi_file.h"
 #include "platform/drawing.h"
 #include "temporary_folders.h"
 

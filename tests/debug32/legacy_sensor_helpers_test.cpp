@@ -2,9 +2,9 @@
 // cameras of each group: what reaches the sensor and the FPGA.
 #include "ZVCApi.h"
 #include "common/device_peer.h"
-#include "device/sensor_test_support.h"
+#include "device/sensors/sensor_test_support.h"
 #include "legacy32/sensor_helpers.h"
-#include "sensors/line_scan.h"
+#include "sensors/groups/line_scan.h"
 
 namespace {
 

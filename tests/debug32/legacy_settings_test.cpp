@@ -11,8 +11,8 @@
 
 #include "debug32/legacy_test_support.h"
 #include "legacy32/settings.h"
-#include "pipeline/compressor_registry.h"
-#include "platform/files.h"
+#include "pipeline/recording/compressor_registry.h"
+#include "platform/files/files.h"
 #include "platform/user_registry.h"
 #include "support/library_state.h"
 #include "temporary_config_home.h"

@@ -19,7 +19,7 @@
 #include "avi_probe.h"
 #include "common/lut_file_bytes.h"
 #include "debug32/process_lock_folder32.h"
-#include "platform/avi_file.h"
+#include "platform/avi/avi_file.h"
 #include "temporary_config_home.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "ZVCApi.h"
 #include "common/device_peer.h"
 #include "device/device_fixture.h"
-#include "pipeline/correction_kernels.h"
-#include "pipeline/demosaic_dispatch.h"
+#include "pipeline/corrections/correction_kernels.h"
+#include "pipeline/capture/demosaic_dispatch.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "ZVCApi.h"
 #include "fuzz_target.h"
-#include "pipeline/calibration_map.h"
-#include "pipeline/field_of_view.h"
+#include "pipeline/corrections/calibration_map.h"
+#include "pipeline/geometry/field_of_view.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "ZVCApi.h"
 #include "fuzz_target.h"
-#include "pipeline/colour_correction.h"
+#include "pipeline/corrections/colour_correction.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "ZVCApi.h"
 #include "fuzz_target.h"
-#include "pipeline/flat_field.h"
+#include "pipeline/corrections/flat_field.h"
 
 namespace {
 

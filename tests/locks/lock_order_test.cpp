@@ -11,9 +11,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/application_call.h"
-#include "platform/lock_order.h"
-#include "platform/sync.h"
+#include "platform/sync/application_call.h"
+#include "platform/sync/lock_order.h"
+#include "platform/sync/sync.h"
 
 #if !ZVC_LOCK_ORDER_CHECKED
 #error "this program tests the lock-order check: build it with ZVC_LOCK_ORDER_CHECK=1"

@@ -1,7 +1,7 @@
 // The locks as written and as built: docs/architecture.md ("Locks") lists
-// the same locks with the same levels as platform/lock_levels.h, and no
+// the same locks with the same levels as platform/sync/lock_levels.h, and no
 // library folder makes a mutex of its own beside the lock types of
-// platform/sync.h, whose locks the order check sees.
+// platform/sync/sync.h, whose locks the order check sees.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/lock_levels.h"
+#include "platform/sync/lock_levels.h"
 
 namespace {
 
@@ -52,14 +52,14 @@ TEST(LockTable, TheArchitectureListsEveryLockWithTheLevelOfTheCode) {
   ASSERT_FALSE(documented.empty()) << "no lock table in docs/architecture.md, section \"## Locks\"";
   std::map<std::string, int> built;
   for (const auto& lock : kLockLevels) {
-    EXPECT_TRUE(built.emplace(lock.name, lock.level).second) << lock.name << " twice in platform/lock_levels.h";
+    EXPECT_TRUE(built.emplace(lock.name, lock.level).second) << lock.name << " twice in platform/sync/lock_levels.h";
   }
   for (const auto& [name, level] : built) {
     const auto it = documented.find(name);
     if (it == documented.end()) {
       ADD_FAILURE() << name << " (level " << level << ") is missing from docs/architecture.md";
     } else {
-      EXPECT_EQ(it->second, level) << name << ": docs/architecture.md and platform/lock_levels.h disagree";
+      EXPECT_EQ(it->second, level) << name << ": docs/architecture.md and platform/sync/lock_levels.h disagree";
     }
   }
   for (const auto& [name, level] : documented) {
@@ -132,7 +132,7 @@ TEST(LockTypes, TheScanFindsEveryKindOfRawMutexAndNothingElse) {
 TEST(LockTypes, NoLibraryFolderMakesAMutexBesideTheLockTypes) {
   const fs::path root(ZVC_SOURCE_DIR);
   // The lock types themselves, and the event's own mutex beside them.
-  const fs::path own = fs::path("platform") / "sync";
+  const fs::path own = fs::path("platform") / "sync" / "sync";
   size_t files = 0;
   for (const char* folder :
        {"api", "manager", "device", "sensors", "pipeline", "support", "platform", "legacy32", "demosaic", "lib3d"}) {
@@ -145,7 +145,7 @@ TEST(LockTypes, NoLibraryFolderMakesAMutexBesideTheLockTypes) {
       for (int line : RawLockLines(ReadFile(path))) {
         ADD_FAILURE() << relative.string() << ":" << line
                       << ": a raw mutex or condition variable; use platform::Mutex or platform::CriticalSection "
-                         "with a level (platform/lock_levels.h) and std::condition_variable_any";
+                         "with a level (platform/sync/lock_levels.h) and std::condition_variable_any";
       }
     }
   }

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "pipeline/preview_state.h"
-#include "platform/lock_order.h"
+#include "pipeline/preview/run_state.h"
+#include "platform/sync/lock_order.h"
 
 #if !ZVC_LOCK_ORDER_CHECKED
 #error "this program tests the checks of the checked builds: build it with ZVC_LOCK_ORDER_CHECK=1"

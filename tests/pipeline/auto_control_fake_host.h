@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ZVCApi.h"
-#include "pipeline/auto_control_host.h"
+#include "pipeline/auto/auto_control_host.h"
 
 class FakeAutoControlHost : public zvc::AutoControlHost {
  public:

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pipeline/auto_control_fake_host.h"
-#include "pipeline/auto_exposure.h"
+#include "pipeline/auto/auto_exposure.h"
 
 namespace {
 

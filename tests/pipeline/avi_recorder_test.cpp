@@ -1,4 +1,4 @@
-#include "pipeline/avi_recorder.h"
+#include "pipeline/recording/avi_recorder.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -16,7 +16,7 @@
 
 #include "ZVCApi.h"
 #include "avi_probe.h"
-#include "pipeline/compressor_registry.h"
+#include "pipeline/recording/compressor_registry.h"
 #include "pipeline/image_file_test_support.h"
 #include "platform/drawing.h"
 #include "platform/user_registry.h"

@@ -1,4 +1,4 @@
-#include "pipeline/bitmap_stretch.h"
+#include "pipeline/files/bitmap_stretch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "pipeline/bmp_file.h"
+#include "pipeline/files/bmp_file.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 
 #include "ZVCApi.h"
-#include "pipeline/bmp_header.h"
+#include "pipeline/files/bmp_header.h"
 #include "pipeline/image_file_test_support.h"
 #include "pipeline/image_test_pattern.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ZVCApi.h"
-#include "pipeline/calibration_map.h"
-#include "pipeline/field_of_view.h"
+#include "pipeline/corrections/calibration_map.h"
+#include "pipeline/geometry/field_of_view.h"
 #include "pipeline/image_file_test_support.h"
 
 #if defined(ZVC_TEST_WITH_OPENCV)

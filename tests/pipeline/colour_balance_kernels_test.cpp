@@ -10,10 +10,10 @@
 
 #include "ZVCApi.h"
 #include "demosaic/cpu_features.h"
-#include "pipeline/auto_exposure.h"
-#include "pipeline/colour_balance_kernels.h"
-#include "pipeline/colour_presets.h"
-#include "pipeline/frame_regions.h"
+#include "pipeline/auto/auto_exposure.h"
+#include "pipeline/auto/colour_balance_kernels.h"
+#include "pipeline/auto/colour_presets.h"
+#include "pipeline/auto/frame_regions.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ZVCApi.h"
-#include "pipeline/colour_correction.h"
+#include "pipeline/corrections/colour_correction.h"
 #include "pipeline/image_file_test_support.h"
 
 namespace {

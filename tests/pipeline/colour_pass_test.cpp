@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "demosaic/cpu_features.h"
-#include "pipeline/colour_balance_kernels.h"
-#include "pipeline/colour_pass.h"
-#include "pipeline/correction_kernels.h"
+#include "pipeline/auto/colour_balance_kernels.h"
+#include "pipeline/auto/colour_pass.h"
+#include "pipeline/corrections/correction_kernels.h"
 
 namespace {
 

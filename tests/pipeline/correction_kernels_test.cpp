@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "demosaic/cpu_features.h"
-#include "pipeline/correction_kernels.h"
+#include "pipeline/corrections/correction_kernels.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "pipeline/correction_tables.h"
+#include "pipeline/corrections/correction_tables.h"
 
 namespace {
 

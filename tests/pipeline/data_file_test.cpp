@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "ZVCApi.h"
-#include "pipeline/calibration_map.h"
-#include "pipeline/colour_correction.h"
-#include "pipeline/data_file.h"
-#include "pipeline/flat_field.h"
+#include "pipeline/corrections/calibration_map.h"
+#include "pipeline/corrections/colour_correction.h"
+#include "pipeline/corrections/data_file.h"
+#include "pipeline/corrections/flat_field.h"
 #include "pipeline/image_file_test_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Whatever member the pipeline picks, a uniform colour scene comes out as
 // that colour, in the element order the output format promises.
-#include "pipeline/demosaic_dispatch.h"
+#include "pipeline/capture/demosaic_dispatch.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ZVCApi.h"
-#include "pipeline/flat_field.h"
+#include "pipeline/corrections/flat_field.h"
 #include "pipeline/image_file_test_support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ZVCApi.h"
-#include "pipeline/correction_tables.h"
-#include "pipeline/image_corrections.h"
+#include "pipeline/corrections/correction_tables.h"
+#include "pipeline/corrections/image_corrections.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <functional>
 
 #include "ZVCApi.h"
-#include "pipeline/bmp_file.h"
+#include "pipeline/files/bmp_file.h"
 #include "pipeline/image_file_test_support.h"
-#include "pipeline/jpeg_file.h"
-#include "pipeline/pcd_file.h"
-#include "pipeline/tiff_file.h"
+#include "pipeline/files/jpeg_file.h"
+#include "pipeline/files/pcd_file.h"
+#include "pipeline/files/tiff_file.h"
 
 namespace {
 

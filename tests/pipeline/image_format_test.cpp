@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "pipeline/capture_road.h"
+#include "pipeline/capture/capture_road.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "pipeline/jpeg_file.h"
+#include "pipeline/files/jpeg_file.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "pipeline/lib3d_binding.h"
-#include "pipeline/lib3d_linked.h"
+#include "pipeline/scan3d/lib3d_binding.h"
+#include "pipeline/scan3d/lib3d_linked.h"
 
 namespace zvc {
 namespace {

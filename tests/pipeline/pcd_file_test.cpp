@@ -1,4 +1,4 @@
-#include "pipeline/pcd_file.h"
+#include "pipeline/files/pcd_file.h"
 
 #include <gtest/gtest.h>
 

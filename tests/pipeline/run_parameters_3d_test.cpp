@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "pipeline/run_parameters_3d.h"
+#include "pipeline/scan3d/run_parameters_3d.h"
 
 namespace zvc {
 namespace {

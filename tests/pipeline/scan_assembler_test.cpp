@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "ZVC3DApi.h"
-#include "pipeline/profile_images.h"
-#include "pipeline/scan_assembler.h"
+#include "pipeline/scan3d/profile_images.h"
+#include "pipeline/scan3d/scan_assembler.h"
 
 namespace zvc {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pipeline/segment_deinterleave.h"
+#include "pipeline/capture/segment_deinterleave.h"
 
 namespace {
 

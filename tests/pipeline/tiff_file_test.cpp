@@ -1,4 +1,4 @@
-#include "pipeline/tiff_file.h"
+#include "pipeline/files/tiff_file.h"
 
 #include <gtest/gtest.h>
 

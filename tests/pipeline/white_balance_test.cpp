@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "pipeline/auto_control_fake_host.h"
-#include "pipeline/colour_correction.h"
-#include "pipeline/colour_matrix.h"
-#include "pipeline/white_balance.h"
+#include "pipeline/corrections/colour_correction.h"
+#include "pipeline/auto/colour_matrix.h"
+#include "pipeline/auto/white_balance.h"
 
 namespace {
 

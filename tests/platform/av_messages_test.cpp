@@ -2,7 +2,7 @@
 // file's log sink, never to standard error; other threads keep libav's
 // default. This program brings libavutil in with its own code, so the
 // route is in place here.
-#include "platform/av_messages.h"
+#include "platform/avi/av_messages.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/avi_file.h"
+#include "platform/avi/avi_file.h"
 #include "platform/drawing.h"
 #include "standard_error_capture.h"
 #include "temporary_folders.h"

@@ -1,4 +1,4 @@
-#include "platform/avi_file.h"
+#include "platform/avi/avi_file.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_save.h"
+#include "platform/files/file_save.h"
 #include "temporary_folders.h"
 
 namespace {

@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/avi_file.h"
+#include "platform/avi/avi_file.h"
 #include "platform/drawing.h"
-#include "platform/file_save.h"
+#include "platform/files/file_save.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/sync.h"
+#include "platform/sync/sync.h"
 #include "threads/watchdog.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "platform/file_save.h"
-#include "platform/files.h"
+#include "platform/files/file_save.h"
+#include "platform/files/files.h"
 #include "platform/ownership_lock.h"
-#include "platform/sync.h"
+#include "platform/sync/sync.h"
 #include "temporary_folders.h"
 
 namespace {

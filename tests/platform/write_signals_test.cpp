@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/file_save.h"
-#include "platform/write_signals.h"
+#include "platform/files/file_save.h"
+#include "platform/files/write_signals.h"
 #include "temporary_folders.h"
 
 namespace {
