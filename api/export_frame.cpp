@@ -114,7 +114,9 @@ void ExitLine::Write(int ret) {
           // Read as a byte: a bool the export did not write may hold anything.
           std::snprintf(value, sizeof value, "%d", *static_cast<const unsigned char*>(item.value));
           break;
-        case Kind::kHex16: std::snprintf(value, sizeof value, "0x%04x", *static_cast<const uint16_t*>(item.value)); break;
+        case Kind::kHex16:
+          std::snprintf(value, sizeof value, "0x%04x", *static_cast<const uint16_t*>(item.value));
+          break;
         case Kind::kTimeOut:
           std::snprintf(value, sizeof value, "%ld",
                         static_cast<long>(static_cast<int32_t>(*static_cast<const uint32_t*>(item.value))));

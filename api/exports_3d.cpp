@@ -126,8 +126,7 @@ ZVC_EXPORT int ZVC3D_RegisterProfileImageCB(int nIndex, ZVC3D_PROFILE_IMAGE_CALL
   return RegisterExport(__func__, nIndex, pfCallback, lpContext, &Acquisition3D::RegisterProfileImageCB);
 }
 
-ZVC_EXPORT int ZVC3D_RegisterPointCloudDataCB(int nIndex, ZVC3D_POINT_CLOUD_DATA_CALLBACK pfCallback,
-                                              void* lpContext) {
+ZVC_EXPORT int ZVC3D_RegisterPointCloudDataCB(int nIndex, ZVC3D_POINT_CLOUD_DATA_CALLBACK pfCallback, void* lpContext) {
   return RegisterExport(__func__, nIndex, pfCallback, lpContext, &Acquisition3D::RegisterPointCloudDataCB);
 }
 
@@ -264,8 +263,8 @@ ZVC_EXPORT int ZVC3D_SetDataTriggerExternalTriggerParameters(int nIndex, int nDi
               }));
 }
 
-ZVC_EXPORT int ZVC3D_GetDataTriggerExternalTriggerParameters(int nIndex, int* pnDivider, int* pnDelay,
-                                                             int* pnFilter, int* pnEdge) {
+ZVC_EXPORT int ZVC3D_GetDataTriggerExternalTriggerParameters(int nIndex, int* pnDivider, int* pnDelay, int* pnFilter,
+                                                             int* pnEdge) {
   LogExportEntry(kLevel, __func__, "%d", nIndex);
   return Exit(__func__, nIndex, With3D(nIndex, [&](Acquisition3D& a) {
                 return a.GetDataTriggerExternalTriggerParameters(pnDivider, pnDelay, pnFilter, pnEdge);
@@ -276,8 +275,7 @@ ZVC_EXPORT int ZVC3D_GetDataTriggerExternalTriggerParameters(int nIndex, int* pn
 
 ZVC_EXPORT int ZVC3D_SetMaxNumberOfProfilesToCapture(int nIndex, int nProfiles) {
   LogExportEntry(kLevel, __func__, "%d,%d", nIndex, nProfiles);
-  return Exit(__func__, nIndex,
-              With3D(nIndex, [&](Acquisition3D& a) { return a.SetMaxNumberOfProfiles(nProfiles); }));
+  return Exit(__func__, nIndex, With3D(nIndex, [&](Acquisition3D& a) { return a.SetMaxNumberOfProfiles(nProfiles); }));
 }
 
 ZVC_EXPORT int ZVC3D_GetMaxNumberOfProfilesToCapture(int nIndex, int* pnProfiles) {
@@ -379,16 +377,14 @@ ZVC_EXPORT int ZVC3D_LaserModeGet(int nIndex, int* pnMode) {
 
 ZVC_EXPORT int ZVC3D_GetMeasurementRangeMax(int nIndex, int* pnFirst, int* pnSecond, int* pnThird) {
   LogExportEntry(kLevel, __func__, "%d", nIndex);
-  return Exit(__func__, nIndex, With3D(nIndex, [&](Acquisition3D& a) {
-                return a.GetMeasurementRangeMax(pnFirst, pnSecond, pnThird);
-              }));
+  return Exit(__func__, nIndex,
+              With3D(nIndex, [&](Acquisition3D& a) { return a.GetMeasurementRangeMax(pnFirst, pnSecond, pnThird); }));
 }
 
 ZVC_EXPORT int ZVC3D_GetMeasurementRange(int nIndex, float* pfXMin, float* pfXMax, float* pfZMin, float* pfZMax) {
   LogExportEntry(kLevel, __func__, "%d", nIndex);
-  return Exit(__func__, nIndex, With3D(nIndex, [&](Acquisition3D& a) {
-                return a.GetMeasurementRange(pfXMin, pfXMax, pfZMin, pfZMax);
-              }));
+  return Exit(__func__, nIndex,
+              With3D(nIndex, [&](Acquisition3D& a) { return a.GetMeasurementRange(pfXMin, pfXMax, pfZMin, pfZMax); }));
 }
 
 ZVC_EXPORT int ZVC3D_GetTransmissionRate(int nIndex, float* pfRate) {

@@ -29,7 +29,11 @@ int RegionGetterExport(const char* name, int nIndex, int* x, int* y, int* w, int
   LogExportEntry(kLevelGetter, name, "%d, %p, %p, %p, %p, %p", nIndex, P(x), P(y), P(w), P(h), P(show));
   const int ret = WithDevice(nIndex, op);
   ExitLine(kLevelGetter, name, nIndex)
-      .Out("pnX", x).Out("pnY", y).Out("pnW", w).Out(heightLabel, h).Out("pbShow", show)
+      .Out("pnX", x)
+      .Out("pnY", y)
+      .Out("pnW", w)
+      .Out(heightLabel, h)
+      .Out("pbShow", show)
       .Write(ret);
   return ret;
 }
@@ -104,19 +108,21 @@ ZVC_EXPORT int ZVC_AEGetStatusEx(int nIndex, bool* pbStart, int* pnMaxCount, int
   LogExportEntry(kLevelGetter, __func__, "%d, %p, %p, %p", nIndex, P(pbStart), P(pnMaxCount), P(pnTarget));
   const int ret = WithDevice(nIndex, [&](CDevice& d) { return AE(d).AEGetStatusEx(pbStart, pnMaxCount, pnTarget); });
   ExitLine(kLevelGetter, __func__, nIndex)
-      .Out("pbStart", pbStart).Out("pnMaxCount", pnMaxCount).Out("pnTarget", pnTarget)
+      .Out("pbStart", pbStart)
+      .Out("pnMaxCount", pnMaxCount)
+      .Out("pnTarget", pnTarget)
       .Write(ret);
   return ret;
 }
 
 ZVC_EXPORT int ZVC_AESetCallback(int nIndex, ZVC_AE_CALLBACK pfCallback, void* lpContext) {
   return CallbackSetterExport(__func__, nIndex, pfCallback, lpContext,
-                        [&](CDevice& d) { return AE(d).AESetCallback(pfCallback, lpContext); });
+                              [&](CDevice& d) { return AE(d).AESetCallback(pfCallback, lpContext); });
 }
 
 ZVC_EXPORT int ZVC_AESetCallbackEx(int nIndex, ZVC_AE_CALLBACK_EX pfCallbackEx, void* lpContext) {
   return CallbackSetterExport(__func__, nIndex, pfCallbackEx, lpContext,
-                        [&](CDevice& d) { return AE(d).AESetCallbackEx(pfCallbackEx, lpContext); });
+                              [&](CDevice& d) { return AE(d).AESetCallbackEx(pfCallbackEx, lpContext); });
 }
 
 // ---- automatic white-balance gain loop
@@ -137,14 +143,14 @@ ZVC_EXPORT int ZVC_AWBShowRegion(int nIndex, bool bShow) {
 
 ZVC_EXPORT int ZVC_AWBSetCallback(int nIndex, ZVC_AWB_CALLBACK pfCallback, void* lpContext) {
   return CallbackSetterExport(__func__, nIndex, pfCallback, lpContext,
-                        [&](CDevice& d) { return WB(d).AWBSetCallback(pfCallback, lpContext); });
+                              [&](CDevice& d) { return WB(d).AWBSetCallback(pfCallback, lpContext); });
 }
 
 ZVC_EXPORT int ZVC_AWBStart(int nIndex, bool bStart, int nMaxCount, int nTargetR, int nTargetG, int nTargetB) {
   LogExportEntry(kLevelSetter, __func__, "%d, %d, %d, %d, %d, %d", nIndex, bStart, nMaxCount, nTargetR, nTargetG,
                  nTargetB);
-  const int ret = WithDevice(
-      nIndex, [&](CDevice& d) { return WB(d).AWBStart(bStart, nMaxCount, nTargetR, nTargetG, nTargetB); });
+  const int ret =
+      WithDevice(nIndex, [&](CDevice& d) { return WB(d).AWBStart(bStart, nMaxCount, nTargetR, nTargetG, nTargetB); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
   return ret;
 }
@@ -167,7 +173,7 @@ ZVC_EXPORT int ZVC_AFShowRegion(int nIndex, bool bShow) {
 
 ZVC_EXPORT int ZVC_AFSetCallback(int nIndex, ZVC_AF_CALLBACK pfCallback, void* lpContext) {
   return CallbackSetterExport(__func__, nIndex, pfCallback, lpContext,
-                        [&](CDevice& d) { return AE(d).AFSetCallback(pfCallback, lpContext); });
+                              [&](CDevice& d) { return AE(d).AFSetCallback(pfCallback, lpContext); });
 }
 
 ZVC_EXPORT int ZVC_AFStart(int nIndex, bool bStart) {

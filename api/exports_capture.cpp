@@ -133,5 +133,6 @@ ZVC_EXPORT int ZVC_PreviewGetSizeEx(int nIndex, int* pnWidth, int* pnHeight, int
 
 ZVC_EXPORT int ZVC_CaptureGetSizeExEx(int nIndex, int* width, int* height, int* bitCount, int* bitsPerSample) {
   // No log lines: applications call it per frame to size their buffers.
-  return WithDevice(nIndex, [&](CDevice& d) { return d.Capture().CaptureGetSizeExEx(width, height, bitCount, bitsPerSample); });
+  return WithDevice(nIndex,
+                    [&](CDevice& d) { return d.Capture().CaptureGetSizeExEx(width, height, bitCount, bitsPerSample); });
 }

@@ -17,7 +17,8 @@ int CaptureRgbDataToClipboard(CDevice& device) {
   // of view cannot change between the sizing and the frame.
   const int ret = device.Capture().CaptureRgbDataSized([&](const FieldOfView& fov, int bits) {
     const size_t palette = bits == 8 ? 256 * sizeof(platform::RgbQuad) : 0;
-    const size_t pixels = static_cast<size_t>(fov.nWidth) * static_cast<size_t>(bits / 8) * static_cast<size_t>(fov.nHeight);
+    const size_t pixels =
+        static_cast<size_t>(fov.nWidth) * static_cast<size_t>(bits / 8) * static_cast<size_t>(fov.nHeight);
     dib.assign(sizeof(platform::BitmapInfoHeader) + palette + pixels, 0);
     platform::BitmapInfoHeader header{};
     header.biSize = sizeof header;

@@ -15,8 +15,8 @@ ColourCorrection& TablesOf(CDevice& d) { return d.Corrections().ColourCorrect();
 
 ZVC_EXPORT int ZVC_ColorCorrectSetCallback(int nIndex, ZVC_COLOR_CORRECT_CALLBACK pfCallback, void* lpContext) {
   LogExportEntry(kLevelSetter, __func__, "%d, %p, %p", nIndex, reinterpret_cast<const void*>(pfCallback), lpContext);
-  const int ret = WithManager(
-      nIndex, [&](CDeviceManager& m) { return m.MColorCorrectSetCallback(nIndex, pfCallback, lpContext); });
+  const int ret =
+      WithManager(nIndex, [&](CDeviceManager& m) { return m.MColorCorrectSetCallback(nIndex, pfCallback, lpContext); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
   return ret;
 }
@@ -30,9 +30,8 @@ ZVC_EXPORT int ZVC_ColorCorrectSet(int nIndex, int nMode, int nRTarget, int nGTa
 }
 
 ZVC_EXPORT int ZVC_ColorCorrectGet(int nIndex, int* pnMode) {
-  return IntGetterExport(__func__, nIndex, "pColorCorrect", pnMode, [&](CDevice& d) {
-    return TablesOf(d).ColorCorrectGetEx(pnMode, nullptr, nullptr, nullptr);
-  });
+  return IntGetterExport(__func__, nIndex, "pColorCorrect", pnMode,
+                         [&](CDevice& d) { return TablesOf(d).ColorCorrectGetEx(pnMode, nullptr, nullptr, nullptr); });
 }
 
 ZVC_EXPORT int ZVC_ColorCorrectGetEx(int nIndex, int* pnMode, int* pnRTarget, int* pnGTarget, int* pnBTarget) {

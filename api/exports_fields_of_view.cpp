@@ -77,8 +77,8 @@ ZVC_EXPORT int ZVC_CaptureGetDefaultFieldOfView(int nIndex, int* pnColStart, int
                                                 int* pnRowSize, int* pnColumnAddressMode, int* pnRowAddressMode) {
   const WindowOut out{pnColStart, pnRowStart, pnColSize, pnRowSize, pnColumnAddressMode, pnRowAddressMode};
   return WindowGetterExport(__func__, nIndex, out, kCaptureModeLabels, [&](CDeviceManager& m) {
-    return m.MCaptureGetDefaultFieldOfView(nIndex, out.colStart, out.rowStart, out.colSize, out.rowSize,
-                                           out.colMode, out.rowMode);
+    return m.MCaptureGetDefaultFieldOfView(nIndex, out.colStart, out.rowStart, out.colSize, out.rowSize, out.colMode,
+                                           out.rowMode);
   });
 }
 
@@ -86,8 +86,8 @@ ZVC_EXPORT int ZVC_PreviewGetDefaultFieldOfView(int nIndex, int* pnColStart, int
                                                 int* pnRowSize, int* pColAddressMode, int* pRowAddressMode) {
   const WindowOut out{pnColStart, pnRowStart, pnColSize, pnRowSize, pColAddressMode, pRowAddressMode};
   return WindowGetterExport(__func__, nIndex, out, kPreviewModeLabels, [&](CDeviceManager& m) {
-    return m.MCaptureGetDefaultFieldOfView(nIndex, out.colStart, out.rowStart, out.colSize, out.rowSize,
-                                           out.colMode, out.rowMode);
+    return m.MCaptureGetDefaultFieldOfView(nIndex, out.colStart, out.rowStart, out.colSize, out.rowSize, out.colMode,
+                                           out.rowMode);
   });
 }
 
@@ -105,8 +105,8 @@ ZVC_EXPORT int ZVC_CaptureSetFieldOfView(int nIndex, int nColStart, int nRowStar
   return ret;
 }
 
-ZVC_EXPORT int ZVC_CaptureGetFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
-                                         int* pnRowSize, int* pnColumnAddressMode, int* pnRowAddressMode) {
+ZVC_EXPORT int ZVC_CaptureGetFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize, int* pnRowSize,
+                                         int* pnColumnAddressMode, int* pnRowAddressMode) {
   const WindowOut out{pnColStart, pnRowStart, pnColSize, pnRowSize, pnColumnAddressMode, pnRowAddressMode};
   return WindowGetterExport(__func__, nIndex, out, kCaptureModeLabels, [&](CDeviceManager& m) {
     return m.MCaptureGetFieldOfView(nIndex, out.colStart, out.rowStart, out.colSize, out.rowSize, out.colMode,
@@ -122,8 +122,8 @@ ZVC_EXPORT int ZVC_PreviewSetFieldOfView(int nIndex, int nColStart, int nRowStar
   });
 }
 
-ZVC_EXPORT int ZVC_PreviewGetFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
-                                         int* pnRowSize, int* pColAddressMode, int* pRowAddressMode) {
+ZVC_EXPORT int ZVC_PreviewGetFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize, int* pnRowSize,
+                                         int* pColAddressMode, int* pRowAddressMode) {
   const WindowOut out{pnColStart, pnRowStart, pnColSize, pnRowSize, pColAddressMode, pRowAddressMode};
   return WindowGetterExport(__func__, nIndex, out, kPreviewModeLabels, [&](CDeviceManager& m) {
     return m.MPreviewGetFieldOfView(nIndex, out.colStart, out.rowStart, out.colSize, out.rowSize, out.colMode,
@@ -165,23 +165,21 @@ ZVC_EXPORT int ZVC_CaptureSetFieldOfViewEx(int nIndex, int nColStart, int nRowSt
   return ret;
 }
 
-ZVC_EXPORT int ZVC_PreviewGetFieldOfViewEx(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
-                                           int* pnRowSize, int* pColAddressMode, int* pRowAddressMode,
-                                           uint16_t* pwMultiFrameNum) {
-  const WindowOut out{pnColStart, pnRowStart, pnColSize, pnRowSize, pColAddressMode, pRowAddressMode,
-                      true,       pwMultiFrameNum};
+ZVC_EXPORT int ZVC_PreviewGetFieldOfViewEx(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize, int* pnRowSize,
+                                           int* pColAddressMode, int* pRowAddressMode, uint16_t* pwMultiFrameNum) {
+  const WindowOut out{pnColStart,      pnRowStart,      pnColSize, pnRowSize,
+                      pColAddressMode, pRowAddressMode, true,      pwMultiFrameNum};
   return WindowGetterExport(__func__, nIndex, out, kPreviewModeLabels, [&](CDeviceManager& m) {
     return m.MPreviewGetFieldOfViewEx(nIndex, out.colStart, out.rowStart, out.colSize, out.rowSize, out.colMode,
                                       out.rowMode, out.multiFrames);
   });
 }
 
-ZVC_EXPORT int ZVC_CaptureGetFieldOfViewEx(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
-                                           int* pnRowSize, int* pColAddressMode, int* pRowAddressMode,
-                                           uint16_t* pwMultiFrameNum) {
+ZVC_EXPORT int ZVC_CaptureGetFieldOfViewEx(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize, int* pnRowSize,
+                                           int* pColAddressMode, int* pRowAddressMode, uint16_t* pwMultiFrameNum) {
   // Its exit line names the modes as the preview getters do.
-  const WindowOut out{pnColStart, pnRowStart, pnColSize, pnRowSize, pColAddressMode, pRowAddressMode,
-                      true,       pwMultiFrameNum};
+  const WindowOut out{pnColStart,      pnRowStart,      pnColSize, pnRowSize,
+                      pColAddressMode, pRowAddressMode, true,      pwMultiFrameNum};
   return WindowGetterExport(__func__, nIndex, out, kPreviewModeLabels, [&](CDeviceManager& m) {
     return m.MCaptureGetFieldOfViewEx(nIndex, out.colStart, out.rowStart, out.colSize, out.rowSize, out.colMode,
                                       out.rowMode, out.multiFrames);

@@ -7,7 +7,6 @@
 using namespace zvc;
 
 ZVC_EXPORT int ZVC_WrAD9923A(int nIndex, uint16_t address, int value) {
-  return PairSetterExport(__func__, nIndex, address, value, [&](CDevice& d) {
-    return d.VendorCmd_WrAD9923AReg(address, static_cast<uint32_t>(value));
-  });
+  return PairSetterExport(__func__, nIndex, address, value,
+                          [&](CDevice& d) { return d.VendorCmd_WrAD9923AReg(address, static_cast<uint32_t>(value)); });
 }

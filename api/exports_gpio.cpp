@@ -31,7 +31,8 @@ ZVC_EXPORT int ZVC_GpioGetStatus(int nIndex, uint8_t* pbtGpioStatus) {
 }
 
 ZVC_EXPORT int ZVC_GpioInStatusGet(int nIndex, uint8_t* pbtValue) {
-  return IntGetterExport(__func__, nIndex, "pbtValue", pbtValue, [&](CDevice& d) { return d.Trigger().GpioInStatusGet(pbtValue); });
+  return IntGetterExport(__func__, nIndex, "pbtValue", pbtValue,
+                         [&](CDevice& d) { return d.Trigger().GpioInStatusGet(pbtValue); });
 }
 
 // ---- FPGA pin modes, output level and input filter
@@ -59,7 +60,8 @@ ZVC_EXPORT int ZVC_GpioOutStatusSet(int nIndex, uint8_t level) {
 }
 
 ZVC_EXPORT int ZVC_GpioFilterSet(int nIndex, uint16_t filterTimeUs) {
-  return SetterExport(__func__, nIndex, filterTimeUs, [&](CDevice& d) { return d.Trigger().GpioFilterSet(filterTimeUs); });
+  return SetterExport(__func__, nIndex, filterTimeUs,
+                      [&](CDevice& d) { return d.Trigger().GpioFilterSet(filterTimeUs); });
 }
 
 ZVC_EXPORT int ZVC_GpioFilterGet(int nIndex, uint16_t* pwFilterTimeUs) {
@@ -99,7 +101,8 @@ ZVC_EXPORT int ZVC_FlashEnableSet(int nIndex, bool enable) {
 }
 
 ZVC_EXPORT int ZVC_FlashEnableGet(int nIndex, bool* pbEnable) {
-  return IntGetterExport(__func__, nIndex, "pbEnable", pbEnable, [&](CDevice& d) { return d.FlashEnableGet(pbEnable); });
+  return IntGetterExport(__func__, nIndex, "pbEnable", pbEnable,
+                         [&](CDevice& d) { return d.FlashEnableGet(pbEnable); });
 }
 
 ZVC_EXPORT int ZVC_FlashInvertSet(int nIndex, bool invert) {
@@ -107,7 +110,8 @@ ZVC_EXPORT int ZVC_FlashInvertSet(int nIndex, bool invert) {
 }
 
 ZVC_EXPORT int ZVC_FlashInvertGet(int nIndex, bool* pbInvert) {
-  return IntGetterExport(__func__, nIndex, "pbInvert", pbInvert, [&](CDevice& d) { return d.FlashInvertGet(pbInvert); });
+  return IntGetterExport(__func__, nIndex, "pbInvert", pbInvert,
+                         [&](CDevice& d) { return d.FlashInvertGet(pbInvert); });
 }
 
 ZVC_EXPORT int ZVC_FlashSetMode(int nIndex, int mode) {

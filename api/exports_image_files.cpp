@@ -35,14 +35,10 @@ unsigned int LowAddressBits(const void* pointer) {
 
 const char* BmpResultName(int result) {
   switch (result) {
-    case RET_SUCCESS:
-      return "RET_SUCCESS";
-    case RET_MALLOCFAIL:
-      return "RET_MALLOCFAIL";
-    case RET_PARAMERROR:
-      return "RET_PARAMERROR";
-    default:
-      return "RET_FAIL";
+    case RET_SUCCESS: return "RET_SUCCESS";
+    case RET_MALLOCFAIL: return "RET_MALLOCFAIL";
+    case RET_PARAMERROR: return "RET_PARAMERROR";
+    default: return "RET_FAIL";
   }
 }
 
@@ -73,9 +69,8 @@ ZVC_EXPORT int ZVC_HelperGetBmpFileHeader(int nWidth, int nHeight, int nBitCount
 
 ZVC_EXPORT int ZVC_HelperSaveToJpg(const uint8_t* pData, int nWidth, int nHeight, int nBitCount, int nQuality,
                                    const char* pszFileName) {
-  return WithoutExceptions(RET_FAIL, [&] {
-    return zvc::SaveJpegFile(pData, nWidth, nHeight, nBitCount, nQuality, pszFileName);
-  });
+  return WithoutExceptions(RET_FAIL,
+                           [&] { return zvc::SaveJpegFile(pData, nWidth, nHeight, nBitCount, nQuality, pszFileName); });
 }
 
 ZVC_EXPORT int ZVC_HelperSaveToTiff(const uint8_t* pData, int nWidth, int nHeight, int nBitsPerSample,
@@ -102,12 +97,9 @@ ZVC_EXPORT int ZVC3D_HelperSaveToPCD(int nWidth, int nHeight, float* pX, float* 
     zvc::ZVCLOG_Print(log, 0, "ZVCAPI:: ++ %s()", kName);
     bool created = false;
     const int result = zvc::SavePcdFile(nWidth, nHeight, pX, pY, pZ, pszFileName, &created);
-    if (result == RET_PARAMERROR)
-      zvc::ZVCLOG_Print(log, 0, "ZVCAPI:: -- %s() : Params Error", kName);
-    else if (result == RET_FAIL && !created)
-      zvc::ZVCLOG_Print(log, 0, "ZVCAPI:: -- %s() : File Create Failed!", kName);
-    else
-      zvc::ZVCLOG_Print(log, 0, "ZVCAPI:: -- %s() nRet=%d", kName, result);
+    if (result == RET_PARAMERROR) zvc::ZVCLOG_Print(log, 0, "ZVCAPI:: -- %s() : Params Error", kName);
+    else if (result == RET_FAIL && !created) zvc::ZVCLOG_Print(log, 0, "ZVCAPI:: -- %s() : File Create Failed!", kName);
+    else zvc::ZVCLOG_Print(log, 0, "ZVCAPI:: -- %s() nRet=%d", kName, result);
     return result;
   });
   zvc::LogOwnWordingExit(kName, ret);

@@ -145,7 +145,8 @@ ZVC_EXPORT int ZVC_PreviewSetCalibration(int nIndex, bool bEnable) {
 }
 
 ZVC_EXPORT int ZVC_PreviewGetCalibration(int nIndex, bool* pbEnable) {
-  return FlagGetterExport(__func__, nIndex, pbEnable, [](CDevice& d) { return d.Corrections().Calibration().Preview(); });
+  return FlagGetterExport(__func__, nIndex, pbEnable,
+                          [](CDevice& d) { return d.Corrections().Calibration().Preview(); });
 }
 
 ZVC_EXPORT int ZVC_CaptureSetCalibration(int nIndex, bool bEnable) {
@@ -156,7 +157,8 @@ ZVC_EXPORT int ZVC_CaptureSetCalibration(int nIndex, bool bEnable) {
 }
 
 ZVC_EXPORT int ZVC_CaptureGetCalibration(int nIndex, bool* pbEnable) {
-  return FlagGetterExport(__func__, nIndex, pbEnable, [](CDevice& d) { return d.Corrections().Calibration().Capture(); });
+  return FlagGetterExport(__func__, nIndex, pbEnable,
+                          [](CDevice& d) { return d.Corrections().Calibration().Capture(); });
 }
 
 ZVC_EXPORT int ZVC_LoadCalibrationMapFile(int nIndex, const char* pszFile) {
@@ -195,20 +197,19 @@ ZVC_EXPORT int ZVC_BadPixelCorrectionGet(int nIndex, bool* pbEnable, int* pnLeve
 
 ZVC_EXPORT int ZVC_BadPixelCorrectionSetThreshold(int nIndex, uint8_t byLow, uint8_t byHigh) {
   LogExportEntry(kLevelSetter, __func__, "%d, %d, %d", nIndex, byLow, byHigh);
-  const int ret = WithDevice(nIndex, [&](CDevice& d) {
-    return d.Corrections().BadPixelCorrectionSetThreshold(byLow, byHigh);
-  });
+  const int ret =
+      WithDevice(nIndex, [&](CDevice& d) { return d.Corrections().BadPixelCorrectionSetThreshold(byLow, byHigh); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
   return ret;
 }
 
 ZVC_EXPORT int ZVC_BadPixelCorrectionGetThreshold(int nIndex, uint8_t* pbyLow, uint8_t* pbyHigh) {
   LogExportEntry(kLevelGetter, __func__, "%d, %p, %p", nIndex, P(pbyLow), P(pbyHigh));
-  const int ret = WithDevice(nIndex, [&](CDevice& d) {
-    return d.Corrections().BadPixelCorrectionGetThreshold(pbyLow, pbyHigh);
-  });
+  const int ret =
+      WithDevice(nIndex, [&](CDevice& d) { return d.Corrections().BadPixelCorrectionGetThreshold(pbyLow, pbyHigh); });
   ExitLine(kLevelGetter, __func__, nIndex)
-      .Text(" pbtLow=%d pbtHigh=%d", pbyLow != nullptr ? RawValue(pbyLow) : -1, pbyHigh != nullptr ? RawValue(pbyHigh) : -1)
+      .Text(" pbtLow=%d pbtHigh=%d", pbyLow != nullptr ? RawValue(pbyLow) : -1,
+            pbyHigh != nullptr ? RawValue(pbyHigh) : -1)
       .Write(ret);
   return ret;
 }
@@ -246,10 +247,9 @@ ZVC_EXPORT int ZVC_ProcessBrightnessGet(int nIndex, int* pnBrightness) {
 }
 
 ZVC_EXPORT int ZVC_ProcessSaturationGetRange(int nIndex, int* pnMinSaturation, int* pnMaxSaturation) {
-  return PairGetterExport(__func__, nIndex, "pnMinSaturation", pnMinSaturation, "pnMaxSaturation", pnMaxSaturation,
-                          [&](CDevice& d) {
-                            return d.Corrections().ProcessSaturationGetRange(pnMinSaturation, pnMaxSaturation);
-                          });
+  return PairGetterExport(
+      __func__, nIndex, "pnMinSaturation", pnMinSaturation, "pnMaxSaturation", pnMaxSaturation,
+      [&](CDevice& d) { return d.Corrections().ProcessSaturationGetRange(pnMinSaturation, pnMaxSaturation); });
 }
 
 ZVC_EXPORT int ZVC_ProcessSaturationSet(int nIndex, int nSaturation) {
@@ -287,18 +287,16 @@ ZVC_EXPORT int ZVC_GammaGetValue(int nIndex, int* pnValue) {
 
 ZVC_EXPORT int ZVC_HueSaturationSet(int nIndex, int nRange, int nHue, int nSaturation, int nLightness) {
   LogExportEntry(kLevelSetter, __func__, "%d, %d, %d, %d", nIndex, nHue, nSaturation, nLightness);
-  const int ret = WithDevice(nIndex, [&](CDevice& d) {
-    return d.Corrections().HueSaturationSet(nRange, nHue, nSaturation, nLightness);
-  });
+  const int ret = WithDevice(
+      nIndex, [&](CDevice& d) { return d.Corrections().HueSaturationSet(nRange, nHue, nSaturation, nLightness); });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
   return ret;
 }
 
 ZVC_EXPORT int ZVC_HueSaturationGet(int nIndex, int nRange, int* pnHue, int* pnSaturation, int* pnLightness) {
   LogExportEntry(kLevelGetter, __func__, "%d, %p", nIndex, P(pnHue));
-  const int ret = WithDevice(nIndex, [&](CDevice& d) {
-    return d.Corrections().HueSaturationGet(nRange, pnHue, pnSaturation, pnLightness);
-  });
+  const int ret = WithDevice(
+      nIndex, [&](CDevice& d) { return d.Corrections().HueSaturationGet(nRange, pnHue, pnSaturation, pnLightness); });
   ExitLine(kLevelGetter, __func__, nIndex)
       .Out("pnHue", pnHue)
       .Out("pnSaturation", pnSaturation)

@@ -12,7 +12,6 @@ using namespace zvc;
 
 namespace {
 
-
 int UnInit(const char* name) {
   LogExportEntry(kLevelLifeCycle, name);
   const int ret = GuardExport([] { return Gated(CallWait::kCallsInside, RetireManager); });

@@ -10,8 +10,8 @@ ZVC_EXPORT int ZVC_VendorCmd(int nIndex, const ZVC_SETUP_PACKET* pSetup, uint8_t
                  static_cast<void*>(pData));
   const int ret = WithDevice(nIndex, [&](CDevice& device) {
     if (pSetup == nullptr) return static_cast<int>(RET_PARAMERROR);
-    return device.VendorCmd(pSetup->bmRequestType, pSetup->bRequest, pSetup->wValue, pSetup->wIndex,
-                            pSetup->wLength, pData);
+    return device.VendorCmd(pSetup->bmRequestType, pSetup->bRequest, pSetup->wValue, pSetup->wIndex, pSetup->wLength,
+                            pData);
   });
   ExitLine(kLevelSetter, __func__, nIndex).Write(ret);
   return ret;
@@ -25,8 +25,8 @@ ZVC_EXPORT_CPP int ZVC_VendorCmdEx(int nIndex, unsigned char bRequest, unsigned 
   const int ret = GuardExport([&]() -> int {
     const ManagerCall call;
     CDeviceManager* manager = call.Manager();
-    CDevice* device = manager != nullptr && nIndex >= 0 && nIndex < manager->DeviceNum() ? manager->PeekDevice(nIndex)
-                                                                                          : nullptr;
+    CDevice* device =
+        manager != nullptr && nIndex >= 0 && nIndex < manager->DeviceNum() ? manager->PeekDevice(nIndex) : nullptr;
     if (device == nullptr) return RET_DEVICENOTINIT;
     if (!device->OwnsCamera()) return RET_DEVICECLOSED;
     return device->VendorCmd(0xC0, bRequest, wValue, wIndex, wLength, pData);
@@ -114,8 +114,6 @@ ZVC_EXPORT int ZVC_CaptureGetTimeOut(int nIndex, uint32_t* pdwTimeOut) {
     if (pdwTimeOut != nullptr) *pdwTimeOut = static_cast<uint32_t>(device.CaptureTimeOutMs());
     return static_cast<int>(RET_SUCCESS);
   });
-  ExitLine(kLevelGetter, __func__, nIndex)
-      .OutTimeOut("pdwTimeOut", pdwTimeOut)
-      .Write(ret);
+  ExitLine(kLevelGetter, __func__, nIndex).OutTimeOut("pdwTimeOut", pdwTimeOut).Write(ret);
   return ret;
 }

@@ -34,8 +34,8 @@ ZVC_EXPORT int ZVC_GetParamRange(int nIndex, ZVC_PARAM param, int* pnMinValue, i
   const int id = static_cast<int>(param);
   LogExportEntry(kLevelGetter, __func__, "%d, %s, %p, %p", nIndex, CDevice::ParamLogName(id), P(pnMinValue),
                  P(pnMaxValue));
-  const int ret = WithManager(
-      nIndex, [&](CDeviceManager& m) { return m.MGetParamRange(nIndex, id, pnMinValue, pnMaxValue); });
+  const int ret =
+      WithManager(nIndex, [&](CDeviceManager& m) { return m.MGetParamRange(nIndex, id, pnMinValue, pnMaxValue); });
   ExitLine(kLevelGetter, __func__, nIndex).Out("pnMinValue", pnMinValue).Out("pnMaxValue", pnMaxValue).Write(ret);
   return ret;
 }
@@ -73,8 +73,7 @@ ZVC_EXPORT int ZVC_ExposureTimeGet(int nIndex, float* pfExpTimeMs) {
 // ---- global-reset shutter and pre-exposure
 
 ZVC_EXPORT int ZVC_GlobalResetShutterSet(int nIndex, bool bEnable) {
-  return SetterExport(__func__, nIndex, bEnable ? 1 : 0,
-                      [&](CDevice& d) { return d.GlobalResetShutterSet(bEnable); });
+  return SetterExport(__func__, nIndex, bEnable ? 1 : 0, [&](CDevice& d) { return d.GlobalResetShutterSet(bEnable); });
 }
 
 ZVC_EXPORT int ZVC_GlobalResetShutterGet(int nIndex, bool* pbGlobalReset) {
@@ -103,8 +102,7 @@ ZVC_EXPORT int ZVC_PreExposureTimeGet(int nIndex, float* pfPreExpTimeMs) {
 }
 
 ZVC_EXPORT int ZVC_PreExposureLinesSet(int nIndex, int nPreExpLines) {
-  return SetterExport(__func__, nIndex, nPreExpLines,
-                      [&](CDevice& d) { return d.PreExposureLinesSet(nPreExpLines); });
+  return SetterExport(__func__, nIndex, nPreExpLines, [&](CDevice& d) { return d.PreExposureLinesSet(nPreExpLines); });
 }
 
 ZVC_EXPORT int ZVC_PreExposureLinesGet(int nIndex, int* pnPreExpLines) {

@@ -59,7 +59,8 @@ ZVC_EXPORT int ZVC_PreviewGetPos(int nIndex, int* px, int* py, int* pnWidth, int
 }
 
 ZVC_EXPORT int ZVC_PreviewSetMode(int nIndex, int nMode) {
-  return SetterExport(kLevelWindow, __func__, nIndex, nMode, [&](CDevice& d) { return d.Runs().PreviewSetMode(nMode); });
+  return SetterExport(kLevelWindow, __func__, nIndex, nMode,
+                      [&](CDevice& d) { return d.Runs().PreviewSetMode(nMode); });
 }
 
 ZVC_EXPORT int ZVC_PreviewGetMode(int nIndex, int* pPreviewMode) {
@@ -164,7 +165,9 @@ ZVC_EXPORT int ZVC_GetPreviewFrameCount(int nIndex, int* pnCaptureFrameCount, in
         if (pnShowFrameCount != nullptr) *pnShowFrameCount = d.Runs().ShownTotal();
         return RET_SUCCESS;
       },
-      [&](ExitLine& e) { e.Out("pnCaptureFrameCount", pnCaptureFrameCount).Out("pnShowFrameCount", pnShowFrameCount); });
+      [&](ExitLine& e) {
+        e.Out("pnCaptureFrameCount", pnCaptureFrameCount).Out("pnShowFrameCount", pnShowFrameCount);
+      });
 }
 
 ZVC_EXPORT int ZVC_PreviewGetPausedData(int nIndex, unsigned char* data) {
@@ -176,8 +179,7 @@ ZVC_EXPORT int ZVC_PreviewGetPausedData(int nIndex, unsigned char* data) {
 
 ZVC_EXPORT int ZVC_PreviewGetPausedDataEx(int nIndex, unsigned char* data, int* pnWidth, int* pnHeight,
                                           int* pnBitCount) {
-  LogExportEntry(kLevelGetter, __func__, "%d, %p, %p, %p, %p", nIndex, P(data), P(pnWidth), P(pnHeight),
-                 P(pnBitCount));
+  LogExportEntry(kLevelGetter, __func__, "%d, %p, %p, %p, %p", nIndex, P(data), P(pnWidth), P(pnHeight), P(pnBitCount));
   const int ret = WithDevice(nIndex, [&](CDevice& d) {
     const int bits = d.Runs().PreviewBitCount();
     const int r = d.Runs().PreviewGetPausedData(data);
@@ -225,7 +227,8 @@ ZVC_EXPORT int ZVC_PreviewSetCallbackEx(int nIndex, ZVC_PREVIEW_CALLBACK_EX pCal
 }
 
 ZVC_EXPORT int ZVC_SetImageFormat(int nIndex, int nFormat) {
-  return SetterExport(kLevelLifeCycle, __func__, nIndex, nFormat, [&](CDevice& d) { return d.Capture().SetImageFormat(nFormat); });
+  return SetterExport(kLevelLifeCycle, __func__, nIndex, nFormat,
+                      [&](CDevice& d) { return d.Capture().SetImageFormat(nFormat); });
 }
 
 ZVC_EXPORT int ZVC_GetImageFormat(int nIndex, int* pImageFormat) {

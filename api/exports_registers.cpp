@@ -52,7 +52,8 @@ ZVC_EXPORT int ZVC_WrFpgaReg(int nIndex, uint8_t reg, uint16_t value) {
 }
 
 ZVC_EXPORT int ZVC_RdFpgaReg(int nIndex, uint8_t reg, uint16_t* pwValue) {
-  return RegisterRead(__func__, nIndex, reg, "pwValue", pwValue, [&](CDevice& d) { return d.Fpga_RdReg(reg, pwValue); });
+  return RegisterRead(__func__, nIndex, reg, "pwValue", pwValue,
+                      [&](CDevice& d) { return d.Fpga_RdReg(reg, pwValue); });
 }
 
 ZVC_EXPORT_CPP int ZVC_WrFpgaRegEx(int nIndex, unsigned char reg, unsigned short value) {

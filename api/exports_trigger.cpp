@@ -13,24 +13,19 @@ constexpr float kShortestSignalPeriod = 0.003968254f;  // one step of the 8.8 pe
 constexpr float kLongestSignalPeriod = 255.0f;
 constexpr int kLastTriggerMode = 4;
 
-
-
 // A range of two 16-bit values.
 template <class Op>
 int RangeExport(const char* name, int nIndex, uint16_t* wMin, uint16_t* wMax, Op&& op) {
   LogExportEntry(kLevelGetter, name, "%d, %p, %p", nIndex, P(wMin), P(wMax));
   const int ret = WithDevice(nIndex, op);
-  ExitLine(kLevelGetter, name, nIndex)
-      .Out("wMin", wMin)
-      .Out("wMax", wMax)
-      .Write(ret);
+  ExitLine(kLevelGetter, name, nIndex).Out("wMin", wMin).Out("wMax", wMax).Write(ret);
   return ret;
 }
 
 // A range or value of floats, printed with "%f".
 template <class Op>
-int FloatRangeExport(const char* name, int nIndex, const char* minLabel, float* min, const char* maxLabel,
-                     float* max, Op&& op) {
+int FloatRangeExport(const char* name, int nIndex, const char* minLabel, float* min, const char* maxLabel, float* max,
+                     Op&& op) {
   LogExportEntry(kLevelGetter, name, "%d, %p, %p", nIndex, P(min), P(max));
   const int ret = WithDevice(nIndex, op);
   ExitLine(kLevelGetter, name, nIndex).Out(minLabel, min).Out(maxLabel, max).Write(ret);
@@ -97,7 +92,8 @@ ZVC_EXPORT int ZVC_TriggerStatusGet(int nIndex, int* pTriggerStaus) {
 // ---- trigger delay and signal period
 
 ZVC_EXPORT int ZVC_TriggerDelayGetRange(int nIndex, uint16_t* wMin, uint16_t* wMax) {
-  return RangeExport(__func__, nIndex, wMin, wMax, [&](CDevice& d) { return d.Trigger().TriggerDelayGetRange(wMin, wMax); });
+  return RangeExport(__func__, nIndex, wMin, wMax,
+                     [&](CDevice& d) { return d.Trigger().TriggerDelayGetRange(wMin, wMax); });
 }
 
 ZVC_EXPORT int ZVC_TriggerDelaySet(int nIndex, uint16_t delay) {
@@ -105,7 +101,8 @@ ZVC_EXPORT int ZVC_TriggerDelaySet(int nIndex, uint16_t delay) {
 }
 
 ZVC_EXPORT int ZVC_TriggerDelayGet(int nIndex, uint16_t* pwDelay) {
-  return IntGetterExport(__func__, nIndex, "pwDelay", pwDelay, [&](CDevice& d) { return d.Trigger().TriggerDelayGet(pwDelay); });
+  return IntGetterExport(__func__, nIndex, "pwDelay", pwDelay,
+                         [&](CDevice& d) { return d.Trigger().TriggerDelayGet(pwDelay); });
 }
 
 ZVC_EXPORT int ZVC_TriggerSignalPeriodGetRange(int nIndex, float* fMin, float* fMax) {
@@ -117,7 +114,8 @@ ZVC_EXPORT int ZVC_TriggerSignalPeriodGetRange(int nIndex, float* fMin, float* f
 }
 
 ZVC_EXPORT int ZVC_TriggerSignalPeriodSet(int nIndex, float period) {
-  return FloatSetterExport(__func__, nIndex, period, [&](CDevice& d) { return d.Trigger().TriggerSignalPeriodSet(period); });
+  return FloatSetterExport(__func__, nIndex, period,
+                           [&](CDevice& d) { return d.Trigger().TriggerSignalPeriodSet(period); });
 }
 
 ZVC_EXPORT int ZVC_TriggerSignalPeriodGet(int nIndex, float* pfPeriodCount) {
@@ -137,7 +135,8 @@ ZVC_EXPORT int ZVC_SetFixedFrameRateEx(int nIndex, float fps) {
 }
 
 ZVC_EXPORT int ZVC_GetFixedFrameRateEx(int nIndex, float* pfFps) {
-  return FloatGetterExport(__func__, nIndex, "pfFps", pfFps, [&](CDevice& d) { return d.Trigger().GetFixedFrameRateEx(pfFps); });
+  return FloatGetterExport(__func__, nIndex, "pfFps", pfFps,
+                           [&](CDevice& d) { return d.Trigger().GetFixedFrameRateEx(pfFps); });
 }
 
 // The older pair: the enable flag is logged and not used (a rate set is
@@ -226,10 +225,7 @@ ZVC_EXPORT int ZVC_CaptureGetTimeOutEx(int nIndex, uint32_t* pdwTimeOut, bool* p
     if (pbRecover != nullptr) *pbRecover = d.CaptureRecover();
     return static_cast<int>(RET_SUCCESS);
   });
-  ExitLine(kLevelGetter, __func__, nIndex)
-      .OutTimeOut("pdwTimeOut", pdwTimeOut)
-      .Out("pbRecover", pbRecover)
-      .Write(ret);
+  ExitLine(kLevelGetter, __func__, nIndex).OutTimeOut("pdwTimeOut", pdwTimeOut).Out("pbRecover", pbRecover).Write(ret);
   return ret;
 }
 
@@ -240,11 +236,13 @@ ZVC_EXPORT int ZVC_StartEndModeSet(int nIndex, int mode) {
 }
 
 ZVC_EXPORT int ZVC_StartEndModeGet(int nIndex, int* pSeMode) {
-  return IntGetterExport(__func__, nIndex, "pSeMode", pSeMode, [&](CDevice& d) { return d.Trigger().StartEndModeGet(pSeMode); });
+  return IntGetterExport(__func__, nIndex, "pSeMode", pSeMode,
+                         [&](CDevice& d) { return d.Trigger().StartEndModeGet(pSeMode); });
 }
 
 ZVC_EXPORT int ZVC_CaptureStartDelayGetRange(int nIndex, uint16_t* wMin, uint16_t* wMax) {
-  return RangeExport(__func__, nIndex, wMin, wMax, [&](CDevice& d) { return d.Trigger().CaptureControlGetRange(wMin, wMax); });
+  return RangeExport(__func__, nIndex, wMin, wMax,
+                     [&](CDevice& d) { return d.Trigger().CaptureControlGetRange(wMin, wMax); });
 }
 
 ZVC_EXPORT int ZVC_CaptureStartDelaySet(int nIndex, uint16_t delay) {
@@ -257,7 +255,8 @@ ZVC_EXPORT int ZVC_CaptureStartDelayGet(int nIndex, uint16_t* pwDelay) {
 }
 
 ZVC_EXPORT int ZVC_CaptureStartFilterRange(int nIndex, uint16_t* wMin, uint16_t* wMax) {
-  return RangeExport(__func__, nIndex, wMin, wMax, [&](CDevice& d) { return d.Trigger().CaptureControlGetRange(wMin, wMax); });
+  return RangeExport(__func__, nIndex, wMin, wMax,
+                     [&](CDevice& d) { return d.Trigger().CaptureControlGetRange(wMin, wMax); });
 }
 
 ZVC_EXPORT int ZVC_CaptureStartFilterSet(int nIndex, uint16_t filter) {
@@ -270,7 +269,8 @@ ZVC_EXPORT int ZVC_CaptureStartFilterGet(int nIndex, uint16_t* pwFilter) {
 }
 
 ZVC_EXPORT int ZVC_CaptureMultiLineRange(int nIndex, uint16_t* wMin, uint16_t* wMax) {
-  return RangeExport(__func__, nIndex, wMin, wMax, [&](CDevice& d) { return d.Trigger().CaptureControlGetRange(wMin, wMax); });
+  return RangeExport(__func__, nIndex, wMin, wMax,
+                     [&](CDevice& d) { return d.Trigger().CaptureControlGetRange(wMin, wMax); });
 }
 
 ZVC_EXPORT int ZVC_CaptureMultiLineSet(int nIndex, uint16_t lines) {

@@ -76,12 +76,12 @@ ZVC_EXPORT int ZVC_WhiteBalanceMatrixGet(int nIndex, float* pfMatrix) {
 
 ZVC_EXPORT int ZVC_WhiteBalanceAutoSetCallBack(int nIndex, ZVC_WB_AUTO_CALLBACK pfCallback, void* lpContext) {
   return CallbackSetterExport(__func__, nIndex, pfCallback, lpContext,
-                        [&](CDevice& d) { return WB(d).WhiteBalanceAutoSetCallBack(pfCallback, lpContext); });
+                              [&](CDevice& d) { return WB(d).WhiteBalanceAutoSetCallBack(pfCallback, lpContext); });
 }
 
 ZVC_EXPORT int ZVC_WhiteBalanceAutoSetCallBackEx(int nIndex, ZVC_WB_AUTO_CALLBACK_EX pfCallbackEx, void* lpContext) {
   return CallbackSetterExport(__func__, nIndex, pfCallbackEx, lpContext,
-                        [&](CDevice& d) { return WB(d).WhiteBalanceAutoSetCallBackEx(pfCallbackEx, lpContext); });
+                              [&](CDevice& d) { return WB(d).WhiteBalanceAutoSetCallBackEx(pfCallbackEx, lpContext); });
 }
 
 ZVC_EXPORT int ZVC_WhiteBalancePresettingSet(int nIndex, int nPresetting) {

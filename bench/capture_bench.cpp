@@ -27,8 +27,8 @@ int g_width = 0, g_height = 0;
 bool SetUpCamera() {
   // Ownership marks of this run in a folder of its own.
   const char* temporary = std::getenv("TMPDIR");
-  std::string folder = std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") +
-                       "/zvc_capture_bench_XXXXXX";
+  std::string folder =
+      std::string(temporary != nullptr && *temporary != '\0' ? temporary : "/tmp") + "/zvc_capture_bench_XXXXXX";
   if (mkdtemp(folder.data()) == nullptr) return false;
   setenv("ZVCAPI_LOCK_DIR", folder.c_str(), 1);
   if (ZVCSim_PlugCamera(0, 86, 1, 0x1418, 0x1803) != 1 || ZVCSim_SetEepromType(0, 1) != 1 ||

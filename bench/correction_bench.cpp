@@ -51,7 +51,7 @@ using zvc_bench::kImx174TopFps;
 // The settings of the chain: a gamma of 3, white-balance gains, a colour
 // matrix that sharpens colours a little, saturation +32.
 constexpr int kGamma = 3;
-constexpr float kGains[3] = {1.5f, 1.0f, 1.25f};  // B, G, R
+constexpr float kGains[3] = {1.5f, 1.0f, 1.25f};                                                // B, G, R
 constexpr float kMatrix[9] = {1.2f, -0.1f, -0.1f, -0.15f, 1.3f, -0.15f, -0.05f, -0.2f, 1.25f};  // rows R', G', B'
 constexpr int kSaturation = 32;
 
@@ -76,8 +76,16 @@ struct Frames {
   std::vector<uint16_t> samples;
   uint8_t table4096[4096];
   Frames()
-      : scene(kPixels * 3), mosaic(kPixels), noise(kPixels), rgb(kPixels * 3), rgbNoise(kPixels * 3), work(kPixels),
-        workRgb(kPixels * 3), dark(kPixels), gain(kPixels), samples(kPixels) {
+      : scene(kPixels * 3),
+        mosaic(kPixels),
+        noise(kPixels),
+        rgb(kPixels * 3),
+        rgbNoise(kPixels * 3),
+        work(kPixels),
+        workRgb(kPixels * 3),
+        dark(kPixels),
+        gain(kPixels),
+        samples(kPixels) {
     std::mt19937 rng(1);
     for (int y = 0; y < kHeight; ++y) {
       for (int x = 0; x < kWidth; ++x) {
@@ -201,7 +209,8 @@ struct OpenCvChain {
     std::memcpy(lut.data, gamma, 256);
     hlsLut.create(1, 256, CV_8UC3);
     const float factor = zvc::SaturationFactor(kSaturation);
-    for (int i = 0; i < 256; ++i) hlsLut.at<cv::Vec3b>(i) = {uint8_t(i), uint8_t(i), cv::saturate_cast<uint8_t>(i * factor)};
+    for (int i = 0; i < 256; ++i)
+      hlsLut.at<cv::Vec3b>(i) = {uint8_t(i), uint8_t(i), cv::saturate_cast<uint8_t>(i * factor)};
     matrix = cv::Mat(3, 3, CV_32F);
     // cv::transform maps channel vectors in the image's B, G, R order.
     const int order[3] = {2, 1, 0};
@@ -280,65 +289,103 @@ void Register() {
   Corrections();
   Map();
   const std::string cv = "OpenCV: ";
-  AddOurs("gamma (raw table)", cv + "gamma (LUT)", [&f] {
-    std::memcpy(f.work.data(), f.mosaic.data(), kPixels);
-    Corrections().RawData8_Lut(f.work.data(), kPixels);
-  }, false, Copy::kRaw);
-  AddOurs("demosaic (bilinear)", cv + "demosaic (cvtColor)",
-          [&f] { ZVCCFA_Bilinear_RGGB(f.mosaic.data(), kWidth, kHeight, f.workRgb.data(), 24); }, true);
-  AddOurs("white balance (gain tables)", cv + "white balance (multiply)", [&f] {
-    std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
-    WhiteBalance(f.workRgb.data(), Gains());
-  }, false, Copy::kBgr);
-  AddOurs("colour matrix (3x3 float)", cv + "colour matrix (transform)", [&f] {
-    std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
-    ColourMatrix(f.workRgb.data());
-  }, true, Copy::kBgr);
-  AddOurs("saturation", cv + "saturation (HLS round trip)", [&f] {
-    std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
-    Corrections().RgbData8_Do_Saturation(f.workRgb.data(), kWidth, kHeight, 24);
-  }, false, Copy::kBgr);
+  AddOurs(
+      "gamma (raw table)", cv + "gamma (LUT)",
+      [&f] {
+        std::memcpy(f.work.data(), f.mosaic.data(), kPixels);
+        Corrections().RawData8_Lut(f.work.data(), kPixels);
+      },
+      false, Copy::kRaw);
+  AddOurs(
+      "demosaic (bilinear)", cv + "demosaic (cvtColor)",
+      [&f] { ZVCCFA_Bilinear_RGGB(f.mosaic.data(), kWidth, kHeight, f.workRgb.data(), 24); }, true);
+  AddOurs(
+      "white balance (gain tables)", cv + "white balance (multiply)",
+      [&f] {
+        std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
+        WhiteBalance(f.workRgb.data(), Gains());
+      },
+      false, Copy::kBgr);
+  AddOurs(
+      "colour matrix (3x3 float)", cv + "colour matrix (transform)",
+      [&f] {
+        std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
+        ColourMatrix(f.workRgb.data());
+      },
+      true, Copy::kBgr);
+  AddOurs(
+      "saturation", cv + "saturation (HLS round trip)",
+      [&f] {
+        std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
+        Corrections().RgbData8_Do_Saturation(f.workRgb.data(), kWidth, kHeight, 24);
+      },
+      false, Copy::kBgr);
   auto sweep = [&f] {
     std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
     zvc::ApplyColourSteps(f.workRgb.data(), kWidth, kHeight, 24, false, ChainSteps());
   };
   AddOurs("colour steps in one sweep", "", sweep, true, Copy::kBgr);
   AddAvx2Form("colour steps in one sweep", "", sweep, Copy::kBgr);
-  AddOurs("whole chain", cv + "whole chain", [&f] { OursChain(f); }, true, Copy::kRaw);
-  AddAvx2Form("whole chain", cv + "whole chain", [&f] { OursChain(f); }, Copy::kRaw);
-  Add("whole chain, a sweep per colour step", cv + "whole chain", [&f] { OursChainStepByStep(f); }, Vectors::kWidest,
+  AddOurs(
+      "whole chain", cv + "whole chain", [&f] { OursChain(f); }, true, Copy::kRaw);
+  AddAvx2Form(
+      "whole chain", cv + "whole chain", [&f] { OursChain(f); }, Copy::kRaw);
+  Add(
+      "whole chain, a sweep per colour step", cv + "whole chain", [&f] { OursChainStepByStep(f); }, Vectors::kWidest,
       Copy::kRaw);
 
-  AddOurs("hue and saturation (RGB table) on noise", "", [&f] {
-    std::memcpy(f.workRgb.data(), f.rgbNoise.data(), kPixels * 3);
-    Corrections().RgbData8_Do_HueSaturation(f.workRgb.data(), kWidth, kHeight, 24);
-  }, false);
-  AddOurs("hue and saturation (RGB table)", "", [&f] {
-    std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
-    Corrections().RgbData8_Do_HueSaturation(f.workRgb.data(), kWidth, kHeight, 24);
-  }, false);
-  AddOurs("colour-correct tables", "", [&f] {
-    std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
-    zvc::LookUpChannels(f.workRgb.data(), kPixels, 3, Gains().table[0], Gains().table[1], Gains().table[2]);
-  }, false);
-  AddOurs("bad pixels (raw)", "", [&f] {
-    std::memcpy(f.work.data(), f.mosaic.data(), kPixels);
-    zvc::CorrectHotPixels(f.work.data(), kWidth, kHeight, 12, 24);
-  }, true);
-  AddOurs("flat field (raw)", "", [&f] {
-    std::memcpy(f.work.data(), f.mosaic.data(), kPixels);
-    zvc::CorrectFlatField(f.work.data(), kPixels, f.dark.data(), f.gain.data());
-  }, true);
-  AddOurs("12-to-8 table (16-bit raw)", "",
-          [&f] { zvc::LookUp16To8(f.samples.data(), f.work.data(), kPixels, f.table4096); }, false);
-  AddOurs("calibration remap (raw)", cv + "remap (raw)", [&f] {
-    std::memcpy(f.work.data(), f.mosaic.data(), kPixels);
-    Map().RawData8_Do_Calibration(f.work.data(), kWidth, kHeight, 0, zvc::kCaptureFov);
-  }, false);
-  AddOurs("calibration remap (BGR)", cv + "remap (BGR)", [&f] {
-    std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
-    Map().RgbData8_Do_Calibration(f.workRgb.data(), kWidth, kHeight, 24, 1, zvc::kCaptureFov);
-  }, false);
+  AddOurs(
+      "hue and saturation (RGB table) on noise", "",
+      [&f] {
+        std::memcpy(f.workRgb.data(), f.rgbNoise.data(), kPixels * 3);
+        Corrections().RgbData8_Do_HueSaturation(f.workRgb.data(), kWidth, kHeight, 24);
+      },
+      false);
+  AddOurs(
+      "hue and saturation (RGB table)", "",
+      [&f] {
+        std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
+        Corrections().RgbData8_Do_HueSaturation(f.workRgb.data(), kWidth, kHeight, 24);
+      },
+      false);
+  AddOurs(
+      "colour-correct tables", "",
+      [&f] {
+        std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
+        zvc::LookUpChannels(f.workRgb.data(), kPixels, 3, Gains().table[0], Gains().table[1], Gains().table[2]);
+      },
+      false);
+  AddOurs(
+      "bad pixels (raw)", "",
+      [&f] {
+        std::memcpy(f.work.data(), f.mosaic.data(), kPixels);
+        zvc::CorrectHotPixels(f.work.data(), kWidth, kHeight, 12, 24);
+      },
+      true);
+  AddOurs(
+      "flat field (raw)", "",
+      [&f] {
+        std::memcpy(f.work.data(), f.mosaic.data(), kPixels);
+        zvc::CorrectFlatField(f.work.data(), kPixels, f.dark.data(), f.gain.data());
+      },
+      true);
+  AddOurs(
+      "12-to-8 table (16-bit raw)", "",
+      [&f] { zvc::LookUp16To8(f.samples.data(), f.work.data(), kPixels, f.table4096); }, false);
+  AddOurs(
+      "calibration remap (raw)", cv + "remap (raw)",
+      [&f] {
+        std::memcpy(f.work.data(), f.mosaic.data(), kPixels);
+        Map().RawData8_Do_Calibration(f.work.data(), kWidth, kHeight, 0, zvc::kCaptureFov);
+      },
+      false);
+  AddOurs(
+      "calibration remap (BGR)", cv + "remap (BGR)",
+      [&f] {
+        std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3);
+        Map().RgbData8_Do_Calibration(f.workRgb.data(), kWidth, kHeight, 24, 1, zvc::kCaptureFov);
+      },
+      false);
   {
     const std::string name = "hue and saturation table build (up to 8 threads)";
     zvc_bench::Configure(benchmark::RegisterBenchmark(name.c_str(), [](benchmark::State& state) {
@@ -353,32 +400,48 @@ void Register() {
                          })->Iterations(3));
     Entries().push_back({name, "", Copy::kNone});
   }
-  AddOurs(kBgrCopy, "", [&f] { std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3); }, false);
-  AddOurs(kRawCopy, "", [&f] { std::memcpy(f.work.data(), f.mosaic.data(), kPixels); }, false);
+  AddOurs(
+      kBgrCopy, "", [&f] { std::memcpy(f.workRgb.data(), f.rgb.data(), kPixels * 3); }, false);
+  AddOurs(
+      kRawCopy, "", [&f] { std::memcpy(f.work.data(), f.mosaic.data(), kPixels); }, false);
 
 #if defined(ZVC_BENCH_WITH_OPENCV)
-  Add(cv + "gamma (LUT)", "", [] { Cv().Gamma(MosaicMat()); }, Vectors::kWidest);
-  Add(cv + "demosaic (cvtColor)", "", [] { Cv().Demosaic(); }, Vectors::kWidest);
-  Add(cv + "white balance (multiply)", "", [&f] {
-    std::memcpy(Cv().bgr.data, f.rgb.data(), kPixels * 3);
-    Cv().WhiteBalance();
-  }, Vectors::kWidest);
-  Add(cv + "colour matrix (transform)", "", [&f] {
-    std::memcpy(Cv().bgr.data, f.rgb.data(), kPixels * 3);
-    Cv().Matrix();
-  }, Vectors::kWidest);
-  Add(cv + "saturation (HLS round trip)", "", [&f] {
-    std::memcpy(Cv().bgr.data, f.rgb.data(), kPixels * 3);
-    Cv().Saturation();
-  }, Vectors::kWidest);
-  Add(cv + "whole chain", "", [] {
-    OpenCvChain& c = Cv();
-    c.Gamma(MosaicMat());
-    c.Demosaic();
-    c.WhiteBalance();
-    c.Matrix();
-    c.Saturation();
-  }, Vectors::kWidest);
+  Add(
+      cv + "gamma (LUT)", "", [] { Cv().Gamma(MosaicMat()); }, Vectors::kWidest);
+  Add(
+      cv + "demosaic (cvtColor)", "", [] { Cv().Demosaic(); }, Vectors::kWidest);
+  Add(
+      cv + "white balance (multiply)", "",
+      [&f] {
+        std::memcpy(Cv().bgr.data, f.rgb.data(), kPixels * 3);
+        Cv().WhiteBalance();
+      },
+      Vectors::kWidest);
+  Add(
+      cv + "colour matrix (transform)", "",
+      [&f] {
+        std::memcpy(Cv().bgr.data, f.rgb.data(), kPixels * 3);
+        Cv().Matrix();
+      },
+      Vectors::kWidest);
+  Add(
+      cv + "saturation (HLS round trip)", "",
+      [&f] {
+        std::memcpy(Cv().bgr.data, f.rgb.data(), kPixels * 3);
+        Cv().Saturation();
+      },
+      Vectors::kWidest);
+  Add(
+      cv + "whole chain", "",
+      [] {
+        OpenCvChain& c = Cv();
+        c.Gamma(MosaicMat());
+        c.Demosaic();
+        c.WhiteBalance();
+        c.Matrix();
+        c.Saturation();
+      },
+      Vectors::kWidest);
   {
     // OpenCV's fixed-point bilinear remap (maps converted once, as its
     // documentation advises for repeated remaps) against ours.
@@ -392,12 +455,13 @@ void Register() {
       fy.at<float>(int(i / kWidth), int(i % kWidth)) = y[i] + yf[i] / 1024.0f;
     }
     cv::convertMaps(fx, fy, mapXY, mapA, CV_16SC2);
-    Add(cv + "remap (raw)", "", [] {
-      cv::remap(MosaicMat(), rawOut, mapXY, mapA, cv::INTER_LINEAR);
-    }, Vectors::kWidest);
-    Add(cv + "remap (BGR)", "", [&f] {
-      cv::remap(cv::Mat(kHeight, kWidth, CV_8UC3, f.rgb.data()), bgrOut, mapXY, mapA, cv::INTER_LINEAR);
-    }, Vectors::kWidest);
+    Add(
+        cv + "remap (raw)", "", [] { cv::remap(MosaicMat(), rawOut, mapXY, mapA, cv::INTER_LINEAR); },
+        Vectors::kWidest);
+    Add(
+        cv + "remap (BGR)", "",
+        [&f] { cv::remap(cv::Mat(kHeight, kWidth, CV_8UC3, f.rgb.data()), bgrOut, mapXY, mapA, cv::INTER_LINEAR); },
+        Vectors::kWidest);
   }
 #endif
 }
@@ -425,10 +489,10 @@ void PrintTable(const zvc_bench::BestTimes& t) {
   const double chain = t.MedianMs("whole chain");
   if (chain > 0) {
     const double goalFps = 4 * kImx174TopFps;
-    std::printf("\nWhole chain (median): %.3f ms, %.0f frames/s on one core = %.2fx the goal of 4 x %.1f = %.1f frames/s"
-                " (%.2f ms); %.1fx the IMX174's top frame rate\n",
-                chain, 1e3 / chain, 1e3 / chain / goalFps, kImx174TopFps, goalFps, 1e3 / goalFps,
-                1e3 / chain / kImx174TopFps);
+    std::printf(
+        "\nWhole chain (median): %.3f ms, %.0f frames/s on one core = %.2fx the goal of 4 x %.1f = %.1f frames/s"
+        " (%.2f ms); %.1fx the IMX174's top frame rate\n",
+        chain, 1e3 / chain, 1e3 / chain / goalFps, kImx174TopFps, goalFps, 1e3 / goalFps, 1e3 / chain / kImx174TopFps);
     const double reference = t.MedianMs("OpenCV: whole chain");
     if (reference > 0) std::printf("Whole chain vs OpenCV's (median): %.2fx (goal 1.5x)\n", reference / chain);
   }
@@ -436,6 +500,4 @@ void PrintTable(const zvc_bench::BestTimes& t) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  return zvc_bench::RunAll(argc, argv, Register, PrintTable);
-}
+int main(int argc, char** argv) { return zvc_bench::RunAll(argc, argv, Register, PrintTable); }

@@ -131,11 +131,10 @@ class BareEncoder {
     if (!open || av_frame_get_buffer(m_pPicture, 0) != 0) return;
     uint8_t* const* plane = m_pPicture->data;
     const int* stride = m_pPicture->linesize;
-    const int converted =
-        kind.bits == 8 ? libyuv::I400ToI420(dib.data(), g_width, plane[0], stride[0], plane[1], stride[1], plane[2],
-                                            stride[2], g_width, -g_height)
-                       : libyuv::RGB24ToJ420(dib.data(), g_width * 3, plane[0], stride[0], plane[1], stride[1],
-                                             plane[2], stride[2], g_width, -g_height);
+    const int converted = kind.bits == 8 ? libyuv::I400ToI420(dib.data(), g_width, plane[0], stride[0], plane[1],
+                                                              stride[1], plane[2], stride[2], g_width, -g_height)
+                                         : libyuv::RGB24ToJ420(dib.data(), g_width * 3, plane[0], stride[0], plane[1],
+                                                               stride[1], plane[2], stride[2], g_width, -g_height);
     m_bReady = converted == 0;
   }
   ~BareEncoder() {
@@ -178,8 +177,7 @@ void Register() {
 }
 
 void PrintTable(const zvc_bench::BestTimes& t) {
-  std::printf("\n%d x %d, Motion JPEG at quality %u, 1 thread, CPU time of the thread\n", g_width, g_height,
-              kQuality);
+  std::printf("\n%d x %d, Motion JPEG at quality %u, 1 thread, CPU time of the thread\n", g_width, g_height, kQuality);
   std::printf("%-8s %19s %19s %19s %22s\n", "", "recorded ms/frame", "bare encoder", "recorded / bare",
               "recorded frames/s");
   std::printf("%-8s %9s %9s %9s %9s %9s %9s %9s %12s\n", "", "median", "best", "median", "best", "median", "best",

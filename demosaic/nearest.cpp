@@ -21,15 +21,9 @@ int Convert(const T* raw, int w, int h, T* out, unsigned bitCount, Layout layout
   if (raw == nullptr || out == nullptr || ps == 0 || !SizeOk(w, h, 2, 2)) return kRejected;
   const Frame<T> f{raw, w, h, out, ps, layout, Alpha::kOpaque};
   switch (rule) {
-    case NearestRule::kRightBelowAveraged:
-      Run<T, NearestRule::kRightBelowAveraged>(f);
-      break;
-    case NearestRule::kRightBelow:
-      Run<T, NearestRule::kRightBelow>(f);
-      break;
-    case NearestRule::kLeftBelow:
-      Run<T, NearestRule::kLeftBelow>(f);
-      break;
+    case NearestRule::kRightBelowAveraged: Run<T, NearestRule::kRightBelowAveraged>(f); break;
+    case NearestRule::kRightBelow: Run<T, NearestRule::kRightBelow>(f); break;
+    case NearestRule::kLeftBelow: Run<T, NearestRule::kLeftBelow>(f); break;
   }
   return kSuccess;
 }

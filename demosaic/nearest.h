@@ -19,12 +19,9 @@ constexpr NearestRule NearestRuleFor(const Layout& l) {
   if (l.rgb || l.mirror) return NearestRule::kLeftBelow;
   switch (l.pattern) {
     case Pattern::RGGB:
-    case Pattern::GRBG:
-      return NearestRule::kRightBelowAveraged;
-    case Pattern::BGGR:
-      return l.flip ? NearestRule::kRightBelowAveraged : NearestRule::kLeftBelow;
-    case Pattern::GBRG:
-      return NearestRule::kRightBelow;
+    case Pattern::GRBG: return NearestRule::kRightBelowAveraged;
+    case Pattern::BGGR: return l.flip ? NearestRule::kRightBelowAveraged : NearestRule::kLeftBelow;
+    case Pattern::GBRG: return NearestRule::kRightBelow;
   }
   return NearestRule::kLeftBelow;
 }

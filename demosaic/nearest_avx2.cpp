@@ -48,12 +48,9 @@ int Run(const uint8_t* c, const uint8_t* d, int pairs, uint8_t* a, uint8_t* g, u
 
 int NearestPairs(NearestRule rule, const uint8_t* c, const uint8_t* d, int pairs, uint8_t* a, uint8_t* g, uint8_t* o) {
   switch (rule) {
-    case NearestRule::kRightBelowAveraged:
-      return Run<NearestRule::kRightBelowAveraged>(c, d, pairs, a, g, o);
-    case NearestRule::kRightBelow:
-      return Run<NearestRule::kRightBelow>(c, d, pairs, a, g, o);
-    case NearestRule::kLeftBelow:
-      return Run<NearestRule::kLeftBelow>(c, d, pairs, a, g, o);
+    case NearestRule::kRightBelowAveraged: return Run<NearestRule::kRightBelowAveraged>(c, d, pairs, a, g, o);
+    case NearestRule::kRightBelow: return Run<NearestRule::kRightBelow>(c, d, pairs, a, g, o);
+    case NearestRule::kLeftBelow: return Run<NearestRule::kLeftBelow>(c, d, pairs, a, g, o);
   }
   return 0;
 }

@@ -31,7 +31,8 @@ CDevice::CDevice(CDeviceManager* manager, int slotIndex, bool* success)
   uint8_t descriptor[18] = {};
   if (UsbdCmd_GetDeviceDesriptor(descriptor) != 1) {
     BecomeMissingDevice(
-        " ===== ERROR:  CDevice::CDevice UsbdCmd_GetDeviceDesriptor failed\xEF\xBC\x8C this device is a missing device!");
+        " ===== ERROR:  CDevice::CDevice UsbdCmd_GetDeviceDesriptor failed\xEF\xBC\x8C this device is a missing "
+        "device!");
   } else if ((descriptor[8] | descriptor[9] << 8) == kUnprogrammedVendorId &&
              (descriptor[10] | descriptor[11] << 8) == kUnprogrammedProductId) {
     BecomeMissingDevice(
@@ -133,7 +134,8 @@ int CDevice::ZVCLOG_Init(bool enable, const char* folder) {
   if (dir.size() <= platform::kMaxPath) log = CreateLogInFolder(dir, name, &folderFailed);
   else folderFailed = true;
   if (callerFolder) {
-    ZVCDBG_Output(false, 11, folderFailed ? "ZVCAPI::Create Log Folder = %s Fail!" : "ZVCAPI::Create Log Folder = %s Success",
+    ZVCDBG_Output(false, 11,
+                  folderFailed ? "ZVCAPI::Create Log Folder = %s Fail!" : "ZVCAPI::Create Log Folder = %s Success",
                   dir.c_str());
   }
   if (!log) return -8;

@@ -593,7 +593,7 @@ class CDevice : private EepromRequests,
   std::atomic<bool> m_bIsStreamStart{false};
   bool m_bSupportStream = false;
   std::atomic<bool> m_bNeedReInit{false};  // set by a recovery (any thread), read by the next frame read
-  bool m_bPreCatchFrame = true;  // CCD cameras arm every frame before it is read
+  bool m_bPreCatchFrame = true;            // CCD cameras arm every frame before it is read
 
   void BecomeMissingDevice(const char* reason);
   // Reads the FPGA version and logs the camera's base information.
@@ -734,9 +734,8 @@ class CDevice : private EepromRequests,
   std::atomic<bool> m_bReadsAborted{false};
   std::atomic<bool> m_bReadCancelled{false};  // the read in flight was cancelled by the library
   std::atomic<bool> m_bReadSwitched{false};   // ... by a stream switch: it is made again
-  bool m_bStreamSwitching = false;             // under m_mtxReadStart: no read starts
-  CameraLog m_Log;  // ZVC_LogSet may replace its file while other threads log
-
+  bool m_bStreamSwitching = false;            // under m_mtxReadStart: no read starts
+  CameraLog m_Log;                            // ZVC_LogSet may replace its file while other threads log
 
   // The raw frames of a dark or flat frame, averaged into `frame`, under
   // the capture entry lock with a running preview held from reading;

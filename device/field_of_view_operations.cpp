@@ -113,8 +113,8 @@ int CDevice::MoveFieldOfView(int index, bool column, int32_t start) {
   if (index != kPreviewFov) return RET_PARAMERROR;
   return m_Runs.SetWindow([&](FieldOfView* next) {
     const FieldOfView f = m_Fov[kPreviewFov];
-    return FitPreviewWindow(column ? start : f.nColStart, column ? f.nRowStart : start, f.nColSize, f.nRowSize,
-                            f.AmCol, f.AmRow, f.usMultiFrameNum, next);
+    return FitPreviewWindow(column ? start : f.nColStart, column ? f.nRowStart : start, f.nColSize, f.nRowSize, f.AmCol,
+                            f.AmRow, f.usMultiFrameNum, next);
   });
 }
 
@@ -122,8 +122,8 @@ bool CDevice::PreviewWindowNeedsRestart(const FieldOfView& next) {
   const FieldOfView current = m_Fov[kPreviewFov];
   // A run's buffers and callbacks have its frames' size: any other size is
   // a new run, whatever the sensor needs.
-  const bool otherSize = next.nWidth != current.nWidth || next.nHeight != current.nHeight ||
-                         next.ulTotalBytes != current.ulTotalBytes;
+  const bool otherSize =
+      next.nWidth != current.nWidth || next.nHeight != current.nHeight || next.ulTotalBytes != current.ulTotalBytes;
   return otherSize || Sensor_IsFieldOfViewChanged(&next, &current);
 }
 

@@ -35,7 +35,8 @@ void CDevice::SetUpFlatFieldFieldOfView() { m_Corrections.FlatFieldCorrection().
 int CDevice::BadPixelCorrectionSet(bool enable, int level) {
   m_Corrections.BadPixelCorrectionStore(enable, level);
   if (!m_Cap.Has(CapField::bmBadPixelCorrection)) return RET_SUCCESS;
-  const uint16_t bits = static_cast<uint16_t>((enable ? kBadPixelEnableBit : 0) | ((level & 1) ? kBadPixelLevelBit : 0));
+  const uint16_t bits =
+      static_cast<uint16_t>((enable ? kBadPixelEnableBit : 0) | ((level & 1) ? kBadPixelLevelBit : 0));
   const int ret = Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kBadPixelEnableBit | kBadPixelLevelBit, bits);
   return ret == RET_NOTSUPPORT ? RET_SUCCESS : ret;
 }

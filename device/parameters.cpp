@@ -15,22 +15,38 @@ constexpr int kLastParam = ZVC_BLACKLEVEL_THRESHOLD_HI;
 
 // Names of the ids 0..31 in log lines; everything else logs as "Unknow".
 constexpr const char* kParamNames[] = {
-    "ZVC_EXPOSURE",         "ZVC_RED",
-    "ZVC_GREEN",            "ZVC_BLUE",
-    "ZVC_GAMMA",            "ZVC_PREVIEW_COLUMNSTART",
-    "ZVC_PREVIEW_ROWSTART", "ZVC_CAPTURE_COLUMNSTART",
-    "ZVC_CAPTURE_ROWSTART", "ZVC_HORIZONTALBLANK",
-    "ZVC_VERTICALBLANK",    "ZVC_FLIP",
-    "ZVC_BIN",              "ZVC_MIRROR",
-    "ZVC_CONTRAST",         "ZVC_BRIGHTNESS",
-    "ZVC_VGAGAIN",          "ZVC_CLAMPLEVEL",
-    "ZVC_CDSGAIN",          "ZVC_RED_SHIFT",
-    "ZVC_GREEN_SHIFT",      "ZVC_BLUE_SHIFT",
-    "ZVC_COMPANDING",       "ZVC_EXPOSURE_LINES",
-    "ZVC_SATURATION",       "ZVC_TRIGGERDELAY",
-    "ZVC_STROBEDELAY",      "ZVC_TRIGGER_MODE",
-    "ZVC_TRIGGER_METHOD",   "ZVC_BLACKLEVEL",
-    "ZVC_BLACKLEVEL_THRESHOLD_AUTO", "ZVC_BLACKLEVEL_THRESHOLD_LO",
+    "ZVC_EXPOSURE",
+    "ZVC_RED",
+    "ZVC_GREEN",
+    "ZVC_BLUE",
+    "ZVC_GAMMA",
+    "ZVC_PREVIEW_COLUMNSTART",
+    "ZVC_PREVIEW_ROWSTART",
+    "ZVC_CAPTURE_COLUMNSTART",
+    "ZVC_CAPTURE_ROWSTART",
+    "ZVC_HORIZONTALBLANK",
+    "ZVC_VERTICALBLANK",
+    "ZVC_FLIP",
+    "ZVC_BIN",
+    "ZVC_MIRROR",
+    "ZVC_CONTRAST",
+    "ZVC_BRIGHTNESS",
+    "ZVC_VGAGAIN",
+    "ZVC_CLAMPLEVEL",
+    "ZVC_CDSGAIN",
+    "ZVC_RED_SHIFT",
+    "ZVC_GREEN_SHIFT",
+    "ZVC_BLUE_SHIFT",
+    "ZVC_COMPANDING",
+    "ZVC_EXPOSURE_LINES",
+    "ZVC_SATURATION",
+    "ZVC_TRIGGERDELAY",
+    "ZVC_STROBEDELAY",
+    "ZVC_TRIGGER_MODE",
+    "ZVC_TRIGGER_METHOD",
+    "ZVC_BLACKLEVEL",
+    "ZVC_BLACKLEVEL_THRESHOLD_AUTO",
+    "ZVC_BLACKLEVEL_THRESHOLD_LO",
 };
 static_assert(sizeof kParamNames / sizeof kParamNames[0] == 32, "ids 0..31 are named");
 
@@ -42,7 +58,7 @@ using Threshold = SensorGroup::CalibrationThreshold;
 Threshold ThresholdOf(int param) {
   return param == ZVC_BLACKLEVEL_THRESHOLD_AUTO ? Threshold::kAuto
          : param == ZVC_BLACKLEVEL_THRESHOLD_LO ? Threshold::kLower
-                                                 : Threshold::kUpper;
+                                                : Threshold::kUpper;
 }
 
 bool IsCcd1628(const CDevice& d) { return d.Sensor().GroupId() == SensorGroupId::kCCD1628; }
@@ -76,7 +92,7 @@ int ReadWordRange(int32_t* min, int32_t* max, GetRange&& getRange) {
 
 const char* CDevice::ParamLogName(int param) {
   return (param >= 0 && param < static_cast<int>(sizeof kParamNames / sizeof kParamNames[0])) ? kParamNames[param]
-                                                                                                : "Unknow";
+                                                                                              : "Unknow";
 }
 
 int CDevice::SetParam(int param, int value) {
@@ -223,14 +239,12 @@ int CDevice::GetParamRange(int param, int32_t* min, int32_t* max) {
     case ZVC_GREEN_SHIFT:
     case ZVC_BLUE_SHIFT: return SetRange(min, max, -255, 255);
     case ZVC_EXPOSURE_LINES: return ExposureLinesGetRange(min, max);
-    case ZVC_SATURATION:
-      return m_Cap.Has(CapField::bmMono) ? RET_NOTSUPPORT : SetRange(min, max, -128, 127);
+    case ZVC_SATURATION: return m_Cap.Has(CapField::bmMono) ? RET_NOTSUPPORT : SetRange(min, max, -128, 127);
     case ZVC_TRIGGERDELAY:
       return ReadWordRange(min, max, [&](uint16_t* a, uint16_t* b) { return m_Trigger.TriggerDelayGetRange(a, b); });
     case ZVC_STROBEDELAY:
       return ReadWordRange(min, max, [&](uint16_t* a, uint16_t* b) { return m_Trigger.StrobeDelayGetRange(a, b); });
-    case ZVC_TRIGGER_MODE:
-      return SetRange(min, max, 0, m_Cap.Has(CapField::bmTriggerModeHighLowFixFramerate) ? 4 : 3);
+    case ZVC_TRIGGER_MODE: return SetRange(min, max, 0, m_Cap.Has(CapField::bmTriggerModeHighLowFixFramerate) ? 4 : 3);
     case ZVC_TRIGGER_METHOD:
       if (!m_Cap.Has(CapField::bmTriggerModeExternal) && !m_Cap.Has(CapField::bmTriggerModeHighLowFixFramerate)) {
         return RET_NOTSUPPORT;

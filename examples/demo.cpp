@@ -32,8 +32,7 @@ void SaveImages(const std::string& folder, const std::string& stem, const std::v
   const std::string jpg = folder + "/" + stem + ".jpg";
   const std::string tif = folder + "/" + stem + ".tif";
   std::printf("    %s: %d\n", bmp.c_str(), ZVC_HelperSaveToBmp(image.data(), width, height, bitCount, bmp.c_str()));
-  std::printf("    %s: %d\n", jpg.c_str(),
-              ZVC_HelperSaveToJpg(image.data(), width, height, bitCount, 90, jpg.c_str()));
+  std::printf("    %s: %d\n", jpg.c_str(), ZVC_HelperSaveToJpg(image.data(), width, height, bitCount, 90, jpg.c_str()));
   std::printf("    %s: %d\n", tif.c_str(),
               ZVC_HelperSaveToTiff(image.data(), width, height, 8, bitCount / 8, tif.c_str()));
 }
@@ -80,8 +79,8 @@ bool RecordPreview(int index, const std::string& path) {
   ZVC_TriggerModeSet(index, ZVC_TRIGGER_INTERNAL);
   std::printf("  2 s of preview as Motion JPEG: %s: %d, stop: %d\n", path.c_str(), startRet, stopRet);
   if (startRet == RET_SUCCESS) {
-    std::printf("  about %d frames, which the file plays in %.2f s at %.0f frames per second\n", frames,
-                frames / kFps, kFps);
+    std::printf("  about %d frames, which the file plays in %.2f s at %.0f frames per second\n", frames, frames / kFps,
+                kFps);
   }
   return startRet == RET_SUCCESS && stopRet == RET_SUCCESS;
 }
@@ -92,11 +91,11 @@ struct CameraModel {
   const char* family;
 };
 constexpr CameraModel kModels[] = {
-    {0, "MT9M001"},    {10, "CMOS2592"},   {3, "CMOS2048"}, {36, "MT9V034"},   {56, "CMOS1280"},
-    {110, "TestCam"},  {86, "IMX174"},     {94, "IMX250"},  {119, "IMX265"},   {113, "IMX287"},
-    {115, "IMX290"},   {102, "IMX183"},    {96, "IMX226"},  {88, "CMOS3096"},  {17, "AR0130"},
-    {62, "MT9M031"},   {58, "EV76C560"},   {117, "ISG1307"}, {111, "ISG4006A"}, {108, "ISG4006"},
-    {54, "CMOS4608"},  {46, "CCD1628"},    {98, "DR2K line scan"}, {100, "DR4K line scan"},
+    {0, "MT9M001"},   {10, "CMOS2592"}, {3, "CMOS2048"},        {36, "MT9V034"},         {56, "CMOS1280"},
+    {110, "TestCam"}, {86, "IMX174"},   {94, "IMX250"},         {119, "IMX265"},         {113, "IMX287"},
+    {115, "IMX290"},  {102, "IMX183"},  {96, "IMX226"},         {88, "CMOS3096"},        {17, "AR0130"},
+    {62, "MT9M031"},  {58, "EV76C560"}, {117, "ISG1307"},       {111, "ISG4006A"},       {108, "ISG4006"},
+    {54, "CMOS4608"}, {46, "CCD1628"},  {98, "DR2K line scan"}, {100, "DR4K line scan"},
 };
 
 void PrintUsage() {

@@ -85,10 +85,11 @@ int main(int argc, char** argv) {
   int profiles = 200;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf("usage: zvc_scan3d [--profiles N] [OUTPUT.pcd]\n\n"
-                  "Scans a simulated ramp with a block on it with a simulated 3D camera\n"
-                  "and saves the first point cloud (N profiles, default 200) as an ASCII\n"
-                  "PCD file (default: zvc_scan3d_output/scan.pcd).\n");
+      std::printf(
+          "usage: zvc_scan3d [--profiles N] [OUTPUT.pcd]\n\n"
+          "Scans a simulated ramp with a block on it with a simulated 3D camera\n"
+          "and saves the first point cloud (N profiles, default 200) as an ASCII\n"
+          "PCD file (default: zvc_scan3d_output/scan.pcd).\n");
       return 0;
     }
     if (std::strcmp(argv[i], "--profiles") == 0 && i + 1 < argc) {

@@ -196,42 +196,42 @@ ZVC_EXPORT_CPP int ZVC_RdFpgaRegEx(int nIndex, unsigned char reg, unsigned short
 /* Ids of the generic parameter interface (ZVC_SetParam, ZVC_GetParam,
  * ZVC_GetParamRange). A parameter the camera lacks answers -3. */
 typedef enum ZVC_PARAM {
-  ZVC_EXPOSURE = 0,              /* exposure time in whole ms */
-  ZVC_RED = 1,                   /* red (or global) gain; above the range
+  ZVC_EXPOSURE = 0, /* exposure time in whole ms */
+  ZVC_RED = 1,      /* red (or global) gain; above the range
                                   * the largest; a negative gain answers -1,
                                   * but is the largest on IMX174 cameras */
   ZVC_GREEN = 2,
   ZVC_BLUE = 3,
-  ZVC_GAMMA = 4,                 /* software gamma -9..9 */
-  ZVC_PREVIEW_COLUMNSTART = 5,   /* preview window start */
+  ZVC_GAMMA = 4,               /* software gamma -9..9 */
+  ZVC_PREVIEW_COLUMNSTART = 5, /* preview window start */
   ZVC_PREVIEW_ROWSTART = 6,
-  ZVC_CAPTURE_COLUMNSTART = 7,   /* capture window start */
+  ZVC_CAPTURE_COLUMNSTART = 7, /* capture window start */
   ZVC_CAPTURE_ROWSTART = 8,
   ZVC_HORIZONTALBLANK = 9,
   ZVC_VERTICALBLANK = 10,
-  ZVC_FLIP = 11,                 /* non-zero = on; see ZVC_MIRROR. Both answer
+  ZVC_FLIP = 11, /* non-zero = on; see ZVC_MIRROR. Both answer
                                   * -6 while a 3D acquisition runs and land
                                   * wholly before one starts (see the
                                   * trigger setters). */
   ZVC_BIN = 12,
-  ZVC_MIRROR = 13,               /* non-zero = on. The sensor turns the frame
+  ZVC_MIRROR = 13,     /* non-zero = on. The sensor turns the frame
                                   * where it can, the library where it cannot
                                   * and, on a colour camera, from the first
                                   * ZVC_SetImageFormat on. A flip or mirror an
                                   * earlier session left in the sensor reads
                                   * back as on after ZVC_Init. */
-  ZVC_CONTRAST = 14,             /* software contrast -128..127 */
-  ZVC_BRIGHTNESS = 15,           /* software brightness -128..127 */
-  ZVC_VGAGAIN = 16,              /* CCD analog front end */
+  ZVC_CONTRAST = 14,   /* software contrast -128..127 */
+  ZVC_BRIGHTNESS = 15, /* software brightness -128..127 */
+  ZVC_VGAGAIN = 16,    /* CCD analog front end */
   ZVC_CLAMPLEVEL = 17,
   ZVC_CDSGAIN = 18,
-  ZVC_RED_SHIFT = 19,            /* software colour shifts -255..255 */
+  ZVC_RED_SHIFT = 19, /* software colour shifts -255..255 */
   ZVC_GREEN_SHIFT = 20,
   ZVC_BLUE_SHIFT = 21,
   ZVC_COMPANDING = 22,
-  ZVC_EXPOSURE_LINES = 23,       /* a negative count answers -1, but is the
+  ZVC_EXPOSURE_LINES = 23, /* a negative count answers -1, but is the
                                   * longest exposure on CMOS2592 cameras */
-  ZVC_SATURATION = 24,           /* software saturation -128..127 */
+  ZVC_SATURATION = 24,     /* software saturation -128..127 */
   ZVC_TRIGGERDELAY = 25,
   ZVC_STROBEDELAY = 26,
   ZVC_TRIGGER_MODE = 27,
@@ -297,24 +297,22 @@ ZVC_EXPORT int ZVC_PreviewGetDefaultFieldOfView(int nIndex, int* pnColStart, int
                                                 int* pnRowSize, int* pColAddressMode, int* pRowAddressMode);
 ZVC_EXPORT int ZVC_CaptureSetFieldOfView(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize,
                                          int nColumnAddressMode, int nRowAddressMode);
-ZVC_EXPORT int ZVC_CaptureGetFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
-                                         int* pnRowSize, int* pnColumnAddressMode, int* pnRowAddressMode);
+ZVC_EXPORT int ZVC_CaptureGetFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize, int* pnRowSize,
+                                         int* pnColumnAddressMode, int* pnRowAddressMode);
 ZVC_EXPORT int ZVC_PreviewSetFieldOfView(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize,
                                          int nColumnAddressMode, int nRowAddressMode);
-ZVC_EXPORT int ZVC_PreviewGetFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
-                                         int* pnRowSize, int* pColAddressMode, int* pRowAddressMode);
+ZVC_EXPORT int ZVC_PreviewGetFieldOfView(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize, int* pnRowSize,
+                                         int* pColAddressMode, int* pRowAddressMode);
 /* The same with the multi-frame count: frames the camera sends per read
  * (the delivered height is the window's height times the count). */
 ZVC_EXPORT int ZVC_CaptureSetFieldOfViewEx(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize,
                                            int nColumnAddressMode, int nRowAddressMode, uint16_t wMultiFrameNum);
-ZVC_EXPORT int ZVC_CaptureGetFieldOfViewEx(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
-                                           int* pnRowSize, int* pColAddressMode, int* pRowAddressMode,
-                                           uint16_t* pwMultiFrameNum);
+ZVC_EXPORT int ZVC_CaptureGetFieldOfViewEx(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize, int* pnRowSize,
+                                           int* pColAddressMode, int* pRowAddressMode, uint16_t* pwMultiFrameNum);
 ZVC_EXPORT int ZVC_PreviewSetFieldOfViewEx(int nIndex, int nColStart, int nRowStart, int nColSize, int nRowSize,
                                            int nColumnAddressMode, int nRowAddressMode, uint16_t wMultiFrameNum);
-ZVC_EXPORT int ZVC_PreviewGetFieldOfViewEx(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize,
-                                           int* pnRowSize, int* pColAddressMode, int* pRowAddressMode,
-                                           uint16_t* pwMultiFrameNum);
+ZVC_EXPORT int ZVC_PreviewGetFieldOfViewEx(int nIndex, int* pnColStart, int* pnRowStart, int* pnColSize, int* pnRowSize,
+                                           int* pColAddressMode, int* pRowAddressMode, uint16_t* pwMultiFrameNum);
 
 /* ---- Trigger, GPIO and strobe ---------------------------------------- */
 /* While a 3D acquisition runs on the camera it keeps the trigger and
@@ -752,8 +750,8 @@ ZVC_EXPORT int ZVC_QueryFunction(int nIndex, int nFunction, int* pInfo);
  * colour by the Bayer mode). */
 typedef void (*ZVC_PREVIEW_CALLBACK)(unsigned char* pImageData, int nWidth, int nHeight, int nBitCount,
                                      void* lpContext);
-typedef void (*ZVC_PREVIEW_CALLBACK_EX)(ZVC_HDC hDC, unsigned char* pImageData, int nWidth, int nHeight,
-                                        int nBitCount, void* lpContext);
+typedef void (*ZVC_PREVIEW_CALLBACK_EX)(ZVC_HDC hDC, unsigned char* pImageData, int nWidth, int nHeight, int nBitCount,
+                                        void* lpContext);
 /* The window and the destination rectangle of the drawing. 1. */
 ZVC_EXPORT int ZVC_PreviewSetPos(int nIndex, ZVC_HWND hWnd, int x, int y, int nWidth, int nHeight);
 ZVC_EXPORT int ZVC_PreviewGetPos(int nIndex, int* px, int* py, int* pnWidth, int* pnHeight);
@@ -1188,8 +1186,7 @@ ZVC_EXPORT int ZVC_HelperSaveToTiff(const uint8_t* pData, int nWidth, int nHeigh
                                     int nSamplesPerPixel, const char* pszFileName);
 /* ASCII PCD 0.7 of nWidth x nHeight points; x == -1000 marks a point
  * without measurement. 1; -1 bad argument; -8 file not written. */
-ZVC_EXPORT int ZVC3D_HelperSaveToPCD(int nWidth, int nHeight, float* pX, float* pY, float* pZ,
-                                     const char* pszFileName);
+ZVC_EXPORT int ZVC3D_HelperSaveToPCD(int nWidth, int nHeight, float* pX, float* pY, float* pZ, const char* pszFileName);
 /* Scaled copy of pSrc into pDst (same bit count). 1; -1 bad argument; -2 no memory. */
 ZVC_EXPORT int ZVC_HelperStretchBmp(const uint8_t* pSrc, int nSrcWidth, int nSrcHeight, int nBitCount, uint8_t* pDst,
                                     int nDstWidth, int nDstHeight);
@@ -1221,8 +1218,8 @@ typedef void (*ZVC3D_LIVE_IMAGE_CALLBACK)(int nIndex, unsigned char* pImage, int
                                           void* lpContext);
 typedef void (*ZVC3D_PROFILE_DATA_CALLBACK)(int nIndex, int nPointCount, float fY, int nProfileIndex, float* pX,
                                             float* pZ, int nLostFrames, void* lpContext);
-typedef void (*ZVC3D_PROFILE_IMAGE_CALLBACK)(int nIndex, unsigned char* pImage, int nWidth, int nHeight,
-                                             int nBitCount, void* lpContext);
+typedef void (*ZVC3D_PROFILE_IMAGE_CALLBACK)(int nIndex, unsigned char* pImage, int nWidth, int nHeight, int nBitCount,
+                                             void* lpContext);
 typedef void (*ZVC3D_POINT_CLOUD_DATA_CALLBACK)(int nIndex, int nPointCount, int nProfileCount, float* pX, float* pY,
                                                 float* pZ, int nLostFrames, void* lpContext);
 typedef void (*ZVC3D_POINT_CLOUD_IMAGE_CALLBACK)(int nIndex, unsigned char* pImage, int nWidth, int nProfileCount,
@@ -1265,8 +1262,7 @@ ZVC_EXPORT int ZVC3D_GetCameraName(int nIndex, char* pszName);
 ZVC_EXPORT int ZVC3D_RegisterLiveImageCB(int nIndex, ZVC3D_LIVE_IMAGE_CALLBACK pfCallback, void* lpContext);
 ZVC_EXPORT int ZVC3D_RegisterProfileDataCB(int nIndex, ZVC3D_PROFILE_DATA_CALLBACK pfCallback, void* lpContext);
 ZVC_EXPORT int ZVC3D_RegisterProfileImageCB(int nIndex, ZVC3D_PROFILE_IMAGE_CALLBACK pfCallback, void* lpContext);
-ZVC_EXPORT int ZVC3D_RegisterPointCloudDataCB(int nIndex, ZVC3D_POINT_CLOUD_DATA_CALLBACK pfCallback,
-                                              void* lpContext);
+ZVC_EXPORT int ZVC3D_RegisterPointCloudDataCB(int nIndex, ZVC3D_POINT_CLOUD_DATA_CALLBACK pfCallback, void* lpContext);
 ZVC_EXPORT int ZVC3D_RegisterPointCloudImageCB(int nIndex, ZVC3D_POINT_CLOUD_IMAGE_CALLBACK pfCallback,
                                                void* lpContext);
 
@@ -1306,8 +1302,8 @@ ZVC_EXPORT int ZVC3D_SetDataTriggerInternalFrequency(int nIndex, int nFrequencyH
 ZVC_EXPORT int ZVC3D_GetDataTriggerInternalFrequency(int nIndex, int* pnFrequencyHz);
 ZVC_EXPORT int ZVC3D_SetDataTriggerExternalTriggerParameters(int nIndex, int nDivider, int nDelay, int nFilter,
                                                              int nEdge);
-ZVC_EXPORT int ZVC3D_GetDataTriggerExternalTriggerParameters(int nIndex, int* pnDivider, int* pnDelay,
-                                                             int* pnFilter, int* pnEdge);
+ZVC_EXPORT int ZVC3D_GetDataTriggerExternalTriggerParameters(int nIndex, int* pnDivider, int* pnDelay, int* pnFilter,
+                                                             int* pnEdge);
 
 /* Profiles per point cloud, 1..65535 (-1 otherwise). */
 ZVC_EXPORT int ZVC3D_SetMaxNumberOfProfilesToCapture(int nIndex, int nProfiles);

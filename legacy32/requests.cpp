@@ -17,8 +17,7 @@ constexpr uint8_t kOut = 0x40;
 
 // An IN request with an acknowledge byte. The lines name the request and,
 // on success, the value read ("label = value").
-int ReadWithAck(CDevice& device, const char* name, uint8_t request, uint16_t value, uint16_t length,
-                uint8_t reply[3]) {
+int ReadWithAck(CDevice& device, const char* name, uint8_t request, uint16_t value, uint16_t length, uint8_t reply[3]) {
   std::memset(reply, 0xFF, 3);
   const int sent = device.VendorCmd(kIn, request, value, 0, length, reply);
   if (sent != RET_SUCCESS) {
@@ -33,8 +32,7 @@ int ReadWithAck(CDevice& device, const char* name, uint8_t request, uint16_t val
 }
 
 // A getter of the reply's second byte.
-int ReadByteValue(CDevice& device, const char* name, const char* label, uint8_t request, uint16_t length,
-                  int* out) {
+int ReadByteValue(CDevice& device, const char* name, const char* label, uint8_t request, uint16_t length, int* out) {
   if (out == nullptr) return RET_PARAMERROR;
   uint8_t reply[3];
   const int ret = ReadWithAck(device, name, request, 0, length, reply);

@@ -14,13 +14,13 @@ class EepromMap;
 
 namespace zvc::legacy {
 
-int VendorCmd_Request5A(CDevice& device);                    // OUT 0x5A, no data
-int VendorCmd_GetADResolution(CDevice& device, int* resolution);  // IN 0xE4
-int VendorCmd_GetBayerMode(CDevice& device, int* bayerMode);      // IN 0xE6
+int VendorCmd_Request5A(CDevice& device);                                    // OUT 0x5A, no data
+int VendorCmd_GetADResolution(CDevice& device, int* resolution);             // IN 0xE4
+int VendorCmd_GetBayerMode(CDevice& device, int* bayerMode);                 // IN 0xE6
 int VendorCmd_RequestE5(CDevice& device, uint16_t value, uint16_t* result);  // IN 0xE5
-int VendorCmd_GetColorMode(CDevice& device, uint16_t* colorMode);  // IN 0xE7
-int VendorCmd_GetEEPROMType(CDevice& device, int* romType);        // IN 0xE1
-int VendorCmd_GetPixClk(CDevice& device, int* pixelClock);         // IN 0xE3
+int VendorCmd_GetColorMode(CDevice& device, uint16_t* colorMode);            // IN 0xE7
+int VendorCmd_GetEEPROMType(CDevice& device, int* romType);                  // IN 0xE1
+int VendorCmd_GetPixClk(CDevice& device, int* pixelClock);                   // IN 0xE3
 // OUT 0x22: the register, then the 16-bit value (little-endian).
 int VendorCmd_WrAD9840AReg(CDevice& device, uint8_t reg, uint16_t value);
 

@@ -44,20 +44,20 @@ extern "C" {
  * millimetres (0 stands for 1.0). */
 #pragma pack(push, 1)
 typedef struct ZVC3DParamBlock {
-  char magic;                /*  0: 'Z' */
-  uint8_t reserved0[3];      /*  1 */
-  int32_t colStart;          /*  4: sensor column of the window */
-  int32_t rowStart;          /*  8: sensor row of the window */
-  int32_t width;             /* 12: window columns */
-  int32_t height;            /* 16: window rows */
-  int32_t rangeMax[3];       /* 20: the camera's largest measurement range (X span, Z span, stand-off, in um) */
-  uint8_t flip;              /* 32: 1 when the camera reads its rows bottom-up */
-  uint8_t reserved1[3];      /* 33 */
-  float xScale;              /* 36: mm per image column */
-  float zScale;              /* 40: mm per image row */
-  float xOffset;             /* 44: X of window column 0, mm */
-  float zOffset;             /* 48: Z of the line on the window's bottom row, mm */
-  uint8_t reserved2[12];     /* 52 */
+  char magic;            /*  0: 'Z' */
+  uint8_t reserved0[3];  /*  1 */
+  int32_t colStart;      /*  4: sensor column of the window */
+  int32_t rowStart;      /*  8: sensor row of the window */
+  int32_t width;         /* 12: window columns */
+  int32_t height;        /* 16: window rows */
+  int32_t rangeMax[3];   /* 20: the camera's largest measurement range (X span, Z span, stand-off, in um) */
+  uint8_t flip;          /* 32: 1 when the camera reads its rows bottom-up */
+  uint8_t reserved1[3];  /* 33 */
+  float xScale;          /* 36: mm per image column */
+  float zScale;          /* 40: mm per image row */
+  float xOffset;         /* 44: X of window column 0, mm */
+  float zOffset;         /* 48: Z of the line on the window's bottom row, mm */
+  uint8_t reserved2[12]; /* 52 */
 } ZVC3DParamBlock;
 #pragma pack(pop)
 
@@ -95,8 +95,7 @@ ZVC3D_API int ZVC_Set3DROI(ZVC3DHANDLE hRunParam, int nX, int nY, int nWidth, in
  * a column's whole height its line, one of 255 or more finds none.
  * Answers the number of columns with a point, or ZVC3D_ERROR_PARAM for a
  * null argument. */
-ZVC3D_API int ZVC_ImageToPointCloud(unsigned char* pImage, ZVC3DHANDLE hRunParam, int nThreshold, float* pZ,
-                                    float* pX);
+ZVC3D_API int ZVC_ImageToPointCloud(unsigned char* pImage, ZVC3DHANDLE hRunParam, int nThreshold, float* pZ, float* pX);
 
 /* The X and Z (mm) the current region can measure. Null pointers are
  * skipped. 1; ZVC3D_ERROR_PARAM for a null handle. */

@@ -31,8 +31,12 @@ bool ParseRunParameters(const uint8_t* block, RunParameters* out) {
   for (float value : {b.xScale, b.zScale, b.xOffset, b.zOffset}) {
     if (!std::isfinite(value)) return false;
   }
-  const RunParameters p{{b.colStart, b.rowStart, b.width, b.height}, b.flip != 0, ScaleOrOne(b.xScale),
-                        ScaleOrOne(b.zScale), b.xOffset, b.zOffset};
+  const RunParameters p{{b.colStart, b.rowStart, b.width, b.height},
+                        b.flip != 0,
+                        ScaleOrOne(b.xScale),
+                        ScaleOrOne(b.zScale),
+                        b.xOffset,
+                        b.zOffset};
   // Every region is inside the window: what the window measures bounds
   // every profile and measurement range.
   const bool xFinite = FiniteRange(XOfColumn(p, 0), XOfColumn(p, b.width - 1));

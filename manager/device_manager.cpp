@@ -219,8 +219,8 @@ int CDeviceManager::MCheckFieldOfView(int index, int colStart, int rowStart, int
   return device->CheckFieldOfView(colStart, rowStart, colSize, rowSize, colMode, rowMode);
 }
 
-int CDeviceManager::MCaptureGetDefaultFieldOfView(int index, int* colStart, int* rowStart, int* colSize,
-                                                  int* rowSize, int* colMode, int* rowMode) {
+int CDeviceManager::MCaptureGetDefaultFieldOfView(int index, int* colStart, int* rowStart, int* colSize, int* rowSize,
+                                                  int* colMode, int* rowMode) {
   CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
   if (colStart != nullptr) *colStart = 0;
@@ -232,8 +232,8 @@ int CDeviceManager::MCaptureGetDefaultFieldOfView(int index, int* colStart, int*
   return 1;
 }
 
-int CDeviceManager::MCaptureSetFieldOfView(int index, int colStart, int rowStart, int colSize, int rowSize,
-                                           int colMode, int rowMode) {
+int CDeviceManager::MCaptureSetFieldOfView(int index, int colStart, int rowStart, int colSize, int rowSize, int colMode,
+                                           int rowMode) {
   // The multi-frame count the record holds.
   const CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
@@ -254,8 +254,8 @@ int CDeviceManager::MCaptureGetFieldOfView(int index, int* colStart, int* rowSta
   return MCaptureGetFieldOfViewEx(index, colStart, rowStart, colSize, rowSize, colMode, rowMode, nullptr);
 }
 
-int CDeviceManager::MPreviewSetFieldOfView(int index, int colStart, int rowStart, int colSize, int rowSize,
-                                           int colMode, int rowMode) {
+int CDeviceManager::MPreviewSetFieldOfView(int index, int colStart, int rowStart, int colSize, int rowSize, int colMode,
+                                           int rowMode) {
   const CDevice* device = GetDeviceIfValid(index);
   if (device == nullptr) return -5;
   return MPreviewSetFieldOfViewEx(index, colStart, rowStart, colSize, rowSize, colMode, rowMode,

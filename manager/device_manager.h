@@ -99,14 +99,12 @@ class CDeviceManager {
   int MGetADCResolution(int index, int* resolution);
   // Fields of view; the setters and the check answer -23 on a camera set up for 3D.
   int MCheckFieldOfView(int index, int colStart, int rowStart, int colSize, int rowSize, int colMode, int rowMode);
-  int MCaptureGetDefaultFieldOfView(int index, int* colStart, int* rowStart, int* colSize, int* rowSize,
-                                    int* colMode, int* rowMode);
-  int MCaptureSetFieldOfView(int index, int colStart, int rowStart, int colSize, int rowSize, int colMode,
-                             int rowMode);
+  int MCaptureGetDefaultFieldOfView(int index, int* colStart, int* rowStart, int* colSize, int* rowSize, int* colMode,
+                                    int* rowMode);
+  int MCaptureSetFieldOfView(int index, int colStart, int rowStart, int colSize, int rowSize, int colMode, int rowMode);
   int MCaptureGetFieldOfView(int index, int* colStart, int* rowStart, int* colSize, int* rowSize, int* colMode,
                              int* rowMode);
-  int MPreviewSetFieldOfView(int index, int colStart, int rowStart, int colSize, int rowSize, int colMode,
-                             int rowMode);
+  int MPreviewSetFieldOfView(int index, int colStart, int rowStart, int colSize, int rowSize, int colMode, int rowMode);
   int MPreviewGetFieldOfView(int index, int* colStart, int* rowStart, int* colSize, int* rowSize, int* colMode,
                              int* rowMode);
   // The same with the multi-frame count.
@@ -172,7 +170,7 @@ class CDeviceManager {
 
   const BuildProfile& m_profile;
   std::vector<std::unique_ptr<CUsbControler>> m_pUsbControler;  // at most 32
-  std::vector<CUsbDevice*> m_pUsbDevice;  // at most 32; owned by the hub records
+  std::vector<CUsbDevice*> m_pUsbDevice;                        // at most 32; owned by the hub records
   int m_nDeviceNum = 0;
   std::atomic<CDevice*> m_pDevice[kMaxDevices] = {};
   // Serialises the building of a slot so two threads never build one camera twice.

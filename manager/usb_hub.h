@@ -27,8 +27,8 @@ class CUsbHub {
   // The hub cannot be walked, or (external hub) its configuration value is not 1.
   bool m_bError = false;
   int m_nPortCount = 0;
-  std::vector<std::unique_ptr<CUsbHub>> m_ChildHubs;     // in port order
-  std::vector<std::unique_ptr<CUsbDevice>> m_Devices;    // in port order
+  std::vector<std::unique_ptr<CUsbHub>> m_ChildHubs;   // in port order
+  std::vector<std::unique_ptr<CUsbDevice>> m_Devices;  // in port order
 
   // Reads the hub's ports and walks the hubs below it. `childPrefix` is the
   // start of the kernel names of the devices on its ports ("1-" for the root

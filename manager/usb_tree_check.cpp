@@ -87,8 +87,8 @@ int CDeviceManager::RestartFlaggedDevices() {
     if (restarted) restarted = RestartDevice(device->m_strDevnode, true, &error);
     // Writing "authorized" needs the right to; say why a camera stays as it was.
     if (!restarted) {
-      ZVCLOG_Print(UserCallLog(), 8, "ZVCAPI:: ** %s() restart failed: %s %s", kCheckName,
-                   device->m_strDevnode.c_str(), error > 0 ? std::strerror(error) : "no such device");
+      ZVCLOG_Print(UserCallLog(), 8, "ZVCAPI:: ** %s() restart failed: %s %s", kCheckName, device->m_strDevnode.c_str(),
+                   error > 0 ? std::strerror(error) : "no such device");
     }
   }
   return flagged;

@@ -20,7 +20,7 @@ struct WindowSurface {
   int width = 0;
   int height = 0;
   Mutex mutex{LockId::kDrawingSurface};  // pixels and draw count
-  std::vector<uint32_t> pixels;  // top row first, 0x00RRGGBB
+  std::vector<uint32_t> pixels;          // top row first, 0x00RRGGBB
   uint32_t drawCount = 0;
 };
 
@@ -33,7 +33,7 @@ struct DibSection {
 struct DeviceContext {
   std::shared_ptr<WindowSurface> window;  // a window context; null draws nowhere
   bool memory = false;
-  std::shared_ptr<DibSection> section;    // a memory context's bitmap
+  std::shared_ptr<DibSection> section;  // a memory context's bitmap
   int stretchMode = kStretchColorOnColor;
 };
 
@@ -98,8 +98,18 @@ void PutDibPixel(DibSection& s, int x, int y, uint32_t rgb) {
   uint8_t* p = s.bits.data() + row * DibStride(h.biWidth, h.biBitCount);
   switch (h.biBitCount) {
     case 8: p[x] = GreyIndex(rgb); break;
-    case 24: p += static_cast<size_t>(x) * 3; p[0] = rgb & 0xFF; p[1] = (rgb >> 8) & 0xFF; p[2] = (rgb >> 16) & 0xFF; break;
-    default: p += static_cast<size_t>(x) * 4; p[0] = rgb & 0xFF; p[1] = (rgb >> 8) & 0xFF; p[2] = (rgb >> 16) & 0xFF; break;
+    case 24:
+      p += static_cast<size_t>(x) * 3;
+      p[0] = rgb & 0xFF;
+      p[1] = (rgb >> 8) & 0xFF;
+      p[2] = (rgb >> 16) & 0xFF;
+      break;
+    default:
+      p += static_cast<size_t>(x) * 4;
+      p[0] = rgb & 0xFF;
+      p[1] = (rgb >> 8) & 0xFF;
+      p[2] = (rgb >> 16) & 0xFF;
+      break;
   }
 }
 
@@ -141,7 +151,8 @@ void InitGreyBitmapInfo(BitmapInfo* info, int width, int height, int bitCount) {
   h.biHeight = height;
   h.biPlanes = 1;
   h.biBitCount = static_cast<uint16_t>(bitCount);
-  h.biSizeImage = static_cast<uint32_t>(DibStride(width, bitCount) * static_cast<size_t>(height < 0 ? -height : height));
+  h.biSizeImage =
+      static_cast<uint32_t>(DibStride(width, bitCount) * static_cast<size_t>(height < 0 ? -height : height));
   h.biClrUsed = bitCount <= 8 ? (1u << bitCount) : 0;
   for (int i = 0; i < 256; ++i) {
     const auto v = static_cast<uint8_t>(i);
@@ -246,7 +257,8 @@ BitmapHandle CreateDIBSection(const BitmapInfo* info, uint8_t** bits) {
     auto section = std::make_shared<DibSection>();
     section->info = *info;
     const BitmapInfoHeader& h = info->bmiHeader;
-    section->bits.assign(DibStride(h.biWidth, h.biBitCount) * static_cast<size_t>(h.biHeight > 0 ? h.biHeight : -h.biHeight), 0);
+    section->bits.assign(
+        DibStride(h.biWidth, h.biBitCount) * static_cast<size_t>(h.biHeight > 0 ? h.biHeight : -h.biHeight), 0);
     std::lock_guard<Mutex> lock(Reg().mutex);
     Reg().sections[section.get()] = section;
     if (bits != nullptr) *bits = section->bits.data();
@@ -310,7 +322,8 @@ int StretchDIBits(DcHandle dc, int xDest, int yDest, int destWidth, int destHeig
     const int64_t lastCol = std::min<int64_t>(destWidth, int64_t{targetWidth} - xDest);
     if (firstRow >= lastRow || firstCol >= lastCol) return;
     std::vector<int64_t> columns(static_cast<size_t>(lastCol - firstCol));
-    for (int64_t dx = firstCol; dx < lastCol; ++dx) columns[static_cast<size_t>(dx - firstCol)] = xSrc + dx * srcWidth / destWidth;
+    for (int64_t dx = firstCol; dx < lastCol; ++dx)
+      columns[static_cast<size_t>(dx - firstCol)] = xSrc + dx * srcWidth / destWidth;
     for (int64_t dy = firstRow; dy < lastRow; ++dy) {
       const int64_t sy = ySrc + dy * srcHeight / destHeight;
       if (sy < 0 || sy >= rows) continue;

@@ -22,12 +22,14 @@ const char* ErrorText(uint32_t error) {
     case kErrorInvalidHandle: return "The handle is invalid.\r\n";
     case kErrorNotEnoughMemory: return "Not enough memory resources are available to process this command.\r\n";
     case kErrorGenFailure: return "A device attached to the system is not functioning.\r\n";
-    case kErrorSharingViolation: return "The process cannot access the file because it is being used by another process.\r\n";
+    case kErrorSharingViolation:
+      return "The process cannot access the file because it is being used by another process.\r\n";
     case kErrorFileExists: return "The file exists.\r\n";
     case kErrorInvalidParameter: return "The parameter is incorrect.\r\n";
     case kErrorAlreadyExists: return "Cannot create a file when that file already exists.\r\n";
     case kErrorFilenameTooLong: return "The filename or extension is too long.\r\n";
-    case kErrorOperationAborted: return "The I/O operation has been aborted because of either a thread exit or an application request.\r\n";
+    case kErrorOperationAborted:
+      return "The I/O operation has been aborted because of either a thread exit or an application request.\r\n";
     case kErrorIoIncomplete: return "Overlapped I/O event is not in a signaled state.\r\n";
     case kErrorIoPending: return "Overlapped I/O operation is in progress.\r\n";
     case kErrorDeviceNotConnected: return "The device is not connected.\r\n";

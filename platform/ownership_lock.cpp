@@ -84,7 +84,8 @@ std::unique_ptr<OwnershipLock> OwnershipLock::Acquire(const std::string& name, b
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     if (ownedElsewhere != nullptr) *ownedElsewhere = (error == EWOULDBLOCK);
-    if (error != EWOULDBLOCK) SetFailure(failure, std::string("its lock file cannot be locked: ") + std::strerror(error));
+    if (error != EWOULDBLOCK)
+      SetFailure(failure, std::string("its lock file cannot be locked: ") + std::strerror(error));
     close(fd);
     return nullptr;
   }

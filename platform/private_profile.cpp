@@ -110,8 +110,7 @@ int GetPrivateProfileInt(const char* section, const char* key, int defaultValue,
   return PrivateProfile::Load(path).GetInt(section, key, defaultValue);
 }
 
-std::string GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                                    const char* path) {
+std::string GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, const char* path) {
   return PrivateProfile::Load(path).GetString(section, key, defaultValue);
 }
 

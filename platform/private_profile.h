@@ -37,8 +37,7 @@ class PrivateProfile {
 int GetPrivateProfileInt(const char* section, const char* key, int defaultValue, const char* path);
 
 // The value with surrounding blanks trimmed, or the default when missing.
-std::string GetPrivateProfileString(const char* section, const char* key, const char* defaultValue,
-                                    const char* path);
+std::string GetPrivateProfileString(const char* section, const char* key, const char* defaultValue, const char* path);
 
 // Creates the file, section or key as needed. False when the file cannot be
 // written, or cannot be read whole (it is then left as it is).

@@ -11,10 +11,9 @@ void Sensor::UpdateBayerMode() {
   RegisterScope registers(Locks());
   // A sensor that flips (mirrors) itself may keep its pattern; a flip
   // (mirror) the host does on the raw frame always moves it.
-  const bool flip = m_bFlipSoft && (!m_Cap.Has(CapField::bmFlip) ||
-                                    !m_Cap.Has(CapField::bmNoNeedChangeBayerWhenFlip));
-  const bool mirror = m_bMirrorSoft && (!m_Cap.Has(CapField::bmMirror) ||
-                                        !m_Cap.Has(CapField::bmNoNeedChangeBayerWhenMirror));
+  const bool flip = m_bFlipSoft && (!m_Cap.Has(CapField::bmFlip) || !m_Cap.Has(CapField::bmNoNeedChangeBayerWhenFlip));
+  const bool mirror =
+      m_bMirrorSoft && (!m_Cap.Has(CapField::bmMirror) || !m_Cap.Has(CapField::bmNoNeedChangeBayerWhenMirror));
   m_nBayerModeEffective = TurnedBayerMode(m_nBayerMode, flip, mirror);
   PublishOrientation();
 }
@@ -78,7 +77,7 @@ int Sensor::HandOrientationToHost() {
     const int ret = (g->*write)(*this, false);
     if (ret != RET_SUCCESS) {
       m_Log.Print(9, " ===== ERROR:  Sensor::HandOrientationToHost the sensor kept its %s! ( Return = %d )",
-               bit == CapField::bmFlip ? "flip" : "mirror", ret);
+                  bit == CapField::bmFlip ? "flip" : "mirror", ret);
     }
     return ret;
   };

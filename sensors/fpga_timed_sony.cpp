@@ -17,9 +17,9 @@ constexpr uint8_t kFpgaFrameLines = 38;
 constexpr uint8_t kFpgaTiming50 = 50, kFpgaTiming51 = 51, kFpgaTiming52 = 52;
 
 constexpr uint32_t kFramesPerExposure = 65536;
-constexpr uint32_t kMaxExtraFrames = 0xFFFF;    // SVR is 16 bits
-constexpr uint32_t kShutterMargin = 9;          // SHR stays at least 10 lines into the frame
-constexpr uint32_t kFpgaShutterLead = 10;       // lines between the shutter and the exposure start
+constexpr uint32_t kMaxExtraFrames = 0xFFFF;  // SVR is 16 bits
+constexpr uint32_t kShutterMargin = 9;        // SHR stays at least 10 lines into the frame
+constexpr uint32_t kFpgaShutterLead = 10;     // lines between the shutter and the exposure start
 constexpr uint32_t kFpgaMaxLines = 0xFFF5;
 constexpr uint32_t kOldMinLines = 4;
 constexpr uint32_t kGlobalResetBit = 0x01;
@@ -41,9 +41,7 @@ uint32_t FpgaTimedSonyGroup::MaxLines(const Sensor& d) const {
   return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{FrameLines(d)} * kFramesPerExposure, UINT32_MAX));
 }
 
-bool FpgaTimedSonyGroup::InTriggerMode(const Sensor& d) const {
-  return d.Host().TriggerModeFromShadow() != 0;
-}
+bool FpgaTimedSonyGroup::InTriggerMode(const Sensor& d) const { return d.Host().TriggerModeFromShadow() != 0; }
 
 uint32_t FpgaTimedSonyGroup::LinesFromRegisters(const Sensor& d) const {
   const Fields f = FieldsOf();
@@ -125,8 +123,8 @@ int FpgaTimedSonyGroup::ProgramExposureLines(Sensor& d, uint32_t lines) const {
   if (int ret = map.WriteField(d, f.svr, 0); ret != RET_SUCCESS) return ret;
   if (int ret = map.WriteField(d, f.shr, Low16(shr)); ret != RET_SUCCESS) return ret;
   const std::pair<uint8_t, uint32_t> fpgaWrites[] = {
-      {fpga::kExpLineLow, lines},        {fpga::kExpLineHigh, lines >> 16}, {kFpgaFrameLines, frameLines},
-      {kFpgaTiming50, t50},              {kFpgaTiming51, kFpgaShutterLead}, {kFpgaTiming52, t52},
+      {fpga::kExpLineLow, lines}, {fpga::kExpLineHigh, lines >> 16}, {kFpgaFrameLines, frameLines},
+      {kFpgaTiming50, t50},       {kFpgaTiming51, kFpgaShutterLead}, {kFpgaTiming52, t52},
   };
   for (const auto& [reg, value] : fpgaWrites) {
     if (int ret = d.Host().Fpga_WriteRelateRegValue(reg, Low16(value), nullptr); ret != RET_SUCCESS) return ret;
@@ -167,7 +165,8 @@ int FpgaTimedSonyGroup::ExposureLinesGet(const Sensor& d, int32_t* lines) const 
 }
 
 int FpgaTimedSonyGroup::ExposureTimeGetRange(const Sensor& d, float* min, float* max) const {
-  return ReportRange(min, max, static_cast<float>(LineMs(d) * MinLines(d)), static_cast<float>(LineMs(d) * MaxLines(d)));
+  return ReportRange(min, max, static_cast<float>(LineMs(d) * MinLines(d)),
+                     static_cast<float>(LineMs(d) * MaxLines(d)));
 }
 
 int FpgaTimedSonyGroup::ExposureTimeGet(const Sensor& d, float* ms) const { return Report(ms, d.InitExposureMs()); }

@@ -25,7 +25,7 @@ class FpgaTimedSonyGroup : public SensorGroup {
   enum FollowUp : unsigned {
     kReadoutModeChanged = 1u << 0,  // line time and readout: exposure again, shutter step
     kShutterModeChanged = 1u << 1,
-    kExposureChanged = 1u << 2,     // SHR or SVR: the exposure the registers give
+    kExposureChanged = 1u << 2,  // SHR or SVR: the exposure the registers give
   };
   void RunFollowUps(Sensor& d, unsigned& pending) const;
 

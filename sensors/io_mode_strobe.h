@@ -14,12 +14,14 @@ constexpr uint16_t kStrobeInvertBit = 0x4000;
 }  // namespace io_mode
 
 inline int IoModeStrobeEnableSet(Sensor& d, bool on) {
-  return d.Host().Fpga_UpdateRelateRegBits(fpga::kIoMode, io_mode::kStrobeSelectBits, on ? 0 : io_mode::kStrobeSelectBits);
+  return d.Host().Fpga_UpdateRelateRegBits(fpga::kIoMode, io_mode::kStrobeSelectBits,
+                                           on ? 0 : io_mode::kStrobeSelectBits);
 }
 inline bool IoModeStrobeEnabled(const Sensor& d) { return (d.FpgaShadow().IoMode & io_mode::kStrobeSelectBits) == 0; }
 
 inline int IoModeStrobeInvertSet(Sensor& d, bool on) {
-  return d.Host().Fpga_UpdateRelateRegBits(fpga::kIoMode, io_mode::kStrobeInvertBit, on ? io_mode::kStrobeInvertBit : 0);
+  return d.Host().Fpga_UpdateRelateRegBits(fpga::kIoMode, io_mode::kStrobeInvertBit,
+                                           on ? io_mode::kStrobeInvertBit : 0);
 }
 inline bool IoModeStrobeInverted(const Sensor& d) { return (d.FpgaShadow().IoMode & io_mode::kStrobeInvertBit) != 0; }
 

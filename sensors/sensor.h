@@ -84,8 +84,7 @@ class SensorHost {
 
 class Sensor {
  public:
-  Sensor(SensorHost& host, CameraLocks& locks, DeviceCapability& cap, const FpgaRelateReg& fpga,
-         const CameraLog& log)
+  Sensor(SensorHost& host, CameraLocks& locks, DeviceCapability& cap, const FpgaRelateReg& fpga, const CameraLog& log)
       : m_Host(host), m_Locks(locks), m_Cap(cap), m_FpgaReg(fpga), m_Log(log) {}
   Sensor(const Sensor&) = delete;
   Sensor& operator=(const Sensor&) = delete;
@@ -231,7 +230,7 @@ class Sensor {
   // -3; a segment not below the segment count answers -3.
   int AWAIBA_SetGain(int32_t segment, int32_t gain);
   bool AWAIBA_IsUsed() const;
-  int AWAIBA_GetSegmentNum() const;  // 0 on other cameras
+  int AWAIBA_GetSegmentNum() const;                    // 0 on other cameras
   int AWAIBA_GetGain(int32_t segment, int32_t* gain);  // 0 in *gain with -3
   int AWAIBA_SetBlackLevel(int32_t segment, int32_t level);
   int AWAIBA_GetBlackLevel(int32_t segment, int32_t* level);
@@ -257,8 +256,8 @@ class Sensor {
   bool GlobalResetShutter() const { return m_bGlobalResetShutter; }  // the request last made
   // The sensor's own auto exposure took the last switch asked of it.
   bool AEHardware() const { return m_bAEHardware; }
-  bool FlipSoft() const { return m_bFlipSoft; }      // flip as the library knows it
-  bool MirrorSoft() const { return m_bMirrorSoft; }  // mirror as the library knows it
+  bool FlipSoft() const { return m_bFlipSoft; }                     // flip as the library knows it
+  bool MirrorSoft() const { return m_bMirrorSoft; }                 // mirror as the library knows it
   int BayerModeDefault() const { return m_nBayerModeDefault; }      // the sensor's own pattern
   int BayerMode() const { return m_nBayerMode; }                    // the pattern in force
   int BayerModeEffective() const { return m_nBayerModeEffective; }  // after flip and mirror

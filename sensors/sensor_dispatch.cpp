@@ -260,16 +260,17 @@ bool Sensor::Sensor_GetFieldOfView(FieldOfView* fov) {
   const SensorWindow read{fov->nColStart, fov->nRowStart, fov->nColSize, fov->nRowSize, fov->AmCol, fov->AmRow};
   const bool noLimits = m_SensorGeometry.maxWidth <= 0 || m_SensorGeometry.maxHeight <= 0;
   if (noLimits || WindowInsideGeometry(m_SensorGeometry, read)) return true;
-  m_Log.Print(9, "ZVCAPI::Sensor_GetFieldOfView. ( Window %d,%d %dx%d modes %d,%d is not on the sensor: the full window "
+  m_Log.Print(9,
+              "ZVCAPI::Sensor_GetFieldOfView. ( Window %d,%d %dx%d modes %d,%d is not on the sensor: the full window "
               "%dx%d is used! )",
-           read.colStart, read.rowStart, read.width, read.height, read.colMode, read.rowMode, m_SensorGeometry.maxWidth,
-           m_SensorGeometry.maxHeight);
+              read.colStart, read.rowStart, read.width, read.height, read.colMode, read.rowMode,
+              m_SensorGeometry.maxWidth, m_SensorGeometry.maxHeight);
   FillSensorFieldOfView(*this, SensorWindow{0, 0, m_SensorGeometry.maxWidth, m_SensorGeometry.maxHeight, 0, 0}, fov);
   return false;
 }
 
 int Sensor::Sensor_CheckFieldOfView(int32_t* colStart, int32_t* rowStart, int32_t* colSize, int32_t* rowSize,
-                                     int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames) {
+                                    int32_t* colMode, int32_t* rowMode, uint16_t* multiFrames) {
   const LockedSensorGroup g(*this);
   if (!g) return RET_NOTSUPPORT;
   if (!colStart || !rowStart || !colSize || !rowSize || !colMode || !rowMode) return RET_PARAMERROR;
@@ -290,8 +291,8 @@ int Sensor::Sensor_CheckFieldOfView(int32_t* colStart, int32_t* rowStart, int32_
   return RET_SUCCESS;
 }
 
-int Sensor::Sensor_SetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize,
-                                   int32_t colMode, int32_t rowMode, uint8_t* reprogrammed) {
+int Sensor::Sensor_SetFieldOfView(int32_t colStart, int32_t rowStart, int32_t colSize, int32_t rowSize, int32_t colMode,
+                                  int32_t rowMode, uint8_t* reprogrammed) {
   const LockedSensorGroup g(*this);
   if (!g) return RET_NOTSUPPORT;
   return g->SetFieldOfView(*this, SensorWindow{colStart, rowStart, colSize, rowSize, colMode, rowMode}, reprogrammed);
@@ -315,15 +316,15 @@ int Sensor::GainGetRange(int32_t* min, int32_t* max) {
   return g ? g->GainGetRange(*this, min, max) : RET_NOTSUPPORT;
 }
 
-#define ZVC_GAIN_DISPATCH(Colour, Tag)                                          \
-  int Sensor::GainSet##Colour(int32_t gain) {                                 \
-    const LockedSensorGroup g(*this);                                          \
-    return g ? g->GainSet(*this, GainColour::Tag, gain) : RET_NOTSUPPORT;      \
-  }                                                                            \
-  int Sensor::GainGet##Colour(int32_t* gain) {                                \
-    if (gain == nullptr) return RET_PARAMERROR;                                \
-    const LockedSensorGroup g(*this);                                          \
-    return g ? g->GainGet(*this, GainColour::Tag, gain) : RET_NOTSUPPORT;      \
+#define ZVC_GAIN_DISPATCH(Colour, Tag)                                    \
+  int Sensor::GainSet##Colour(int32_t gain) {                             \
+    const LockedSensorGroup g(*this);                                     \
+    return g ? g->GainSet(*this, GainColour::Tag, gain) : RET_NOTSUPPORT; \
+  }                                                                       \
+  int Sensor::GainGet##Colour(int32_t* gain) {                            \
+    if (gain == nullptr) return RET_PARAMERROR;                           \
+    const LockedSensorGroup g(*this);                                     \
+    return g ? g->GainGet(*this, GainColour::Tag, gain) : RET_NOTSUPPORT; \
   }
 ZVC_GAIN_DISPATCH(Red, kRed)
 ZVC_GAIN_DISPATCH(Green, kGreen)
@@ -529,17 +530,16 @@ int Sensor::AGCGetCur(uint16_t* gain) {
 
 // ---- CCD front end and line-scan segments
 
-#define ZVC_FRONT_END_DISPATCH(Name, Kind)                                                 \
-  int Sensor::Name##GetRange(int32_t* min, int32_t* max) {                                \
-    Zero(min, max);                                                                        \
-    const LockedSensorGroup g(*this);                                                         \
-    return g ? g->FrontEndGainGetRange(*this, SensorGroup::FrontEndGain::Kind, min, max)   \
-             : RET_NOTSUPPORT;                                                             \
-  }                                                                                        \
-  int Sensor::Name##Get(int32_t* value) {                                                 \
-    if (value == nullptr) return RET_PARAMERROR;                                           \
-    const LockedSensorGroup g(*this);                                                         \
-    return g ? g->FrontEndGainGet(*this, SensorGroup::FrontEndGain::Kind, value) : RET_NOTSUPPORT; \
+#define ZVC_FRONT_END_DISPATCH(Name, Kind)                                                                 \
+  int Sensor::Name##GetRange(int32_t* min, int32_t* max) {                                                 \
+    Zero(min, max);                                                                                        \
+    const LockedSensorGroup g(*this);                                                                      \
+    return g ? g->FrontEndGainGetRange(*this, SensorGroup::FrontEndGain::Kind, min, max) : RET_NOTSUPPORT; \
+  }                                                                                                        \
+  int Sensor::Name##Get(int32_t* value) {                                                                  \
+    if (value == nullptr) return RET_PARAMERROR;                                                           \
+    const LockedSensorGroup g(*this);                                                                      \
+    return g ? g->FrontEndGainGet(*this, SensorGroup::FrontEndGain::Kind, value) : RET_NOTSUPPORT;         \
   }
 ZVC_FRONT_END_DISPATCH(VgaGain, kVga)
 ZVC_FRONT_END_DISPATCH(ClampLevel, kClamp)

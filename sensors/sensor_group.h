@@ -18,9 +18,30 @@ class SensorRegisterMap;
 
 enum class SensorGroupId : uint8_t {
   kNone,
-  kMT9M001, kCMOS2048, kCMOS2592, kMT9V034, kCMOS4608, kCCD1628, kCMOS1280, kEV76C560,
-  kMT9M031, kIMX174, kCMOS3096, kAR0130, kIMX250, kIMX226, kDR2K, kDR4K, kIMX183,
-  kISG4006, kTestCam, kISG4006A, kIMX287, kIMX290, kISG1307, kIMX265,
+  kMT9M001,
+  kCMOS2048,
+  kCMOS2592,
+  kMT9V034,
+  kCMOS4608,
+  kCCD1628,
+  kCMOS1280,
+  kEV76C560,
+  kMT9M031,
+  kIMX174,
+  kCMOS3096,
+  kAR0130,
+  kIMX250,
+  kIMX226,
+  kDR2K,
+  kDR4K,
+  kIMX183,
+  kISG4006,
+  kTestCam,
+  kISG4006A,
+  kIMX287,
+  kIMX290,
+  kISG1307,
+  kIMX265,
 };
 
 // The group of a device type (kNone for a type of no group).

@@ -50,12 +50,12 @@ class SensorGroup;
 // stores the value with the kept bits only (a top register the initial read
 // found with other bits set is so sent again at the first write).
 struct SensorRegisterField {
-  const char* name;           // as in the dump: "HMAX" gives "<G>REG_HMAX"
-  uint16_t address;           // lowest register
-  uint8_t registers;          // 1..4
-  uint16_t topKeptBits;       // 0xFF (or 0xFFFF) for all bits
-  bool restoreTopMasked;      // the restore sends the top register with its kept bits only
-  unsigned followUp;          // follow-up bits raised by a successful write (group-defined)
+  const char* name;              // as in the dump: "HMAX" gives "<G>REG_HMAX"
+  uint16_t address;              // lowest register
+  uint8_t registers;             // 1..4
+  uint16_t topKeptBits;          // 0xFF (or 0xFFFF) for all bits
+  bool restoreTopMasked;         // the restore sends the top register with its kept bits only
+  unsigned followUp;             // follow-up bits raised by a successful write (group-defined)
   bool readOnly = false;         // read (and dumped) only: the write rule answers -3
   bool topStoredMasked = false;  // the top register compared whole, stored with its kept bits only
 };
@@ -106,8 +106,13 @@ class SensorRegisterMap {
   constexpr SensorRegisterMap(const char* group, const SensorRegisterField* fields, size_t count,
                               SensorAddressWidth width, uint8_t registerBits, FollowUpRunner runner,
                               const SensorMapOptions* options = nullptr)
-      : m_group(group), m_fields(fields), m_count(count), m_width(width), m_registerBits(registerBits),
-        m_runner(runner), m_options(options) {}
+      : m_group(group),
+        m_fields(fields),
+        m_count(count),
+        m_width(width),
+        m_registerBits(registerBits),
+        m_runner(runner),
+        m_options(options) {}
 
   // The write rule: -3 for a register the group does not keep (nothing
   // sent); 1 without a request when the value equals the cache (kept bits

@@ -107,7 +107,8 @@ uint32_t SonyFrameSplitGroup::ExposureTimeToLines(const Sensor& d, float ms) con
 }
 
 int SonyFrameSplitGroup::ExposureLinesGetRange(const Sensor& d, int32_t* min, int32_t* max) const {
-  return ReportRange<int32_t>(min, max, 1, static_cast<int32_t>(std::min<uint32_t>(MaxLines(d, ModelOf(d)), INT32_MAX)));
+  return ReportRange<int32_t>(min, max, 1,
+                              static_cast<int32_t>(std::min<uint32_t>(MaxLines(d, ModelOf(d)), INT32_MAX)));
 }
 
 int SonyFrameSplitGroup::ExposureLinesGet(const Sensor& d, int32_t* lines) const {

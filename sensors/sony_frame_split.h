@@ -18,9 +18,23 @@ namespace zvc {
 
 // Fields of every frame-split map, in this order.
 enum SonySplitField {
-  kSplitHmax, kSplitVmax, kSplitShs, kSplitVirtualSvs, kSplitGain, kSplitBlkLevel, kSplitRoiPh1, kSplitRoiPv1,
-  kSplitRoiWh1, kSplitRoiWv1, kSplitToutSel, kSplitTrigToutSel, kSplitPulse1Set, kSplitPulse1Up, kSplitPulse1Dn,
-  kSplitReverse, kSplitFieldCount
+  kSplitHmax,
+  kSplitVmax,
+  kSplitShs,
+  kSplitVirtualSvs,
+  kSplitGain,
+  kSplitBlkLevel,
+  kSplitRoiPh1,
+  kSplitRoiPv1,
+  kSplitRoiWh1,
+  kSplitRoiWv1,
+  kSplitToutSel,
+  kSplitTrigToutSel,
+  kSplitPulse1Set,
+  kSplitPulse1Up,
+  kSplitPulse1Dn,
+  kSplitReverse,
+  kSplitFieldCount
 };
 
 // Follow-up bits of the frame-split maps.

@@ -66,8 +66,8 @@ bool DeliversPixels(const SensorWindow& w) {
 
 bool WindowInsideGeometry(const SensorGeometry& g, const SensorWindow& w) {
   const auto modeOk = [](int32_t mode) { return mode >= 0 && mode <= kHighestSkipMode; };
-  return modeOk(w.colMode) && modeOk(w.rowMode) && w.colStart >= 0 && w.rowStart >= 0 &&
-         w.width >= g.minWidth && w.width <= g.maxWidth && w.height >= g.minHeight && w.height <= g.maxHeight &&
+  return modeOk(w.colMode) && modeOk(w.rowMode) && w.colStart >= 0 && w.rowStart >= 0 && w.width >= g.minWidth &&
+         w.width <= g.maxWidth && w.height >= g.minHeight && w.height <= g.maxHeight &&
          w.colStart <= g.maxWidth - w.width && w.rowStart <= g.maxHeight - w.height && DeliversPixels(w);
 }
 

@@ -74,13 +74,13 @@ ZVCSIM_API int ZVCSim_EndRequestDelays(int path, int request);
 
 /* Frame-read faults. */
 enum {
-  ZVCSIM_READ_NORMAL = 0,           /* full frame */
-  ZVCSIM_READ_ZERO = 1,             /* completes with 0 bytes */
-  ZVCSIM_READ_SHORT = 2,            /* completes with `param` bytes fewer */
-  ZVCSIM_READ_HANG = 3,             /* never completes until cancel, close, unplug or packet end (0xE2) */
-  ZVCSIM_READ_LATE = 4,             /* completes with a full frame after `param` ms unless cancelled first */
-  ZVCSIM_READ_ERROR = 5,            /* refused at once with error `param` (e.g. 31) */
-  ZVCSIM_READ_COMPLETION_ERROR = 6  /* pending, then completes with error `param` */
+  ZVCSIM_READ_NORMAL = 0,          /* full frame */
+  ZVCSIM_READ_ZERO = 1,            /* completes with 0 bytes */
+  ZVCSIM_READ_SHORT = 2,           /* completes with `param` bytes fewer */
+  ZVCSIM_READ_HANG = 3,            /* never completes until cancel, close, unplug or packet end (0xE2) */
+  ZVCSIM_READ_LATE = 4,            /* completes with a full frame after `param` ms unless cancelled first */
+  ZVCSIM_READ_ERROR = 5,           /* refused at once with error `param` (e.g. 31) */
+  ZVCSIM_READ_COMPLETION_ERROR = 6 /* pending, then completes with error `param` */
 };
 ZVCSIM_API int ZVCSim_SetReadFault(int path, int kind, int count, int param);
 
@@ -113,10 +113,10 @@ enum {
   ZVCSIM_CALL_CANCEL = 5
 };
 typedef struct ZVCSimJournalEntry {
-  int call;             /* ZVCSIM_CALL_* */
-  int path;             /* path slot, -1 when the handle was unknown */
-  uint32_t code;        /* control code (0 for open, close and plain reads) */
-  uint32_t result;      /* Win32-style error code of the call, 0 = success */
+  int call;        /* ZVCSIM_CALL_* */
+  int path;        /* path slot, -1 when the handle was unknown */
+  uint32_t code;   /* control code (0 for open, close and plain reads) */
+  uint32_t result; /* Win32-style error code of the call, 0 = success */
   /* For control requests (code 0x222000): the setup packet. */
   uint8_t requestType;
   uint8_t request;
@@ -430,12 +430,12 @@ typedef struct ZVCSim3DCamera {
 ZVCSIM_API int ZVCSim_Make3DCamera(int path, const ZVCSim3DCamera* camera);
 
 typedef struct ZVCSim3DSurface {
-  float row;        /* the line's row in the window at column 0 */
-  float slope;      /* rows the line moves per column: a ramp */
-  int stepColumn;   /* first window column of a step */
-  float stepRows;   /* rows the line moves on the step (0: no step) */
-  int brightness;   /* the line's peak, 1..255 */
-  int background;   /* every other pixel, 0..brightness-1 */
+  float row;      /* the line's row in the window at column 0 */
+  float slope;    /* rows the line moves per column: a ramp */
+  int stepColumn; /* first window column of a step */
+  float stepRows; /* rows the line moves on the step (0: no step) */
+  int brightness; /* the line's peak, 1..255 */
+  int background; /* every other pixel, 0..brightness-1 */
 } ZVCSim3DSurface;
 ZVCSIM_API int ZVCSim_Set3DSurface(int path, const ZVCSim3DSurface* surface);
 

@@ -37,8 +37,8 @@ constexpr uint32_t kNotConnected = 1167;
 struct Slot {
   std::shared_ptr<SimCamera> camera;
   uint32_t openError = kOk;
-  int openErrorSkip = 0;    // opens that still work before the error applies
-  int openErrorCount = -1;  // opens that then fail (< 0: all)
+  int openErrorSkip = 0;             // opens that still work before the error applies
+  int openErrorCount = -1;           // opens that then fail (< 0: all)
   std::map<uint32_t, int> refusals;  // control code -> remaining count (< 0: always)
   RequestFaults requests;
   ReadFault read;

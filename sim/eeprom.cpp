@@ -27,14 +27,10 @@ constexpr uint16_t kUnity = 0x1000;  // 1.0 in the x4096 fixed point
 
 uint32_t Eeprom::SizeOfType(int type) {
   switch (type) {
-    case 0:
-      return 0x2000;
-    case 1:
-      return 0x40000;
-    case 2:
-      return 0x4000;
-    default:
-      return 0;
+    case 0: return 0x2000;
+    case 1: return 0x40000;
+    case 2: return 0x4000;
+    default: return 0;
   }
 }
 

@@ -23,9 +23,7 @@ class Eeprom {
 
   int Type() const { return m_type; }
   uint32_t Size() const { return static_cast<uint32_t>(m_image.size()); }
-  bool Contains(uint32_t address, uint32_t length) const {
-    return address <= Size() && length <= Size() - address;
-  }
+  bool Contains(uint32_t address, uint32_t length) const { return address <= Size() && length <= Size() - address; }
   // A block transfer: within the chip, at most 64 bytes, inside one page.
   bool BlockAllowed(uint32_t address, uint32_t length) const;
 

@@ -31,10 +31,10 @@ constexpr int kHeldUntilReleased = -1;
 
 // Faults of vendor requests, by bRequest.
 struct RequestFaults {
-  std::array<CountedFault, 256> ack;    // param: the acknowledge byte
-  std::array<CountedFault, 256> fail;   // driver refuses the request
-  std::array<CountedFault, 256> delay;  // param: milliseconds before it completes, or kHeldUntilReleased
-  std::array<int, 256> delaying{};      // requests inside their delay now
+  std::array<CountedFault, 256> ack;        // param: the acknowledge byte
+  std::array<CountedFault, 256> fail;       // driver refuses the request
+  std::array<CountedFault, 256> delay;      // param: milliseconds before it completes, or kHeldUntilReleased
+  std::array<int, 256> delaying{};          // requests inside their delay now
   std::array<uint32_t, 256> delaysEnded{};  // ZVCSim_EndRequestDelays so far: ends the delays and holds under way
 };
 

@@ -58,8 +58,7 @@ FpgaRegisters::WriteEffect FpgaRegisters::Write(int reg, uint16_t value) {
   WriteEffect effect;
   switch (reg) {
     case kVersionStatus:
-    case kVersionStatusEx:
-      return effect;
+    case kVersionStatusEx: return effect;
     case kWorkingMode:
       effect.emptyFrameBuffer = (value & kEmptyFrameBufferBit) != 0;
       effect.workingModeChanged = true;
@@ -67,8 +66,7 @@ FpgaRegisters::WriteEffect FpgaRegisters::Write(int reg, uint16_t value) {
     case kIoStatus:
       value = static_cast<uint16_t>((value & ~1u) | (m_regs[kIoStatus] & 1u));  // bit 0 is the input pin
       break;
-    default:
-      break;
+    default: break;
   }
   Set(reg, value);
   return effect;

@@ -23,7 +23,7 @@ class FpgaRegisters {
   static constexpr uint16_t kHighLowBit = 0x0002;
   static constexpr uint16_t kEmptyFrameBufferBit = 0x0100;  // a command, never stored
   static constexpr uint16_t kSoftwareTriggerBit = 0x1000;
-  static constexpr uint16_t kSoftwareStartBit = 0x8000;     // in register 65, a command
+  static constexpr uint16_t kSoftwareStartBit = 0x8000;  // in register 65, a command
 
   FpgaRegisters(int deviceType, uint16_t fpgaVersion);
 

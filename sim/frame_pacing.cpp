@@ -10,8 +10,8 @@ namespace zvcsim {
 namespace {
 constexpr int kFixedFrameRate = 28;
 constexpr int kFixedFrameRateExt = 69;
-constexpr uint16_t kTimingBits = FpgaRegisters::kExternalTriggerBit | FpgaRegisters::kHighLowBit |
-                                 FpgaRegisters::kSoftwareTriggerBit;
+constexpr uint16_t kTimingBits =
+    FpgaRegisters::kExternalTriggerBit | FpgaRegisters::kHighLowBit | FpgaRegisters::kSoftwareTriggerBit;
 
 std::chrono::microseconds FramePeriod(const SimCamera& camera) {
   const FramePeriodClock& clock = camera.Config().framePeriodClock;

@@ -94,15 +94,11 @@ uint32_t BeginRead(Driver& d, ZVCDrvHandle handle, SimCamera& camera, int path, 
   std::optional<uint32_t> bytesNow;  // set when the read completes at once
   HeldFrame frame;                   // what it completes with
   switch (kind) {
-    case ZVCSIM_READ_ZERO:
-      bytesNow = 0;
-      break;
+    case ZVCSIM_READ_ZERO: bytesNow = 0; break;
     case ZVCSIM_READ_SHORT:
       bytesNow = target.length > static_cast<uint32_t>(param) ? target.length - static_cast<uint32_t>(param) : 0;
       break;
-    case ZVCSIM_READ_HANG:
-      read.wait = ReadWait::kHang;
-      break;
+    case ZVCSIM_READ_HANG: read.wait = ReadWait::kHang; break;
     case ZVCSIM_READ_LATE:
       read.wait = ReadWait::kLate;
       d.tasks.Schedule(std::chrono::milliseconds(param), [&d, handle, id] { FinishTimed(d, handle, id, kOk); });

@@ -32,8 +32,7 @@ Rgb SceneColour(const Scene& scene, uint32_t x, uint32_t y, uint32_t width, uint
       return {static_cast<int>(x * 255 / (width > 1 ? width - 1 : 1)),
               static_cast<int>(y * 255 / (height > 1 ? height - 1 : 1)), 128};
     case SceneKind::kPattern:
-    case SceneKind::kLaserLine:
-      break;
+    case SceneKind::kLaserLine: break;
   }
   return {0, 0, 0};
 }
@@ -52,8 +51,8 @@ int Scaled(int value, float gain) {
 ColourResponse ResponseOf(const SimCamera& camera, const Scene& scene, const SensorProfile& profile) {
   ColourResponse r;
   if (scene.kind == SceneKind::kLit && profile.response != nullptr) {
-    const float exposure = static_cast<float>(profile.response->exposureLines(camera, profile)) /
-                           static_cast<float>(scene.referenceLines);
+    const float exposure =
+        static_cast<float>(profile.response->exposureLines(camera, profile)) / static_cast<float>(scene.referenceLines);
     for (int c = 0; c < 3; ++c) r.exposure[c] = exposure * profile.response->gain(camera, c);
   }
   const uint16_t mode = camera.fpga.Get(kColorModeRegister);
@@ -66,7 +65,8 @@ ColourResponse ResponseOf(const SimCamera& camera, const Scene& scene, const Sen
   }
   if (mode & kMatrixOn) {
     r.matrix = true;
-    for (int i = 0; i < 9; ++i) r.m[i] = static_cast<float>(static_cast<int16_t>(camera.fpga.Get(kMatrixRegister + i))) / 4096.0f;
+    for (int i = 0; i < 9; ++i)
+      r.m[i] = static_cast<float>(static_cast<int16_t>(camera.fpga.Get(kMatrixRegister + i))) / 4096.0f;
   }
   return r;
 }

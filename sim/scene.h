@@ -10,17 +10,17 @@ namespace zvcsim {
 class SimCamera;
 
 enum class SceneKind : int {
-  kPattern = 0,   // byte i of the k-th frame is (i + k) & 0xFF
-  kUniform = 1,   // one colour everywhere
-  kBars = 2,      // eight vertical colour bars
-  kGradient = 3,  // red grows to the right, green downwards, blue constant
-  kLaserLine = 4, // a 3D camera's laser line (laser_scene.h)
-  kLit = 5,       // one colour whose brightness follows exposure and gains
+  kPattern = 0,    // byte i of the k-th frame is (i + k) & 0xFF
+  kUniform = 1,    // one colour everywhere
+  kBars = 2,       // eight vertical colour bars
+  kGradient = 3,   // red grows to the right, green downwards, blue constant
+  kLaserLine = 4,  // a 3D camera's laser line (laser_scene.h)
+  kLit = 5,        // one colour whose brightness follows exposure and gains
 };
 
 struct Scene {
   SceneKind kind = SceneKind::kPattern;
-  uint32_t rgb = 0;  // 0xRRGGBB for the uniform and lit scenes
+  uint32_t rgb = 0;             // 0xRRGGBB for the uniform and lit scenes
   uint32_t referenceLines = 1;  // the lit scene shows rgb at this exposure
 };
 

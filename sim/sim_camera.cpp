@@ -22,12 +22,24 @@ SimCamera::SimCamera(const CameraConfig& config, std::shared_ptr<Eeprom> eeprom)
 }
 
 void SimCamera::Descriptor(uint8_t out[18]) const {
-  const uint8_t descriptor[18] = {18,   1,    0x00, 0x02, 0xFF, 0xFF, 0xFF, 64,
+  const uint8_t descriptor[18] = {18,
+                                  1,
+                                  0x00,
+                                  0x02,
+                                  0xFF,
+                                  0xFF,
+                                  0xFF,
+                                  64,
                                   static_cast<uint8_t>(m_config.vendorId & 0xFF),
                                   static_cast<uint8_t>(m_config.vendorId >> 8),
                                   static_cast<uint8_t>(m_config.productId & 0xFF),
                                   static_cast<uint8_t>(m_config.productId >> 8),
-                                  0x00, 0x01, 1,    2,    0,    1};
+                                  0x00,
+                                  0x01,
+                                  1,
+                                  2,
+                                  0,
+                                  1};
   std::memcpy(out, descriptor, sizeof descriptor);
 }
 

@@ -29,17 +29,14 @@ bool ValidReadFault(int kind, int param) {
   switch (kind) {
     case ZVCSIM_READ_NORMAL:
     case ZVCSIM_READ_ZERO:
-    case ZVCSIM_READ_HANG:
-      return true;
+    case ZVCSIM_READ_HANG: return true;
     case ZVCSIM_READ_SHORT:
-    case ZVCSIM_READ_LATE:
-      return param >= 0;
+    case ZVCSIM_READ_LATE: return param >= 0;
     case ZVCSIM_READ_ERROR:
     case ZVCSIM_READ_COMPLETION_ERROR:
       // A read that fails needs a failure code: not success, not pending.
       return param != 0 && static_cast<uint32_t>(param) != kPending;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -116,21 +113,25 @@ int ZVCSim_RefuseIoctl(int path, uint32_t code, int count) {
 
 int ZVCSim_SetRequestAck(int path, int request, int ackByte, int count) {
   if (!ValidRequest(request) || ackByte < 0 || ackByte > 0xFF) return -1;
-  return OnSlot(path, [&](Slot& slot) { slot.requests.ack[static_cast<size_t>(request)] = CountedFault{count, ackByte}; });
+  return OnSlot(path, [&](Slot& slot) {
+    slot.requests.ack[static_cast<size_t>(request)] = CountedFault{count, ackByte};
+  });
 }
 
 int ZVCSim_FailRequest(int path, int request, int count) { return ZVCSim_FailRequestEx(path, request, 0, count); }
 
 int ZVCSim_FailRequestEx(int path, int request, int skip, int count) {
   if (!ValidRequest(request) || skip < 0) return -1;
-  return OnSlot(path,
-                [&](Slot& slot) { slot.requests.fail[static_cast<size_t>(request)] = CountedFault{count, 0, skip}; });
+  return OnSlot(path, [&](Slot& slot) {
+    slot.requests.fail[static_cast<size_t>(request)] = CountedFault{count, 0, skip};
+  });
 }
 
 int ZVCSim_DelayRequest(int path, int request, int delayMs, int count) {
   if (!ValidRequest(request) || delayMs < 0) return -1;
-  return OnSlot(path,
-                [&](Slot& slot) { slot.requests.delay[static_cast<size_t>(request)] = CountedFault{count, delayMs}; });
+  return OnSlot(path, [&](Slot& slot) {
+    slot.requests.delay[static_cast<size_t>(request)] = CountedFault{count, delayMs};
+  });
 }
 
 int ZVCSim_EndRequestDelays(int path, int request) {
@@ -267,9 +268,8 @@ int ZVCSim_ExternalTrigger(int path) {
 
 int ZVCSim_GetSensorExposure(int path, uint32_t* lines, uint32_t* lineClocks) {
   if (lines == nullptr || lineClocks == nullptr) return -1;
-  return OnCamera(path, [&](Driver&, SimCamera& camera) {
-    return ProgrammedExposure(camera, lines, lineClocks) ? 1 : -1;
-  });
+  return OnCamera(path,
+                  [&](Driver&, SimCamera& camera) { return ProgrammedExposure(camera, lines, lineClocks) ? 1 : -1; });
 }
 
 int ZVCSim_GetBayerPhase(int path, int* phase) {

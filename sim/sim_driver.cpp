@@ -46,8 +46,7 @@ uint32_t SimpleIoctl(SimCamera& camera, ZVCSimJournalEntry& entry, uint32_t code
   switch (code) {
     case ZVCDRV_IOCTL_RESET_DEVICE:
     case ZVCDRV_IOCTL_RESET_PIPE:
-    case ZVCDRV_IOCTL_CLEAR_FEATURE:
-      return kOk;
+    case ZVCDRV_IOCTL_CLEAR_FEATURE: return kOk;
     case ZVCDRV_IOCTL_GET_DESCRIPTOR:
       if (out == nullptr || outLength < 18) return kInsufficientBuffer;
       camera.Descriptor(static_cast<uint8_t*>(out));
@@ -60,8 +59,7 @@ uint32_t SimpleIoctl(SimCamera& camera, ZVCSimJournalEntry& entry, uint32_t code
       *bytes = 4;
       break;
     }
-    default:
-      return kInvalidParameter;
+    default: return kInvalidParameter;
   }
   CopyJournalData(entry, out, *bytes);
   return kOk;

@@ -27,7 +27,8 @@ void StampFrame(SimCamera& camera, const HeldFrame& frame, uint8_t* buffer, uint
   if (!frame.signalId) ++w.triggers;  // each frame its own trigger
   if ((camera.fpga.Get(kWaterMarkRegister) & 1) == 0) return;
   const auto elapsed = std::chrono::steady_clock::now() - w.powerOn;
-  const uint64_t stamp = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()) + 1;
+  const uint64_t stamp =
+      static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count()) + 1;
   uint8_t header[kHeaderBytes] = {'*', 'M', 'A', 'R', 'K', '*'};
   Put16(header + 6, id & 0xFFFF);
   Put32(header + 8, static_cast<uint32_t>(stamp));

@@ -22,24 +22,24 @@ struct BuildProfile {
 
   // Device manager.
   bool usbTreeCheck;
-  bool buildsDevicesAtInit;     // else a slot is built by the first call that needs it
-  bool countOpensShared;        // else the count opens without sharing and probes the ownership mutex
+  bool buildsDevicesAtInit;  // else a slot is built by the first call that needs it
+  bool countOpensShared;     // else the count opens without sharing and probes the ownership mutex
   bool logsFailedCountOpens;
-  bool logsFailedSlotBuild;     // else the forwarders of the device information trace their slot
+  bool logsFailedSlotBuild;  // else the forwarders of the device information trace their slot
   // A device object opens only a camera no process owns yet (no sharing),
   // so it always owns its camera; the lost-camera search does the same.
   bool exclusiveOpen;
 
   // Requests and frame reads.
-  bool requestTraces;           // request trace lines in the camera log
-  bool ownershipRuleOnRequests; // a process that does not own the camera may send only a few requests
-  uint32_t requestWaitMs;       // 0: the wait the request chooses
-  bool ioErrorCode;             // lost-device system errors of a read answer -25
+  bool requestTraces;            // request trace lines in the camera log
+  bool ownershipRuleOnRequests;  // a process that does not own the camera may send only a few requests
+  uint32_t requestWaitMs;        // 0: the wait the request chooses
+  bool ioErrorCode;              // lost-device system errors of a read answer -25
 
   // Exports that answer differently.
-  bool init3DAfterInit;         // ZVC3D_Inital sets the cameras up also when the manager existed
-  bool count3DIsWritten;        // ZVC3D_GetDeviceCount writes the count and answers 1
-  bool readLutAnswers;          // ZVC_ReadLUT answers -3 at once; else -5 without a manager and -3 with one
+  bool init3DAfterInit;   // ZVC3D_Inital sets the cameras up also when the manager existed
+  bool count3DIsWritten;  // ZVC3D_GetDeviceCount writes the count and answers 1
+  bool readLutAnswers;    // ZVC_ReadLUT answers -3 at once; else -5 without a manager and -3 with one
 
   // Stored data and presets.
   uint8_t paramBlockVersion[2];  // major, minor written into a parameter block
@@ -62,23 +62,13 @@ struct BuildProfile {
 };
 
 inline constexpr BuildProfile kProfile64{
-    false, {6, 0, 122, 71},
-    true, true, 10, false,
-    true, true, true, true, true, false,
-    true, true, 0, false,
-    false, false, true,
-    {1, 11}, true, 0,
-    false,
+    false, {6, 0, 122, 71}, true,  true,  10,   false,   true, true, true,  true, true, false, true, true,
+    0,     false,           false, false, true, {1, 11}, true, 0,    false,
 };
 
 inline constexpr BuildProfile kProfile32{
-    true, {6, 0, 122, 61},
-    false, false, 0, true,
-    false, false, false, false, false, true,
-    false, false, 5000, true,
-    true, true, false,
-    {1, 10}, false, 3,
-    true,
+    true,  {6, 0, 122, 61}, false, false, 0,    true, false, false,   false, false, false, true,
+    false, false,           5000,  true,  true, true, false, {1, 10}, false, 3,     true,
 };
 
 #if defined(ZVC_DEBUG32)

@@ -13,8 +13,7 @@ const CallPlace* Innermost() { return reinterpret_cast<const CallPlace*>(g_place
 
 }  // namespace
 
-CallPlace::CallPlace(const void* run)
-    : m_run(run), m_pOuter(reinterpret_cast<CallPlace*>(g_place.Get())) {
+CallPlace::CallPlace(const void* run) : m_run(run), m_pOuter(reinterpret_cast<CallPlace*>(g_place.Get())) {
   g_place.Set(reinterpret_cast<uintptr_t>(this));
 }
 
@@ -22,16 +21,14 @@ CallPlace::~CallPlace() { g_place.Set(reinterpret_cast<uintptr_t>(m_pOuter)); }
 
 bool MayWaitFor(CallWait wait) {
   switch (wait) {
-    case CallWait::kNothing:
-      return true;
+    case CallWait::kNothing: return true;
     case CallWait::kLibraryThreads:
     case CallWait::kCameraBuild:
       for (const CallPlace* place = Innermost(); place != nullptr; place = place->m_pOuter) {
         if (place->m_run != nullptr) return false;
       }
       return true;
-    case CallWait::kCallsInside:
-      return Innermost() == nullptr;
+    case CallWait::kCallsInside: return Innermost() == nullptr;
   }
   return false;
 }

@@ -35,8 +35,8 @@ std::string TextModeBytes(const char* text) {
 std::string Stamp() {
   const platform::LocalTime t = platform::GetLocalTime();
   char stamp[64];
-  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d-%02d-%02d-%04d: ", t.year, t.month, t.day, t.hour,
-                t.minute, t.second, t.milliseconds);
+  std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d-%02d-%02d-%04d: ", t.year, t.month, t.day, t.hour, t.minute,
+                t.second, t.milliseconds);
   return stamp;
 }
 }  // namespace

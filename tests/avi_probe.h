@@ -65,8 +65,8 @@ struct Stream {
   int Int(const std::string& key) const { return std::atoi((*this)[key].c_str()); }
   // Codec, size, rate and frame counts (by the index and as read) in one line.
   std::string Summary() const {
-    return (*this)["codec_name"] + " " + (*this)["width"] + "x" + (*this)["height"] + " at " +
-           (*this)["r_frame_rate"] + ", " + (*this)["nb_frames"] + " frames, " + (*this)["nb_read_frames"] + " read";
+    return (*this)["codec_name"] + " " + (*this)["width"] + "x" + (*this)["height"] + " at " + (*this)["r_frame_rate"] +
+           ", " + (*this)["nb_frames"] + " frames, " + (*this)["nb_read_frames"] + " read";
   }
 };
 

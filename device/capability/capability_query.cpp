@@ -31,57 +31,57 @@ constexpr QueryRow FpgaBit(uint8_t bit) {
 
 // Indexed by function id.
 constexpr QueryRow kQueryRows[] = {
-    F(CapField::bmMono),                              // 0 mono
-    F(CapField::bmResolution),                        // 1 ADC resolution
-    F(CapField::bmMirror),                            // 2
-    F(CapField::bmFlip),                              // 3
-    F(CapField::bmSkip2),                             // 4
-    F(CapField::bmSkip3),                             // 5
-    F(CapField::bmSkip4),                             // 6
-    F(CapField::bmSkip8),                             // 7
-    F(CapField::bmBinning),                           // 8
-    F(CapField::bmAGC),                               // 9
-    F(CapField::bmAEC),                               // 10
-    F(CapField::bmTriggerModeExternal),               // 11
-    F(CapField::bmTriggerModeSoftware),               // 12
-    F(CapField::bmTriggerModeFixedFrameRate),         // 13
-    {Answer::Zero},                                   // 14 reserved
-    F(CapField::bmSetTriggerFixFrameRate),            // 15
-    F(CapField::bmLutEnable),                         // 16
-    F(CapField::bmTriggerMethodNegedge),              // 17 falling edge
-    F(CapField::bmTriggerMethodPosedge),              // 18 rising edge
-    F(CapField::bmTriggerMethodHig),                  // 19 high level
-    F(CapField::bmTriggerMethodLow),                  // 20 low level
-    F(CapField::bmEmptyFrameBuffer),                  // 21
-    F(CapField::bmSensitivityMode),                   // 22
-    F(CapField::bm16BitsTransfer),                    // 23
-    F(CapField::bmBadPixelCorrection),                // 24
-    F(CapField::bmLutDownload),                       // 25
-    F(CapField::bmAwbPresettings),                    // 26
-    F(CapField::bmAwbPresettingsNum),                 // 27
-    F(CapField::bmAwbAutoOnce),                       // 28
-    F(CapField::bmAwbAutoContinuous),                 // 29
-    F(CapField::bmCcmPresettings),                    // 30
-    F(CapField::bmCcmPresettingsNum),                 // 31
-    F(CapField::bmGammaLutEnable),                    // 32
-    F(CapField::bmGammaLutDownload),                  // 33
-    F(CapField::bmSetTriggerDelay),                   // 34
-    F(CapField::bmSetMultiFramesNum),                 // 35
-    F(CapField::bmSetAwbMatrix),                      // 36
-    F(CapField::bmSetCcmMatrix),                      // 37
-    F(CapField::bmGpioNormal),                        // 38
-    F(CapField::bmIoFilter),                          // 39
-    F(CapField::bmWaterMarkMode),                     // 40
-    {Answer::HasFpga},                                // 41
-    F(CapField::bmResetDevice),                       // 42
-    F(CapField::bmSendPktEnd),                        // 43
-    F(CapField::bmReconnect),                         // 44
-    F(CapField::bmFastUpdate),                        // 45
-    F(CapField::bmProgramWorkingMode),                // 46
-    F(CapField::bmProgramSerialsDesc),                // 47
-    F(CapField::bmProgramLut),                        // 48
-    F(CapField::bmProgramGammaLut),                   // 49
-    F(CapField::bmProgramWorkingModeEx),              // 50
+    F(CapField::bmMono),                                        // 0 mono
+    F(CapField::bmResolution),                                  // 1 ADC resolution
+    F(CapField::bmMirror),                                      // 2
+    F(CapField::bmFlip),                                        // 3
+    F(CapField::bmSkip2),                                       // 4
+    F(CapField::bmSkip3),                                       // 5
+    F(CapField::bmSkip4),                                       // 6
+    F(CapField::bmSkip8),                                       // 7
+    F(CapField::bmBinning),                                     // 8
+    F(CapField::bmAGC),                                         // 9
+    F(CapField::bmAEC),                                         // 10
+    F(CapField::bmTriggerModeExternal),                         // 11
+    F(CapField::bmTriggerModeSoftware),                         // 12
+    F(CapField::bmTriggerModeFixedFrameRate),                   // 13
+    {Answer::Zero},                                             // 14 reserved
+    F(CapField::bmSetTriggerFixFrameRate),                      // 15
+    F(CapField::bmLutEnable),                                   // 16
+    F(CapField::bmTriggerMethodNegedge),                        // 17 falling edge
+    F(CapField::bmTriggerMethodPosedge),                        // 18 rising edge
+    F(CapField::bmTriggerMethodHig),                            // 19 high level
+    F(CapField::bmTriggerMethodLow),                            // 20 low level
+    F(CapField::bmEmptyFrameBuffer),                            // 21
+    F(CapField::bmSensitivityMode),                             // 22
+    F(CapField::bm16BitsTransfer),                              // 23
+    F(CapField::bmBadPixelCorrection),                          // 24
+    F(CapField::bmLutDownload),                                 // 25
+    F(CapField::bmAwbPresettings),                              // 26
+    F(CapField::bmAwbPresettingsNum),                           // 27
+    F(CapField::bmAwbAutoOnce),                                 // 28
+    F(CapField::bmAwbAutoContinuous),                           // 29
+    F(CapField::bmCcmPresettings),                              // 30
+    F(CapField::bmCcmPresettingsNum),                           // 31
+    F(CapField::bmGammaLutEnable),                              // 32
+    F(CapField::bmGammaLutDownload),                            // 33
+    F(CapField::bmSetTriggerDelay),                             // 34
+    F(CapField::bmSetMultiFramesNum),                           // 35
+    F(CapField::bmSetAwbMatrix),                                // 36
+    F(CapField::bmSetCcmMatrix),                                // 37
+    F(CapField::bmGpioNormal),                                  // 38
+    F(CapField::bmIoFilter),                                    // 39
+    F(CapField::bmWaterMarkMode),                               // 40
+    {Answer::HasFpga},                                          // 41
+    F(CapField::bmResetDevice),                                 // 42
+    F(CapField::bmSendPktEnd),                                  // 43
+    F(CapField::bmReconnect),                                   // 44
+    F(CapField::bmFastUpdate),                                  // 45
+    F(CapField::bmProgramWorkingMode),                          // 46
+    F(CapField::bmProgramSerialsDesc),                          // 47
+    F(CapField::bmProgramLut),                                  // 48
+    F(CapField::bmProgramGammaLut),                             // 49
+    F(CapField::bmProgramWorkingModeEx),                        // 50
     {Answer::ColourOnlyField, CapField::bmProgramColorMode},    // 51
     {Answer::ColourOnlyField, CapField::bmProgramColorMatrix},  // 52
     {Answer::SnapInput},                                        // 53

@@ -54,9 +54,7 @@ struct Cursor {
 struct TypeSet {
   uint64_t bits[4] = {};
 
-  constexpr bool Has(int type) const {
-    return type >= 0 && type < 256 && ((bits[type >> 6] >> (type & 63)) & 1) != 0;
-  }
+  constexpr bool Has(int type) const { return type >= 0 && type < 256 && ((bits[type >> 6] >> (type & 63)) & 1) != 0; }
 };
 
 constexpr TypeSet Types(const char* text) {

@@ -13,11 +13,11 @@ namespace {
 constexpr uint16_t kFallbackFixedFrameRate = 666;
 
 // Snapshot order of the registers every FPGA camera keeps.
-constexpr uint8_t kSnapshotRegisters[] = {3,  4,  8,  9,  16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
-                                          26, 27, 28, 69, 29, 30, 31, 33, 34, 35, 36};
+constexpr uint8_t kSnapshotRegisters[] = {3,  4,  8,  9,  16, 17, 18, 19, 20, 21, 22, 23, 24,
+                                          25, 26, 27, 28, 69, 29, 30, 31, 33, 34, 35, 36};
 // Restore order after the working mode and the trigger delay.
-constexpr uint8_t kRestoreRegisters[] = {4,  8,  9,  16, 17, 18, 19, 20, 21, 22, 23, 24, 25,
-                                         26, 27, 28, 69, 29, 30, 31, 33, 34, 35, 36};
+constexpr uint8_t kRestoreRegisters[] = {4,  8,  9,  16, 17, 18, 19, 20, 21, 22, 23, 24,
+                                         25, 26, 27, 28, 69, 29, 30, 31, 33, 34, 35, 36};
 constexpr uint8_t kWindowRegistersSnapshot[] = {1, 2, 43, 44};
 constexpr uint8_t kWindowRegistersRestore[] = {43, 1, 44, 2};
 constexpr uint8_t kReadoutRegisters[] = {1, 2, 38, 37, 50, 51, 52, 48};
@@ -97,9 +97,7 @@ int CDevice::Fpga_RdReg(uint8_t reg, uint16_t* value) {
         LogPrint(3, "CDevice:: -- Fpga_RdReg. ( Not Support FPGAREG_MULTIFRAMES_NUM! Set to 1! )");
         *value = 1;
         return RET_NOTSUPPORT;
-      default:
-        LogFpgaRefusal("Fpga_RdReg", reg);
-        return RET_NOTSUPPORT;
+      default: LogFpgaRefusal("Fpga_RdReg", reg); return RET_NOTSUPPORT;
     }
   }
   int ret = VendorCmd_RdFpga(fpga::ReadAddress(reg), value);
@@ -276,21 +274,36 @@ void CDevice::Fpga_OutputRelateRegValue() {
   };
   const FpgaRelateReg& r = m_FpgaReg;
   const Row rows[] = {
-      {"Version", r.Version, true},          {"VersionEx", r.VersionEx, true},
-      {"WorkingMode", r.WorkingMode, true},  {"wTriggerDelay", r.wTriggerDelay, false},
-      {"wMultiFrameNum", r.wMultiFrameNum, false}, {"ColorMode", r.ColorMode, true},
-      {"wAwbR", r.wAwbR, true},              {"wAwbG", r.wAwbG, true},
-      {"wAwbB", r.wAwbB, true},              {"wCcmGain00", r.wCcmGain[0], true},
-      {"wCcmGain01", r.wCcmGain[1], true},   {"wCcmGain02", r.wCcmGain[2], true},
-      {"wCcmGain10", r.wCcmGain[3], true},   {"wCcmGain11", r.wCcmGain[4], true},
-      {"wCcmGain12", r.wCcmGain[5], true},   {"wCcmGain20", r.wCcmGain[6], true},
-      {"wCcmGain21", r.wCcmGain[7], true},   {"wCcmGain22", r.wCcmGain[8], true},
-      {"wFixedFrameRate", r.wFixedFrameRate, false}, {"IoMode", r.IoMode, true},
-      {"IoStatus", r.IoStatus, true},        {"wIoFilter", r.wIoFilter, false},
-      {"WorkingModeEx", r.WorkingModeEx, true}, {"WaterMark", r.WaterMark, true},
-      {"ExpLine", r.ExpLineValue(), false},  {"bLoadLut", r.bLoadLut, false},
-      {"bLoadGammaLut", r.bLoadGammaLut, false}, {"usXStart", r.usXStart, false},
-      {"usYStart", r.usYStart, false},       {"usXSize", r.usXSize, false},
+      {"Version", r.Version, true},
+      {"VersionEx", r.VersionEx, true},
+      {"WorkingMode", r.WorkingMode, true},
+      {"wTriggerDelay", r.wTriggerDelay, false},
+      {"wMultiFrameNum", r.wMultiFrameNum, false},
+      {"ColorMode", r.ColorMode, true},
+      {"wAwbR", r.wAwbR, true},
+      {"wAwbG", r.wAwbG, true},
+      {"wAwbB", r.wAwbB, true},
+      {"wCcmGain00", r.wCcmGain[0], true},
+      {"wCcmGain01", r.wCcmGain[1], true},
+      {"wCcmGain02", r.wCcmGain[2], true},
+      {"wCcmGain10", r.wCcmGain[3], true},
+      {"wCcmGain11", r.wCcmGain[4], true},
+      {"wCcmGain12", r.wCcmGain[5], true},
+      {"wCcmGain20", r.wCcmGain[6], true},
+      {"wCcmGain21", r.wCcmGain[7], true},
+      {"wCcmGain22", r.wCcmGain[8], true},
+      {"wFixedFrameRate", r.wFixedFrameRate, false},
+      {"IoMode", r.IoMode, true},
+      {"IoStatus", r.IoStatus, true},
+      {"wIoFilter", r.wIoFilter, false},
+      {"WorkingModeEx", r.WorkingModeEx, true},
+      {"WaterMark", r.WaterMark, true},
+      {"ExpLine", r.ExpLineValue(), false},
+      {"bLoadLut", r.bLoadLut, false},
+      {"bLoadGammaLut", r.bLoadGammaLut, false},
+      {"usXStart", r.usXStart, false},
+      {"usYStart", r.usYStart, false},
+      {"usXSize", r.usXSize, false},
       {"usYSize", r.usYSize, false},
   };
   LogPrint(8, "CDevice:: ++ ++++ZVCLOG_OUTPUT_FPGA_RELATE_REG_VALUE++++.");

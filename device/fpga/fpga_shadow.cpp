@@ -76,7 +76,9 @@ const FpgaRegisterRule& FpgaRuleOf(uint8_t reg) {
     case 4: return kStrobeDelay;
     case 8: return kMultiFrames;
     case 9: return kColorMode;
-    case 16: case 17: case 18: return kAwb;
+    case 16:
+    case 17:
+    case 18: return kAwb;
     case 28: return kFixedFrameRate;
     case 29: return kIoMode;
     case 30: return kIoStatus;
@@ -85,7 +87,10 @@ const FpgaRegisterRule& FpgaRuleOf(uint8_t reg) {
     case 34: return kWaterMark;
     case 35: return kExpLineLow;
     case 36: return kExpLineHigh;
-    case 65: case 66: case 67: case 68: return kCaptureControl;
+    case 65:
+    case 66:
+    case 67:
+    case 68: return kCaptureControl;
     case 69: return kFrameRateExt;
     default:
       if (reg >= 19 && reg <= 27) return kCcm;

@@ -9,11 +9,11 @@ namespace zvc {
 
 namespace {
 
-constexpr int kFixedRateTriggerMode = 3;  // trigger mode of the internal data trigger
-constexpr int kExternalTriggerMode = 1;   // trigger mode of the external data trigger
-constexpr uint16_t kOutputModeBits = 0x0300;  // IO_MODE bits 8-9
-constexpr uint16_t kOutputModeLines = 0x0100; // output mode 1: general output lines
-constexpr uint8_t kLaserLine = 0x02;          // output line 1
+constexpr int kFixedRateTriggerMode = 3;       // trigger mode of the internal data trigger
+constexpr int kExternalTriggerMode = 1;        // trigger mode of the external data trigger
+constexpr uint16_t kOutputModeBits = 0x0300;   // IO_MODE bits 8-9
+constexpr uint16_t kOutputModeLines = 0x0100;  // output mode 1: general output lines
+constexpr uint8_t kLaserLine = 0x02;           // output line 1
 
 bool FitsRegister(int value) { return value >= 0 && value <= 0xFFFF; }
 
@@ -53,10 +53,12 @@ int Acquisition3D::GetStartTriggerParameters(int* filter, int* delay) {
   const bool supported = (m_Cap.m_FpgaCap & kFpgaCapCaptureControl) != 0;
   int ret = RET_SUCCESS;
   if (filter != nullptr) {
-    if (supported) *filter = m_FpgaReg.wCapStartFilter; else ret = RET_FAIL;
+    if (supported) *filter = m_FpgaReg.wCapStartFilter;
+    else ret = RET_FAIL;
   }
   if (delay != nullptr) {
-    if (supported) *delay = m_FpgaReg.wCapStartDelay; else ret = RET_FAIL;
+    if (supported) *delay = m_FpgaReg.wCapStartDelay;
+    else ret = RET_FAIL;
   }
   return ret;
 }

@@ -57,9 +57,7 @@ int Acquisition3D::SetZMap(float zMin, float zMax) {
   return m_Settings.SetZMap(zMin, zMax) ? RET_SUCCESS : RET_PARAMERROR;
 }
 
-int Acquisition3D::SetYResolution(float step) {
-  return m_Settings.SetYResolution(step) ? RET_SUCCESS : RET_PARAMERROR;
-}
+int Acquisition3D::SetYResolution(float step) { return m_Settings.SetYResolution(step) ? RET_SUCCESS : RET_PARAMERROR; }
 
 int Acquisition3D::Init3D() {
   int ret = RET_SUCCESS;

@@ -13,7 +13,9 @@ namespace zvc {
 using eeprom::Item;
 using eeprom::Region;
 
-int SensorTableEntries(const DeviceCapability& cap) { return eeprom::TableEntriesForDepth(cap.Get(CapField::bmResolution)); }
+int SensorTableEntries(const DeviceCapability& cap) {
+  return eeprom::TableEntriesForDepth(cap.Get(CapField::bmResolution));
+}
 
 namespace {
 
@@ -165,7 +167,8 @@ int EepromMap::ReadParam(uint8_t block[202]) {
     return ReadLargeData(eeprom::RegionOf(type, Item::kParamBlock).first, eeprom::kParamBlockSize, block);
   }
   for (uint32_t i = 0; i < eeprom::kParamBlockSize; ++i) {
-    const int ret = m_Requests.VendorCmd_RdEEPROM(static_cast<uint16_t>(eeprom::kParamBlockByByte.first + i), &block[i]);
+    const int ret =
+        m_Requests.VendorCmd_RdEEPROM(static_cast<uint16_t>(eeprom::kParamBlockByByte.first + i), &block[i]);
     if (ret != RET_SUCCESS) return ret;
   }
   return RET_SUCCESS;

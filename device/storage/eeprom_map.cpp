@@ -68,9 +68,7 @@ int EepromMap::ReadoutWordItem(const WordItem& w, uint16_t* value) {
   return eeprom::ReadWord(m_Requests, EepromType(), where.first, value);
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 int EepromMap::WorkingModeProgram(uint16_t mode) { return ProgramWordItem(kWorkingModeItem, mode); }
 int EepromMap::WorkingModeReadout(uint16_t* mode) { return ReadoutWordItem(kWorkingModeItem, mode); }
@@ -99,9 +97,7 @@ int EepromMap::SerialsDescReadout(uint8_t desc[16]) {
   return m_Requests.VendorCmd_RdEEPROMExEx(where.first, static_cast<int>(where.size), desc);
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 // The entry counts are written and read byte by byte.
 int EepromMap::ProgramCount(Item item, CapField needs, uint16_t entries) {

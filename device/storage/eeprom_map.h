@@ -93,10 +93,10 @@ class EepromMap {
   // request that fits). A span that runs outside the chip of the camera's
   // EEPROM type, a negative length or a null buffer answers -1 with nothing
   // sent; types 3 to 7 have no known size and are not bounded.
-  int RawRdEEPROM(uint16_t address, uint8_t* value);      // 0xC4
-  int RawWrEEPROM(uint16_t address, uint8_t value);       // 0xC5
-  int RawRdEEPROMEx(uint32_t address, uint8_t* value);    // 0xD2
-  int RawWrEEPROMEx(uint32_t address, uint8_t value);     // 0xD3
+  int RawRdEEPROM(uint16_t address, uint8_t* value);                       // 0xC4
+  int RawWrEEPROM(uint16_t address, uint8_t value);                        // 0xC5
+  int RawRdEEPROMEx(uint32_t address, uint8_t* value);                     // 0xD2
+  int RawWrEEPROMEx(uint32_t address, uint8_t value);                      // 0xD3
   int RawRdEEPROMExEx(uint32_t address, int length, uint8_t* data);        // 0xD4 pieces
   int RawWrEEPROMExEx(uint32_t address, const uint8_t* data, int length);  // 0xD5 pieces
 

@@ -11,14 +11,14 @@ namespace zvc {
 
 #pragma pack(push, 1)
 struct LutFileHeader {
-  uint16_t wMagic;           // kLutFileMagic
+  uint16_t wMagic;  // kLutFileMagic
   uint8_t byUnused1[8];
-  char cKind;                // 'A' LUT, 'C' gamma LUT
-  uint8_t byBitDepth;        // the table has 2 to this power entries
+  char cKind;          // 'A' LUT, 'C' gamma LUT
+  uint8_t byBitDepth;  // the table has 2 to this power entries
   uint8_t byUnused2[8];
-  uint32_t dwRecordCount;    // 8-byte records after the header, skipped
+  uint32_t dwRecordCount;  // 8-byte records after the header, skipped
   uint8_t byUnused3[4];
-  uint32_t dwDataSize;       // bytes of a LUT, entries of a gamma LUT; at most 4096
+  uint32_t dwDataSize;  // bytes of a LUT, entries of a gamma LUT; at most 4096
 };
 #pragma pack(pop)
 static_assert(sizeof(LutFileHeader) == 32, "LutFileHeader is 32 bytes");

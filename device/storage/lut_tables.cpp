@@ -16,8 +16,8 @@ constexpr uint8_t kGammaPieceRequest = 0xE9;
 constexpr int kLutPieceBytes = 64;
 constexpr int kGammaPieceEntries = 32;
 
-constexpr uint16_t kGammaLutEnableBit = 0x0001;     // WorkingModeEx
-constexpr int kSensitivityShift = 5;                // of fpga::kSensitivityBits
+constexpr uint16_t kGammaLutEnableBit = 0x0001;  // WorkingModeEx
+constexpr int kSensitivityShift = 5;             // of fpga::kSensitivityBits
 constexpr int kSensitivityWithoutCapability = 4;
 
 std::vector<uint8_t> Bytes(const std::vector<uint16_t>& values) {

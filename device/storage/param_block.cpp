@@ -8,11 +8,14 @@ ParamStage StageOf(const ParamBlock& block) {
   if (block.wSignature != kParamSignature || block.byMajorVersion == 0) return ParamStage::kRefused;
   if (block.byMajorVersion > 1) return ParamStage::kCaptureControl;
   switch (block.byMinorVersion) {
-    case 0: case 1: case 2: return ParamStage::kRefused;
+    case 0:
+    case 1:
+    case 2: return ParamStage::kRefused;
     case 3: return ParamStage::kImage;
     case 4: return ParamStage::kTrigger;
     case 5: return ParamStage::kCapture;
-    case 6: case 7: return ParamStage::kProcessing;
+    case 6:
+    case 7: return ParamStage::kProcessing;
     case 8: return ParamStage::kSensitivity;
     case 9: return ParamStage::kGpio;
     default: return ParamStage::kCaptureControl;

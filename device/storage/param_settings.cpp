@@ -13,7 +13,7 @@ namespace {
 
 namespace tb = trigger_bits;
 
-constexpr uint16_t kSoftwareStartBit = 0x8000;   // register 65: a command, never a setting
+constexpr uint16_t kSoftwareStartBit = 0x8000;  // register 65: a command, never a setting
 constexpr uint8_t kCaptureControlRegisters[] = {fpga::kStartEndMode, 66, 67, fpga::kMultiLine};
 constexpr int kStrobeDelayParam = ZVC_STROBEDELAY;
 constexpr int kMaxBayerMode = 23;
@@ -113,11 +113,10 @@ int CDevice::CollectParam(ParamBlock* block) {
   int aeMaxCount = 0, aeTarget = 0;
   m_AutoControls.Exposure().AEGetStatusEx(&aeStarted, &aeMaxCount, &aeTarget);
   const SensorOrientation orientation = Orientation();  // both flags of one moment
-  b.byFlags = static_cast<uint8_t>((orientation.flipSoft ? kParamFlagFlip : 0) |
-                                   (orientation.mirrorSoft ? kParamFlagMirror : 0) |
-                                   (map.Preview() ? kParamFlagCalibrationPreview : 0) |
-                                   (map.Capture() ? kParamFlagCalibrationCapture : 0) |
-                                   (aeStarted ? kParamFlagAutoExposure : 0));
+  b.byFlags = static_cast<uint8_t>(
+      (orientation.flipSoft ? kParamFlagFlip : 0) | (orientation.mirrorSoft ? kParamFlagMirror : 0) |
+      (map.Preview() ? kParamFlagCalibrationPreview : 0) | (map.Capture() ? kParamFlagCalibrationCapture : 0) |
+      (aeStarted ? kParamFlagAutoExposure : 0));
   CollectAutoControls(m_AutoControls, &b);
   // A sensor that runs its own auto exposure never gives up.
   bool sensorAE = false;

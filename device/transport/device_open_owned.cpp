@@ -63,7 +63,8 @@ int CDevice::OpenLostDeviceOwned() {
     const int ret = VendorCmd_GetDeviceInformationPro(handle, &seen);
     if (ret == RET_SUCCESS && IsOwnIdentity(seen) && ClaimPath(i)) {
       m_hDevice = handle;
-      ZVCLOG_Print(log, 8, "ZVCAPI::**Find Lost Device Success. ( DeviceType = 0x%x, Serials = %d, FirmwareVersion = 0x%x",
+      ZVCLOG_Print(log, 8,
+                   "ZVCAPI::**Find Lost Device Success. ( DeviceType = 0x%x, Serials = %d, FirmwareVersion = 0x%x",
                    seen.type, seen.serial, seen.firmware);
       return RET_SUCCESS;
     }

@@ -61,7 +61,9 @@ int CDevice::ReadFrame(uint8_t* buffer, uint32_t size) {
   if (!done) {
     const uint32_t error = platform::GetLastError();
     if (error != platform::kErrorIoPending) {
-      LogPrint(9, " ===== ERROR:  CDevice::Bus_CatchOneFrame -> Error1(DEVICE ERROR): System IO Error, code = 0x%08X ERROR ====== ",
+      LogPrint(9,
+               " ===== ERROR:  CDevice::Bus_CatchOneFrame -> Error1(DEVICE ERROR): System IO Error, code = 0x%08X "
+               "ERROR ====== ",
                error);
       LogPrint(9, "%s", platform::ErrorText(error));
       return FailedReadCode(kBuild, error);
@@ -69,14 +71,18 @@ int CDevice::ReadFrame(uint8_t* buffer, uint32_t size) {
     const int waited = ReadWaitOutcome(m_hIoEvent.Wait(TimeoutMs(m_nCaptureTimeOut)));
     if (waited == RET_TIMEOUT) {
       const uint32_t last = platform::GetLastError();
-      LogPrint(9, " ===== ERROR:  CDevice::Bus_CatchOneFrame -> Error3(TIMEOUT): System IO Error, code = 0x%08X ERROR ===== ",
-               last);
+      LogPrint(
+          9,
+          " ===== ERROR:  CDevice::Bus_CatchOneFrame -> Error3(TIMEOUT): System IO Error, code = 0x%08X ERROR ===== ",
+          last);
       LogPrint(9, "%s", platform::ErrorText(last));
     }
     if (waited != RET_SUCCESS) return waited;  // the read stays pending: the caller cancels it
     if (!platform::DriverGetOverlappedResult(handle, &m_Overlapped, &bytes, true)) {
       const uint32_t error = platform::GetLastError();
-      LogPrint(9, " ===== ERROR:  CDevice::Bus_CatchOneFrame -> Error2(DEVICE ERROR): System IO Error, code = 0x%08X ERROR ====== ",
+      LogPrint(9,
+               " ===== ERROR:  CDevice::Bus_CatchOneFrame -> Error2(DEVICE ERROR): System IO Error, code = 0x%08X "
+               "ERROR ====== ",
                error);
       LogPrint(9, "%s", platform::ErrorText(error));
       return FailedReadCode(kBuild, error);
@@ -172,9 +178,7 @@ int CDevice::AfterRead32(int ret) {
     step.action = AfterFailedRead::kResetSequence;
   }
   switch (step.action) {
-    case AfterFailedRead::kAnswerAndMarkFailed:
-      m_bReadFailedOnce = true;
-      return ret;
+    case AfterFailedRead::kAnswerAndMarkFailed: m_bReadFailedOnce = true; return ret;
     case AfterFailedRead::kResetSequence: {
       StreamStopScope<CDevice> stream(*this, m_bIsStreamStart);
       VendorCmd_ResetDevice(ret == RET_TIMEOUT ? kResetAfterTimeout : kResetAfterError);
@@ -228,8 +232,7 @@ void CDevice::CancelReadInFlight(bool bySwitch) {
   platform::DriverCancelIoEx(handle, &m_Overlapped);
 }
 
-CDevice::StreamSwitchScope::StreamSwitchScope(CDevice& device)
-    : m_Device(device), m_Reads(EndReadInFlight(device)) {}
+CDevice::StreamSwitchScope::StreamSwitchScope(CDevice& device) : m_Device(device), m_Reads(EndReadInFlight(device)) {}
 
 CameraLocks& CDevice::StreamSwitchScope::EndReadInFlight(CDevice& device) {
   std::lock_guard<platform::Mutex> start(device.m_mtxReadStart);

@@ -25,10 +25,8 @@ int FailedReadCode(const BuildProfile& profile, uint32_t systemError) {
     case platform::kErrorFileNotFound:
     case platform::kErrorGenFailure:
     case platform::kErrorOperationAborted:
-    case platform::kErrorDeviceNotConnected:
-      return RET_IOERROR;
-    default:
-      return RET_FAIL;
+    case platform::kErrorDeviceNotConnected: return RET_IOERROR;
+    default: return RET_FAIL;
   }
 }
 

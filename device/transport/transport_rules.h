@@ -23,11 +23,11 @@ int FailedReadCode(const BuildProfile& profile, uint32_t systemError);
 // What the 32-bit library's capture core does after a failed read, and the
 // flag it keeps between reads ("failed once").
 enum class AfterFailedRead {
-  kRecover,             // run the recovery and answer its result
-  kAnswerAndMarkFailed, // set the flag, answer the read's code
-  kRebootAndRecover,    // reboot the USB controller; on success clear the flag, wait, recover;
-                        // when the reboot fails, the reset sequence
-  kResetSequence,       // stop the stream, reset the camera and the USB pipe, restart, answer the read's code
+  kRecover,              // run the recovery and answer its result
+  kAnswerAndMarkFailed,  // set the flag, answer the read's code
+  kRebootAndRecover,     // reboot the USB controller; on success clear the flag, wait, recover;
+                         // when the reboot fails, the reset sequence
+  kResetSequence,        // stop the stream, reset the camera and the USB pipe, restart, answer the read's code
 };
 struct FailedReadStep {
   AfterFailedRead action;

@@ -46,9 +46,7 @@ int CDevice::SendUsbReset(uint32_t code, const char* name, bool errorToDebugger)
   return RET_SUCCESS;
 }
 
-int CDevice::UsbdCmd_ClearFeature() {
-  return SendUsbReset(ZVCDRV_IOCTL_CLEAR_FEATURE, "UsbdCmd_ClearFeature", true);
-}
+int CDevice::UsbdCmd_ClearFeature() { return SendUsbReset(ZVCDRV_IOCTL_CLEAR_FEATURE, "UsbdCmd_ClearFeature", true); }
 int CDevice::UsbdCmd_ResetPipe() { return SendUsbReset(ZVCDRV_IOCTL_RESET_PIPE, "UsbdCmd_ResetPipe", false); }
 int CDevice::UsbdCmd_ResetDevice() { return SendUsbReset(ZVCDRV_IOCTL_RESET_DEVICE, "UsbdCmd_ResetDevice", false); }
 

@@ -36,11 +36,11 @@ bool SendControlRequest(platform::DriverHandle handle, uint8_t requestType, uint
   return true;
 }
 
-int VendorCmdPro(platform::DriverHandle handle, uint8_t requestType, uint8_t request, uint16_t value,
-                 uint16_t index, uint16_t length, uint8_t* data) {
+int VendorCmdPro(platform::DriverHandle handle, uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
+                 uint16_t length, uint8_t* data) {
   CLog* log = UserCallLog();
-  ZVCLOG_Print(log, 2, "CDevice:: ++ VendorCmdPro(0x%04X, 0x%04X, 0x%04X, 0x%04X, 0x%04X)", requestType, request,
-               value, index, length);
+  ZVCLOG_Print(log, 2, "CDevice:: ++ VendorCmdPro(0x%04X, 0x%04X, 0x%04X, 0x%04X, 0x%04X)", requestType, request, value,
+               index, length);
   int ret = RET_SUCCESS;
   if ((length > 0 && data == nullptr) ||
       !SendControlRequest(handle, requestType, request, value, index, length, data, 200)) {
@@ -100,8 +100,8 @@ int CDevice::VendorCmd(uint8_t requestType, uint8_t request, uint16_t value, uin
     ret = RET_FAIL;
   }
   if (traces) {
-    LogPrint(2, "CDevice:: -- VendorCmd(0x%04X, 0x%04X, 0x%04X, 0x%04X, 0x%04X) nRet = %d", requestType, request,
-             value, index, length, ret);
+    LogPrint(2, "CDevice:: -- VendorCmd(0x%04X, 0x%04X, 0x%04X, 0x%04X, 0x%04X) nRet = %d", requestType, request, value,
+             index, length, ret);
   }
   return ret;
 }

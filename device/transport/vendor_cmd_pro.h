@@ -9,8 +9,8 @@
 
 namespace zvc {
 
-int VendorCmdPro(platform::DriverHandle handle, uint8_t requestType, uint8_t request, uint16_t value,
-                 uint16_t index, uint16_t length, uint8_t* data);
+int VendorCmdPro(platform::DriverHandle handle, uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
+                 uint16_t length, uint8_t* data);
 
 // Sends one control request record through the driver and, once the driver
 // took it, calls `accepted` (when given) and waits for its completion event

@@ -191,8 +191,8 @@ int CDevice::VendorCmd_RdEEPROM(uint16_t address, uint8_t* value) {
 int CDevice::VendorCmd_RdEEPROMEx(uint32_t address, uint8_t* value) {
   if (value == nullptr) return RET_PARAMERROR;
   uint8_t reply[8];
-  const int ret = SendTraced(rq::kRdEepromEx, static_cast<uint16_t>(address >> 16),
-                             static_cast<uint16_t>(address & 0xFFFF), reply);
+  const int ret =
+      SendTraced(rq::kRdEepromEx, static_cast<uint16_t>(address >> 16), static_cast<uint16_t>(address & 0xFFFF), reply);
   if (ret == RET_SUCCESS) *value = reply[1];
   return ret;
 }
@@ -250,9 +250,9 @@ int CDevice::VendorCmd_Reboot() {
 }
 
 int CDevice::VendorCmd_WrAD9923AReg(uint16_t address, uint32_t value) {
-  uint8_t data[6] = {static_cast<uint8_t>(address),       static_cast<uint8_t>(address >> 8),
-                     static_cast<uint8_t>(value),         static_cast<uint8_t>(value >> 8),
-                     static_cast<uint8_t>(value >> 16),   static_cast<uint8_t>(value >> 24)};
+  uint8_t data[6] = {static_cast<uint8_t>(address),     static_cast<uint8_t>(address >> 8),
+                     static_cast<uint8_t>(value),       static_cast<uint8_t>(value >> 8),
+                     static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
   return SendVendorRequest(rq::kWrAD9923A, 0, 0, data);
 }
 

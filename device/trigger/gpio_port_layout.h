@@ -11,11 +11,11 @@ namespace zvc {
 
 struct GpioPortLayout {
   CapField layout;
-  uint8_t directionSfr;  // output-enable register of the port
-  uint8_t levelSfr;      // the port register
-  uint8_t shift;         // of the first GPIO pin
-  uint8_t shiftWithSnap; // when the snap input takes the lowest pin
-  uint8_t snapPin;       // the lowest pin of the layout (the snap input with bmSnapIo0)
+  uint8_t directionSfr;   // output-enable register of the port
+  uint8_t levelSfr;       // the port register
+  uint8_t shift;          // of the first GPIO pin
+  uint8_t shiftWithSnap;  // when the snap input takes the lowest pin
+  uint8_t snapPin;        // the lowest pin of the layout (the snap input with bmSnapIo0)
 };
 
 namespace fx2 {

@@ -42,7 +42,7 @@ int SetStatus(TriggerControl& device, uint8_t status) {
   const GpioPortLayout* layout = FirstGpioPortLayout(device.Cap(), true);
   if (layout == nullptr) return RET_SUCCESS;
   return device.Host().VendorCmd_WrFx2Sfr(layout->levelSfr,
-                                   static_cast<uint8_t>(status << ShiftOf(*layout, device.Cap())));
+                                          static_cast<uint8_t>(status << ShiftOf(*layout, device.Cap())));
 }
 
 int GetStatus(TriggerControl& device, uint8_t* status) {

@@ -75,10 +75,11 @@ int TriggerControl::SetFixedFrameRateEx(float fps) {
       return m_Host.Fpga_WriteRelateRegValue(fpga::kFixedFrameRate, static_cast<uint16_t>(period & 0xFFFF), nullptr);
     }
     case RateEncoding::kMicroseconds:
-      return m_Host.Fpga_WriteRelateRegValue(fpga::kFixedFrameRate, SixteenBitPeriod(kMicrosecondsPerSecond / fps), nullptr);
+      return m_Host.Fpga_WriteRelateRegValue(fpga::kFixedFrameRate, SixteenBitPeriod(kMicrosecondsPerSecond / fps),
+                                             nullptr);
     case RateEncoding::kCoarseSteps:
       return m_Host.Fpga_WriteRelateRegValue(fpga::kFixedFrameRate,
-                                      SixteenBitPeriod(kMicrosecondsPerSecond / fps / kCoarseStepUs), nullptr);
+                                             SixteenBitPeriod(kMicrosecondsPerSecond / fps / kCoarseStepUs), nullptr);
   }
   return RET_NOTSUPPORT;
 }

@@ -34,7 +34,6 @@ uint16_t TriggerBitsOf(int mode) {
   }
 }
 
-
 }  // namespace
 
 int TriggerControl::WorkingModeToTriggerMode(uint16_t workingMode) const {

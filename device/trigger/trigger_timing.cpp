@@ -33,7 +33,9 @@ int TriggerControl::TriggerDelayGetRange(uint16_t* min, uint16_t* max) {
   return RET_SUCCESS;
 }
 
-int TriggerControl::StrobeDelaySet(uint16_t delay) { return m_Host.Fpga_WriteRelateRegValue(fpga::kStrobeDelay, delay, nullptr); }
+int TriggerControl::StrobeDelaySet(uint16_t delay) {
+  return m_Host.Fpga_WriteRelateRegValue(fpga::kStrobeDelay, delay, nullptr);
+}
 
 int TriggerControl::StrobeDelayGet(uint16_t* delay) {
   if (delay != nullptr) *delay = m_FpgaReg.wStrobeDelay;
@@ -49,8 +51,7 @@ int TriggerControl::StrobeDelayGetRange(uint16_t* min, uint16_t* max) {
 
 int TriggerControl::TriggerSignalPeriodSet(float period) {
   // Periods from 256 on do not fit the whole-number byte; NaN fails both tests.
-  if (!(static_cast<double>(period) > kShortestSignalPeriod) || !(period < kLongestSignalPeriod))
-    return RET_PARAMERROR;
+  if (!(static_cast<double>(period) > kShortestSignalPeriod) || !(period < kLongestSignalPeriod)) return RET_PARAMERROR;
   const SettingHoldScope setting(m_Host.Runs());
   if (setting.Code() != RET_SUCCESS) return setting.Code();
   const float whole = std::trunc(period);

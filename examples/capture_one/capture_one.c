@@ -27,8 +27,8 @@ int main(void) {
     for (size_t i = 0; i < pixels; ++i) {
       for (int c = 0; c < 3; ++c) sum[c] += image[i * step + c];
     }
-    printf("captured %d x %d, %d bits: mean red %llu, green %llu, blue %llu\n", width, height, bits,
-           sum[2] / pixels, sum[1] / pixels, sum[0] / pixels);
+    printf("captured %d x %d, %d bits: mean red %llu, green %llu, blue %llu\n", width, height, bits, sum[2] / pixels,
+           sum[1] / pixels, sum[0] / pixels);
   } else {
     char text[64] = "";
     ZVC_GetErrorInfo(ret, text); /* the longest text has 43 characters */

@@ -11,15 +11,22 @@
 namespace zvc {
 
 namespace {
-constexpr float kTolerance = 10.0f;      // |target - mean| that counts as reached
-constexpr int kMaxSameDirection = 5;     // steps one way before the counters restart
-constexpr int kMaxWaves = 2;             // direction reversals before giving up
+constexpr float kTolerance = 10.0f;   // |target - mean| that counts as reached
+constexpr int kMaxSameDirection = 5;  // steps one way before the counters restart
+constexpr int kMaxWaves = 2;          // direction reversals before giving up
 constexpr float kDefaultMaxExposureMs = 1000.0f;
 
 // Device types whose sensor answers a target of its own AE by -3.
 bool RefusesTarget(int type) {
   switch (type) {
-    case 28: case 29: case 36: case 37: case 56: case 57: case 60: case 61: return true;
+    case 28:
+    case 29:
+    case 36:
+    case 37:
+    case 56:
+    case 57:
+    case 60:
+    case 61: return true;
     default: return false;
   }
 }
@@ -28,7 +35,12 @@ bool RefusesTarget(int type) {
 // when the AE bits of its configuration word are set.
 bool HasSensorAE(int type) {
   switch (type) {
-    case 17: case 18: case 62: case 63: case 79: case 80: return true;
+    case 17:
+    case 18:
+    case 62:
+    case 63:
+    case 79:
+    case 80: return true;
     default: return false;
   }
 }
@@ -63,8 +75,7 @@ void AutoExposure::AEInit() {
   const int rangeAnswer = m_Host.AECGetRange(&minLines, &maxLines);
   // Where the sensor has an AE control of its own, its target is the start.
   int32_t sensorTarget = 0;
-  const bool targetFromSensor =
-      HasSensorAE(m_Host.DeviceType()) && m_Host.AECGetTarget(&sensorTarget) == RET_SUCCESS;
+  const bool targetFromSensor = HasSensorAE(m_Host.DeviceType()) && m_Host.AECGetTarget(&sensorTarget) == RET_SUCCESS;
   // A sensor with an AE window of its own keeps it; it is given the whole
   // capture frame otherwise.
   int32_t region[4] = {0, 0, width, height};
@@ -452,7 +463,8 @@ int AutoExposure::DoAEEx(const uint8_t* data, int width, int height, bool rowsFr
   m_Log.Print(3, "ZVCAPI::DoAEEx:: nPeakValue=%llu, m_fPeakAveRatio=%.5f, nTotalValue=%llu, nTotalPixels=%llu ",
               static_cast<unsigned long long>(peak), m_fPeakAveRatio, static_cast<unsigned long long>(total),
               static_cast<unsigned long long>(pixels));
-  const float mean = (static_cast<float>(peak) * m_fPeakAveRatio + static_cast<float>(total)) / static_cast<float>(pixels);
+  const float mean =
+      (static_cast<float>(peak) * m_fPeakAveRatio + static_cast<float>(total)) / static_cast<float>(pixels);
   m_Log.Print(3, "ZVCAPI::DoAEEx::fAEMean=%.2f", mean);
   if (std::fabs(static_cast<float>(m_nAETarget) - mean) <= kTolerance) {
     m_Log.Print(3, "ZVCAPI::DoAEEx::Success In Range %d", static_cast<int>(kTolerance));

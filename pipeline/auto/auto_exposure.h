@@ -35,8 +35,14 @@ class AutoExposure {
  public:
   // Results of one iteration (the extended callback's status).
   enum Status : int {
-    kInRange = 0, kMaxCount = 1, kOscillating = 2, kAtBound = 3, kChanged = 4,
-    kInRangeContinuous = 5, kOscillatingContinuous = 6, kAtBoundContinuous = 7,
+    kInRange = 0,
+    kMaxCount = 1,
+    kOscillating = 2,
+    kAtBound = 3,
+    kChanged = 4,
+    kInRangeContinuous = 5,
+    kOscillatingContinuous = 6,
+    kAtBoundContinuous = 7,
   };
 
   // The profile decides when a run gives up (tests run both libraries' rule).

@@ -46,7 +46,8 @@ int ColourMatrix::ColorCorrectionSet(int mode) {
     case kOff:
     case kSoftPreset: {
       float preset[9];
-      if (mode == kSoftPreset && GetColorCorrectionPreset(m_Host.DeviceType(), m_nCCMPresetting, preset) != RET_SUCCESS) {
+      if (mode == kSoftPreset &&
+          GetColorCorrectionPreset(m_Host.DeviceType(), m_nCCMPresetting, preset) != RET_SUCCESS) {
         return RET_PARAMERROR;
       }
       if (m_Cap.Has(CapField::bmSetColorMode)) {
@@ -81,8 +82,7 @@ int ColourMatrix::ColorCorrectionSet(int mode) {
       m_nCCMMode = mode;
       return RET_SUCCESS;
     }
-    default:
-      return RET_SUCCESS;  // an unknown mode changes nothing
+    default: return RET_SUCCESS;  // an unknown mode changes nothing
   }
 }
 

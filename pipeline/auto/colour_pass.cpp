@@ -61,7 +61,8 @@ ColourSteps WithoutNeutralSteps(ColourSteps s) {
 void StepByStep(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder, const ColourSteps& s) {
   if (width <= 0 || height <= 0) return;
   const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-  if (s.gainRed != nullptr) ApplyGainTables(pixels, width, height, bitCount, rgbOrder, s.gainRed, s.gainGreen, s.gainBlue);
+  if (s.gainRed != nullptr)
+    ApplyGainTables(pixels, width, height, bitCount, rgbOrder, s.gainRed, s.gainGreen, s.gainBlue);
   if (s.correct[0] != nullptr) LookUpChannels(pixels, count, bitCount / 8, s.correct[0], s.correct[1], s.correct[2]);
   if (s.matrix != nullptr) ApplyColourMatrix(pixels, width, height, bitCount, rgbOrder, s.matrix);
   if (s.saturation != 0) Saturate(pixels, count, bitCount / 8, s.saturation);
@@ -108,7 +109,8 @@ size_t AllAtOnce(uint8_t* pixels, size_t count, int bitCount, bool rgbOrder, con
   const int bytes = bitCount / 8;
   size_t done = 0;
 #if defined(ZVC_HAVE_AVX512_CORRECTIONS)
-  if (Avx512Flag().load(std::memory_order_relaxed)) done = colour_pass_avx512::ApplyColourSteps(pixels, count, bytes, plan);
+  if (Avx512Flag().load(std::memory_order_relaxed))
+    done = colour_pass_avx512::ApplyColourSteps(pixels, count, bytes, plan);
 #endif
   return done + colour_pass_avx2::ApplyColourSteps(pixels + done * bytes, count - done, bytes, plan);
 }
@@ -132,8 +134,8 @@ void ApplyColourSteps(uint8_t* pixels, int width, int height, int bitCount, bool
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     // The last few pixels (fewer than 8) step by step, as one row.
     const size_t done = AllAtOnce(pixels, count, bitCount, rgbOrder, s);
-    StepByStep(pixels + done * static_cast<size_t>(bitCount / 8), static_cast<int>(count - done), 1, bitCount,
-               rgbOrder, s);
+    StepByStep(pixels + done * static_cast<size_t>(bitCount / 8), static_cast<int>(count - done), 1, bitCount, rgbOrder,
+               s);
     return;
   }
 #endif

@@ -59,7 +59,9 @@ inline __m256i Pixels4(__m256i packed, __m256i pixels) {
   return _mm256_or_si256(_mm256_shuffle_epi8(packed, order), fourth);
 }
 
-inline __m256 Clamp255(__m256 v) { return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)); }
+inline __m256 Clamp255(__m256 v) {
+  return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f));
+}
 
 // Values 0..255 times the gain, at most 255, rounded half up, as whole
 // numbers in floats (negative for a negative gain, where the table has 0:
@@ -79,7 +81,9 @@ struct Kernel {
   __m256 greyWeight, scale2, bias;  // the SaturationTerms in every lane
 
   explicit Kernel(const ColourPassPlan& plan)
-      : gain(plan.gains != nullptr), table(plan.tables[0] != nullptr), matrix(plan.matrix != nullptr),
+      : gain(plan.gains != nullptr),
+        table(plan.tables[0] != nullptr),
+        matrix(plan.matrix != nullptr),
         saturation(plan.saturationFactor >= 0) {
     for (int k = 0; k < 3; ++k) {
       tables[k] = reinterpret_cast<const int*>(plan.tables[k]);
@@ -132,7 +136,8 @@ inline __m256i Steps(__m256i pixels, const Kernel& k) {
   }
   if (k.saturation) {
     // As SaturationTerms describes it; the packing truncates.
-    const __m256 sum = _mm256_add_ps(_mm256_max_ps(_mm256_max_ps(c0, c1), c2), _mm256_min_ps(_mm256_min_ps(c0, c1), c2));
+    const __m256 sum =
+        _mm256_add_ps(_mm256_max_ps(_mm256_max_ps(c0, c1), c2), _mm256_min_ps(_mm256_min_ps(c0, c1), c2));
     const __m256 base = _mm256_fmadd_ps(sum, k.greyWeight, k.bias);
     c0 = _mm256_fmadd_ps(c0, k.scale2, base);
     c1 = _mm256_fmadd_ps(c1, k.scale2, base);

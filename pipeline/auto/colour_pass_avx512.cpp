@@ -68,7 +68,9 @@ constexpr ByteIndex PixelIndex() {
   return index;
 }
 
-inline __m512 Clamp255(__m512 v) { return _mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), _mm512_set1_ps(255.0f)); }
+inline __m512 Clamp255(__m512 v) {
+  return _mm512_min_ps(_mm512_max_ps(v, _mm512_setzero_ps()), _mm512_set1_ps(255.0f));
+}
 
 constexpr int kFloor = _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC;
 constexpr int kTruncate = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
@@ -88,7 +90,9 @@ struct Kernel {
   __m512 greyWeight, scale2, bias;  // the SaturationTerms in every lane
 
   explicit Kernel(const ColourPassPlan& plan)
-      : gain(plan.gains != nullptr), table(plan.tables[0] != nullptr), matrix(plan.matrix != nullptr),
+      : gain(plan.gains != nullptr),
+        table(plan.tables[0] != nullptr),
+        matrix(plan.matrix != nullptr),
         saturation(plan.saturationFactor >= 0) {
     for (int k = 0; k < 3; ++k) {
       tables[k] = reinterpret_cast<const int*>(plan.tables[k]);
@@ -135,7 +139,8 @@ inline __m512i Steps(__m512i pixels, const Kernel& k) {
   }
   if (k.saturation) {
     // As SaturationTerms describes it; the packing truncates.
-    const __m512 sum = _mm512_add_ps(_mm512_max_ps(_mm512_max_ps(c0, c1), c2), _mm512_min_ps(_mm512_min_ps(c0, c1), c2));
+    const __m512 sum =
+        _mm512_add_ps(_mm512_max_ps(_mm512_max_ps(c0, c1), c2), _mm512_min_ps(_mm512_min_ps(c0, c1), c2));
     const __m512 base = _mm512_fmadd_ps(sum, k.greyWeight, k.bias);
     c0 = _mm512_fmadd_ps(c0, k.scale2, base);
     c1 = _mm512_fmadd_ps(c1, k.scale2, base);

@@ -444,8 +444,7 @@ bool WhiteBalance::RgbData8_PrepareWhiteBalance(const uint8_t* pixels, int width
       ReadBackFpgaGains();
       report = true;
       break;
-    default:
-      return false;
+    default: return false;
   }
   {
     std::lock_guard<platform::Mutex> lock(m_mtx);

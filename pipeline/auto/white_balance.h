@@ -32,8 +32,15 @@ using AwbCallback = void (*)(bool success, int red, int green, int blue, void* c
 class WhiteBalance {
  public:
   enum Mode : int {
-    kOff = 0, kSoftPreset = 1, kSoftAutoOnce = 2, kSoftAutoContinuous = 3, kSoftManual = 4,
-    kFpgaPreset = 5, kFpgaAutoOnce = 6, kFpgaAutoContinuous = 7, kFpgaManual = 8,
+    kOff = 0,
+    kSoftPreset = 1,
+    kSoftAutoOnce = 2,
+    kSoftAutoContinuous = 3,
+    kSoftManual = 4,
+    kFpgaPreset = 5,
+    kFpgaAutoOnce = 6,
+    kFpgaAutoContinuous = 7,
+    kFpgaManual = 8,
   };
 
   WhiteBalance(AutoControlHost& host, const DeviceCapability& cap, const FpgaRelateReg& shadow, const CameraLog& log,

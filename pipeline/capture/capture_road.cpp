@@ -213,11 +213,8 @@ int CaptureRoad::RawDataToImageFormat(const FrameChoice& c, uint8_t* raw, int wi
   platform::CriticalSectionLock convert(m_csConvert);
   const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
   switch (c.format) {
-    case 0:
-      std::copy(raw, raw + pixels, output);
-      return RET_SUCCESS;
-    case 1:
-      return RawData8_BayerToImageFormat(c, raw, width, height, output);
+    case 0: std::copy(raw, raw + pixels, output); return RET_SUCCESS;
+    case 1: return RawData8_BayerToImageFormat(c, raw, width, height, output);
     case 2:
     case 3:
     case 4:
@@ -228,9 +225,7 @@ int CaptureRoad::RawDataToImageFormat(const FrameChoice& c, uint8_t* raw, int wi
       if (ret == RET_SUCCESS) RgbData8_ProcessImageFormat(output, width, height, BitCount(c), c.format >= 4);
       return ret;
     }
-    case 6:
-      std::copy(raw, raw + pixels * 2, output);
-      return RET_SUCCESS;
+    case 6: std::copy(raw, raw + pixels * 2, output); return RET_SUCCESS;
     default:
       if (c.format >= 7 && c.format <= 11) {
         return RawData16_BayerToImageFormat(c, reinterpret_cast<uint16_t*>(raw), width, height,

@@ -169,11 +169,10 @@ class CaptureRoad {
   }
   // A read into the scratch buffer and its conversion into the output.
   int CatchRgbData(const FrameFormat& format, uint8_t* scratch, uint8_t* output);
-  int RawDataToRgbData(const FrameChoice& choice, uint8_t* raw, int width, int height, int bitCount,
-                       uint8_t* output, bool preview);
+  int RawDataToRgbData(const FrameChoice& choice, uint8_t* raw, int width, int height, int bitCount, uint8_t* output,
+                       bool preview);
   int RawDataToImageFormat(const FrameChoice& choice, uint8_t* raw, int width, int height, uint8_t* output);
-  int RawData8ToRgbData8(const FrameChoice& choice, uint8_t* raw, int width, int height, int bitCount,
-                         uint8_t* output);
+  int RawData8ToRgbData8(const FrameChoice& choice, uint8_t* raw, int width, int height, int bitCount, uint8_t* output);
   // Raw and RGB chains.
   int RawData8_Process(const FrameChoice& choice, uint8_t* buffer, int width, int height, uint32_t bytes);
   void RawData8_Flip(uint8_t* buffer, int width, int height);
@@ -183,8 +182,7 @@ class CaptureRoad {
   int RawData8_BayerToRgb(const FrameChoice& choice, uint8_t* raw, int width, int height, uint8_t* output);
   int RawData8_BayerToImageFormat(const FrameChoice& choice, uint8_t* raw, int width, int height, uint8_t* output);
   int RawData16_BayerToRgb(const FrameChoice& choice, uint16_t* raw, int width, int height, uint16_t* output);
-  int RawData16_BayerToImageFormat(const FrameChoice& choice, uint16_t* raw, int width, int height,
-                                   uint16_t* output);
+  int RawData16_BayerToImageFormat(const FrameChoice& choice, uint16_t* raw, int width, int height, uint16_t* output);
   int RgbData8_Process(const FrameChoice& choice, uint8_t* buffer, int width, int height, int bitCount);
   // The colour steps of a chosen image format (2 to 5): pixels in B, G, R
   // order, or R, G, B for formats 4 and 5.

@@ -9,8 +9,10 @@ namespace {
 // Row and column direction of a member: none, _Flip, _Mirror, _FlipMirror.
 enum Direction : int { kPlain = 0, kFlip = 1, kMirror = 2, kFlipMirror = 3 };
 
-#define ZVC_PLAIN_FLIP_ROW(F, P) {ZVCCFA_##F##_##P, ZVCCFA_##F##_##P##_Flip}
-#define ZVC_PLAIN_FLIP_16_ROW(P) {ZVCCFA_NearestNeighbor_##P##_16Bits, ZVCCFA_NearestNeighbor_##P##_Flip_16Bits}
+#define ZVC_PLAIN_FLIP_ROW(F, P) \
+  { ZVCCFA_##F##_##P, ZVCCFA_##F##_##P##_Flip }
+#define ZVC_PLAIN_FLIP_16_ROW(P) \
+  { ZVCCFA_NearestNeighbor_##P##_16Bits, ZVCCFA_NearestNeighbor_##P##_Flip_16Bits }
 
 // The members the Bayer mode chooses from, [pattern][plain or _Flip] with
 // the patterns in their numbering order: the only ones the 32-bit library
@@ -27,9 +29,8 @@ const Cfa16Grey kGrey16ByMode[2] = {ZVCCFA_NearestNeighbor_RGGB_Gray_16Bits,
 // [family][pattern][plain or _Flip] for the filter modes 1..5.
 const Cfa8Colour kBilinear[4][2] = {ZVC_PLAIN_FLIP_ROW(Bilinear, BGGR), ZVC_PLAIN_FLIP_ROW(Bilinear, GRBG),
                                     ZVC_PLAIN_FLIP_ROW(Bilinear, RGGB), ZVC_PLAIN_FLIP_ROW(Bilinear, GBRG)};
-const Cfa8Colour kFastBilinear[4][2] = {
-    ZVC_PLAIN_FLIP_ROW(FastBilinear, BGGR), ZVC_PLAIN_FLIP_ROW(FastBilinear, GRBG),
-    ZVC_PLAIN_FLIP_ROW(FastBilinear, RGGB), ZVC_PLAIN_FLIP_ROW(FastBilinear, GBRG)};
+const Cfa8Colour kFastBilinear[4][2] = {ZVC_PLAIN_FLIP_ROW(FastBilinear, BGGR), ZVC_PLAIN_FLIP_ROW(FastBilinear, GRBG),
+                                        ZVC_PLAIN_FLIP_ROW(FastBilinear, RGGB), ZVC_PLAIN_FLIP_ROW(FastBilinear, GBRG)};
 const Cfa8Colour kSmoothHue[4][2] = {ZVC_PLAIN_FLIP_ROW(SmoothHue, BGGR), ZVC_PLAIN_FLIP_ROW(SmoothHue, GRBG),
                                      ZVC_PLAIN_FLIP_ROW(SmoothHue, RGGB), ZVC_PLAIN_FLIP_ROW(SmoothHue, GBRG)};
 // Edge sensing takes its second form for RGGB.
@@ -101,24 +102,31 @@ Demosaic16 Choose16ByImageFormat(int, int, bool, bool) { return {}; }
 namespace {
 
 #define ZVC_NN_ROW(P)                                                                                   \
-  {ZVCCFA_NearestNeighbor_##P, ZVCCFA_NearestNeighbor_##P##_Flip, ZVCCFA_NearestNeighbor_##P##_Mirror, \
-   ZVCCFA_NearestNeighbor_##P##_FlipMirror}
-#define ZVC_NN_RGB_ROW(P)                                                                                       \
-  {ZVCCFA_NearestNeighbor_##P##_RGB, ZVCCFA_NearestNeighbor_##P##_Flip_RGB, ZVCCFA_NearestNeighbor_##P##_Mirror_RGB, \
-   ZVCCFA_NearestNeighbor_##P##_FlipMirror_RGB}
-#define ZVC_NN16_ROW(P)                                                                                             \
-  {ZVCCFA_NearestNeighbor_##P##_16Bits, ZVCCFA_NearestNeighbor_##P##_Flip_16Bits,                                  \
-   ZVCCFA_NearestNeighbor_##P##_Mirror_16Bits, ZVCCFA_NearestNeighbor_##P##_FlipMirror_16Bits}
-#define ZVC_NN16_RGB_ROW(P)                                                                                         \
-  {ZVCCFA_NearestNeighbor_##P##_RGB_16Bits, ZVCCFA_NearestNeighbor_##P##_Flip_RGB_16Bits,                          \
-   ZVCCFA_NearestNeighbor_##P##_Mirror_RGB_16Bits, ZVCCFA_NearestNeighbor_##P##_FlipMirror_RGB_16Bits}
+  {                                                                                                     \
+    ZVCCFA_NearestNeighbor_##P, ZVCCFA_NearestNeighbor_##P##_Flip, ZVCCFA_NearestNeighbor_##P##_Mirror, \
+        ZVCCFA_NearestNeighbor_##P##_FlipMirror                                                         \
+  }
+#define ZVC_NN_RGB_ROW(P)                                                                                             \
+  {                                                                                                                   \
+    ZVCCFA_NearestNeighbor_##P##_RGB, ZVCCFA_NearestNeighbor_##P##_Flip_RGB, ZVCCFA_NearestNeighbor_##P##_Mirror_RGB, \
+        ZVCCFA_NearestNeighbor_##P##_FlipMirror_RGB                                                                   \
+  }
+#define ZVC_NN16_ROW(P)                                                                            \
+  {                                                                                                \
+    ZVCCFA_NearestNeighbor_##P##_16Bits, ZVCCFA_NearestNeighbor_##P##_Flip_16Bits,                 \
+        ZVCCFA_NearestNeighbor_##P##_Mirror_16Bits, ZVCCFA_NearestNeighbor_##P##_FlipMirror_16Bits \
+  }
+#define ZVC_NN16_RGB_ROW(P)                                                                                \
+  {                                                                                                        \
+    ZVCCFA_NearestNeighbor_##P##_RGB_16Bits, ZVCCFA_NearestNeighbor_##P##_Flip_RGB_16Bits,                 \
+        ZVCCFA_NearestNeighbor_##P##_Mirror_RGB_16Bits, ZVCCFA_NearestNeighbor_##P##_FlipMirror_RGB_16Bits \
+  }
 
 // The members an image format chooses from, [pattern][direction].
 const Cfa8Colour kNearest[4][4] = {ZVC_NN_ROW(BGGR), ZVC_NN_ROW(GRBG), ZVC_NN_ROW(RGGB), ZVC_NN_ROW(GBRG)};
 const Cfa8Colour kNearestRgb[4][4] = {ZVC_NN_RGB_ROW(BGGR), ZVC_NN_RGB_ROW(GRBG), ZVC_NN_RGB_ROW(RGGB),
                                       ZVC_NN_RGB_ROW(GBRG)};
-const Cfa16Colour kNearest16[4][4] = {ZVC_NN16_ROW(BGGR), ZVC_NN16_ROW(GRBG), ZVC_NN16_ROW(RGGB),
-                                      ZVC_NN16_ROW(GBRG)};
+const Cfa16Colour kNearest16[4][4] = {ZVC_NN16_ROW(BGGR), ZVC_NN16_ROW(GRBG), ZVC_NN16_ROW(RGGB), ZVC_NN16_ROW(GBRG)};
 const Cfa16Colour kNearest16Rgb[4][4] = {ZVC_NN16_RGB_ROW(BGGR), ZVC_NN16_RGB_ROW(GRBG), ZVC_NN16_RGB_ROW(RGGB),
                                          ZVC_NN16_RGB_ROW(GBRG)};
 const Cfa8Grey kGrey[4] = {ZVCCFA_NearestNeighbor_RGGB_Gray, ZVCCFA_NearestNeighbor_RGGB_Gray_Flip,
@@ -172,8 +180,7 @@ Demosaic8 ChooseByImageFormat(int format, int pattern, int filterMode, bool flip
       choice.bitCount = format == 4 ? 24 : 32;
       choice.colour = kNearestRgb[pattern][direction];
       return choice;
-    default:
-      return choice;
+    default: return choice;
   }
 }
 
@@ -196,8 +203,7 @@ Demosaic16 Choose16ByImageFormat(int format, int pattern, bool flipSoft, bool mi
       choice.colour = kNearest16Rgb[pattern][direction];
       choice.bitCount = format == 10 ? 24 : 32;
       break;
-    default:
-      break;
+    default: break;
   }
   return choice;
 }

@@ -23,7 +23,7 @@ enum BayerPattern : int { kBGGR = 0, kGRBG = 1, kRGGB = 2, kGBRG = 3 };
 struct Demosaic8 {
   Cfa8Colour colour = nullptr;  // one of colour or grey is set
   Cfa8Grey grey = nullptr;
-  uint16_t bitCount = 0;  // 24 or 32 (8 for grey)
+  uint16_t bitCount = 0;     // 24 or 32 (8 for grey)
   bool mirrorAfter = false;  // the software mirror runs on the output
   // How the bottom-up image lies over the mosaic: the mosaic's first row
   // becomes its top row (else its bottom row), and its columns run the

@@ -32,7 +32,8 @@ void FlipRows(T* buffer, int width, int height) {
 
 template <class T>
 void MirrorRows(T* buffer, int width, int height) {
-  for (int y = 0; y < height; ++y) std::reverse(buffer + static_cast<size_t>(y) * width, buffer + static_cast<size_t>(y + 1) * width);
+  for (int y = 0; y < height; ++y)
+    std::reverse(buffer + static_cast<size_t>(y) * width, buffer + static_cast<size_t>(y + 1) * width);
 }
 
 // Where the image made from a raw frame lies over the frame as the raw
@@ -66,11 +67,16 @@ bool CaptureRoad::Is16BitData() const {
 int CaptureRoad::BitCount(const FrameChoice& c) {
   if (c.formatSet) {
     switch (c.format) {
-      case 2: case 4: return 24;
-      case 3: case 5: return 32;
-      case 6: case 7: return 16;
-      case 8: case 10: return 48;
-      case 9: case 11: return 64;
+      case 2:
+      case 4: return 24;
+      case 3:
+      case 5: return 32;
+      case 6:
+      case 7: return 16;
+      case 8:
+      case 10: return 48;
+      case 9:
+      case 11: return 64;
       default: return 8;
     }
   }
@@ -209,8 +215,8 @@ int CaptureRoad::RawData16_BayerToImageFormat(const FrameChoice& c, uint16_t* ra
                                               uint16_t* output) {
   const int pattern = static_cast<int>(m_Cap.Get(CapField::bmBayerMode));
   const SensorOrientation& o = c.orientation;
-  return Converted(RunDemosaic(Choose16ByImageFormat(c.format, pattern, o.flipSoft, o.mirrorSoft), raw, width, height,
-                               output));
+  return Converted(
+      RunDemosaic(Choose16ByImageFormat(c.format, pattern, o.flipSoft, o.mirrorSoft), raw, width, height, output));
 }
 
 int CaptureRoad::RgbData8_Process(const FrameChoice& c, uint8_t* buffer, int width, int height, int bitCount) {
@@ -252,8 +258,8 @@ void CaptureRoad::RgbData8_ProcessImageFormat(uint8_t* buffer, int width, int he
   m_Host.Corrections().RgbData8_Do_HueSaturation(buffer, width, height, bitCount, rgbOrder);
 }
 
-ColourSteps CaptureRoad::PrepareWhiteBalance(const uint8_t* buffer, int width, int height, int bitCount,
-                                             bool rgbOrder, ColourStepSettings& settings) {
+ColourSteps CaptureRoad::PrepareWhiteBalance(const uint8_t* buffer, int width, int height, int bitCount, bool rgbOrder,
+                                             ColourStepSettings& settings) {
   ColourSteps steps;
   if (m_Host.Auto().Balance().RgbData8_PrepareWhiteBalance(buffer, width, height, bitCount, rgbOrder,
                                                            settings.gainTables, settings.gains)) {

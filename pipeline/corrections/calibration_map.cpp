@@ -15,7 +15,7 @@ namespace zvc {
 
 namespace {
 
-constexpr uint32_t kMaxSide = 65535;                 // positions are 16-bit
+constexpr uint32_t kMaxSide = 65535;                   // positions are 16-bit
 constexpr uint64_t kMaxMapPixels = uint64_t(1) << 28;  // far above any sensor
 
 uint32_t GetU32(const uint8_t* p) {
@@ -246,14 +246,17 @@ void CalibrationMap::RemapInPlace(const Tables& map, uint8_t* data, int pixelByt
   const size_t bytes = static_cast<size_t>(map.header.nWidth) * map.header.nHeight * pixelBytes;
   work.resize(bytes);
   std::memcpy(work.data(), data, bytes);
-  const RemapMaps maps{map.x.get(), map.xFraction.get(), map.y.get(), map.yFraction.get(),
-                       static_cast<int>(map.header.nWidth), static_cast<int>(map.header.nHeight),
+  const RemapMaps maps{map.x.get(),
+                       map.xFraction.get(),
+                       map.y.get(),
+                       map.yFraction.get(),
+                       static_cast<int>(map.header.nWidth),
+                       static_cast<int>(map.header.nHeight),
                        map.header.nFractionBits};
   Remap(work.data(), data, maps, pixelBytes, bilinear);
 }
 
-void CalibrationMap::RawData8_Do_Calibration(uint8_t* data, int width, int height, int previewMode,
-                                             int currentFov) {
+void CalibrationMap::RawData8_Do_Calibration(uint8_t* data, int width, int height, int previewMode, int currentFov) {
   if (data == nullptr || previewMode != 0) return;
   int mode = 0;
   const std::shared_ptr<const Tables> map = MapFor(width, height, currentFov, &mode);

@@ -289,7 +289,8 @@ void ColourCorrection::RawData8_Do_ColorCorrect(uint8_t* frame, int width, int h
       context = m_lpColorCorrectContext;
     } else if (mode == kEqualise) {
       for (int c = 0; c < 3; ++c) {
-        if (h.pixels[c] > 0) EqualisingTable(&h.count[0][c], 3, h.pixels[c], (bayerPhase & 3) == 1, m_byColorCorrectTable[c]);
+        if (h.pixels[c] > 0)
+          EqualisingTable(&h.count[0][c], 3, h.pixels[c], (bayerPhase & 3) == 1, m_byColorCorrectTable[c]);
       }
     } else {
       uint64_t grey[256];
@@ -303,9 +304,8 @@ void ColourCorrection::RawData8_Do_ColorCorrect(uint8_t* frame, int width, int h
   // A region that holds no pixel of some colour gives no shifts.
   if (callback != nullptr) {
     const int red = shifts[kRed], green = shifts[kGreen], blue = shifts[kBlue];
-    platform::PostApplicationCall([=] {
-      platform::CallApplication("colour-correct callback", callback, measured, red, green, blue, context);
-    });
+    platform::PostApplicationCall(
+        [=] { platform::CallApplication("colour-correct callback", callback, measured, red, green, blue, context); });
   }
 }
 

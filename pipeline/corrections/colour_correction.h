@@ -31,8 +31,8 @@ struct FrameRegion {
 struct ColourCorrectFile {
   uint32_t deviceType = 0;
   int32_t mode = 0;
-  int32_t shift[3] = {};   // red, green, blue
-  int32_t target[3] = {};  // red, green, blue
+  int32_t shift[3] = {};    // red, green, blue
+  int32_t target[3] = {};   // red, green, blue
   ByteTable table[3] = {};  // red, green, blue
 };
 constexpr size_t kColourCorrectHeaderBytes = 44;

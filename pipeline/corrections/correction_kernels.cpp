@@ -74,8 +74,8 @@ void LookUpBytes(uint8_t* data, size_t bytes, const uint8_t table[256]) {
   for (; i < bytes; ++i) data[i] = table[data[i]];
 }
 
-void LookUpChannels(uint8_t* pixels, size_t count, int pixelBytes, const uint8_t first[256],
-                    const uint8_t second[256], const uint8_t third[256]) {
+void LookUpChannels(uint8_t* pixels, size_t count, int pixelBytes, const uint8_t first[256], const uint8_t second[256],
+                    const uint8_t third[256]) {
   for (size_t i = 0; i < count; ++i, pixels += pixelBytes) {
     const uint8_t a = first[pixels[0]], b = second[pixels[1]], c = third[pixels[2]];
     pixels[0] = a;

@@ -15,8 +15,8 @@ void LookUpBytes(uint8_t* data, size_t bytes, const uint8_t table[256]);
 
 // Pixels of 3 or 4 bytes: byte 0 through `first`, byte 1 through `second`,
 // byte 2 through `third`; a fourth byte stays as it is.
-void LookUpChannels(uint8_t* pixels, size_t count, int pixelBytes, const uint8_t first[256],
-                    const uint8_t second[256], const uint8_t third[256]);
+void LookUpChannels(uint8_t* pixels, size_t count, int pixelBytes, const uint8_t first[256], const uint8_t second[256],
+                    const uint8_t third[256]);
 
 // Bytes per entry of an RGB-to-RGB table and its entry count (one per colour).
 constexpr size_t kRgbTableEntryBytes = 3;

@@ -57,8 +57,10 @@ inline __m256i SaturatedChannel(__m256i c, __m256i sum, __m256i weights, bool gr
   if (grey) return _mm256_srli_epi16(sum, 1);
   const __m256i k = _mm256_sub_epi16(_mm256_slli_epi16(c, 1), sum);
   const __m256i half = _mm256_set1_epi32(128);
-  const __m256i low = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(sum, k), weights), half), 8);
-  const __m256i high = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(sum, k), weights), half), 8);
+  const __m256i low =
+      _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(sum, k), weights), half), 8);
+  const __m256i high =
+      _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(sum, k), weights), half), 8);
   return _mm256_packs_epi32(low, high);  // undoes the unpacks' order
 }
 
@@ -84,7 +86,8 @@ void Saturate16(uint8_t* p, __m256i weights, bool grey, const PixelShuffles<byte
   for (int c = 0; c < 3; ++c) out[c] = ToBytes(SaturatedChannel(plane[c], sum, weights, grey));
   for (int j = 0; j < bytes; ++j) {
     // A fourth byte of every pixel keeps what it was.
-    __m128i v = bytes == 4 ? _mm_and_si128(chunk[j], _mm_set1_epi32(static_cast<int>(0xFF000000u))) : _mm_setzero_si128();
+    __m128i v =
+        bytes == 4 ? _mm_and_si128(chunk[j], _mm_set1_epi32(static_cast<int>(0xFF000000u))) : _mm_setzero_si128();
     for (int c = 0; c < 3; ++c) v = _mm_or_si128(v, _mm_shuffle_epi8(out[c], Mask(s.scatter[j][c])));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * j), v);
   }
@@ -114,8 +117,9 @@ int SkipQuietColumns(const uint8_t* row, int from, int end, uint8_t low, uint8_t
   for (; c + 32 <= end; c += 32) {
     const uint8_t* p = row + c;
     const __m256i v = Load32(p);
-    const __m256i all = _mm256_min_epu8(_mm256_min_epu8(Excess(v, Load32(p - 4), highV), Excess(v, Load32(p + 4), highV)),
-                                        _mm256_min_epu8(Excess(v, Load32(p - 2), lowV), Excess(v, Load32(p + 2), lowV)));
+    const __m256i all =
+        _mm256_min_epu8(_mm256_min_epu8(Excess(v, Load32(p - 4), highV), Excess(v, Load32(p + 4), highV)),
+                        _mm256_min_epu8(Excess(v, Load32(p - 2), lowV), Excess(v, Load32(p + 2), lowV)));
     if (!_mm256_testz_si256(all, all)) break;
   }
   return c;
@@ -152,8 +156,8 @@ size_t CorrectFlatField(uint8_t* data, size_t bytes, const uint8_t* dark, const 
     const __m256i b = _mm256_packs_epi32(FlatField8(data + i + 16, dark + i + 16, gain + i + 16),
                                          FlatField8(data + i + 24, dark + i + 24, gain + i + 24));
     // The packs interleave 128-bit lanes; one permute puts the bytes back in order.
-    const __m256i bytes32 = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b),
-                                                        _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+    const __m256i bytes32 =
+        _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b), _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + i), bytes32);
   }
   return i;

@@ -163,9 +163,8 @@ int FlatField::SaveFlatFieldCorrection(const char* path) const {
   // The file says how many bytes follow; data of another size would make a
   // file that no load accepts.
   if (!dark || !gain || dark->size() != gain->size() || dark->size() != fov.ulTotalBytes) return RET_FAIL;
-  const bool written = WriteWholeFile(path, {{&fov, sizeof fov},
-                                             {dark->data(), dark->size()},
-                                             {gain->data(), gain->size() * sizeof(float)}});
+  const bool written = WriteWholeFile(
+      path, {{&fov, sizeof fov}, {dark->data(), dark->size()}, {gain->data(), gain->size() * sizeof(float)}});
   return written ? RET_SUCCESS : RET_FAIL;
 }
 

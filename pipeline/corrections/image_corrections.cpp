@@ -193,11 +193,11 @@ void ImageCorrections::RawData8_Lut(uint8_t* data, size_t bytes) const {
 void ImageCorrections::RgbData8_Do_Saturation(uint8_t* pixels, int width, int height, int bitCount) {
   if (pixels == nullptr || width <= 0 || height <= 0 || !ColourBitCount(bitCount)) return;
   const int saturation = Saturation();
-  if (saturation != 0) Saturate(pixels, static_cast<size_t>(width) * static_cast<size_t>(height), bitCount / 8, saturation);
+  if (saturation != 0)
+    Saturate(pixels, static_cast<size_t>(width) * static_cast<size_t>(height), bitCount / 8, saturation);
 }
 
-void ImageCorrections::RgbData8_Do_HueSaturation(uint8_t* pixels, int width, int height, int bitCount,
-                                                 bool rgbOrder) {
+void ImageCorrections::RgbData8_Do_HueSaturation(uint8_t* pixels, int width, int height, int bitCount, bool rgbOrder) {
   if (pixels == nullptr || width <= 0 || height <= 0 || !ColourBitCount(bitCount)) return;
   HueSaturationScales scales;
   unsigned version;
@@ -212,8 +212,8 @@ void ImageCorrections::RgbData8_Do_HueSaturation(uint8_t* pixels, int width, int
     m_HueSaturationTable.Fill(HueSaturateEntry, &scales);
     m_nHueSaturationBuilt = version;
   }
-  LookUpRgb(pixels, static_cast<size_t>(width) * static_cast<size_t>(height), bitCount / 8,
-            m_HueSaturationTable.Data(), rgbOrder);
+  LookUpRgb(pixels, static_cast<size_t>(width) * static_cast<size_t>(height), bitCount / 8, m_HueSaturationTable.Data(),
+            rgbOrder);
 }
 
 }  // namespace zvc

@@ -74,10 +74,8 @@ void MapEnlargingAxis(int64_t s, int64_t d, AxisMap* map) {
 AxisMap MapAxis(int sourceLength, int destinationLength) {
   AxisMap map;
   map.spans.reserve(static_cast<size_t>(destinationLength));
-  if (destinationLength < sourceLength)
-    MapShrinkingAxis(sourceLength, destinationLength, &map);
-  else
-    MapEnlargingAxis(sourceLength, destinationLength, &map);
+  if (destinationLength < sourceLength) MapShrinkingAxis(sourceLength, destinationLength, &map);
+  else MapEnlargingAxis(sourceLength, destinationLength, &map);
   return map;
 }
 

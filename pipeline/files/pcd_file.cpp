@@ -73,8 +73,7 @@ bool WritePoints(platform::FileSave& file, int width, int height, int points, co
 int SavePcdFile(int width, int height, const float* x, const float* y, const float* z, const char* path,
                 bool* created) {
   if (created != nullptr) *created = false;
-  if (x == nullptr || y == nullptr || z == nullptr || path == nullptr || width < 1 || height < 1)
-    return RET_PARAMERROR;
+  if (x == nullptr || y == nullptr || z == nullptr || path == nullptr || width < 1 || height < 1) return RET_PARAMERROR;
   int points = 0;
   if (__builtin_mul_overflow(width, height, &points)) return RET_PARAMERROR;
 

@@ -32,18 +32,16 @@ using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 // the directory sorted by tag number.
 bool SetTags(TIFF* tiff, uint32_t width, uint32_t height, int bitsPerSample, int samplesPerPixel) {
   return TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT) == 1 &&
-         TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width) == 1 &&
-         TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width) == 1 && TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height) == 1 &&
          TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, samplesPerPixel) == 1 &&
          TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, bitsPerSample) == 1 &&
-         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
-                      samplesPerPixel == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, samplesPerPixel == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB) ==
+             1 &&
          TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == 1 &&
          TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) == 1 &&
          TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height) == 1 &&
          TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH) == 1 &&
-         TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 90.0) == 1 &&
-         TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 90.0) == 1 &&
+         TIFFSetField(tiff, TIFFTAG_XRESOLUTION, 90.0) == 1 && TIFFSetField(tiff, TIFFTAG_YRESOLUTION, 90.0) == 1 &&
          TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, uint32_t{0}) == 1 &&
          TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == 1;
 }

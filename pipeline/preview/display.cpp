@@ -142,8 +142,7 @@ void RunOwner::ShowData_DrawRegions(const platform::BitmapInfo& header) {
   m_Host.Auto().ShowData_DrawRegions(m_pDisplayBuffer.get(), h.biWidth, h.biHeight, h.biBitCount);
 }
 
-void RunOwner::ShowData_For_Preview(int bitCount, bool newFrame, const CallbackSet& callbacks,
-                                         bool onReadingThread) {
+void RunOwner::ShowData_For_Preview(int bitCount, bool newFrame, const CallbackSet& callbacks, bool onReadingThread) {
   m_Log.Print(3, "CDevice:: ++ ShowData_For_Preview() ");
   uint8_t* frame = m_pDisplayBuffer.get();
   platform::BitmapInfo header = FrameHeader(bitCount);
@@ -203,8 +202,8 @@ void RunOwner::ShowData_For_Preview(int bitCount, bool newFrame, const CallbackS
         CopyRows(frame, rowBytes, m_vecPaddedRows.data(), dibStride, rowBytes, rows);
         dib = m_vecPaddedRows.data();
       }
-      platform::StretchDIBits(dc.get(), m_nPreviewX, m_nPreviewY, m_nPreviewWidth, m_nPreviewHeight, 0, 0, w, rows,
-                              dib, &header);
+      platform::StretchDIBits(dc.get(), m_nPreviewX, m_nPreviewY, m_nPreviewWidth, m_nPreviewHeight, 0, 0, w, rows, dib,
+                              &header);
     }
   }
   platform::SetStretchBltMode(dc.get(), previousMode);

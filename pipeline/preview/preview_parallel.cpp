@@ -28,7 +28,7 @@ void RunOwner::PreviewEx_CaptureThreadX() {
       PreviewReadGate::HeldUp ring(m_Gate);
       if (!m_Slots.WaitEmpty(slot, kSlotWaitMs)) continue;  // the same slot is tried again
     }
-    if (!m_Gate.BeginRead(kSlotWaitMs)) continue;        // paused: nothing is read
+    if (!m_Gate.BeginRead(kSlotWaitMs)) continue;  // paused: nothing is read
     const int ret = ReadPreviewFrame(m_Slots.Buffer(slot));
     m_Gate.EndRead();
     if (ret != RET_SUCCESS) {

@@ -58,8 +58,7 @@ void RunOwner::ReleaseAfterCapture(const PreviewCaptureTicket& ticket) {
     if (const int ret = m_Host.SwitchFieldOfView(kPreviewFov); ret != RET_SUCCESS) {
       // Frames of the capture window are no preview frames: the preview
       // stays paused until it starts again on its window.
-      m_Log.Print(9, " ===== ERROR:  RunOwner::ReleaseAfterCapture() -> preview field of view not set nRet=%d",
-                  ret);
+      m_Log.Print(9, " ===== ERROR:  RunOwner::ReleaseAfterCapture() -> preview field of view not set nRet=%d", ret);
       std::lock_guard<platform::Mutex> state(m_mtxState);
       m_State.LoseWindow();
     }

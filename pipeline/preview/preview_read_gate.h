@@ -59,6 +59,7 @@ class PreviewReadGate {
   // Pauses stand and the thread is outside its reads: what a paused
   // preview shows is its last frame.
   bool Paused() const;
+
  private:
   void SetHeldUp(bool held);
   void SetShowing(bool showing);

@@ -81,8 +81,9 @@ int RunOwner::StartRun(bool parallel, bool paused) {
     // a frame: the start answers the switch's code instead.
     const CaptureEntryScope api(m_Road);
     if (const int switched = m_Host.SwitchFieldOfView(kPreviewFov); switched != RET_SUCCESS) {
-      m_Log.Print(3, parallel ? "CDevice:: -- StartPreviewParallel Error. ( Field Of View Not Set ) nRet=%d"
-                              : "CDevice:: -- StartPreviewSerial() Error! ( Field Of View Not Set ) nRet=%d",
+      m_Log.Print(3,
+                  parallel ? "CDevice:: -- StartPreviewParallel Error. ( Field Of View Not Set ) nRet=%d"
+                           : "CDevice:: -- StartPreviewSerial() Error! ( Field Of View Not Set ) nRet=%d",
                   switched);
       ReleaseRun();
       return switched;

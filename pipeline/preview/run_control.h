@@ -66,10 +66,10 @@ struct SettingHoldTicket {
 };
 
 struct PreviewCaptureTicket {
-  int code = 1;             // 1, or why the capture cannot go on (-8: the preview did not stop reading,
-                            // -6: the 3D acquisition has the camera's frames)
-  bool pausedRun = false;   // it paused a running preview
-  uint64_t run = 0;         // which run it paused
+  int code = 1;            // 1, or why the capture cannot go on (-8: the preview did not stop reading,
+                           // -6: the 3D acquisition has the camera's frames)
+  bool pausedRun = false;  // it paused a running preview
+  uint64_t run = 0;        // which run it paused
 };
 
 class RunControl {

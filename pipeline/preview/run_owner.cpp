@@ -103,8 +103,8 @@ void RunOwner::StopForApplication(bool switchBack) {
     // Stopped already, perhaps by a change this stop won over: the sensor
     // still goes back to the capture window when asked.
     if (switchBack && m_Host.CurrentFieldOfViewIndex() == kPreviewFov) SelectCaptureWindow();
-    m_Log.Print(3, parallel ? "CDevice:: -- StopPreviewParallel. ( Has Stop )"
-                            : "CDevice:: -- StopPreviewSerial. (Has Stop)");
+    m_Log.Print(
+        3, parallel ? "CDevice:: -- StopPreviewParallel. ( Has Stop )" : "CDevice:: -- StopPreviewSerial. (Has Stop)");
     return;
   }
   StopRun(switchBack);

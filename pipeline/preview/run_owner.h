@@ -108,13 +108,12 @@ class RunOwner : public RunControl {
   using PreviewCallbackEx = void (*)(void* hdc, unsigned char* image, int width, int height, int bitCount,
                                      void* context);
 
-  RunOwner(PreviewHost& host, CaptureRoad& road, const CameraLog& log)
-      : m_Host(host), m_Road(road), m_Log(log) {}
+  RunOwner(PreviewHost& host, CaptureRoad& road, const CameraLog& log) : m_Host(host), m_Road(road), m_Log(log) {}
   RunOwner(const RunOwner&) = delete;
   RunOwner& operator=(const RunOwner&) = delete;
 
   // ---- what the getters report (published by the owner, read by anyone)
-  int Status() const { return m_nPreviewStatus; }  // 0 stopped, 1 running, 2 paused
+  int Status() const { return m_nPreviewStatus; }       // 0 stopped, 1 running, 2 paused
   bool Parallel() const { return m_bPreviewParallel; }  // the running (or last started) engine
   int BufferCount() const { return m_nBufferCount; }    // ring size of the parallel engine
   // Frame counts since the start, and the rates of the last timer period.
@@ -374,15 +373,15 @@ class RunOwner : public RunControl {
   FieldOfView m_RunWindow;
   bool m_bRunSixteenBit = false;  // the run's frames come with 16-bit samples
   PreviewReadGate m_Gate;
-  platform::Event m_hPreviewStop{true, false};  // serial thread
+  platform::Event m_hPreviewStop{true, false};                                      // serial thread
   platform::Event m_hEventStopCapture{true, false}, m_hEventStopShow{true, false};  // parallel threads
   std::unique_ptr<uint8_t[]> m_pRawBuffer, m_pDisplayBuffer;
   size_t m_nRawBufferBytes = 0, m_nDisplayBufferBytes = 0;
   PreviewSlotRing m_Slots;
-  std::atomic<int> m_nLastFilledSlot{-1};  // the parallel engine's newest filled slot
-  std::atomic<int> m_nShownBitCount{8};    // of the frame in the display buffer
+  std::atomic<int> m_nLastFilledSlot{-1};     // the parallel engine's newest filled slot
+  std::atomic<int> m_nShownBitCount{8};       // of the frame in the display buffer
   std::atomic<bool> m_bRunHasPicture{false};  // the display buffer holds a frame of the run
-  std::vector<uint8_t> m_vecPaddedRows;    // the display buffer with DIB row padding, when it needs it
+  std::vector<uint8_t> m_vecPaddedRows;       // the display buffer with DIB row padding, when it needs it
   // Frame-rate state: counts since the last tick, the tick's start time.
   std::atomic<int> m_nCapturedCount{0}, m_nShownCount{0};
   std::atomic<uint32_t> m_dwRateStartTime{0};

@@ -13,7 +13,7 @@ namespace zvc {
 
 // Answers of a bind.
 constexpr int kBind3DDone = 1;
-constexpr int kBind3DNoLibrary = -8;   // the library cannot be loaded
+constexpr int kBind3DNoLibrary = -8;    // the library cannot be loaded
 constexpr int kBind3DMissingEntry = 0;  // an entry point is missing
 
 // One binding of a library file. Once bound it stays bound and the library

@@ -4,8 +4,8 @@ namespace zvc {
 
 #ifndef ZVC_BIND_3D_AT_RUN_TIME
 int LinkedLib3D::Acquire(const Lib3DEntryPoints** entryPoints) {
-  static const Lib3DEntryPoints kLinked{ZVC_3DGetVersion,   ZVC_Get3DParamLength,  ZVC_Init3DRunParam,
-                                        ZVC_Uninit3DRunParam, ZVC_Set3DROI,        ZVC_ImageToPointCloud,
+  static const Lib3DEntryPoints kLinked{ZVC_3DGetVersion,       ZVC_Get3DParamLength, ZVC_Init3DRunParam,
+                                        ZVC_Uninit3DRunParam,   ZVC_Set3DROI,         ZVC_ImageToPointCloud,
                                         ZVC_GetMeasurementRange};
   *entryPoints = &kLinked;
   return kBind3DDone;
@@ -24,7 +24,8 @@ std::string BoundLib3D::Describe() const {
   const std::string& path = m_Binding.File();
   const std::string name = path.substr(path.find_last_of('/') + 1);
   std::string reason = m_Binding.LoadError();
-  for (size_t at; !path.empty() && (at = reason.find(path)) != std::string::npos;) reason.replace(at, path.size(), name);
+  for (size_t at; !path.empty() && (at = reason.find(path)) != std::string::npos;)
+    reason.replace(at, path.size(), name);
   return name + (reason.empty() ? std::string(" (an entry point is missing)") : " (" + reason + ")");
 }
 

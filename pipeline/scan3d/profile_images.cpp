@@ -34,7 +34,8 @@ void CreateProfileImage(uint8_t* image, const float* z, int width, int height, f
     const int row = MapZ(z[column], zMin, zMax, height - 1);
     image[static_cast<size_t>(row) * width + column] = 255;
     if (previous >= 0) {
-      for (int r = std::min(previous, row); r < std::max(previous, row); ++r) image[static_cast<size_t>(r) * width + column] = 255;
+      for (int r = std::min(previous, row); r < std::max(previous, row); ++r)
+        image[static_cast<size_t>(r) * width + column] = 255;
     }
     previous = row;
   }

@@ -49,8 +49,7 @@ namespace {
 // window, found by moving in each edge where the sensor's answer overhangs
 // the block's window, by that overhang and then by twice the last move.
 // `window` is written only when one is found.
-bool MoveEdgesInward(const RunParameters3D& p, const SensorWindowFit3D& fit, const Region3D& asked,
-                     Region3D* window) {
+bool MoveEdgesInward(const RunParameters3D& p, const SensorWindowFit3D& fit, const Region3D& asked, Region3D* window) {
   // Enough for any step the sensors have: each move at least doubles.
   constexpr int kAttempts = 64;
   const int64_t left = p.colStart, top = p.rowStart;

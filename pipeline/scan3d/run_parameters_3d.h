@@ -13,7 +13,7 @@ constexpr int kRunParameters3DMaxLength = 512;
 constexpr int kRunParameters3DReadBytes = 33;
 
 struct RunParameters3D {
-  bool tagged = false;  // byte 0 is 'Z'
+  bool tagged = false;                                        // byte 0 is 'Z'
   int32_t colStart = 0, rowStart = 0, width = 0, height = 0;  // the sensor window, the largest region
   int32_t rangeMax[3] = {};                                   // the measurement-range maxima
   bool flip = false;

@@ -140,8 +140,7 @@ bool ScanAssembler::Process(uint8_t* frame, platform::Event& stop) {
       }
       const int count = static_cast<int>(n - first);
       platform::CallApplication("3D profile data", cb.profileData, m_setup.deviceIndex, count, y, profile,
-                                m_pValidX.get() + first, m_pValidZ.get() + first, lost,
-                                cb.profileDataContext);
+                                m_pValidX.get() + first, m_pValidZ.get() + first, lost, cb.profileDataContext);
       m_nValidPointNum += count;
     } else {
       platform::CallApplication("3D profile data", cb.profileData, m_setup.deviceIndex, columns, y, profile, x, z, lost,
@@ -175,8 +174,8 @@ void ScanAssembler::DeliverPointCloud(int profiles, int lostFrames) {
   if (cb.pointCloudImage != nullptr) {
     CreatePointCloudImage(m_pPointCloudImage.get(), m_pProfileZ.get(), columns, profiles, m_settings.zMapMin.load(),
                           m_settings.zMapMax.load());
-    platform::CallApplication("3D point cloud image", cb.pointCloudImage, m_setup.deviceIndex,
-                              m_pPointCloudImage.get(), columns, profiles, kBitCount, cb.pointCloudImageContext);
+    platform::CallApplication("3D point cloud image", cb.pointCloudImage, m_setup.deviceIndex, m_pPointCloudImage.get(),
+                              columns, profiles, kBitCount, cb.pointCloudImageContext);
   }
   if (cb.pointCloudData != nullptr) {
     if (m_settings.obliterateInvalidData.load()) {

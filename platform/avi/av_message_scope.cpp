@@ -20,9 +20,7 @@ AvMessageScope::AvMessageScope(AvMessageSink sink, void* context)
 
 AvMessageScope::~AvMessageScope() { g_innermost.Set(reinterpret_cast<uintptr_t>(m_outer)); }
 
-const AvMessageScope* AvMessageScope::Innermost() {
-  return reinterpret_cast<const AvMessageScope*>(g_innermost.Get());
-}
+const AvMessageScope* AvMessageScope::Innermost() { return reinterpret_cast<const AvMessageScope*>(g_innermost.Get()); }
 
 bool AvMessagesRouted() { return g_routed; }
 void SetAvMessagesRouted(bool routed) { g_routed = routed; }

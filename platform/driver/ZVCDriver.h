@@ -37,9 +37,9 @@ typedef uint64_t ZVCDrvHandle;
  * directions. */
 #pragma pack(push, 1)
 typedef struct IO_BLOCK_EX {
-  uint32_t uOffset;             /* wValue */
-  uint32_t uLength;             /* wLength */
-  uint32_t uIndex;              /* wIndex */
+  uint32_t uOffset; /* wValue */
+  uint32_t uLength; /* wLength */
+  uint32_t uIndex;  /* wIndex */
   uint8_t bRequest;
   uint8_t bmRequestType;
   uint8_t fTransferDirectionIn; /* bmRequestType & 0x80 */

@@ -15,9 +15,7 @@ struct VersionRange {
   constexpr bool Has(uint16_t version) const { return version >= first && version <= last; }
 };
 inline constexpr VersionRange kEveryVersion{0x0000, 0xFFFF};
-constexpr VersionRange FromVersion(int major, int minor) {
-  return {static_cast<uint16_t>(major << 8 | minor), 0xFFFF};
-}
+constexpr VersionRange FromVersion(int major, int minor) { return {static_cast<uint16_t>(major << 8 | minor), 0xFFFF}; }
 constexpr VersionRange MajorVersion(int major) {
   return {static_cast<uint16_t>(major << 8), static_cast<uint16_t>(major << 8 | 0xFF)};
 }
@@ -37,11 +35,11 @@ struct BayerPhaseVariant {
 };
 
 inline constexpr BayerPhaseVariant kBayerPhaseVariants[] = {
-    {3, kEveryVersion, FromVersion(1, 0), 2},       {7, kEveryVersion, FromVersion(1, 0), 2},
-    {25, kEveryVersion, MajorVersion(1), 1},        {25, kEveryVersion, FromVersion(2, 0), 2},
-    {26, kEveryVersion, FromVersion(1, 0), 2},      {27, kEveryVersion, FromVersion(1, 0), 2},
-    {36, kEveryVersion, FromVersion(1, 0), 3},      {52, FromVersion(2, 0), FromVersion(1, 0), 2},
-    {58, kEveryVersion, FromVersion(1, 0), 3},      {62, kEveryVersion, FromVersion(1, 0), 2},
+    {3, kEveryVersion, FromVersion(1, 0), 2},  {7, kEveryVersion, FromVersion(1, 0), 2},
+    {25, kEveryVersion, MajorVersion(1), 1},   {25, kEveryVersion, FromVersion(2, 0), 2},
+    {26, kEveryVersion, FromVersion(1, 0), 2}, {27, kEveryVersion, FromVersion(1, 0), 2},
+    {36, kEveryVersion, FromVersion(1, 0), 3}, {52, FromVersion(2, 0), FromVersion(1, 0), 2},
+    {58, kEveryVersion, FromVersion(1, 0), 3}, {62, kEveryVersion, FromVersion(1, 0), 2},
     {64, kEveryVersion, FromVersion(1, 0), 3},
 };
 
@@ -66,19 +64,16 @@ struct EepromChipRow {
 };
 
 inline constexpr EepromChipRow kEepromChips[] = {
-    {46, 48, {0x0203, 0x0203}, 0}, {50, 50, {0x0203, 0x0203}, 0},  // firmware 2.3 of the CCD cameras
-    {46, 48, kEveryVersion, 2},    {50, 50, kEveryVersion, 2},
-    {8, 9, FromVersion(2, 0), 2},  {11, 11, FromVersion(2, 0), 2},
-    {17, 18, kEveryVersion, 2},    {32, 32, kEveryVersion, 2},       {39, 42, kEveryVersion, 2},
-    {66, 67, kEveryVersion, 2},    {79, 80, kEveryVersion, 2},
-    {25, 25, FromVersion(3, 0), 2},
-    {27, 27, FromVersion(2, 0), 2}, {36, 37, FromVersion(2, 0), 2}, {49, 49, FromVersion(2, 0), 2},
-    {51, 51, FromVersion(2, 0), 2},
-    {52, 59, kEveryVersion, 1},    {62, 65, kEveryVersion, 1},       {74, 74, kEveryVersion, 1},
-    {86, 89, kEveryVersion, 1},    {92, 104, kEveryVersion, 1},      {106, 109, kEveryVersion, 1},
-    {111, 123, kEveryVersion, 1},  {131, 131, kEveryVersion, 1},
-    {68, 68, kEveryVersion, 2},    {72, 73, kEveryVersion, 1},       {76, 76, kEveryVersion, 2},
-    {90, 91, kEveryVersion, 2},    {105, 105, FromVersion(2, 0), 1},
+    {46, 48, {0x0203, 0x0203}, 0},  {50, 50, {0x0203, 0x0203}, 0},  // firmware 2.3 of the CCD cameras
+    {46, 48, kEveryVersion, 2},     {50, 50, kEveryVersion, 2},     {8, 9, FromVersion(2, 0), 2},
+    {11, 11, FromVersion(2, 0), 2}, {17, 18, kEveryVersion, 2},     {32, 32, kEveryVersion, 2},
+    {39, 42, kEveryVersion, 2},     {66, 67, kEveryVersion, 2},     {79, 80, kEveryVersion, 2},
+    {25, 25, FromVersion(3, 0), 2}, {27, 27, FromVersion(2, 0), 2}, {36, 37, FromVersion(2, 0), 2},
+    {49, 49, FromVersion(2, 0), 2}, {51, 51, FromVersion(2, 0), 2}, {52, 59, kEveryVersion, 1},
+    {62, 65, kEveryVersion, 1},     {74, 74, kEveryVersion, 1},     {86, 89, kEveryVersion, 1},
+    {92, 104, kEveryVersion, 1},    {106, 109, kEveryVersion, 1},   {111, 123, kEveryVersion, 1},
+    {131, 131, kEveryVersion, 1},   {68, 68, kEveryVersion, 2},     {72, 73, kEveryVersion, 1},
+    {76, 76, kEveryVersion, 2},     {90, 91, kEveryVersion, 2},     {105, 105, FromVersion(2, 0), 1},
 };
 
 constexpr int EepromChipOf(int deviceType, uint16_t firmware) {

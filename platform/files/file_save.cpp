@@ -398,7 +398,8 @@ int FileSave::OpenUnnamed(mode_t mode) const {
   if (fd < 0) return -1;
   // It is named through /proc later: a system without /proc gets a named
   // temporary file instead.
-  struct stat own {}, seen {};
+  struct stat own {
+  }, seen{};
   if (fstat(fd, &own) == 0 && stat(DescriptorPath(fd).c_str(), &seen) == 0 && SameFile(own, seen)) return fd;
   close(fd);
   return -1;
@@ -538,9 +539,8 @@ bool FileSave::GiveName() {
   int renameError = 0;
   {
     const SignalsDeferred deferred;
-    const int linked = UnderTemporaryName(m_name, &m_temp, [this](const std::string& name) {
-      return LinkUnnamed(name) ? 0 : -1;
-    });
+    const int linked =
+        UnderTemporaryName(m_name, &m_temp, [this](const std::string& name) { return LinkUnnamed(name) ? 0 : -1; });
     if (linked < 0) return FailWithError("it cannot take a name in its folder", errno);
     renameError = renameat(m_folder, m_temp.c_str(), m_folder, m_name.c_str()) == 0 ? 0 : errno;
   }

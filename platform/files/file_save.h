@@ -170,8 +170,8 @@ class FileSave {
   int m_folder = -1;
   std::string m_name;
   int m_target = -1;
-  int m_unnamed = -1;  // the content's file while it has no name
-  std::string m_temp;  // the content's temporary name in that folder
+  int m_unnamed = -1;         // the content's file while it has no name
+  std::string m_temp;         // the content's temporary name in that folder
   bool m_appendOnly = false;  // that folder takes new entries but renames none
   // A regular file is replaced: the new one keeps what it had and reaches
   // the disk before it takes the name.

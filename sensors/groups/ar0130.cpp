@@ -23,9 +23,36 @@ namespace {
 
 // In the order of the initial read.
 enum Field : uint8_t {
-  kXStart, kYStart, kYEnd, kXEnd, kFrameLength, kLineLength, kCoarse, kFine, kBinning, kReadMode, kFlash,
-  kGreen1Gain, kBlueGain, kRedGain, kGreen2Gain, kGlobalGain, kYOddInc, kReg302A, kReg301E, kAeAvailable,
-  kReg301A, kAeCtrl, kAeTarget, kAeMax, kAeMin, kAeRoiX, kAeRoiY, kAeRoiWidth, kAeRoiHeight, kDigitalTest,
+  kXStart,
+  kYStart,
+  kYEnd,
+  kXEnd,
+  kFrameLength,
+  kLineLength,
+  kCoarse,
+  kFine,
+  kBinning,
+  kReadMode,
+  kFlash,
+  kGreen1Gain,
+  kBlueGain,
+  kRedGain,
+  kGreen2Gain,
+  kGlobalGain,
+  kYOddInc,
+  kReg302A,
+  kReg301E,
+  kAeAvailable,
+  kReg301A,
+  kAeCtrl,
+  kAeTarget,
+  kAeMax,
+  kAeMin,
+  kAeRoiX,
+  kAeRoiY,
+  kAeRoiWidth,
+  kAeRoiHeight,
+  kDigitalTest,
   kFieldCount
 };
 
@@ -37,7 +64,9 @@ constexpr SensorRegisterField Reg(const char* name, uint16_t address, unsigned f
   return {name, address, 1, 0xFFFF, false, followUp};
 }
 // Read and restored, but refused by the write rule.
-constexpr SensorRegisterField Kept(const char* name, uint16_t address) { return {name, address, 1, 0xFFFF, false, 0, true}; }
+constexpr SensorRegisterField Kept(const char* name, uint16_t address) {
+  return {name, address, 1, 0xFFFF, false, 0, true};
+}
 
 constexpr SensorRegisterField kFields[kFieldCount] = {
     Reg("X_ADDR_START", 0x3004),
@@ -72,14 +101,15 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
     Reg("DIGITAL_TEST", 0x30B0),
 };
 
-constexpr uint8_t kRestoreOrder[] = {
-    kReg301A, kReg302A, kReg301E, kAeAvailable, kXStart, kYStart, kYEnd, kXEnd, kLineLength, kCoarse, kFine,
-    kBinning, kReadMode, kFlash, kGlobalGain, kRedGain, kGreen1Gain, kGreen2Gain, kBlueGain, kYOddInc, kAeCtrl,
-    kAeTarget, kAeMax, kAeMin, kAeRoiX, kAeRoiY, kAeRoiWidth, kAeRoiHeight, kDigitalTest};
+constexpr uint8_t kRestoreOrder[] = {kReg301A,  kReg302A, kReg301E,    kAeAvailable, kXStart,     kYStart,
+                                     kYEnd,     kXEnd,    kLineLength, kCoarse,      kFine,       kBinning,
+                                     kReadMode, kFlash,   kGlobalGain, kRedGain,     kGreen1Gain, kGreen2Gain,
+                                     kBlueGain, kYOddInc, kAeCtrl,     kAeTarget,    kAeMax,      kAeMin,
+                                     kAeRoiX,   kAeRoiY,  kAeRoiWidth, kAeRoiHeight, kDigitalTest};
 constexpr uint8_t kDumpOrder[] = {
-    kXStart, kYStart, kYEnd, kXEnd, kFrameLength, kLineLength, kCoarse, kFine, kBinning, kReadMode, kFlash,
-    kGreen1Gain, kBlueGain, kRedGain, kGreen2Gain, kGlobalGain, kYOddInc, kAeCtrl, kAeTarget, kAeMax, kAeMin,
-    kDigitalTest, kAeRoiX, kAeRoiY, kAeRoiWidth, kAeRoiHeight};
+    kXStart,   kYStart, kYEnd,       kXEnd,        kFrameLength, kLineLength, kCoarse,     kFine,       kBinning,
+    kReadMode, kFlash,  kGreen1Gain, kBlueGain,    kRedGain,     kGreen2Gain, kGlobalGain, kYOddInc,    kAeCtrl,
+    kAeTarget, kAeMax,  kAeMin,      kDigitalTest, kAeRoiX,      kAeRoiY,     kAeRoiWidth, kAeRoiHeight};
 // The values of each dump line up one blank after its longest name.
 constexpr SensorMapOptions kAr0130Options{
     {}, {kRestoreOrder, sizeof kRestoreOrder}, {kDumpOrder, sizeof kDumpOrder}, {43, false}};
@@ -222,9 +252,7 @@ class Ar0130 : public LineExposureGroup {
 
   // ---- strobe, flip, mirror
   int FlashEnableSet(Sensor& d, bool on) const override { return WriteBit(d, kFlash, kFlashOnBit, on); }
-  int FlashEnableGet(const Sensor& d, bool* on) const override {
-    return Report(on, kMap.Bit(d, kFlash, kFlashOnBit));
-  }
+  int FlashEnableGet(const Sensor& d, bool* on) const override { return Report(on, kMap.Bit(d, kFlash, kFlashOnBit)); }
   int FlashInvertSet(Sensor& d, bool on) const override { return WriteBit(d, kFlash, kFlashInvertBit, on); }
   int FlashInvertGet(const Sensor& d, bool* on) const override {
     return Report(on, kMap.Bit(d, kFlash, kFlashInvertBit));
@@ -344,9 +372,9 @@ class Ar0130 : public LineExposureGroup {
   static void Describe(const Sensor& d, int32_t colStart, int32_t rowStart, int colMode, int rowMode,
                        FieldOfView* fov) {
     const uint16_t frames = d.FpgaShadow().wMultiFrameNum == 0 ? 1 : d.FpgaShadow().wMultiFrameNum;
-    *fov = DeriveFieldOfView(colStart, rowStart, Get(d, kXEnd) - Get(d, kXStart) + 1,
-                             Get(d, kYEnd) - Get(d, kYStart) + 1, colMode, rowMode, frames,
-                             (d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) != 0);
+    *fov =
+        DeriveFieldOfView(colStart, rowStart, Get(d, kXEnd) - Get(d, kXStart) + 1, Get(d, kYEnd) - Get(d, kYStart) + 1,
+                          colMode, rowMode, frames, (d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) != 0);
   }
   // Start and end addresses of a window on the sensor, its first pixel at
   // (colOffset, rowOffset); -1 for one that is not, or whose two modes

@@ -54,10 +54,14 @@ const CcdType* TypeOf(int deviceType) {
   static constexpr CcdType k1360Min1{1068, 1790, 1360, 1024, 1};
   static constexpr CcdType k1360Double{2136, 1790, 1360, 1024, 0};
   switch (deviceType) {
-    case 46: case 47: return &k1360;
-    case 48: case 49: return &k1628;
-    case 50: case 51: return &k1360Min1;
-    case 90: case 91: return &k1360Double;
+    case 46:
+    case 47: return &k1360;
+    case 48:
+    case 49: return &k1628;
+    case 50:
+    case 51: return &k1360Min1;
+    case 90:
+    case 91: return &k1360Double;
     default: return nullptr;
   }
 }
@@ -160,10 +164,8 @@ class Ccd1628 final : public SensorGroup {
       uint16_t id;
       uint32_t value;
     } order[] = {
-        {kVgaGainId, Cached(d, kVga)},
-        {kClampLevelId, Cached(d, kClamp)},
-        {kCdsGainId, Cached(d, kCds)},
-        {kLineFieldId, LineFieldOnWire(d, Cached(d, kLineField))},
+        {kVgaGainId, Cached(d, kVga)},           {kClampLevelId, Cached(d, kClamp)},
+        {kCdsGainId, Cached(d, kCds)},           {kLineFieldId, LineFieldOnWire(d, Cached(d, kLineField))},
         {kFrameFieldId, Cached(d, kFrameField)},
     };
     for (const auto& p : order) {
@@ -214,7 +216,7 @@ class Ccd1628 final : public SensorGroup {
   int FlashInvertSet(Sensor& d, bool on) const override {
     if (!HasStrobe(d)) return kNotSupported;
     return d.Host().Fpga_UpdateRelateRegBits(fpga::kWorkingMode, kStrobeInvertBit | kWorkingModeBit15,
-                                      on ? kStrobeInvertBit : 0);
+                                             on ? kStrobeInvertBit : 0);
   }
   int FlashInvertGet(const Sensor& d, bool* on) const override {
     if (!HasStrobe(d)) return kNotSupported;
@@ -271,8 +273,9 @@ class Ccd1628 final : public SensorGroup {
  private:
   static bool HasStrobe(const Sensor& d) { return d.DeviceType() == 46 || d.DeviceType() == 47; }
   static FrontEndGain KindOf(GainColour colour) {
-    return colour == GainColour::kRed ? FrontEndGain::kVga
-                                      : colour == GainColour::kGreen ? FrontEndGain::kClamp : FrontEndGain::kCds;
+    return colour == GainColour::kRed     ? FrontEndGain::kVga
+           : colour == GainColour::kGreen ? FrontEndGain::kClamp
+                                          : FrontEndGain::kCds;
   }
 
   // The initial parameters, in the order the front end takes them.

@@ -21,12 +21,23 @@ namespace {
 
 // In the order the group reads them.
 enum Field {
-  kRowOverhead, kColumnWindow, kRowStart, kRowEnd, kControl, kControl2, kLineLength, kFrameLength, kExposure,
-  kSetting1, kSetting2, kGain, kFieldCount
+  kRowOverhead,
+  kColumnWindow,
+  kRowStart,
+  kRowEnd,
+  kControl,
+  kControl2,
+  kLineLength,
+  kFrameLength,
+  kExposure,
+  kSetting1,
+  kSetting2,
+  kGain,
+  kFieldCount
 };
 
 enum FollowUp : unsigned {
-  kFrameChanged = 1u << 0,    // the frame length follows the window and the line length
+  kFrameChanged = 1u << 0,  // the frame length follows the window and the line length
   kExposureChanged = 1u << 1,
 };
 
@@ -48,8 +59,8 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
 };
 
 // The row overhead is read but never sent.
-constexpr uint8_t kRestoreOrder[] = {kColumnWindow, kRowStart, kRowEnd, kControl, kControl2, kLineLength,
-                                     kFrameLength, kExposure, kSetting1, kSetting2, kGain};
+constexpr uint8_t kRestoreOrder[] = {kColumnWindow, kRowStart, kRowEnd,   kControl,  kControl2, kLineLength,
+                                     kFrameLength,  kExposure, kSetting1, kSetting2, kGain};
 constexpr SensorMapOptions kOptions{{}, {kRestoreOrder, sizeof kRestoreOrder}, {}, SensorDumpStyle{}, nullptr};
 
 constexpr SensorRegisterMap kMap("CMOS1280", kFields, kFieldCount, SensorAddressWidth::k16, 16, RunFollowUps,
@@ -85,8 +96,8 @@ void UpdateFrameLength(Sensor& d) {
                        static_cast<int32_t>(Get(d, kRowStart) & 0x3FF) + 1;
   const uint32_t window = Get(d, kColumnWindow);
   const int32_t width = (static_cast<int32_t>(HighByte(window)) - static_cast<int32_t>(LowByte(window))) * 8 + 8;
-  const float frame = (static_cast<float>(rows) * (static_cast<float>(width) * 0.25f * clk + 0.002212f) + 0.43933f) /
-                          line + 0.5f;
+  const float frame =
+      (static_cast<float>(rows) * (static_cast<float>(width) * 0.25f * clk + 0.002212f) + 0.43933f) / line + 0.5f;
   Write(d, kFrameLength, RoundedLines(std::trunc(frame), 0, 0xFFFF));
 }
 

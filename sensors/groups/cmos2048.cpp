@@ -20,9 +20,24 @@ namespace {
 
 // In the order the group reads them.
 enum Field {
-  kColumnStart, kRowStart, kColumnSize, kRowSize, kRowAddressMode, kColumnAddressMode, kHorizontalBlank,
-  kVerticalBlank, kShutterDelay, kShutterWidthLower, kShutterWidthUpper, kRedGain, kBlueGain, kGreen1Gain,
-  kGreen2Gain, kReadMode1, kReadMode2, kFieldCount
+  kColumnStart,
+  kRowStart,
+  kColumnSize,
+  kRowSize,
+  kRowAddressMode,
+  kColumnAddressMode,
+  kHorizontalBlank,
+  kVerticalBlank,
+  kShutterDelay,
+  kShutterWidthLower,
+  kShutterWidthUpper,
+  kRedGain,
+  kBlueGain,
+  kGreen1Gain,
+  kGreen2Gain,
+  kReadMode1,
+  kReadMode2,
+  kFieldCount
 };
 
 enum FollowUp : unsigned {
@@ -53,14 +68,13 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
 };
 
 // The shutter delay is read but never sent.
-constexpr uint8_t kRestoreOrder[] = {kColumnStart, kRowStart, kColumnSize, kRowSize, kRowAddressMode,
-                                     kColumnAddressMode, kHorizontalBlank, kVerticalBlank, kShutterWidthLower,
-                                     kShutterWidthUpper, kRedGain, kBlueGain, kGreen1Gain, kGreen2Gain,
-                                     kReadMode1, kReadMode2};
+constexpr uint8_t kRestoreOrder[] = {kColumnStart,       kRowStart,          kColumnSize,      kRowSize,
+                                     kRowAddressMode,    kColumnAddressMode, kHorizontalBlank, kVerticalBlank,
+                                     kShutterWidthLower, kShutterWidthUpper, kRedGain,         kBlueGain,
+                                     kGreen1Gain,        kGreen2Gain,        kReadMode1,       kReadMode2};
 constexpr SensorMapOptions kOptions{{}, {kRestoreOrder, sizeof kRestoreOrder}, {}, SensorDumpStyle{}, nullptr};
 
-constexpr SensorRegisterMap kMap("CMOS2048", kFields, kFieldCount, SensorAddressWidth::k8, 16, RunFollowUps,
-                                 &kOptions);
+constexpr SensorRegisterMap kMap("CMOS2048", kFields, kFieldCount, SensorAddressWidth::k8, 16, RunFollowUps, &kOptions);
 
 constexpr SensorGeometry kGeometry{32, 20, 1, 1, 2048, 1536};
 constexpr int32_t kColumnOffset = 32, kSkippedColumnOffset = 34, kRowOffset = 20;

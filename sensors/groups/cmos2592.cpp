@@ -21,9 +21,25 @@ namespace {
 
 // The global gain is last: it is cached and restored but not read.
 enum Field {
-  kColumnStart, kRowStart, kColumnSize, kRowSize, kRowAddressMode, kColumnAddressMode, kShutterWidthLower,
-  kShutterWidthUpper, kShutterDelay, kRedGain, kBlueGain, kGreen1Gain, kGreen2Gain, kReadMode1, kReadMode2,
-  kHorizontalBlank, kVerticalBlank, kGlobalGain, kFieldCount
+  kColumnStart,
+  kRowStart,
+  kColumnSize,
+  kRowSize,
+  kRowAddressMode,
+  kColumnAddressMode,
+  kShutterWidthLower,
+  kShutterWidthUpper,
+  kShutterDelay,
+  kRedGain,
+  kBlueGain,
+  kGreen1Gain,
+  kGreen2Gain,
+  kReadMode1,
+  kReadMode2,
+  kHorizontalBlank,
+  kVerticalBlank,
+  kGlobalGain,
+  kFieldCount
 };
 
 enum FollowUp : unsigned {
@@ -55,18 +71,18 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
     {"GlobalGain", 53, 1, 0xFFFF, false, kGlobalGainWritten},
 };
 
-constexpr uint8_t kReadOrder[] = {kColumnStart, kRowStart, kColumnSize, kRowSize, kRowAddressMode,
-                                  kColumnAddressMode, kShutterWidthLower, kShutterWidthUpper, kShutterDelay,
-                                  kRedGain, kBlueGain, kGreen1Gain, kGreen2Gain, kReadMode1, kReadMode2,
-                                  kHorizontalBlank, kVerticalBlank};
-constexpr uint8_t kRestoreOrder[] = {kColumnStart, kRowStart, kColumnSize, kRowSize, kRowAddressMode,
-                                     kColumnAddressMode, kShutterWidthLower, kShutterWidthUpper, kShutterDelay,
-                                     kGlobalGain, kRedGain, kBlueGain, kGreen1Gain, kGreen2Gain, kReadMode1,
-                                     kReadMode2, kHorizontalBlank, kVerticalBlank};
-constexpr SensorMapOptions kOptions{{kReadOrder, sizeof kReadOrder}, {kRestoreOrder, sizeof kRestoreOrder}, {}, SensorDumpStyle{}, nullptr};
+constexpr uint8_t kReadOrder[] = {
+    kColumnStart,       kRowStart,          kColumnSize,   kRowSize,         kRowAddressMode, kColumnAddressMode,
+    kShutterWidthLower, kShutterWidthUpper, kShutterDelay, kRedGain,         kBlueGain,       kGreen1Gain,
+    kGreen2Gain,        kReadMode1,         kReadMode2,    kHorizontalBlank, kVerticalBlank};
+constexpr uint8_t kRestoreOrder[] = {
+    kColumnStart,       kRowStart,          kColumnSize,   kRowSize,    kRowAddressMode,  kColumnAddressMode,
+    kShutterWidthLower, kShutterWidthUpper, kShutterDelay, kGlobalGain, kRedGain,         kBlueGain,
+    kGreen1Gain,        kGreen2Gain,        kReadMode1,    kReadMode2,  kHorizontalBlank, kVerticalBlank};
+constexpr SensorMapOptions kOptions{
+    {kReadOrder, sizeof kReadOrder}, {kRestoreOrder, sizeof kRestoreOrder}, {}, SensorDumpStyle{}, nullptr};
 
-constexpr SensorRegisterMap kMap("CMOS2592", kFields, kFieldCount, SensorAddressWidth::k8, 16, RunFollowUps,
-                                 &kOptions);
+constexpr SensorRegisterMap kMap("CMOS2592", kFields, kFieldCount, SensorAddressWidth::k8, 16, RunFollowUps, &kOptions);
 
 constexpr SensorGeometry kGeometry{16, 54, 1, 1, 2592, 1944};
 constexpr int32_t kColumnOffset = 16, kRowOffset = 54;
@@ -211,14 +227,13 @@ class Cmos2592 final : public LineExposureGroup {
   int MirrorRead(const Sensor& d, int32_t* on) const override { return Report(on, kMap.Bit(d, kReadMode2, kMirror)); }
 
   int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override {
-    FillSensorFieldOfView(d,
-                          SensorWindow{static_cast<int32_t>(Get(d, kColumnStart)) - kColumnOffset,
-                                       static_cast<int32_t>(Get(d, kRowStart)) - kRowOffset,
-                                       static_cast<int32_t>(Get(d, kColumnSize)) + 1,
-                                       static_cast<int32_t>(Get(d, kRowSize)) + 1,
-                                       SkipModeOfCode(Get(d, kColumnAddressMode)),
-                                       SkipModeOfCode(Get(d, kRowAddressMode))},
-                          fov);
+    FillSensorFieldOfView(
+        d,
+        SensorWindow{static_cast<int32_t>(Get(d, kColumnStart)) - kColumnOffset,
+                     static_cast<int32_t>(Get(d, kRowStart)) - kRowOffset,
+                     static_cast<int32_t>(Get(d, kColumnSize)) + 1, static_cast<int32_t>(Get(d, kRowSize)) + 1,
+                     SkipModeOfCode(Get(d, kColumnAddressMode)), SkipModeOfCode(Get(d, kRowAddressMode))},
+        fov);
     return RET_SUCCESS;
   }
   int CheckFieldOfView(const Sensor& d, SensorWindow& w, uint16_t* frames) const override {

@@ -23,8 +23,23 @@ namespace {
 // In the order the registers are read and restored; each device type uses
 // either the exposure-lines register or the shutter line and extra frames.
 enum Field {
-  kGainRange, kGain, kFrameLength, kLineLength, kExposureLines, kShutterLine, kExtraFrames,
-  kColStart, kWidth, kRowStart, kHeight, kReverse, kPair215, kMode20E, kMode210, kMode20D, kFieldCount
+  kGainRange,
+  kGain,
+  kFrameLength,
+  kLineLength,
+  kExposureLines,
+  kShutterLine,
+  kExtraFrames,
+  kColStart,
+  kWidth,
+  kRowStart,
+  kHeight,
+  kReverse,
+  kPair215,
+  kMode20E,
+  kMode210,
+  kMode20D,
+  kFieldCount
 };
 
 enum FollowUp : unsigned {
@@ -59,17 +74,21 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
 // Each device type reads and restores the exposure registers it uses; the
 // gain-range flag (first in the read order) is read but never restored.
 // This group writes no register dump.
-constexpr uint8_t kSplitReadOrder[] = {kGainRange, kGain,     kFrameLength, kLineLength, kShutterLine,
-                                       kExtraFrames, kColStart, kWidth,    kRowStart,   kHeight,
-                                       kReverse,   kPair215,  kMode20E,     kMode210,    kMode20D};
-constexpr uint8_t kFpgaReadOrder[] = {kGainRange, kGain,     kFrameLength, kLineLength, kExposureLines,
-                                      kColStart,  kWidth,    kRowStart,    kHeight,     kReverse,
-                                      kPair215,   kMode20E,  kMode210,     kMode20D};
+constexpr uint8_t kSplitReadOrder[] = {kGainRange,   kGain,     kFrameLength, kLineLength, kShutterLine,
+                                       kExtraFrames, kColStart, kWidth,       kRowStart,   kHeight,
+                                       kReverse,     kPair215,  kMode20E,     kMode210,    kMode20D};
+constexpr uint8_t kFpgaReadOrder[] = {kGainRange, kGain,    kFrameLength, kLineLength, kExposureLines,
+                                      kColStart,  kWidth,   kRowStart,    kHeight,     kReverse,
+                                      kPair215,   kMode20E, kMode210,     kMode20D};
 constexpr SensorMapOptions kSplitOptions{{kSplitReadOrder, sizeof kSplitReadOrder},
-                                         {kSplitReadOrder + 1, sizeof kSplitReadOrder - 1}, {}, SensorDumpStyle{},
+                                         {kSplitReadOrder + 1, sizeof kSplitReadOrder - 1},
+                                         {},
+                                         SensorDumpStyle{},
                                          nullptr};
 constexpr SensorMapOptions kFpgaOptions{{kFpgaReadOrder, sizeof kFpgaReadOrder},
-                                        {kFpgaReadOrder + 1, sizeof kFpgaReadOrder - 1}, {}, SensorDumpStyle{},
+                                        {kFpgaReadOrder + 1, sizeof kFpgaReadOrder - 1},
+                                        {},
+                                        SensorDumpStyle{},
                                         nullptr};
 // The two maps differ only in what they read and restore.
 constexpr SensorRegisterMap kMap("CMOS3096", kFields, kFieldCount, SensorAddressWidth::k16, 8, RunFollowUps,
@@ -78,7 +97,7 @@ constexpr SensorRegisterMap kFpgaMap("CMOS3096", kFields, kFieldCount, SensorAdd
                                      &kFpgaOptions);
 
 constexpr SensorGeometry kGeometry{0, 0, 376, 320, 3096, 2080};
-constexpr uint32_t kMaxExtraFrames = 1023;     // the extra-frame count has 10 bits
+constexpr uint32_t kMaxExtraFrames = 1023;  // the extra-frame count has 10 bits
 constexpr uint32_t kFramesPerExposure = 1024;
 constexpr uint32_t kMinFpgaLines = 7, kMaxFpgaLines = 0xFFFF;
 constexpr uint32_t kBinnedPattern = 0x23, kPatternBits = 0x3F;  // mode register 0x20E in mode 1
@@ -107,9 +126,7 @@ uint32_t LinesFromRegisters(const Sensor& d) {
 }
 
 uint32_t MinLines(const Sensor& d) { return FpgaTimed(d) ? kMinFpgaLines : 1; }
-uint32_t MaxLines(const Sensor& d) {
-  return FpgaTimed(d) ? kMaxFpgaLines : Get(d, kFrameLength) * kFramesPerExposure;
-}
+uint32_t MaxLines(const Sensor& d) { return FpgaTimed(d) ? kMaxFpgaLines : Get(d, kFrameLength) * kFramesPerExposure; }
 
 void UpdateExposureTime(Sensor& d) { d.SetInitExposureMs(static_cast<float>(LineMs(d) * LinesFromRegisters(d))); }
 
@@ -155,8 +172,8 @@ void ReapplyExposure(Sensor& d) {
 
 void UpdateLineLength(Sensor& d) {
   if (FpgaTimed(d)) return;
-  kMap.WriteField(d, kLineLength, Binned(d) ? kBinnedLineLength
-                                            : static_cast<uint16_t>(Get(d, kWidth) / 4 + kLineOverWidth));
+  kMap.WriteField(d, kLineLength,
+                  Binned(d) ? kBinnedLineLength : static_cast<uint16_t>(Get(d, kWidth) / 4 + kLineOverWidth));
 }
 
 void UpdateFrameLength(Sensor& d) {
@@ -269,11 +286,11 @@ class Cmos3096 final : public SensorGroup {
   // earlier session keeps sending the halved frame until it is told otherwise.
   int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override {
     const int32_t mode = Binned(d) ? 1 : 0;
-    FillSensorFieldOfView(d,
-                          SensorWindow{static_cast<int32_t>(Get(d, kColStart)), static_cast<int32_t>(Get(d, kRowStart)),
-                                       static_cast<int32_t>(Get(d, kWidth)), static_cast<int32_t>(Get(d, kHeight)), mode,
-                                       mode},
-                          fov);
+    FillSensorFieldOfView(
+        d,
+        SensorWindow{static_cast<int32_t>(Get(d, kColStart)), static_cast<int32_t>(Get(d, kRowStart)),
+                     static_cast<int32_t>(Get(d, kWidth)), static_cast<int32_t>(Get(d, kHeight)), mode, mode},
+        fov);
     return RET_SUCCESS;
   }
 
@@ -332,14 +349,15 @@ class Cmos3096 final : public SensorGroup {
   // Window size, line length, exposure and frame length in sensor and FPGA.
   static int ProgramFpgaReadout(Sensor& d, const SensorWindow& w) {
     auto failed = [](int ret) { return ret != RET_SUCCESS && ret != RET_NOTSUPPORT; };
-    if (int ret = d.Host().Fpga_WriteRelateRegValue(fpga::kXSize, static_cast<uint16_t>(w.width), nullptr); failed(ret)) {
+    if (int ret = d.Host().Fpga_WriteRelateRegValue(fpga::kXSize, static_cast<uint16_t>(w.width), nullptr);
+        failed(ret)) {
       return ret;
     }
-    if (int ret = d.Host().Fpga_WriteRelateRegValue(fpga::kYSize, static_cast<uint16_t>(w.height), nullptr); failed(ret)) {
+    if (int ret = d.Host().Fpga_WriteRelateRegValue(fpga::kYSize, static_cast<uint16_t>(w.height), nullptr);
+        failed(ret)) {
       return ret;
     }
-    const uint16_t lineLength =
-        std::max<uint16_t>(static_cast<uint16_t>((w.width / 4 + 16) * 2), kMinFpgaLineLength);
+    const uint16_t lineLength = std::max<uint16_t>(static_cast<uint16_t>((w.width / 4 + 16) * 2), kMinFpgaLineLength);
     {
       SensorWriteBatch batch(d, kMap);
       if (int ret = kMap.WriteField(d, kLineLength, lineLength); failed(ret)) return ret;
@@ -351,7 +369,8 @@ class Cmos3096 final : public SensorGroup {
       SensorWriteBatch batch(d, kMap);
       if (int ret = kMap.WriteField(d, kFrameLength, frame); failed(ret)) return ret;
     }
-    if (int ret = d.Host().Fpga_WriteRelateRegValue(kFpgaFrameLines, static_cast<uint16_t>(frame), nullptr); failed(ret)) {
+    if (int ret = d.Host().Fpga_WriteRelateRegValue(kFpgaFrameLines, static_cast<uint16_t>(frame), nullptr);
+        failed(ret)) {
       return ret;
     }
     d.Host().Device_EmptyFrameBuffer();

@@ -22,8 +22,24 @@ namespace {
 
 // In the order of the initial read.
 enum Field : uint8_t {
-  kColStart, kRowStart, kColEnd, kRowEnd, kColIncrement, kRowIncrement, kLineLength, kCoarse, kFine, kRedGain,
-  kBlueGain, kGreen1Gain, kGreen2Gain, kReadMode, kStrobePolarity, kReg301A, kFlash, kFieldCount
+  kColStart,
+  kRowStart,
+  kColEnd,
+  kRowEnd,
+  kColIncrement,
+  kRowIncrement,
+  kLineLength,
+  kCoarse,
+  kFine,
+  kRedGain,
+  kBlueGain,
+  kGreen1Gain,
+  kGreen2Gain,
+  kReadMode,
+  kStrobePolarity,
+  kReg301A,
+  kFlash,
+  kFieldCount
 };
 
 // Follow-ups, run in this order once the writes of an operation are done.
@@ -59,9 +75,9 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
     Reg("FLASH", 0x3046),
 };
 
-constexpr uint8_t kRestoreOrder[] = {kColStart,  kColEnd,    kRowStart,   kRowEnd,     kColIncrement,
-                                     kRowIncrement, kCoarse, kRedGain,    kBlueGain,   kGreen1Gain,
-                                     kGreen2Gain, kReadMode, kStrobePolarity, kFlash};
+constexpr uint8_t kRestoreOrder[] = {kColStart,     kColEnd,   kRowStart,       kRowEnd,   kColIncrement,
+                                     kRowIncrement, kCoarse,   kRedGain,        kBlueGain, kGreen1Gain,
+                                     kGreen2Gain,   kReadMode, kStrobePolarity, kFlash};
 // The family writes no register dump.
 constexpr SensorMapOptions kOptions{{}, {kRestoreOrder, sizeof kRestoreOrder}, {}, {}};
 
@@ -247,11 +263,12 @@ class Cmos4608 final : public LineExposureGroup {
     const SensorGeometry& g = d.Geometry();
     const uint16_t readMode = Get(d, kReadMode);
     const uint16_t frames = d.FpgaShadow().wMultiFrameNum == 0 ? 1 : d.FpgaShadow().wMultiFrameNum;
-    return Report(fov, DeriveFieldOfView(Get(d, kColStart) - g.colOffset, Get(d, kRowStart) - g.rowOffset,
-                             Get(d, kColEnd) - Get(d, kColStart) + 1, Get(d, kRowEnd) - Get(d, kRowStart) + 1,
-                             ModeOfIncrement((readMode & kColIncrementBits) >> kColIncrementShift),
-                             ModeOfIncrement(readMode & kRowIncrementBits), frames,
-                             (d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) != 0));
+    return Report(fov,
+                  DeriveFieldOfView(Get(d, kColStart) - g.colOffset, Get(d, kRowStart) - g.rowOffset,
+                                    Get(d, kColEnd) - Get(d, kColStart) + 1, Get(d, kRowEnd) - Get(d, kRowStart) + 1,
+                                    ModeOfIncrement((readMode & kColIncrementBits) >> kColIncrementShift),
+                                    ModeOfIncrement(readMode & kRowIncrementBits), frames,
+                                    (d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) != 0));
   }
 
   int CheckFieldOfView(const Sensor& d, SensorWindow& w, uint16_t* frames) const override {
@@ -291,7 +308,9 @@ class Cmos4608 final : public LineExposureGroup {
     return kMap.WriteField(d, kGreen2Gain, value);
   }
   int GainGet(const Sensor& d, GainColour colour, int32_t* gain) const override {
-    return Report(gain, Get(d, colour == GainColour::kRed ? kRedGain : colour == GainColour::kGreen ? kGreen1Gain : kBlueGain));
+    return Report(gain, Get(d, colour == GainColour::kRed     ? kRedGain
+                               : colour == GainColour::kGreen ? kGreen1Gain
+                                                              : kBlueGain));
   }
 };
 

@@ -22,8 +22,26 @@ namespace {
 
 // In the order of the initial read and the dump.
 enum Field : uint8_t {
-  kLineCfg, kMiscel1, kMiscel2, kIntegration, kMonoGain, kRowStart, kHeight, kColStart, kWidth, kSubsampling,
-  kChainCfg, kGreenGains, kBlueRedGains, kPixTime, kCtrlCfg, kClkCfg, kPllCfg, kLineMode, kOscillator, kFieldCount
+  kLineCfg,
+  kMiscel1,
+  kMiscel2,
+  kIntegration,
+  kMonoGain,
+  kRowStart,
+  kHeight,
+  kColStart,
+  kWidth,
+  kSubsampling,
+  kChainCfg,
+  kGreenGains,
+  kBlueRedGains,
+  kPixTime,
+  kCtrlCfg,
+  kClkCfg,
+  kPllCfg,
+  kLineMode,
+  kOscillator,
+  kFieldCount
 };
 
 enum FollowUp : unsigned {
@@ -38,7 +56,9 @@ constexpr SensorRegisterField Reg(const char* name, uint8_t address, unsigned fo
 }
 
 // Read (and dumped) only: the write rule refuses it.
-constexpr SensorRegisterField ReadOnly(const char* name, uint8_t address) { return {name, address, 1, 0xFFFF, false, 0, true}; }
+constexpr SensorRegisterField ReadOnly(const char* name, uint8_t address) {
+  return {name, address, 1, 0xFFFF, false, 0, true};
+}
 
 constexpr SensorRegisterField kFields[kFieldCount] = {
     Reg("LINE_CFG", 0x04, kExposureChanged),
@@ -62,18 +82,18 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
     Reg("PRG_OSC", 0x3A, kClockChanged),
 };
 
-constexpr uint8_t kRestoreOrder[] = {kLineCfg,    kMiscel1,     kMiscel2,    kIntegration, kMonoGain, kChainCfg,
-                                     kGreenGains, kBlueRedGains, kCtrlCfg,   kSubsampling, kRowStart, kHeight,
-                                     kColStart,   kWidth,       kLineMode,   kOscillator};
-constexpr uint8_t kDumpOrder[] = {kLineCfg,  kMiscel1,     kMiscel2,  kIntegration, kMonoGain, kRowStart, kHeight,
-                                  kColStart, kWidth,       kSubsampling, kChainCfg, kGreenGains, kBlueRedGains,
-                                  kPixTime,  kCtrlCfg,     kClkCfg,   kPllCfg,      kLineMode, kOscillator};
-constexpr SensorMapOptions kOptions{{}, {kRestoreOrder, sizeof kRestoreOrder}, {kDumpOrder, sizeof kDumpOrder}, {43, false}};
+constexpr uint8_t kRestoreOrder[] = {kLineCfg,    kMiscel1,      kMiscel2,  kIntegration, kMonoGain, kChainCfg,
+                                     kGreenGains, kBlueRedGains, kCtrlCfg,  kSubsampling, kRowStart, kHeight,
+                                     kColStart,   kWidth,        kLineMode, kOscillator};
+constexpr uint8_t kDumpOrder[] = {kLineCfg,  kMiscel1, kMiscel2,     kIntegration, kMonoGain,   kRowStart,     kHeight,
+                                  kColStart, kWidth,   kSubsampling, kChainCfg,    kGreenGains, kBlueRedGains, kPixTime,
+                                  kCtrlCfg,  kClkCfg,  kPllCfg,      kLineMode,    kOscillator};
+constexpr SensorMapOptions kOptions{
+    {}, {kRestoreOrder, sizeof kRestoreOrder}, {kDumpOrder, sizeof kDumpOrder}, {43, false}};
 
-constexpr SensorRegisterMap kMap("EV76C560", kFields, kFieldCount, SensorAddressWidth::k8, 16, RunFollowUps,
-                                 &kOptions);
+constexpr SensorRegisterMap kMap("EV76C560", kFields, kFieldCount, SensorAddressWidth::k8, 16, RunFollowUps, &kOptions);
 
-constexpr int32_t kOffset = 6;  // first visible column and row
+constexpr int32_t kOffset = 6;                // first visible column and row
 constexpr uint16_t kLineLengthBits = 0x07FF;  // in units of 8 clocks
 constexpr uint16_t kWindowBits = 0x07FF;
 constexpr int kClocksPerLineUnit = 8;
@@ -168,7 +188,7 @@ class Ev76c560 final : public SensorGroup {
   const SensorRegisterMap* RegisterMap() const override { return &kMap; }
   int Init(Sensor& d) const override {
     d.SetGeometry(Is1600Wide(d.DeviceType()) ? SensorGeometry{kOffset, kOffset, 16, 1, 1600, 1200}
-                                                      : SensorGeometry{kOffset, kOffset, 16, 1, 1280, 1024});
+                                             : SensorGeometry{kOffset, kOffset, 16, 1, 1280, 1024});
     if (int ret = kMap.ReadAll(d); ret != RET_SUCCESS) return ret;
     kMap.Dump(d);
     UpdateExposureTime(d);
@@ -210,9 +230,7 @@ class Ev76c560 final : public SensorGroup {
     return LineMode(d) ? ReportRange(min, max, line, line)
                        : ReportRange(min, max, 0.0f, static_cast<float>(LineMs(d) * kMaxLines));
   }
-  int ExposureTimeGet(const Sensor& d, float* ms) const override {
-    return Report(ms, d.InitExposureMs());
-  }
+  int ExposureTimeGet(const Sensor& d, float* ms) const override { return Report(ms, d.InitExposureMs()); }
   // In line mode a time changes nothing: the line length is the exposure.
   int ExposureTimeSet(Sensor& d, float ms) const override {
     // A negative time is the shortest exposure (TimeToLines), never the longest.
@@ -243,9 +261,9 @@ class Ev76c560 final : public SensorGroup {
     const int32_t colSize = (Get(d, kWidth) & kWindowBits) + HeldShortBy(d, colMode);
     const int32_t rowSize = (Get(d, kHeight) & kWindowBits) + HeldShortBy(d, rowMode);
     const uint16_t frames = d.FpgaShadow().wMultiFrameNum == 0 ? 1 : d.FpgaShadow().wMultiFrameNum;
-    return Report(fov, DeriveFieldOfView((Get(d, kColStart) & kWindowBits) - kOffset, (Get(d, kRowStart) & kWindowBits) - kOffset,
-                             colSize, rowSize, colMode, rowMode, frames,
-                             (d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) != 0));
+    return Report(fov, DeriveFieldOfView((Get(d, kColStart) & kWindowBits) - kOffset,
+                                         (Get(d, kRowStart) & kWindowBits) - kOffset, colSize, rowSize, colMode,
+                                         rowMode, frames, (d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) != 0));
   }
 
   int CheckFieldOfView(const Sensor& d, SensorWindow& w, uint16_t* frames) const override {

@@ -36,16 +36,17 @@ constexpr SensorRegisterMap kMap("IMX174", kFields, kSplitFieldCount, SensorAddr
 
 uint16_t LineLength(int deviceType, uint16_t width) {
   switch (deviceType) {
-    case 92: case 93: return std::max<uint16_t>(static_cast<uint16_t>(width + 24), 616);
-    case 86: case 87: return std::max<uint16_t>(static_cast<uint16_t>(width / 2 + 24), 608);
+    case 92:
+    case 93: return std::max<uint16_t>(static_cast<uint16_t>(width + 24), 616);
+    case 86:
+    case 87: return std::max<uint16_t>(static_cast<uint16_t>(width / 2 + 24), 608);
     default: return 608;
   }
 }
 
 // Column start down to 8 and width up to 8, row start down to 2 and height
 // up to 2; full resolution only (the sensor reads no address mode).
-const SonySplitModel kModel{kMap, {0, 0, 96, 2, 1936, 1216}, 38, LineLength, {8, 2, false},
-                            "IMX174_SetExposureLines"};
+const SonySplitModel kModel{kMap, {0, 0, 96, 2, 1936, 1216}, 38, LineLength, {8, 2, false}, "IMX174_SetExposureLines"};
 
 void RunFollowUps(Sensor& d, unsigned& pending) { RunSonySplitFollowUps(d, pending, kModel); }
 

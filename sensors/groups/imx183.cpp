@@ -20,7 +20,18 @@ namespace zvc {
 namespace {
 
 enum Field {
-  kShutterMode, kShr, kSvr, kSpl, kPgc, kDgain, kMdvrev, kBlkLevel, kMdsel1, kMdsel2, kMdsel3, kMdsel4,
+  kShutterMode,
+  kShr,
+  kSvr,
+  kSpl,
+  kPgc,
+  kDgain,
+  kMdvrev,
+  kBlkLevel,
+  kMdsel1,
+  kMdsel2,
+  kMdsel3,
+  kMdsel4,
   kFieldCount
 };
 
@@ -49,7 +60,8 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
 // left out of the dump.
 constexpr uint8_t kRestoreOrder[] = {kShutterMode, kShr,    kSvr,    kSpl,    kPgc,    kDgain,      kMdvrev,
                                      kBlkLevel,    kMdsel1, kMdsel2, kMdsel3, kMdsel4, kShutterMode};
-constexpr uint8_t kDumpOrder[] = {kShr, kSvr, kSpl, kPgc, kDgain, kMdvrev, kBlkLevel, kMdsel1, kMdsel2, kMdsel3, kMdsel4};
+constexpr uint8_t kDumpOrder[] = {kShr,      kSvr,    kSpl,    kPgc,    kDgain, kMdvrev,
+                                  kBlkLevel, kMdsel1, kMdsel2, kMdsel3, kMdsel4};
 constexpr SensorMapOptions kOptions{
     {}, {kRestoreOrder, sizeof kRestoreOrder}, {kDumpOrder, sizeof kDumpOrder}, SensorDumpStyle{40, false}, nullptr};
 constexpr SensorRegisterMap kMap("IMX183", kFields, kFieldCount, SensorAddressWidth::k16, 8, RunFollowUps, &kOptions);
@@ -69,7 +81,7 @@ class Imx183 final : public FpgaTimedSonyGroup {
  public:
   int Init(Sensor& d) const override {
     d.SetGeometry(NewFpga(d) ? SensorGeometry{0, 0, 8, 4, kFullWidth, kFullHeight}
-                                    : SensorGeometry{0, 0, kFullWidth, kFullHeight, kFullWidth, kFullHeight});
+                             : SensorGeometry{0, 0, kFullWidth, kFullHeight, kFullWidth, kFullHeight});
     if (int ret = Read(d); ret != RET_SUCCESS) return ret;
     UpdateExposureTime(d);
     return RET_SUCCESS;
@@ -161,7 +173,8 @@ class Imx183 final : public FpgaTimedSonyGroup {
   }
   int WriteReadoutTiming(Sensor& d, uint8_t* changed) const override {
     const bool binned = kMap.Value(d, kMdsel1) == kBinned.mdsel[0];
-    if (int ret = d.Host().Fpga_WriteRelateRegValue(kFpgaLineClocks, binned ? kBinnedLineClocks : kFullLineClocks, changed);
+    if (int ret =
+            d.Host().Fpga_WriteRelateRegValue(kFpgaLineClocks, binned ? kBinnedLineClocks : kFullLineClocks, changed);
         ret != RET_SUCCESS) {
       return ret;
     }

@@ -17,7 +17,19 @@ namespace zvc {
 namespace {
 
 enum Field {
-  kShr, kSvr, kSpl, kPgc, kDgain, kFreq, kMdvrev, kBlkLevel, kShutterMode, kMode05, kModeB6, kMode04, kFieldCount
+  kShr,
+  kSvr,
+  kSpl,
+  kPgc,
+  kDgain,
+  kFreq,
+  kMdvrev,
+  kBlkLevel,
+  kShutterMode,
+  kMode05,
+  kModeB6,
+  kMode04,
+  kFieldCount
 };
 
 void RunFollowUps(Sensor& sensor, unsigned& pending);
@@ -83,8 +95,8 @@ const Format* FormatFor(const SensorWindow& w) {
 class Imx226 final : public FpgaTimedSonyGroup {
  public:
   int Init(Sensor& d) const override {
-    d.SetGeometry(SensorGeometry{0, 0, kDefaultFormat.width, kDefaultFormat.height, kDefaultFormat.width,
-                                        kDefaultFormat.height});
+    d.SetGeometry(
+        SensorGeometry{0, 0, kDefaultFormat.width, kDefaultFormat.height, kDefaultFormat.width, kDefaultFormat.height});
     if (int ret = SetUp(d); ret != RET_SUCCESS) return ret;
     UpdateExposureTime(d);
     return RET_SUCCESS;

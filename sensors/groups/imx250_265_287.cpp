@@ -59,22 +59,22 @@ constexpr SensorRegisterField kFields265[kSplitFieldCount] = {
     {"REVERSE", 0x20E, 1, 0xFF, false, 0},
 };
 
-constexpr SensorRegisterMap kMap250("IMX250", kFields250, kSplitFieldCount, SensorAddressWidth::k16, 8,
-                                    RunFollowUps);
-constexpr SensorRegisterMap kMap265("IMX265", kFields265, kSplitFieldCount, SensorAddressWidth::k16, 8,
-                                    RunFollowUps);
+constexpr SensorRegisterMap kMap250("IMX250", kFields250, kSplitFieldCount, SensorAddressWidth::k16, 8, RunFollowUps);
+constexpr SensorRegisterMap kMap265("IMX265", kFields265, kSplitFieldCount, SensorAddressWidth::k16, 8, RunFollowUps);
 // The IMX287 has the IMX250's registers (and so its restore) under its own
 // name, and no closing rule under its dump.
 constexpr SensorMapOptions kOptions287{{}, {}, {}, SensorDumpStyle{36, false}, nullptr};
-constexpr SensorRegisterMap kMap287("IMX287", kFields250, kSplitFieldCount, SensorAddressWidth::k16, 8,
-                                    RunFollowUps, &kOptions287);
+constexpr SensorRegisterMap kMap287("IMX287", kFields250, kSplitFieldCount, SensorAddressWidth::k16, 8, RunFollowUps,
+                                    &kOptions287);
 
 // Line lengths (16-bit arithmetic).
 uint16_t Imx250NarrowLine(int, uint16_t width) { return static_cast<uint16_t>(width / 2 + (width < 1024 ? 200 : 24)); }
 uint16_t Imx250WideLine(int, uint16_t width) {
   return std::max<uint16_t>(static_cast<uint16_t>((width / 8 + 12) * 2), 519);
 }
-uint16_t Imx265Line(int, uint16_t width) { return std::max<uint16_t>(static_cast<uint16_t>((width / 4 + 16) * 2), 519); }
+uint16_t Imx265Line(int, uint16_t width) {
+  return std::max<uint16_t>(static_cast<uint16_t>((width / 4 + 16) * 2), 519);
+}
 
 constexpr SensorGeometry kImx250Geometry{0, 0, 4, 4, 2464, 2056};
 // Types 94, 95: column start down, width up to 4; 104, 105: to 8; rows to 4.
@@ -86,9 +86,12 @@ const SonySplitModel kImx287{kMap287, {0, 0, 260, 4, 728, 544}, 42, nullptr, {4,
 
 const SonySplitModel& ModelOfType(int deviceType) {
   switch (deviceType) {
-    case 94: case 95: return kImx250Narrow;
-    case 104: case 105: return kImx250Wide;
-    case 119: case 120: return kImx265;
+    case 94:
+    case 95: return kImx250Narrow;
+    case 104:
+    case 105: return kImx250Wide;
+    case 119:
+    case 120: return kImx265;
     default: return kImx287;
   }
 }

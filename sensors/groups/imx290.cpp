@@ -18,8 +18,20 @@ namespace zvc {
 namespace {
 
 enum Field {
-  kHmax, kVmax, kShs, kGain, kBlkLevel, kWinwvOb, kRoiPh1, kRoiPv1, kRoiWh1, kRoiWv1,
-  kYOutSize, kXOutSize, kReverse, kFieldCount
+  kHmax,
+  kVmax,
+  kShs,
+  kGain,
+  kBlkLevel,
+  kWinwvOb,
+  kRoiPh1,
+  kRoiPv1,
+  kRoiWh1,
+  kRoiWv1,
+  kYOutSize,
+  kXOutSize,
+  kReverse,
+  kFieldCount
 };
 
 enum FollowUp : unsigned {
@@ -49,7 +61,7 @@ constexpr SensorMapOptions kOptions{{}, {}, {}, SensorDumpStyle{36, false}, null
 constexpr SensorRegisterMap kMap("IMX290", kFields, kFieldCount, SensorAddressWidth::k16, 8, RunFollowUps, &kOptions);
 
 constexpr SensorGeometry kGeometry{0, 0, 368, 304, 1944, 1096};
-constexpr uint32_t kLineBits = 0x3FFFF;    // VMAX and SHS count 18 bits
+constexpr uint32_t kLineBits = 0x3FFFF;  // VMAX and SHS count 18 bits
 constexpr uint32_t kMaxLines = 0x3FFFD;
 constexpr uint32_t kWindowBits = 0x7FF;    // the window registers count 11 bits
 constexpr uint32_t kObRowBits = 0x0F;      // of WINWV_OB, the rows that add to the frame
@@ -135,10 +147,9 @@ class Imx290 final : public SensorGroup {
   }
 
   int GetFieldOfView(const Sensor& d, FieldOfView* fov) const override {
-    FillSensorFieldOfView(d, static_cast<int32_t>(Get(d, kRoiPh1) & kWindowBits),
-                          static_cast<int32_t>(Get(d, kRoiPv1) & kWindowBits),
-                          static_cast<int32_t>(Get(d, kRoiWh1) & kWindowBits),
-                          static_cast<int32_t>(Get(d, kRoiWv1) & kWindowBits), fov);
+    FillSensorFieldOfView(
+        d, static_cast<int32_t>(Get(d, kRoiPh1) & kWindowBits), static_cast<int32_t>(Get(d, kRoiPv1) & kWindowBits),
+        static_cast<int32_t>(Get(d, kRoiWh1) & kWindowBits), static_cast<int32_t>(Get(d, kRoiWv1) & kWindowBits), fov);
     return RET_SUCCESS;
   }
 

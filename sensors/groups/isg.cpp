@@ -38,16 +38,16 @@ struct IsgModel {
   const char* name;
   const SensorRegisterMap& map;
   uint8_t expFirst, expBytes, flip;  // fields: the exposure's low byte, its byte count, the flip register
-  bool lineTimeFromPixelClock;  // 321 clocks of a tenth of the pixel clock, else 2580 pixel clocks
+  bool lineTimeFromPixelClock;       // 321 clocks of a tenth of the pixel clock, else 2580 pixel clocks
   uint32_t expMask, maxLines, timeRangeLines;
   uint16_t rowBits;
   SensorGeometry geometry;
   uint8_t gainBits, gainShift, gainMax, gainReadMask;  // gain field in the PGA register; what its getter reads
   uint8_t flipBit;
   bool flipWhenClear;
-  bool columnsInFpga;    // else the full width, always
-  bool strobeInIoMode;   // else no strobe
-  bool mirrorReadsOff;   // answers "not mirrored" rather than -3
+  bool columnsInFpga;   // else the full width, always
+  bool strobeInIoMode;  // else no strobe
+  bool mirrorReadsOff;  // answers "not mirrored" rather than -3
   bool unflipAtInit;
   WindowSteps steps;
 };
@@ -59,13 +59,19 @@ void Isg4006FollowUps(Sensor& d, unsigned& pending);
 // ---- ISG1307
 enum Isg1307Field : uint8_t { k1307Exp0 = kPga + 1, k1307Flip = k1307Exp0 + 3, k1307Mode, k1307Count };
 constexpr SensorRegisterField kIsg1307Fields[k1307Count] = {
-    Byte("START1_LSB", 0x15B),     Byte("START1_MSB", 0x15A),     Byte("NUM_LINES_LSB", 0x159),
-    Byte("NUM_LINES_MSB", 0x158),  Byte("PGA", 0x1E),             Byte("EXP_TIME0", 0x194, kExposureChanged),
-    Byte("EXP_TIME1", 0x193, kExposureChanged), Byte("EXP_TIME2", 0x192, kExposureChanged),
-    Byte("R_MIRROR", 0x185),       {"MODE", 0x196, 1, 0xFF, false, 0, true},
+    Byte("START1_LSB", 0x15B),
+    Byte("START1_MSB", 0x15A),
+    Byte("NUM_LINES_LSB", 0x159),
+    Byte("NUM_LINES_MSB", 0x158),
+    Byte("PGA", 0x1E),
+    Byte("EXP_TIME0", 0x194, kExposureChanged),
+    Byte("EXP_TIME1", 0x193, kExposureChanged),
+    Byte("EXP_TIME2", 0x192, kExposureChanged),
+    Byte("R_MIRROR", 0x185),
+    {"MODE", 0x196, 1, 0xFF, false, 0, true},
 };
 // The restore leaves MODE out; the dumps of ISG4006A and ISG4006 end with a rule.
-constexpr uint8_t kIsg1307Restore[] = {kStartLsb, kStartMsb, kLinesLsb, kLinesMsb, kPga,
+constexpr uint8_t kIsg1307Restore[] = {kStartLsb, kStartMsb,     kLinesLsb,     kLinesMsb, kPga,
                                        k1307Exp0, k1307Exp0 + 1, k1307Exp0 + 2, k1307Flip};
 constexpr SensorMapOptions kIsg1307Options{{}, {kIsg1307Restore, sizeof kIsg1307Restore}, {}, {42, false}};
 constexpr SensorRegisterMap kIsg1307Map("ISG1307", kIsg1307Fields, k1307Count, SensorAddressWidth::k16, 8,
@@ -74,9 +80,14 @@ constexpr SensorRegisterMap kIsg1307Map("ISG1307", kIsg1307Fields, k1307Count, S
 // ---- ISG4006A
 enum Isg4006aField : uint8_t { k4006aExp0 = kPga + 1, k4006aFlip = k4006aExp0 + 3, k4006aCount };
 constexpr SensorRegisterField kIsg4006aFields[k4006aCount] = {
-    Byte("START1_LSB", 0x10E),    Byte("START1_MSB", 0x10D), Byte("NUM_LINES_LSB", 0x10C),
-    Byte("NUM_LINES_MSB", 0x10B), Byte("PGA", 0x17),         Byte("EXP_TIME0", 0x146, kExposureChanged),
-    Byte("EXP_TIME1", 0x145, kExposureChanged), Byte("EXP_TIME2", 0x144, kExposureChanged),
+    Byte("START1_LSB", 0x10E),
+    Byte("START1_MSB", 0x10D),
+    Byte("NUM_LINES_LSB", 0x10C),
+    Byte("NUM_LINES_MSB", 0x10B),
+    Byte("PGA", 0x17),
+    Byte("EXP_TIME0", 0x146, kExposureChanged),
+    Byte("EXP_TIME1", 0x145, kExposureChanged),
+    Byte("EXP_TIME2", 0x144, kExposureChanged),
     Byte("MIRROR", 0x138),
 };
 constexpr SensorMapOptions kIsg4006aOptions{{}, {}, {}, {43, true}};
@@ -86,25 +97,89 @@ constexpr SensorRegisterMap kIsg4006aMap("ISG4006A", kIsg4006aFields, k4006aCoun
 // ---- ISG4006
 enum Isg4006Field : uint8_t { k4006AdcLsb = kPga + 1, k4006AdcMsb, k4006Exp0, k4006Flip = k4006Exp0 + 4, k4006Count };
 constexpr SensorRegisterField kIsg4006Fields[k4006Count] = {
-    Byte("START1_LSB", 0x3C),    Byte("START1_MSB", 0x3B),  Byte("NUM_LINES_LSB", 0x3A),
-    Byte("NUM_LINES_MSB", 0x39), Byte("PGA", 0x05),         Byte("ADC_RGE_GAINCTRL_LSB", 0x1D),
-    Byte("ADC_RGE_GAINCTRL_MSB", 0x1C), Byte("EXP_TIME0", 0x32, kExposureChanged),
-    Byte("EXP_TIME1", 0x31, kExposureChanged), Byte("EXP_TIME2", 0x30, kExposureChanged),
-    Byte("EXP_TIME3", 0x2F, kExposureChanged), Byte("R_MIRROR", 0x60),
+    Byte("START1_LSB", 0x3C),
+    Byte("START1_MSB", 0x3B),
+    Byte("NUM_LINES_LSB", 0x3A),
+    Byte("NUM_LINES_MSB", 0x39),
+    Byte("PGA", 0x05),
+    Byte("ADC_RGE_GAINCTRL_LSB", 0x1D),
+    Byte("ADC_RGE_GAINCTRL_MSB", 0x1C),
+    Byte("EXP_TIME0", 0x32, kExposureChanged),
+    Byte("EXP_TIME1", 0x31, kExposureChanged),
+    Byte("EXP_TIME2", 0x30, kExposureChanged),
+    Byte("EXP_TIME3", 0x2F, kExposureChanged),
+    Byte("R_MIRROR", 0x60),
 };
 constexpr SensorMapOptions kIsg4006Options{{}, {}, {}, {42, true}};
 constexpr SensorRegisterMap kIsg4006Map("ISG4006", kIsg4006Fields, k4006Count, SensorAddressWidth::k16, 8,
                                         Isg4006FollowUps, &kIsg4006Options);
 
 // ISG4006A's exposure register holds 24 bits: that is its longest exposure.
-constexpr IsgModel kIsg1307{"ISG1307", kIsg1307Map, k1307Exp0, 3, k1307Flip, true, 0xFFFFFF, 0x7FFF, 0x7FFF, 12,
-                            {0, 0, 160, 1, 1280, 1024}, 0x1F, 0, 31, 0xFF, 0x40, true, true, true, true, false,
+constexpr IsgModel kIsg1307{"ISG1307",
+                            kIsg1307Map,
+                            k1307Exp0,
+                            3,
+                            k1307Flip,
+                            true,
+                            0xFFFFFF,
+                            0x7FFF,
+                            0x7FFF,
+                            12,
+                            {0, 0, 160, 1, 1280, 1024},
+                            0x1F,
+                            0,
+                            31,
+                            0xFF,
+                            0x40,
+                            true,
+                            true,
+                            true,
+                            true,
+                            false,
                             {4, 4, 4, 4}};
-constexpr IsgModel kIsg4006a{"ISG4006A", kIsg4006aMap, k4006aExp0, 3, k4006aFlip, false, 0xFFFFFF, 0xFFFFFF,
-                             0xFFFFFF, 12, {0, 0, 8, 1, 2048, 2048}, 0x1F, 0, 15, 0x1F, 0x40, true, true, false, false,
-                             true, {8, 8, 4, 4}};
-constexpr IsgModel kIsg4006{"ISG4006", kIsg4006Map, k4006Exp0, 4, k4006Flip, false, 0x7FFFFFF, 0x3FFFFFF, 0x4000000,
-                            13, {0, 0, 2040, 1, 2040, 2048}, 0x1E, 1, 8, 0x1E, 0x01, false, false, false, false, false,
+constexpr IsgModel kIsg4006a{"ISG4006A",
+                             kIsg4006aMap,
+                             k4006aExp0,
+                             3,
+                             k4006aFlip,
+                             false,
+                             0xFFFFFF,
+                             0xFFFFFF,
+                             0xFFFFFF,
+                             12,
+                             {0, 0, 8, 1, 2048, 2048},
+                             0x1F,
+                             0,
+                             15,
+                             0x1F,
+                             0x40,
+                             true,
+                             true,
+                             false,
+                             false,
+                             true,
+                             {8, 8, 4, 4}};
+constexpr IsgModel kIsg4006{"ISG4006",
+                            kIsg4006Map,
+                            k4006Exp0,
+                            4,
+                            k4006Flip,
+                            false,
+                            0x7FFFFFF,
+                            0x3FFFFFF,
+                            0x4000000,
+                            13,
+                            {0, 0, 2040, 1, 2040, 2048},
+                            0x1E,
+                            1,
+                            8,
+                            0x1E,
+                            0x01,
+                            false,
+                            false,
+                            false,
+                            false,
+                            false,
                             {-8, 4, -4, 4}};
 
 constexpr uint16_t kStrobeOffBits = 0x0300, kStrobeInvertBit = 0x4000;  // FPGA I/O mode
@@ -186,9 +261,7 @@ class Isg final : public SensorGroup {
   int ExposureTimeGetRange(const Sensor& d, float* min, float* max) const override {
     return ReportRange(min, max, static_cast<float>(LineMs(m, d)), static_cast<float>(LineMs(m, d) * m.timeRangeLines));
   }
-  int ExposureTimeGet(const Sensor& d, float* ms) const override {
-    return Report(ms, d.InitExposureMs());
-  }
+  int ExposureTimeGet(const Sensor& d, float* ms) const override { return Report(ms, d.InitExposureMs()); }
   int ExposureTimeSet(Sensor& d, float ms) const override {
     // A negative time is the shortest exposure (TimeToLines), never the longest.
     if (!UsableExposureMs(ms)) return RET_PARAMERROR;

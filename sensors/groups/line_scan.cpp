@@ -304,8 +304,10 @@ const LineScanGroup* LineScanGroupOf(int deviceType) {
                                        "ZVCAPI::--DR4K_AutoBlackLevelSeg0"};
   static const LineScanGroup kDr2kGroup(kDr2k), kDr4kGroup(kDr4k);
   switch (deviceType) {
-    case 98: case 99: return &kDr2kGroup;
-    case 100: case 101: return &kDr4kGroup;
+    case 98:
+    case 99: return &kDr2kGroup;
+    case 100:
+    case 101: return &kDr4kGroup;
     default: return nullptr;
   }
 }

@@ -24,9 +24,9 @@ struct LineScanModel {
   int measureStride;   // the search averages every pixel (1) or every second pixel (2) of the first row
   bool gainPerColour;  // red, green and blue gains set segments 0, 1 and 2 (else every segment)
   // Log lines of the search whose wording differs between the sensors.
-  const char* searchEntry;     // with the segment
+  const char* searchEntry;  // with the segment
   const char* searchNotFound;
-  const char* searchFound;     // with the black level found
+  const char* searchFound;  // with the black level found
   const char* searchExit;
 };
 

@@ -17,7 +17,7 @@ using namespace line_scan;
 namespace {
 
 constexpr int kFirstLevel = 100;
-constexpr int kLevelLimit = 200;    // no level found below this ...
+constexpr int kLevelLimit = 200;     // no level found below this ...
 constexpr int kFallbackLevel = 158;  // ... and this one is taken
 constexpr int kMeanThreshold = 65;
 constexpr int kFinalRaise = 2;
@@ -33,8 +33,8 @@ struct PresetValue {
   int r;
   uint16_t value;
 };
-constexpr PresetValue kPreset[] = {{2, 18}, {3, 29}, {4, kPresetBlackLevel}, {5, 23}, {6, 1},
-                                   {7, 4},  {8, 16}, {9, 127}, {10, 0}};
+constexpr PresetValue kPreset[] = {{2, 18},  {3, 29}, {4, kPresetBlackLevel}, {5, 23}, {6, 1}, {7, 4}, {8, 16},
+                                   {9, 127}, {10, 0}};
 
 }  // namespace
 
@@ -137,7 +137,8 @@ int LineScanGroup::SearchSegment(Sensor& d, int s, bool fromFrameRead, bool rewr
     {
       FrameReadScope bus(d.Locks());
       const uint16_t mode = d.FpgaShadow().WorkingMode;
-      if (d.Cap().Has(CapField::bmLutEnable)) d.Host().Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kLutEnableBit, 0);
+      if (d.Cap().Has(CapField::bmLutEnable))
+        d.Host().Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kLutEnableBit, 0);
       if (d.Cap().Has(CapField::bmSensitivityMode)) {
         d.Host().Fpga_UpdateRelateRegBits(fpga::kWorkingMode, fpga::kSensitivityBits, kSensitivityLowest);
       }
@@ -148,8 +149,8 @@ int LineScanGroup::SearchSegment(Sensor& d, int s, bool fromFrameRead, bool rewr
       const uint32_t perRead = d.FpgaShadow().wMultiFrameNum == 0 ? 1 : d.FpgaShadow().wMultiFrameNum;
 
       const uint32_t sample = (d.FpgaShadow().WorkingMode & fpga::k16BitTransferBit) ? 2 : 1;
-      const uint32_t bytes = static_cast<uint32_t>(d.Geometry().maxHeight) * perRead *
-                             static_cast<uint32_t>(m_model.width) * sample;
+      const uint32_t bytes =
+          static_cast<uint32_t>(d.Geometry().maxHeight) * perRead * static_cast<uint32_t>(m_model.width) * sample;
       std::unique_ptr<uint8_t[]> frame(new (std::nothrow) uint8_t[bytes]);
       // The register lock is never held across the search: it reads frames.
       const auto working = [&d] {

@@ -20,8 +20,23 @@ namespace {
 
 // In the order the group reads them (and dumps them).
 enum Field {
-  kColumnStart, kRowStart, kColumnSize, kRowSize, kHorizontalBlank, kVerticalBlank, kShutterDelay, kShutterWidth,
-  kRedGain, kBlueGain, kGreen1Gain, kGreen2Gain, kGlobalGain, kReadMode1, kReadMode2, kCalCtrl, kCalThreshold,
+  kColumnStart,
+  kRowStart,
+  kColumnSize,
+  kRowSize,
+  kHorizontalBlank,
+  kVerticalBlank,
+  kShutterDelay,
+  kShutterWidth,
+  kRedGain,
+  kBlueGain,
+  kGreen1Gain,
+  kGreen2Gain,
+  kGlobalGain,
+  kReadMode1,
+  kReadMode2,
+  kCalCtrl,
+  kCalThreshold,
   kFieldCount
 };
 
@@ -52,14 +67,13 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
     {"CalThreshold", 95, 1, 0xFFFF, false, 0},
 };
 
-constexpr uint8_t kRestoreOrder[] = {kColumnStart, kRowStart, kColumnSize, kRowSize, kHorizontalBlank,
-                                     kVerticalBlank, kShutterWidth, kGlobalGain, kRedGain, kBlueGain,
-                                     kGreen1Gain, kGreen2Gain, kReadMode1, kReadMode2, kCalCtrl, kCalThreshold};
+constexpr uint8_t kRestoreOrder[] = {
+    kColumnStart, kRowStart, kColumnSize, kRowSize,    kHorizontalBlank, kVerticalBlank, kShutterWidth, kGlobalGain,
+    kRedGain,     kBlueGain, kGreen1Gain, kGreen2Gain, kReadMode1,       kReadMode2,     kCalCtrl,      kCalThreshold};
 
 constexpr SensorMapOptions kOptions{{}, {kRestoreOrder, sizeof kRestoreOrder}, {}, {36, false}, nullptr};
 
-constexpr SensorRegisterMap kMap("MT9M001", kFields, kFieldCount, SensorAddressWidth::k8, 16, RunFollowUps,
-                                 &kOptions);
+constexpr SensorRegisterMap kMap("MT9M001", kFields, kFieldCount, SensorAddressWidth::k8, 16, RunFollowUps, &kOptions);
 
 constexpr SensorGeometry kGeometry{20, 12, 1, 1, 1280, 1024};
 constexpr int32_t kColumnOffset = 20, kRowOffset = 12;

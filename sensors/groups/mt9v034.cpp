@@ -19,9 +19,24 @@ namespace {
 
 // In the order the group reads them.
 enum Field {
-  kColumnStart, kRowStart, kWindowWidth, kWindowHeight, kCoarseShutterWidth, kAnalogGain, kHorizontalBlanking,
-  kVerticalBlanking, kAecAgcEnable, kMinimumShutterWidth, kMaximumShutterWidth, kMaxAnalogGain, kLedOutCtrl,
-  kReadMode, kAdcResolutionControl, kFineShutterWidth, kAnalogControls, kFieldCount
+  kColumnStart,
+  kRowStart,
+  kWindowWidth,
+  kWindowHeight,
+  kCoarseShutterWidth,
+  kAnalogGain,
+  kHorizontalBlanking,
+  kVerticalBlanking,
+  kAecAgcEnable,
+  kMinimumShutterWidth,
+  kMaximumShutterWidth,
+  kMaxAnalogGain,
+  kLedOutCtrl,
+  kReadMode,
+  kAdcResolutionControl,
+  kFineShutterWidth,
+  kAnalogControls,
+  kFieldCount
 };
 
 enum FollowUp : unsigned {
@@ -52,20 +67,23 @@ constexpr SensorRegisterField kFields[kFieldCount] = {
     {"ANALOG_CONTROLS", 194, 1, 0xFFFF, false, 0},
 };
 
-constexpr uint8_t kRestoreOrder[] = {kColumnStart, kRowStart, kWindowWidth, kWindowHeight, kCoarseShutterWidth,
-                                     kAnalogGain, kHorizontalBlanking, kVerticalBlanking, kAecAgcEnable,
-                                     kMinimumShutterWidth, kMaximumShutterWidth, kMaxAnalogGain, kLedOutCtrl,
-                                     kReadMode, kAdcResolutionControl, kAnalogControls};
-constexpr uint8_t kDumpOrder[] = {kColumnStart, kRowStart, kWindowWidth, kWindowHeight, kHorizontalBlanking,
-                                  kVerticalBlanking, kCoarseShutterWidth, kAnalogGain, kAecAgcEnable,
-                                  kMaximumShutterWidth, kMaxAnalogGain, kLedOutCtrl, kReadMode,
-                                  kAdcResolutionControl, kFineShutterWidth, kAnalogControls};
-constexpr SensorMapOptions kOptions{
-    {}, {kRestoreOrder, sizeof kRestoreOrder}, {kDumpOrder, sizeof kDumpOrder}, {56, true},
-    "ZVCAPI::--MT9V034_Sensor_WrRelatedRegValue:   Address: 0x%02x, Value = 0x%04x"};
+constexpr uint8_t kRestoreOrder[] = {
+    kColumnStart,         kRowStart,           kWindowWidth,      kWindowHeight, kCoarseShutterWidth,
+    kAnalogGain,          kHorizontalBlanking, kVerticalBlanking, kAecAgcEnable, kMinimumShutterWidth,
+    kMaximumShutterWidth, kMaxAnalogGain,      kLedOutCtrl,       kReadMode,     kAdcResolutionControl,
+    kAnalogControls};
+constexpr uint8_t kDumpOrder[] = {
+    kColumnStart,      kRowStart,           kWindowWidth, kWindowHeight,         kHorizontalBlanking,
+    kVerticalBlanking, kCoarseShutterWidth, kAnalogGain,  kAecAgcEnable,         kMaximumShutterWidth,
+    kMaxAnalogGain,    kLedOutCtrl,         kReadMode,    kAdcResolutionControl, kFineShutterWidth,
+    kAnalogControls};
+constexpr SensorMapOptions kOptions{{},
+                                    {kRestoreOrder, sizeof kRestoreOrder},
+                                    {kDumpOrder, sizeof kDumpOrder},
+                                    {56, true},
+                                    "ZVCAPI::--MT9V034_Sensor_WrRelatedRegValue:   Address: 0x%02x, Value = 0x%04x"};
 
-constexpr SensorRegisterMap kMap("MT9V034", kFields, kFieldCount, SensorAddressWidth::k8, 16, RunFollowUps,
-                                 &kOptions);
+constexpr SensorRegisterMap kMap("MT9V034", kFields, kFieldCount, SensorAddressWidth::k8, 16, RunFollowUps, &kOptions);
 
 constexpr SensorGeometry kGeometry{1, 4, 1, 1, 752, 480};
 constexpr int32_t kColumnOffset = 1, kRowOffset = 4;
@@ -146,9 +164,7 @@ class Mt9v034 final : public LineExposureGroup {
   int Restore(Sensor& d) const override { return kMap.RestoreAll(d); }
   int SetExposureLines(Sensor& d, uint32_t lines) const override { return SetExposureLinesOf(d, lines); }
 
-  int FlashEnableSet(Sensor& d, bool on) const override {
-    return kMap.WriteBits(d, kLedOutCtrl, kStrobeDisabled, !on);
-  }
+  int FlashEnableSet(Sensor& d, bool on) const override { return kMap.WriteBits(d, kLedOutCtrl, kStrobeDisabled, !on); }
   int FlashEnableGet(const Sensor& d, bool* on) const override {
     return Report(on, !kMap.Bit(d, kLedOutCtrl, kStrobeDisabled));
   }
@@ -257,7 +273,9 @@ class Mt9v034 final : public LineExposureGroup {
     *max = static_cast<uint16_t>(Get(d, kMaximumShutterWidth));
     return RET_SUCCESS;
   }
-  int AECGetCur(Sensor& d, uint16_t* lines) const override { return d.Host().VendorCmd_RdSensor(kAecCurrentRegister, lines); }
+  int AECGetCur(Sensor& d, uint16_t* lines) const override {
+    return d.Host().VendorCmd_RdSensor(kAecCurrentRegister, lines);
+  }
   // The gain control: its switch, the largest gain it may choose (16 = 1x,
   // at most 64) and the gain it chose, read live.
   int AGCSetEnable(Sensor& d, bool on) const override { return kMap.WriteBits(d, kAecAgcEnable, kAgcOn, on); }

@@ -32,9 +32,14 @@ const SensorProfile* CcdSensorProfile(int deviceType) {
   // monochrome.
   static const SensorProfile kGrbg = Ccd(1), kRggb = Ccd(2), kMono = Ccd(-1);
   switch (deviceType) {
-    case 46: case 48: return &kGrbg;
-    case 50: case 90: return &kRggb;
-    case 47: case 49: case 51: case 91: return &kMono;
+    case 46:
+    case 48: return &kGrbg;
+    case 50:
+    case 90: return &kRggb;
+    case 47:
+    case 49:
+    case 51:
+    case 91: return &kMono;
     default: return nullptr;
   }
 }

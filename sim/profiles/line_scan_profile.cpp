@@ -17,8 +17,8 @@ namespace zvcsim {
 namespace {
 
 constexpr int kSegments = 4;
-constexpr int kDarkBase = 160;     // dark level of a segment with offset 0 at black level 0
-constexpr int kUnityGain = 64;     // gain register 255 - 64 passes the light as it is
+constexpr int kDarkBase = 160;  // dark level of a segment with offset 0 at black level 0
+constexpr int kUnityGain = 64;  // gain register 255 - 64 passes the light as it is
 constexpr uint16_t kSearchBit = 0x100;
 constexpr uint16_t kControlRegister = 114;
 
@@ -84,8 +84,10 @@ const SensorProfile* LineScanSensorProfile(int deviceType) {
   // The two-row types carry a colour filter (GRBG), the one-row types none.
   static const SensorProfile kColour = LineScan(1), kMono = LineScan(-1);
   switch (deviceType) {
-    case 98: case 100: return &kColour;
-    case 99: case 101: return &kMono;
+    case 98:
+    case 100: return &kColour;
+    case 99:
+    case 101: return &kMono;
     default: return nullptr;
   }
 }

@@ -16,13 +16,22 @@ constexpr uint16_t k16BitTransferBit = 0x0010;
 // exposure; the line length follows the window width by device type.
 std::vector<std::pair<uint16_t, uint16_t>> Imx174PowerOn(uint16_t lineLength) {
   return {
-      {0x21A, lineLength & 0xFF}, {0x21B, lineLength >> 8},  // HMAX
-      {0x217, 0xE6}, {0x218, 0x04},                          // VMAX 1254
-      {0x29A, 0xED}, {0x29B, 0x02},                          // SHS 749
-      {0x29C, 0x00}, {0x29D, 0x00},                          // extra frames 0
-      {0x301, 0x00}, {0x302, 0x00}, {0x303, 0x00}, {0x304, 0x00},
-      {0x305, 0x90}, {0x306, 0x07},                          // width 1936
-      {0x307, 0xC0}, {0x308, 0x04},                          // height 1216
+      {0x21A, lineLength & 0xFF},
+      {0x21B, lineLength >> 8},  // HMAX
+      {0x217, 0xE6},
+      {0x218, 0x04},  // VMAX 1254
+      {0x29A, 0xED},
+      {0x29B, 0x02},  // SHS 749
+      {0x29C, 0x00},
+      {0x29D, 0x00},  // extra frames 0
+      {0x301, 0x00},
+      {0x302, 0x00},
+      {0x303, 0x00},
+      {0x304, 0x00},
+      {0x305, 0x90},
+      {0x306, 0x07},  // width 1936
+      {0x307, 0xC0},
+      {0x308, 0x04},  // height 1216
   };
 }
 
@@ -34,8 +43,18 @@ float Imx174Gain(const SimCamera& camera, int) {
 const SensorResponse kImx174Response{FrameLengthExposureLines, Imx174Gain};
 
 SensorProfile Imx174(uint16_t lineLength, int bayer) {
-  SensorProfile p{"IMX174", Imx174PowerOn(lineLength), {0x301, 0x303, 0x305, 0x307, 2, 0x07}, 12, bayer,
-                  0x217, 0x29A, 0x29C, 0x21A, 0x216, 0x01, 0x02};
+  SensorProfile p{"IMX174",
+                  Imx174PowerOn(lineLength),
+                  {0x301, 0x303, 0x305, 0x307, 2, 0x07},
+                  12,
+                  bayer,
+                  0x217,
+                  0x29A,
+                  0x29C,
+                  0x21A,
+                  0x216,
+                  0x01,
+                  0x02};
   p.response = &kImx174Response;
   return p;
 }
@@ -58,11 +77,11 @@ uint32_t SensorValue(const SimCamera& camera, uint16_t address, int registers, u
 
 const SensorProfile* SensorProfileFor(int deviceType) {
   // Even types carry the colour sensor (RGGB), odd ones the monochrome one.
-  static const SensorProfile kImx174Wide = Imx174(992, 2);     // 86, 87: half-width line length
+  static const SensorProfile kImx174Wide = Imx174(992, 2);  // 86, 87: half-width line length
   static const SensorProfile kImx174WideMono = Imx174(992, -1);
-  static const SensorProfile kImx174 = Imx174(1960, 2);        // 92, 93
+  static const SensorProfile kImx174 = Imx174(1960, 2);  // 92, 93
   static const SensorProfile kImx174Mono = Imx174(1960, -1);
-  static const SensorProfile kImx174Fixed = Imx174(608, 2);    // 106, 107
+  static const SensorProfile kImx174Fixed = Imx174(608, 2);  // 106, 107
   static const SensorProfile kImx174FixedMono = Imx174(608, -1);
   switch (deviceType) {
     case 86: return &kImx174Wide;
@@ -125,9 +144,9 @@ bool ProgrammedExposure(const SimCamera& camera, uint32_t* lines, uint32_t* line
     return true;
   }
   if (profile->frameLength == 0) return false;  // the profile describes no exposure
-  const int64_t exposure = (int64_t{SensorValue(camera, profile->extraFrames, 2)} + 1) *
-                               SensorValue(camera, profile->frameLength, 2) -
-                           SensorValue(camera, profile->shutterLine, 2);
+  const int64_t exposure =
+      (int64_t{SensorValue(camera, profile->extraFrames, 2)} + 1) * SensorValue(camera, profile->frameLength, 2) -
+      SensorValue(camera, profile->shutterLine, 2);
   *lines = exposure < 0 ? 0 : static_cast<uint32_t>(exposure);
   *lineClocks = SensorValue(camera, profile->lineLength, 2);
   return true;

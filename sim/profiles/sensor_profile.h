@@ -64,7 +64,7 @@ struct SensorProfile {
   const char* name;
   std::vector<std::pair<uint16_t, uint16_t>> powerOn;  // register, value
   SensorWindowRegisters window;
-  int bitDepth;    // significant bits of a 16-bit sample
+  int bitDepth;  // significant bits of a 16-bit sample
   // 0 BGGR, 1 GRBG, 2 RGGB, 3 GBRG; -1 for a monochrome sensor. The first
   // generation's: later ones of some device types differ (SensorBayerPhase).
   int bayerPhase;

@@ -193,25 +193,25 @@ const SensorModel kTestCam{TestCamFrame, nullptr, nullptr, true};
 
 // ---- Register files with their power-on values.
 const Registers kMt9m001Registers = {
-    {1, 12},  {2, 20},  {3, 1023}, {4, 1279}, {5, 9},         {6, 25},        {9, 1049}, {12, 0}, {30, 0x8000},
-    {32, 0x1104}, {43, 8}, {44, 8}, {45, 8},  {46, 8},  {53, 8}, {95, 0x231D}, {98, 0x0498},
+    {1, 12},      {2, 20}, {3, 1023}, {4, 1279}, {5, 9},  {6, 25}, {9, 1049},    {12, 0},      {30, 0x8000},
+    {32, 0x1104}, {43, 8}, {44, 8},   {45, 8},   {46, 8}, {53, 8}, {95, 0x231D}, {98, 0x0498},
 };
 const Registers kCmos2592Registers = {
-    {1, 54}, {2, 16}, {3, 1943}, {4, 2591}, {5, 1000}, {6, 8},  {8, 0},  {9, 1000}, {12, 0},
-    {30, 0x4000}, {32, 0x0040}, {34, 0}, {35, 0}, {43, 8}, {44, 8}, {45, 8}, {46, 8}, {53, 8},
+    {1, 54},      {2, 16},      {3, 1943}, {4, 2591}, {5, 1000}, {6, 8},  {8, 0},  {9, 1000}, {12, 0},
+    {30, 0x4000}, {32, 0x0040}, {34, 0},   {35, 0},   {43, 8},   {44, 8}, {45, 8}, {46, 8},   {53, 8},
 };
 const Registers kCmos2048Registers = {
-    {1, 20}, {2, 32}, {3, 1535}, {4, 2047}, {5, 0}, {6, 25}, {8, 0}, {9, 500}, {12, 0},
-    {30, 0}, {32, 0x0040}, {34, 0}, {35, 0}, {43, 8}, {44, 8}, {45, 8}, {46, 8},
+    {1, 20}, {2, 32},      {3, 1535}, {4, 2047}, {5, 0},  {6, 25}, {8, 0},  {9, 500}, {12, 0},
+    {30, 0}, {32, 0x0040}, {34, 0},   {35, 0},   {43, 8}, {44, 8}, {45, 8}, {46, 8},
 };
 // AEC and AGC start switched on; 186 and 187 are the gain and exposure they chose.
 const Registers kMt9v034Registers = {
-    {1, 1},   {2, 4},   {3, 480},  {4, 752},  {5, 94},   {6, 45},  {11, 480}, {13, 0x0300}, {27, 0},  {28, 0x0002},
+    {1, 1},   {2, 4},    {3, 480}, {4, 752},   {5, 94},  {6, 45},   {11, 480},  {13, 0x0300},  {27, 0},  {28, 0x0002},
     {53, 16}, {171, 64}, {172, 1}, {173, 480}, {175, 3}, {186, 16}, {187, 480}, {194, 0x0018}, {213, 0},
 };
 const Registers kCmos1280Registers = {
-    {192, 0}, {194, 0}, {197, 8}, {199, 1300}, {200, 355}, {201, 369},
-    {202, 0}, {203, 0}, {205, 16}, {256, 0x9F00}, {257, 0}, {258, 1023},
+    {192, 0}, {194, 0}, {197, 8},  {199, 1300},   {200, 355}, {201, 369},
+    {202, 0}, {203, 0}, {205, 16}, {256, 0x9F00}, {257, 0},   {258, 1023},
 };
 
 struct Readout {
@@ -220,8 +220,8 @@ struct Readout {
 
 SensorProfile Make(const char* name, const Registers& registers, int bitDepth, int phase, Readout readout,
                    bool keepsPhase, float clockMHz, const SensorModel* model) {
-  SensorProfile p{name, registers, {0, 0, 0, 0, 0, 0}, bitDepth, phase, 0, 0, 0, 0,
-                  readout.reg, readout.flip, readout.mirror};
+  SensorProfile p{name, registers, {0, 0, 0, 0, 0, 0}, bitDepth,     phase,         0, 0,
+                  0,    0,         readout.reg,        readout.flip, readout.mirror};
   p.flipKeepsPhase = p.mirrorKeepsPhase = keepsPhase;
   p.strictRegisters = true;
   p.pixelClockMHz = clockMHz;
@@ -256,8 +256,7 @@ const SensorProfile* Group1SensorProfileFor(int deviceType) {
   // The first generation's phases; later generations of some types differ
   // (SensorBayerPhase).
   static const SensorProfile kCmos2592Grbg = cmos2592(kGrbg, false, 48), kCmos2592Fast = cmos2592(kGrbg, false, 96),
-                             kCmos2592FastRggb = cmos2592(kRggb, false, 96),
-                             kCmos2592Mono = cmos2592(kMono, false, 48),
+                             kCmos2592FastRggb = cmos2592(kRggb, false, 96), kCmos2592Mono = cmos2592(kMono, false, 48),
                              kCmos2592FastMono = cmos2592(kMono, false, 96),
                              kCmos2592MonoKeeping = cmos2592(kMono, true, 48),
                              kCmos2592Plain = cmos2592(kBggr, false, 48);
@@ -271,22 +270,42 @@ const SensorProfile* Group1SensorProfileFor(int deviceType) {
       Make("CMOS1280", kCmos1280Registers, 10, kMono, kNoReadout, false, 48, &kCmos1280);
   static const SensorProfile kTestCamProfile = Make("TestCam", {}, 8, kBggr, kNoReadout, false, 0, &kTestCam);
   switch (deviceType) {
-    case 0: case 4: case 33: case 66: return &kMt9m001Colour;
-    case 1: case 5: case 34: case 67: case 76: return &kMt9m001Mono;
+    case 0:
+    case 4:
+    case 33:
+    case 66: return &kMt9m001Colour;
+    case 1:
+    case 5:
+    case 34:
+    case 67:
+    case 76: return &kMt9m001Mono;
     case 39: return &kMt9m001MonoKeeping;
     case 38: return &kMt9m001Plain;
-    case 8: case 10: case 41: return &kCmos2592Grbg;
+    case 8:
+    case 10:
+    case 41: return &kCmos2592Grbg;
     case 52: return &kCmos2592Fast;
     case 72: return &kCmos2592FastRggb;
-    case 9: case 11: return &kCmos2592Mono;
-    case 53: case 73: return &kCmos2592FastMono;
-    case 32: case 42: return &kCmos2592MonoKeeping;
-    case 31: case 77: case 78: return &kCmos2592Plain;
-    case 3: case 7: case 35: case 40: return &kCmos2048Grbg;
+    case 9:
+    case 11: return &kCmos2592Mono;
+    case 53:
+    case 73: return &kCmos2592FastMono;
+    case 32:
+    case 42: return &kCmos2592MonoKeeping;
+    case 31:
+    case 77:
+    case 78: return &kCmos2592Plain;
+    case 3:
+    case 7:
+    case 35:
+    case 40: return &kCmos2048Grbg;
     case 68: return &kCmos2048Rggb;
     case 30: return &kCmos2048Plain;
-    case 28: case 29: case 36: return &kMt9v034Colour;
-    case 37: case 61: return &kMt9v034Mono;
+    case 28:
+    case 29:
+    case 36: return &kMt9v034Colour;
+    case 37:
+    case 61: return &kMt9v034Mono;
     case 60: return &kMt9v034Keeping;
     case 56: return &kCmos1280Colour;
     case 57: return &kCmos1280Mono;

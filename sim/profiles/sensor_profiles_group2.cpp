@@ -69,7 +69,7 @@ SensorProfile Imx290(int bayer) {
   Registers r;
   Put(r, 0x21C, 4000);  // HMAX
   Put(r, 0x218, 1121, 3);
-  Put(r, 0x220, 749, 3);  // 371 lines
+  Put(r, 0x220, 749, 3);   // 371 lines
   Put(r, 0x23A, 0x0C, 1);  // optical-black rows
   Put(r, 0x242, 1944);
   Put(r, 0x23E, 1096);
@@ -103,8 +103,8 @@ constexpr uint32_t kImx183Frame = 3740;
 bool Imx183Binned(const SimCamera& c) { return c.sensor.Get(0x04) == 25; }
 
 void Imx183Exposure(const SimCamera& c, uint32_t* lines, uint32_t* lineClocks) {
-  const bool newFirmware = c.Identity().deviceType == 123 || FirmwareMajor(c) > 20 ||
-                           (FirmwareMajor(c) == 20 && FirmwareMinor(c) >= 20);
+  const bool newFirmware =
+      c.Identity().deviceType == 123 || FirmwareMajor(c) > 20 || (FirmwareMajor(c) == 20 && FirmwareMinor(c) >= 20);
   *lines = FpgaTimedLines(c, newFirmware, kImx183Frame);
   *lineClocks = Imx183Binned(c) ? 440 : 1080;
 }
@@ -183,8 +183,8 @@ void Cmos3096Exposure(const SimCamera& c, uint32_t* lines, uint32_t* lineClocks)
   if (Cmos3096FpgaTimed(c)) {
     *lines = SensorValue(c, 0x237, 2);
   } else {
-    const int64_t exposure = (int64_t{SensorValue(c, 0x241, 2, 0x03)} + 1) * SensorValue(c, 0x22C, 3, 0x01) -
-                             SensorValue(c, 0x234, 3, 0x01);
+    const int64_t exposure =
+        (int64_t{SensorValue(c, 0x241, 2, 0x03)} + 1) * SensorValue(c, 0x22C, 3, 0x01) - SensorValue(c, 0x234, 3, 0x01);
     *lines = exposure < 0 ? 0 : static_cast<uint32_t>(exposure);
   }
   *lineClocks = SensorValue(c, 0x22F, 2);
@@ -257,9 +257,11 @@ const SensorProfile* Group2SensorProfileFor(int deviceType) {
     case 115: return &kImx290;
     case 116: return &kImx290Mono;
     case 102: return &kImx183;
-    case 103: case 123: return &kImx183Mono;
+    case 103:
+    case 123: return &kImx183Mono;
     case 96: return &kImx226;
-    case 97: case 122: return &kImx226Mono;
+    case 97:
+    case 122: return &kImx226Mono;
     case 88: return &kCmos3096;
     case 89: return &kCmos3096Mono;
     case 131: return &kCmos3096Fpga;

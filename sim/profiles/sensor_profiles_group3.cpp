@@ -45,13 +45,36 @@ constexpr SensorModel kStartEndWindowModel{StartEndWindow, nullptr, nullptr, fal
 
 Registers Ar0130PowerOn(uint16_t colOffset, uint16_t rowOffset) {
   return {
-      {0x3002, rowOffset}, {0x3004, colOffset}, {0x3006, rowOffset + 959}, {0x3008, colOffset + 1279},
-      {0x300A, 990},       {0x300C, 1650},      {0x3012, 307},             {0x3014, 0},  // about 10 ms at 50.6 MHz
-      {0x3032, 0},         {0x3040, 0},         {0x3046, 0},               {0x30A6, 1},
-      {0x3056, 32},        {0x3058, 32},        {0x305A, 32},              {0x305C, 32}, {0x305E, 32},
-      {0x302A, 6},         {0x301E, 0xC8},      {0x3064, 0x0180},          {0x301A, 0x10D8},
-      {0x30B0, 0x0080},    {0x3100, 0},         {0x3102, 0x0500},          {0x311C, 0x03E0}, {0x311E, 0x0002},
-      {0x3140, 0},         {0x3142, 0},         {0x3144, 1280},            {0x3146, 960},
+      {0x3002, rowOffset},
+      {0x3004, colOffset},
+      {0x3006, rowOffset + 959},
+      {0x3008, colOffset + 1279},
+      {0x300A, 990},
+      {0x300C, 1650},
+      {0x3012, 307},
+      {0x3014, 0},  // about 10 ms at 50.6 MHz
+      {0x3032, 0},
+      {0x3040, 0},
+      {0x3046, 0},
+      {0x30A6, 1},
+      {0x3056, 32},
+      {0x3058, 32},
+      {0x305A, 32},
+      {0x305C, 32},
+      {0x305E, 32},
+      {0x302A, 6},
+      {0x301E, 0xC8},
+      {0x3064, 0x0180},
+      {0x301A, 0x10D8},
+      {0x30B0, 0x0080},
+      {0x3100, 0},
+      {0x3102, 0x0500},
+      {0x311C, 0x03E0},
+      {0x311E, 0x0002},
+      {0x3140, 0},
+      {0x3142, 0},
+      {0x3144, 1280},
+      {0x3146, 960},
       {0x3164, 0x0200},  // the exposure the sensor's own auto exposure settled on
   };
 }
@@ -77,10 +100,23 @@ SensorProfile Mt9m031Profile(int bayer) {
 // ---- CMOS4608: start and end addresses, a skip register per direction.
 Registers Cmos4608PowerOn(uint16_t colOffset, uint16_t rowOffset, uint16_t width, uint16_t height) {
   return {
-      {0x3004, colOffset}, {0x3002, rowOffset}, {0x3008, colOffset + width - 1}, {0x3006, rowOffset + height - 1},
-      {0x30A2, 1},         {0x30A6, 1},         {0x300C, 3500},  {0x3012, 343},  {0x3014, 0},
-      {0x302C, 32},        {0x302E, 32},        {0x302A, 32},    {0x3030, 32},
-      {0x3040, 0x0041},    {0x315E, 0x0004},    {0x301A, 0x10CC}, {0x3046, 0},
+      {0x3004, colOffset},
+      {0x3002, rowOffset},
+      {0x3008, colOffset + width - 1},
+      {0x3006, rowOffset + height - 1},
+      {0x30A2, 1},
+      {0x30A6, 1},
+      {0x300C, 3500},
+      {0x3012, 343},
+      {0x3014, 0},
+      {0x302C, 32},
+      {0x302E, 32},
+      {0x302A, 32},
+      {0x3030, 32},
+      {0x3040, 0x0041},
+      {0x315E, 0x0004},
+      {0x301A, 0x10CC},
+      {0x3046, 0},
   };
 }
 
@@ -113,7 +149,8 @@ uint32_t SubsamplingDivisor(uint8_t code) {
 bool Ev76c560Window(const SimCamera& camera, uint32_t* width, uint32_t* height) {
   const uint16_t codes = camera.sensor.Get(0x1A);
   const CameraIdentity& id = camera.Identity();
-  const bool heldShort = zvc::camera::HoldsSubsampledSizesShort(id.deviceType, static_cast<uint16_t>(id.firmwareVersion));
+  const bool heldShort =
+      zvc::camera::HoldsSubsampledSizesShort(id.deviceType, static_cast<uint16_t>(id.firmwareVersion));
   const auto sent = [&](uint16_t sizeRegister, uint8_t code) {
     const uint32_t held = camera.sensor.Get(sizeRegister) & 0x7FFu, divisor = SubsamplingDivisor(code);
     return (divisor > 1 && heldShort ? held + zvc::camera::kSubsampledSizeHeldShortBy : held) / divisor;
@@ -126,10 +163,10 @@ constexpr SensorModel kEv76c560WindowModel{Ev76c560Window, nullptr, nullptr, fal
 
 SensorProfile Ev76c560Profile(uint16_t width, uint16_t height, int bayer) {
   Registers powerOn = {
-      {0x04, 0x0123}, {0x06, 0},  {0x07, 0},     {0x08, 0x1810}, {0x09, 0}, {0x0A, 0}, {0x0B, 0},
-      {0x0E, 245},  // about 10 ms at 57 MHz
-      {0x11, 0x20},   {0x12, 6},  {0x13, height}, {0x14, 6},      {0x15, width}, {0x1A, 0},
-      {0x36, 0x2020}, {0x37, 0x2020}, {0x49, 0}, {0x76, 0}, {0x3A, 0x40},
+      {0x04, 0x0123}, {0x06, 0},      {0x07, 0},      {0x08, 0x1810}, {0x09, 0},     {0x0A, 0},
+      {0x0B, 0},      {0x0E, 245},  // about 10 ms at 57 MHz
+      {0x11, 0x20},   {0x12, 6},      {0x13, height}, {0x14, 6},      {0x15, width}, {0x1A, 0},
+      {0x36, 0x2020}, {0x37, 0x2020}, {0x49, 0},      {0x76, 0},      {0x3A, 0x40},
   };
   SensorProfile p{"EV76C560", std::move(powerOn), {}, 10, bayer, 0, 0, 0, 0, 0x07, 0x0040, 0x0080};
   p.model = &kEv76c560WindowModel;
@@ -163,9 +200,8 @@ bool Isg4006Window(const SimCamera& camera, uint32_t* width, uint32_t* height) {
 constexpr SensorModel kIsg4006WindowModel{Isg4006Window, nullptr, nullptr, false};
 
 SensorProfile Isg1307Profile(int bayer) {
-  Registers powerOn = {{0x15B, 0}, {0x15A, 0}, {0x159, 0x00}, {0x158, 0x04},  // rows 0..1023
-                       {0x1E, 4},
-                       {0x194, 0x4D}, {0x193, 0x07}, {0x192, 0},  // 1869 lines: 10 ms at 600 MHz
+  Registers powerOn = {{0x15B, 0},    {0x15A, 0},    {0x159, 0x00}, {0x158, 0x04},  // rows 0..1023
+                       {0x1E, 4},     {0x194, 0x4D}, {0x193, 0x07}, {0x192, 0},     // 1869 lines: 10 ms at 600 MHz
                        {0x185, 0x40}, {0x196, 0x01}};
   SensorProfile p{"ISG1307", std::move(powerOn), {}, 12, bayer, 0, 0, 0, 0, 0x185, 0x40, 0};
   p.flipWhenClear = true;
@@ -176,10 +212,9 @@ SensorProfile Isg1307Profile(int bayer) {
 }
 
 SensorProfile Isg4006aProfile(int bayer) {
-  Registers powerOn = {{0x10E, 0}, {0x10D, 0}, {0x10C, 0x00}, {0x10B, 0x08},  // rows 0..2047
-                       {0x17, 4},
-                       {0x146, 0x0E}, {0x145, 0x06}, {0x144, 0},  // 1550 lines: 10 ms at 400 MHz
-                       {0x138, 0x00}};                            // powers on flipped
+  Registers powerOn = {{0x10E, 0},   {0x10D, 0},    {0x10C, 0x00}, {0x10B, 0x08},  // rows 0..2047
+                       {0x17, 4},    {0x146, 0x0E}, {0x145, 0x06}, {0x144, 0},     // 1550 lines: 10 ms at 400 MHz
+                       {0x138, 0x00}};                                             // powers on flipped
   SensorProfile p{"ISG4006A", std::move(powerOn), {}, 12, bayer, 0, 0, 0, 0, 0x138, 0x40, 0};
   p.flipWhenClear = true;
   p.model = &kIsg4006aWindowModel;
@@ -188,9 +223,9 @@ SensorProfile Isg4006aProfile(int bayer) {
 }
 
 SensorProfile Isg4006Profile(int bayer) {
-  Registers powerOn = {{0x3C, 0}, {0x3B, 0}, {0x3A, 0x00}, {0x39, 0x08},  // rows 0..2047
-                       {0x05, 0x08}, {0x1D, 0x34}, {0x1C, 0x12},
-                       {0x32, 0xD8}, {0x31, 0x04}, {0x30, 0}, {0x2F, 0xA8},  // 1240 lines: 10 ms at 320 MHz
+  Registers powerOn = {{0x3C, 0},    {0x3B, 0},    {0x3A, 0x00}, {0x39, 0x08},  // rows 0..2047
+                       {0x05, 0x08}, {0x1D, 0x34}, {0x1C, 0x12}, {0x32, 0xD8},
+                       {0x31, 0x04}, {0x30, 0},    {0x2F, 0xA8},  // 1240 lines: 10 ms at 320 MHz
                        {0x60, 0}};
   SensorProfile p{"ISG4006", std::move(powerOn), {}, 12, bayer, 0, 0, 0, 0, 0x60, 0x01, 0};
   p.model = &kIsg4006WindowModel;
@@ -205,9 +240,8 @@ const SensorProfile* Group3SensorProfileFor(int deviceType) {
   // description are colour BGGR.
   static const SensorProfile kAr0130[] = {Ar0130Profile(kGrbg), Ar0130Profile(kMono)};
   static const SensorProfile kMt9m031[] = {Mt9m031Profile(kGrbg), Mt9m031Profile(kMono)};
-  static const SensorProfile kEv76c560[] = {
-      Ev76c560Profile(1280, 1024, kBggr), Ev76c560Profile(1280, 1024, kMono),
-      Ev76c560Profile(1600, 1200, kBggr), Ev76c560Profile(1600, 1200, kMono)};
+  static const SensorProfile kEv76c560[] = {Ev76c560Profile(1280, 1024, kBggr), Ev76c560Profile(1280, 1024, kMono),
+                                            Ev76c560Profile(1600, 1200, kBggr), Ev76c560Profile(1600, 1200, kMono)};
   static const SensorProfile kIsg[] = {Isg1307Profile(kGbrg),  Isg1307Profile(kMono), Isg4006aProfile(kGbrg),
                                        Isg4006aProfile(kMono), Isg4006Profile(kRggb), Isg4006Profile(kMono)};
   // Three frame sizes.
@@ -220,11 +254,17 @@ const SensorProfile* Group3SensorProfileFor(int deviceType) {
   switch (deviceType) {
     case 17: return &kAr0130[0];
     case 18: return &kAr0130[1];
-    case 62: case 79: return &kMt9m031[0];
-    case 63: case 80: return &kMt9m031[1];
-    case 58: case 81: case 82: return &kEv76c560[0];
+    case 62:
+    case 79: return &kMt9m031[0];
+    case 63:
+    case 80: return &kMt9m031[1];
+    case 58:
+    case 81:
+    case 82: return &kEv76c560[0];
     case 59: return &kEv76c560[1];
-    case 64: case 83: case 84: return &kEv76c560[2];
+    case 64:
+    case 83:
+    case 84: return &kEv76c560[2];
     case 65: return &kEv76c560[3];
     case 117: return &kIsg[0];
     case 118: return &kIsg[1];
@@ -232,10 +272,17 @@ const SensorProfile* Group3SensorProfileFor(int deviceType) {
     case 112: return &kIsg[3];
     case 108: return &kIsg[4];
     case 109: return &kIsg[5];
-    case 13: case 25: case 43: return &kCmos4608[0];
-    case 14: case 44: case 75: return &kCmos4608[1];
-    case 26: case 54: return &kCmos4608[2];
-    case 27: case 55: case 74: return &kCmos4608[3];
+    case 13:
+    case 25:
+    case 43: return &kCmos4608[0];
+    case 14:
+    case 44:
+    case 75: return &kCmos4608[1];
+    case 26:
+    case 54: return &kCmos4608[2];
+    case 27:
+    case 55:
+    case 74: return &kCmos4608[3];
     case 45: return &kCmos4608[4];
     default: return nullptr;  // 15 and 16 are CMOS4608 types the library refuses
   }

@@ -17,8 +17,8 @@ bool ReservedIsZero(const IO_BLOCK_EX& block) {
 }  // namespace
 
 uint32_t RunControlRequest(Driver& d, std::unique_lock<std::mutex>& lock, ZVCDrvHandle handle,
-                           ZVCSimJournalEntry& entry, const void* in, uint32_t inLength, void* out,
-                           uint32_t outLength, uint32_t* returned) {
+                           ZVCSimJournalEntry& entry, const void* in, uint32_t inLength, void* out, uint32_t outLength,
+                           uint32_t* returned) {
   if (in == nullptr || inLength != sizeof(IO_BLOCK_EX)) return kInvalidParameter;
   IO_BLOCK_EX block;
   std::memcpy(&block, in, sizeof block);
@@ -30,10 +30,10 @@ uint32_t RunControlRequest(Driver& d, std::unique_lock<std::mutex>& lock, ZVCDrv
   // A malformed record is refused: fields wider than the setup packet, a
   // direction flag that contradicts the request type, set reserved bytes, or
   // a data stage whose buffer is not the one the record names.
-  const bool wellFormed = block.uOffset <= 0xFFFF && block.uIndex <= 0xFFFF && block.uLength <= 0xFFFF &&
-                          block.fTransferDirectionIn == (block.bmRequestType & 0x80) && ReservedIsZero(block) &&
-                          (block.uLength == 0 || (block.pbyData != nullptr && out == block.pbyData &&
-                                                  outLength >= block.uLength));
+  const bool wellFormed =
+      block.uOffset <= 0xFFFF && block.uIndex <= 0xFFFF && block.uLength <= 0xFFFF &&
+      block.fTransferDirectionIn == (block.bmRequestType & 0x80) && ReservedIsZero(block) &&
+      (block.uLength == 0 || (block.pbyData != nullptr && out == block.pbyData && outLength >= block.uLength));
   if (!wellFormed) return kInvalidParameter;
   const bool inbound = (block.bmRequestType & 0x80) != 0;
   if (!inbound) CopyJournalData(entry, block.pbyData, block.uLength);
@@ -64,9 +64,13 @@ uint32_t RunControlRequest(Driver& d, std::unique_lock<std::mutex>& lock, ZVCDrv
   if (now.fail[block.bRequest].Claim()) return kGenFailure;
 
   CountedFault& ack = now.ack[block.bRequest];
-  const uint8_t ackByte = ack.Armed() && SimCamera::HasAcknowledge(block.bRequest) ? static_cast<uint8_t>(ack.param) : 0;
-  const ControlTransfer transfer{block.bmRequestType, block.bRequest, static_cast<uint16_t>(block.uOffset),
-                                 static_cast<uint16_t>(block.uIndex), static_cast<uint16_t>(block.uLength),
+  const uint8_t ackByte =
+      ack.Armed() && SimCamera::HasAcknowledge(block.bRequest) ? static_cast<uint8_t>(ack.param) : 0;
+  const ControlTransfer transfer{block.bmRequestType,
+                                 block.bRequest,
+                                 static_cast<uint16_t>(block.uOffset),
+                                 static_cast<uint16_t>(block.uIndex),
+                                 static_cast<uint16_t>(block.uLength),
                                  block.pbyData};
   const RequestOutcome outcome = camera->Execute(transfer, ackByte);
   if (outcome.ackFaulted) ack.Claim();

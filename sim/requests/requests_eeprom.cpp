@@ -47,8 +47,8 @@ bool WriteLong(SimCamera& camera, const ControlTransfer& t, RequestOutcome&) {
   // The address travels in the data stage, most significant byte first.
   Eeprom& e = camera.Storage();
   if (!LongByteAccess(e) || t.length != 4) return false;
-  const uint32_t address = uint32_t{t.data[0]} << 24 | uint32_t{t.data[1]} << 16 | uint32_t{t.data[2]} << 8 |
-                           uint32_t{t.data[3]};
+  const uint32_t address =
+      uint32_t{t.data[0]} << 24 | uint32_t{t.data[1]} << 16 | uint32_t{t.data[2]} << 8 | uint32_t{t.data[3]};
   return WriteByte(e, address, t.index);
 }
 

@@ -91,8 +91,8 @@ bool WriteFrontEnd(SimCamera& camera, const ControlTransfer& t, RequestOutcome&)
   // Address (u16) then value (u32), both little-endian.
   if (t.length != 6) return false;
   const uint16_t address = static_cast<uint16_t>(t.data[0] | t.data[1] << 8);
-  const uint32_t value = uint32_t{t.data[2]} | uint32_t{t.data[3]} << 8 | uint32_t{t.data[4]} << 16 |
-                         uint32_t{t.data[5]} << 24;
+  const uint32_t value =
+      uint32_t{t.data[2]} | uint32_t{t.data[3]} << 8 | uint32_t{t.data[4]} << 16 | uint32_t{t.data[5]} << 24;
   camera.frontEnd.values[address] = value;
   return true;
 }

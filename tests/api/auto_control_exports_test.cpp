@@ -158,9 +158,7 @@ TEST_F(AutoControlExports, NoCameraBeforeInitAndOutsideTheTable) {
   export_table::ExpectNoCameraOutsideTheTable(Rows());
 }
 
-TEST_F(AutoControlExports, EntryAndExitLinesAtTheLevelOfTheirKind) {
-  export_table::ExpectLinesAtTheirLevels(Rows());
-}
+TEST_F(AutoControlExports, EntryAndExitLinesAtTheLevelOfTheirKind) { export_table::ExpectLinesAtTheirLevels(Rows()); }
 
 TEST_F(AutoControlExports, FailingGettersNeverLoadTheCallersUnwrittenValues) {
   export_table::ExpectFailuresLoadNoUnwrittenValues(Rows(), [] {
@@ -276,7 +274,9 @@ TEST_F(AutoControlExports, RegionOverlaysInThePreviewWindow) {
   ASSERT_EQ(ZVC_PreviewStart(0, false), 1);
   std::vector<uint8_t> bgrx(size_t(width) * height * 4);
   ASSERT_EQ(ZVCDraw_GetWindowPixels(window, bgrx.data(), static_cast<uint32_t>(bgrx.size())), 1);
-  auto inside = [](int x, int y, int rx, int ry, int rw, int rh) { return x >= rx && x < rx + rw && y >= ry && y < ry + rh; };
+  auto inside = [](int x, int y, int rx, int ry, int rw, int rh) {
+    return x >= rx && x < rx + rw && y >= ry && y < ry + rh;
+  };
   int wrong = 0;
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {

@@ -133,27 +133,109 @@ std::vector<std::string> KeysOf(const std::vector<std::string>& lines, size_t fi
   return keys;
 }
 
-const std::vector<std::string> kFpgaKeys = {
-    "bmGetWorkingMode", "bmTriggerModeExternal", "bmTriggerModeSoftware", "bmTriggerModeFixedFrameRate",
-    "bmTriggerModeHighLowFixFramerate", "bmLutEnable", "bmTriggerMethodNegedge", "bmTriggerMethodPosedge",
-    "bmTriggerMethodHig", "bmTriggerMethodLow", "bmEmptyFrameBuffer", "bmSensitivityMode", "bm16BitsTransfer",
-    "bmBadPixelCorrection", "bmSetTriggerDelay", "bmGetTriggerDelay", "bmSetMultiFramesNum", "bmGetMultiFramesNum",
-    "bmSetTriggerFixFrameRate", "bmGetTriggerFixFrameRate", "bmLutDownload", "bmSetColorMode", "bmGetColorMode",
-    "bmAwbPresettings", "bmAwbPresettingsNum", "bmAwbAutoOnce", "bmAwbAutoContinuous", "bmSetAwbMatrix",
-    "bmGetAwbMatrix", "bmCcmPresettings", "bmCcmPresettingsNum", "bmCcmAutoOnce", "bmCcmAutoContinuous",
-    "bmSetCcmMatrix", "bmGetCcmMatrix", "bmStrobeDelay", "bmGpioNormal", "bmIoFilter", "bmWorkingModeEx",
-    "bmGammaLutEnable", "bmWaterMarkMode", "bmExposureLine", "bmFixeFrameRateStep1uS", "bmGammaLutDownload",
-    "bmResolution"};
-const std::vector<std::string> kBaseKeys = {
-    "fPixClkMHz", "bmMono", "bmBayerMode", "bmMirror", "bmFlip", "bmSkip2", "bmSkip3", "bmSkip4", "bmSkip8",
-    "bmBinning", "bmGlobalReset", "bmFovSizeFormat", "bmFovEndFormat", "bmEven", "bmAGC", "bmAEC", "bmFrameRestart",
-    "bmFlashEnable", "bmFlashInvert", "bmGlobalGain", "bmNoNeedChangeBayerWhenFlip", "bmNoNeedChangeBayerWhenMirror",
-    "bmIo", "bmPD0_7", "bmPD2_3", "bmPD0_3", "bmPE0_3", "bmPD2_5", "bmPD2_7", "bmPD6", "bmSnapIo0", "bmSnapPC2",
-    "bmSnapPA1", "bmOPT2", "bmHasFpga", "bmHasFifo", "bmHasTmp101", "bmE2PRomType", "bmWorkingMode", "bmResetDevice",
-    "bmSendPktEnd", "bmReconnect", "bmFastUpdate", "bmProgramWorkingMode", "bmProgramSerialsDesc", "bmProgramLut",
-    "bmProgramGammaLut", "bmProgramWorkingModeEx", "bmProgramColorMode", "bmProgramColorMatrix", "bmSubCkNumInvert",
-    "bmReadFpgaDead", "bmGetVersionStatus", "bmGetVersionStatusEx", "bmFixLast1Col", "bmFixLast2Col",
-    "bmFixLast1Row", "bmFixLast2Row"};
+const std::vector<std::string> kFpgaKeys = {"bmGetWorkingMode",
+                                            "bmTriggerModeExternal",
+                                            "bmTriggerModeSoftware",
+                                            "bmTriggerModeFixedFrameRate",
+                                            "bmTriggerModeHighLowFixFramerate",
+                                            "bmLutEnable",
+                                            "bmTriggerMethodNegedge",
+                                            "bmTriggerMethodPosedge",
+                                            "bmTriggerMethodHig",
+                                            "bmTriggerMethodLow",
+                                            "bmEmptyFrameBuffer",
+                                            "bmSensitivityMode",
+                                            "bm16BitsTransfer",
+                                            "bmBadPixelCorrection",
+                                            "bmSetTriggerDelay",
+                                            "bmGetTriggerDelay",
+                                            "bmSetMultiFramesNum",
+                                            "bmGetMultiFramesNum",
+                                            "bmSetTriggerFixFrameRate",
+                                            "bmGetTriggerFixFrameRate",
+                                            "bmLutDownload",
+                                            "bmSetColorMode",
+                                            "bmGetColorMode",
+                                            "bmAwbPresettings",
+                                            "bmAwbPresettingsNum",
+                                            "bmAwbAutoOnce",
+                                            "bmAwbAutoContinuous",
+                                            "bmSetAwbMatrix",
+                                            "bmGetAwbMatrix",
+                                            "bmCcmPresettings",
+                                            "bmCcmPresettingsNum",
+                                            "bmCcmAutoOnce",
+                                            "bmCcmAutoContinuous",
+                                            "bmSetCcmMatrix",
+                                            "bmGetCcmMatrix",
+                                            "bmStrobeDelay",
+                                            "bmGpioNormal",
+                                            "bmIoFilter",
+                                            "bmWorkingModeEx",
+                                            "bmGammaLutEnable",
+                                            "bmWaterMarkMode",
+                                            "bmExposureLine",
+                                            "bmFixeFrameRateStep1uS",
+                                            "bmGammaLutDownload",
+                                            "bmResolution"};
+const std::vector<std::string> kBaseKeys = {"fPixClkMHz",
+                                            "bmMono",
+                                            "bmBayerMode",
+                                            "bmMirror",
+                                            "bmFlip",
+                                            "bmSkip2",
+                                            "bmSkip3",
+                                            "bmSkip4",
+                                            "bmSkip8",
+                                            "bmBinning",
+                                            "bmGlobalReset",
+                                            "bmFovSizeFormat",
+                                            "bmFovEndFormat",
+                                            "bmEven",
+                                            "bmAGC",
+                                            "bmAEC",
+                                            "bmFrameRestart",
+                                            "bmFlashEnable",
+                                            "bmFlashInvert",
+                                            "bmGlobalGain",
+                                            "bmNoNeedChangeBayerWhenFlip",
+                                            "bmNoNeedChangeBayerWhenMirror",
+                                            "bmIo",
+                                            "bmPD0_7",
+                                            "bmPD2_3",
+                                            "bmPD0_3",
+                                            "bmPE0_3",
+                                            "bmPD2_5",
+                                            "bmPD2_7",
+                                            "bmPD6",
+                                            "bmSnapIo0",
+                                            "bmSnapPC2",
+                                            "bmSnapPA1",
+                                            "bmOPT2",
+                                            "bmHasFpga",
+                                            "bmHasFifo",
+                                            "bmHasTmp101",
+                                            "bmE2PRomType",
+                                            "bmWorkingMode",
+                                            "bmResetDevice",
+                                            "bmSendPktEnd",
+                                            "bmReconnect",
+                                            "bmFastUpdate",
+                                            "bmProgramWorkingMode",
+                                            "bmProgramSerialsDesc",
+                                            "bmProgramLut",
+                                            "bmProgramGammaLut",
+                                            "bmProgramWorkingModeEx",
+                                            "bmProgramColorMode",
+                                            "bmProgramColorMatrix",
+                                            "bmSubCkNumInvert",
+                                            "bmReadFpgaDead",
+                                            "bmGetVersionStatus",
+                                            "bmGetVersionStatusEx",
+                                            "bmFixLast1Col",
+                                            "bmFixLast2Col",
+                                            "bmFixLast1Row",
+                                            "bmFixLast2Row"};
 
 TEST(CapabilitySettingsFile, WriteBackAddsFpgaThenBaseSectionWithEveryKeyInUse) {
   LibraryCopy copy("[Manage]\nIniOutput=1\n");
@@ -186,8 +268,8 @@ TEST(CapabilitySettingsFile, WriteBackAddsFpgaThenBaseSectionWithEveryKeyInUse) 
 TEST(CapabilitySettingsFile, OverridesAreUsedAndTheWriteBackReadsBackUnchanged) {
   LibraryCopy copy("[Manage]\nIniOutput=1\n[" + kBaseSection + "]\nfPixClkMHz=72.5\nbmMono=0\nbmBayerMode=5\n[" +
                    kFpgaSection + "]\nbmResolution=26\nbm16BitsTransfer=3\nbmGpioNormal=0\n");
-  const std::string script = std::string(kCamera114) +
-                             "init query 0 0 query 0 1 query 0 23 query 0 54 query 0 51 query 0 2 uninit";
+  const std::string script =
+      std::string(kCamera114) + "init query 0 0 query 0 1 query 0 23 query 0 54 query 0 51 query 0 2 uninit";
   const std::string first = copy.Run(script);
   EXPECT_NE(first.find("query=1 info=0\nquery=1 info=10\nquery=1 info=1\nquery=1 info=0\nquery=1 info=1\n"
                        "query=1 info=1\n"),
@@ -197,7 +279,8 @@ TEST(CapabilitySettingsFile, OverridesAreUsedAndTheWriteBackReadsBackUnchanged) 
   EXPECT_NE(written.find("[" + kBaseSection + "]\r\nfPixClkMHz=72.500\r\nbmMono=0\r\nbmBayerMode=1\r\nbmMirror=1\r\n"),
             std::string::npos)
       << written;
-  EXPECT_NE(written.find("[" + kFpgaSection + "]\r\nbmResolution=10\r\nbm16BitsTransfer=1\r\nbmGpioNormal=0\r\n"
+  EXPECT_NE(written.find("[" + kFpgaSection +
+                         "]\r\nbmResolution=10\r\nbm16BitsTransfer=1\r\nbmGpioNormal=0\r\n"
                          "bmGetWorkingMode=1\r\n"),
             std::string::npos)
       << written;
@@ -243,10 +326,26 @@ TEST(CapabilityLogs, DumpInTheCameraLogAtLevelFourAndQueryLinesAtLevelZero) {
   }
   std::vector<std::string> expected = {"++++Sensor Capability++++."};
   for (size_t i = 1; i <= 21; ++i) expected.push_back(kBaseKeys[i]);
-  expected.insert(expected.end(), {"bmResolution", "----Sensor Capability----.", "++++Hardware Capability++++.",
-                                   "bmIo", "bmPD0_7", "bmPD2_3", "bmPD0_3", "bmPE0_3", "bmPD2_5", "bmPD2_7", "bmPD6",
-                                   "bmOPT2", "bmSnapIo0", "bmSnapPC2", "bmSnapPA1", "bmHasFpga", "bmHasFifo",
-                                   "bmHasTmp101", "bmE2PRomType", "----Hardware Capability----.",
+  expected.insert(expected.end(), {"bmResolution",
+                                   "----Sensor Capability----.",
+                                   "++++Hardware Capability++++.",
+                                   "bmIo",
+                                   "bmPD0_7",
+                                   "bmPD2_3",
+                                   "bmPD0_3",
+                                   "bmPE0_3",
+                                   "bmPD2_5",
+                                   "bmPD2_7",
+                                   "bmPD6",
+                                   "bmOPT2",
+                                   "bmSnapIo0",
+                                   "bmSnapPC2",
+                                   "bmSnapPA1",
+                                   "bmHasFpga",
+                                   "bmHasFifo",
+                                   "bmHasTmp101",
+                                   "bmE2PRomType",
+                                   "----Hardware Capability----.",
                                    "++++Fpga Capability++++."});
   for (const std::string& key : kFpgaKeys) {
     if (key != "bmTriggerModeHighLowFixFramerate" && key != "bmResolution") expected.push_back(key);

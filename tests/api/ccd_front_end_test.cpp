@@ -69,7 +69,7 @@ TEST_F(CcdFrontEnd, GainsReadBackWhatTheCacheHoldsAndTheRawWriteBypassesIt) {
     ZVC_PARAM param;
     int asked, kept, id;
   } cases[] = {{ZVC_VGAGAIN, 5000, 1023, 5}, {ZVC_RED, 300, 300, 5}, {ZVC_CLAMPLEVEL, 64, 64, 6},
-               {ZVC_GREEN, -1, 0, 6},        {ZVC_CDSGAIN, 2, 2, 4},  {ZVC_BLUE, 9, 3, 4}};
+               {ZVC_GREEN, -1, 0, 6},        {ZVC_CDSGAIN, 2, 2, 4}, {ZVC_BLUE, 9, 3, 4}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.param);
     EXPECT_EQ(ZVC_SetParam(0, c.param, c.asked), 1);

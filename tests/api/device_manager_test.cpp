@@ -81,8 +81,9 @@ TEST(DeviceManagerLog, OpenErrorsOtherThanNotFoundAreLoggedAndNotCounted) {
   const auto logs = LibraryCopy::Files(copy.Dir() + "/ZVCApiLog", "ZVCLOG_USERCALL_");
   ASSERT_EQ(logs.size(), 1u);
   const std::string text = LibraryCopy::ReadFile(copy.Dir() + "/ZVCApiLog/" + logs[0]);
-  EXPECT_NE(text.find("ZVCAPI:: ** CDeviceManager::GetDeviceNumOnUsbBus() open failed: \\\\.\\qvusbimager-4 0x00000020"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find("ZVCAPI:: ** CDeviceManager::GetDeviceNumOnUsbBus() open failed: \\\\.\\qvusbimager-4 0x00000020"),
+      std::string::npos);
   // Empty paths (error 2) are silent.
   EXPECT_EQ(text.find("qvusbimager-0"), std::string::npos);
 }

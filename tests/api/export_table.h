@@ -33,9 +33,9 @@ struct Api {
 
 struct Row {
   const char* name;
-  int level;            // of both lines; kNoLines for exports that write none
-  std::string entry;    // the entry line's start for the main path
-  int mainRet;          // what the main path answers on the table's camera
+  int level;          // of both lines; kNoLines for exports that write none
+  std::string entry;  // the entry line's start for the main path
+  int mainRet;        // what the main path answers on the table's camera
   std::function<int(const Api& api, int index)> call;
   std::string exit = {};  // an exit line of the export's own wording (else "-- name(0)" ... "nRet=")
   bool indexTested = true;

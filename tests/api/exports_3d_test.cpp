@@ -124,8 +124,8 @@ TEST_F(Exports3D, AFailedIs3DCameraReadsNothingBehindItsPointer) {
   const long page = sysconf(_SC_PAGESIZE);
   void* noAccess = mmap(nullptr, static_cast<size_t>(page), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(noAccess, MAP_FAILED);
-  EXPECT_EXIT(std::_Exit(ZVC3D_Is3DCamera(5, static_cast<bool*>(noAccess)) == -5 ? 0 : 1),
-              ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(ZVC3D_Is3DCamera(5, static_cast<bool*>(noAccess)) == -5 ? 0 : 1), ::testing::ExitedWithCode(0),
+              "");
   munmap(noAccess, static_cast<size_t>(page));
 }
 
@@ -278,14 +278,13 @@ TEST_F(Exports3D, LinesNameTheExportWithItsValues) {
   for (const std::string& name : LibraryCopy::Files(copy.Dir() + "/ZVCApiLog", "ZVCLOG_USERCALL_")) {
     log += LibraryCopy::ReadFile(copy.Dir() + "/ZVCApiLog/" + name);
   }
-  for (const char* line : {"ZVCAPI:: -- ZVC3D_GetDeviceCount(...) pnCount=1\r",
-                           "ZVCAPI:: -- ZVC3D_Is3DCamera(0,...) pb3DCamera=0 nRet=1\r",
-                           "ZVCAPI:: -- ZVC3D_GetRoiMax(0) pnColMax=0 pnRowMax=0 nRet=-22\r",
-                           "ZVCAPI:: ++ ZVC3D_RegisterLiveImageCB(0, ...)\r",
-                           "ZVCAPI:: -- ZVC3D_RegisterLiveImageCB(0, ...) nRet=1\r",
-                           "ZVCAPI:: ++ ZVC3D_SetZMap(0,0.50,4.25)\r", "ZVCAPI:: -- ZVC3D_SetZMap(0) nRet=1\r",
-                           "ZVCAPI:: ++ ZVC3D_SetExposureTime(0,2.50)\r",
-                           "ZVCAPI:: ++ ZVC3D_SetObliterateInvalidData(0)\r"}) {
+  for (const char* line :
+       {"ZVCAPI:: -- ZVC3D_GetDeviceCount(...) pnCount=1\r",
+        "ZVCAPI:: -- ZVC3D_Is3DCamera(0,...) pb3DCamera=0 nRet=1\r",
+        "ZVCAPI:: -- ZVC3D_GetRoiMax(0) pnColMax=0 pnRowMax=0 nRet=-22\r",
+        "ZVCAPI:: ++ ZVC3D_RegisterLiveImageCB(0, ...)\r", "ZVCAPI:: -- ZVC3D_RegisterLiveImageCB(0, ...) nRet=1\r",
+        "ZVCAPI:: ++ ZVC3D_SetZMap(0,0.50,4.25)\r", "ZVCAPI:: -- ZVC3D_SetZMap(0) nRet=1\r",
+        "ZVCAPI:: ++ ZVC3D_SetExposureTime(0,2.50)\r", "ZVCAPI:: ++ ZVC3D_SetObliterateInvalidData(0)\r"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
   }
 }
@@ -353,7 +352,8 @@ void OnRunCloud(int, int points, int, float* x, float* y, float* z, int lost, vo
 int ImageRow(float z, float zMin, float zMax) {
   if (z <= zMin) return 0;
   if (z >= zMax) return kProfileImageRows - 1;
-  return static_cast<int>((static_cast<double>(z) - zMin) * (kProfileImageRows - 1) / (static_cast<double>(zMax) - zMin) + 0.5);
+  return static_cast<int>(
+      (static_cast<double>(z) - zMin) * (kProfileImageRows - 1) / (static_cast<double>(zMax) - zMin) + 0.5);
 }
 
 // Z maps, Y steps and thresholds at the ends of their types: a value no
@@ -445,7 +445,8 @@ TEST_F(Exports3D, ExtremeZMapsYStepsAndThresholdsGiveImagesAndCloudsInsideTheirR
         ASSERT_EQ(image[static_cast<size_t>(row * kWidth + column)], 255) << "column " << column << " row " << row;
       }
     }
-    const size_t valid = static_cast<size_t>(std::count_if(run.z.begin(), run.z.end(), [](float z) { return z != -1000.0f; }));
+    const size_t valid =
+        static_cast<size_t>(std::count_if(run.z.begin(), run.z.end(), [](float z) { return z != -1000.0f; }));
     EXPECT_EQ(valid, in.threshold == highest ? 0u : static_cast<size_t>(2 * kWidth));
     for (size_t i = 0; i < run.x.size(); ++i) {
       ASSERT_TRUE(std::isfinite(run.x[i]) && std::isfinite(run.y[i]) && std::isfinite(run.z[i])) << "point " << i;
@@ -479,17 +480,36 @@ TEST_F(Exports3D, ProfilesCountTriggerSignalsAndLostFramesPerSignalPeriod) {
   const Case cases[] = {
       {"a frame a signal", 1.0f, false, {{0, 1, 0, 0}, {0, 1, 1, 0}, {0, 1, 2, 0}, {0, 1, 3, 0}, {0, 1, 4, 0}}, 0},
       {"a frame a signal, three never sent",
-       1.0f, false, {{0, 1, 0, 0}, {0, 1, 1, 0}, {1005, 1, 5, 3}, {0, 1, 6, 0}, {0, 1, 7, 0}}, 3},
+       1.0f,
+       false,
+       {{0, 1, 0, 0}, {0, 1, 1, 0}, {1005, 1, 5, 3}, {0, 1, 6, 0}, {0, 1, 7, 0}},
+       3},
       {"a repeated id", 1.0f, false, {{0, 1, 0, 0}, {0, 1, 1, 0}, {1001, 1, 1, 0}, {0, 1, 2, 0}, {0, 1, 3, 0}}, 0},
-      {"a frame every 2 signals", 2.0f, false, {{0, 2, 0, 0}, {0, 2, 2, 0}, {0, 2, 4, 0}, {0, 2, 6, 0}, {0, 2, 8, 0}}, 0},
+      {"a frame every 2 signals",
+       2.0f,
+       false,
+       {{0, 2, 0, 0}, {0, 2, 2, 0}, {0, 2, 4, 0}, {0, 2, 6, 0}, {0, 2, 8, 0}},
+       0},
       {"the divider 2, two frames never sent",
-       2.0f, true, {{0, 2, 0, 0}, {0, 2, 2, 0}, {1008, 2, 8, 2}, {0, 2, 10, 0}, {0, 2, 12, 0}}, 2},
+       2.0f,
+       true,
+       {{0, 2, 0, 0}, {0, 2, 2, 0}, {1008, 2, 8, 2}, {0, 2, 10, 0}, {0, 2, 12, 0}},
+       2},
       {"a frame every 2.5 signals",
-       2.5f, false, {{0, 3, 0, 0}, {0, 2, 2, 0}, {0, 3, 5, 0}, {0, 2, 7, 0}, {0, 3, 10, 0}}, 0},
+       2.5f,
+       false,
+       {{0, 3, 0, 0}, {0, 2, 2, 0}, {0, 3, 5, 0}, {0, 2, 7, 0}, {0, 3, 10, 0}},
+       0},
       {"every 2.5 signals, two frames never sent",
-       2.5f, false, {{0, 3, 0, 0}, {0, 2, 2, 0}, {1010, 3, 10, 2}, {0, 2, 12, 0}, {0, 3, 15, 0}}, 2},
+       2.5f,
+       false,
+       {{0, 3, 0, 0}, {0, 2, 2, 0}, {1010, 3, 10, 2}, {0, 2, 12, 0}, {0, 3, 15, 0}},
+       2},
       {"a frame every 1.5 signals",
-       1.5f, false, {{0, 2, 0, 0}, {0, 1, 1, 0}, {0, 2, 3, 0}, {0, 1, 4, 0}, {0, 2, 6, 0}}, 0},
+       1.5f,
+       false,
+       {{0, 2, 0, 0}, {0, 1, 1, 0}, {0, 2, 3, 0}, {0, 1, 4, 0}, {0, 2, 6, 0}},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -44,8 +44,10 @@ const char* TableFile() {
 std::string Entry(const char* name, const char* arguments) {
   return std::string("ZVCAPI:: ++ ") + name + "(" + arguments;
 }
-#define ROW(fn, level, arguments, ret, ...) \
-  Row { #fn, level, Entry(#fn, arguments), ret, [](const Api& api, int i) { return __VA_ARGS__; } }
+#define ROW(fn, level, arguments, ret, ...)                                                   \
+  Row {                                                                                       \
+#fn, level, Entry(#fn, arguments), ret, [](const Api& api, int i) { return __VA_ARGS__; } \
+  }
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = [] {
@@ -306,7 +308,9 @@ TEST_F(ControlExportTable, TheResetLineTellsOfAResetTheDriverTook) {
   const auto resetLines = [&] {
     const std::string log = cameraLog();
     int n = 0;
-    for (size_t at = log.find("Reset Device, wait"); at != std::string::npos; at = log.find("Reset Device, wait", at + 1)) ++n;
+    for (size_t at = log.find("Reset Device, wait"); at != std::string::npos;
+         at = log.find("Reset Device, wait", at + 1))
+      ++n;
     return n;
   };
   const int atStart = resetLines();

@@ -161,7 +161,7 @@ TEST_F(Parameters, OutOfRangeRequestsGetTheSensorsOwnAnswer) {
       {kImx174Colour, ZVC_GREEN, 481, 1, 480},
       {kImx174Colour, ZVC_EXPOSURE_LINES, 0, 1, 1},
       {kImx174Colour, ZVC_EXPOSURE_LINES, 0x7FFFFFFF, 1, 1254 * 65536},  // VMAX of the full window
-      {kImx174Colour, ZVC_EXPOSURE_LINES, -1, -1, 505},                    // refused: the lines stay
+      {kImx174Colour, ZVC_EXPOSURE_LINES, -1, -1, 505},                  // refused: the lines stay
       {kCmos2592, ZVC_EXPOSURE_LINES, -1, 1, 0x7FFFFFFF},
       {kCmos2592, ZVC_EXPOSURE_LINES, 0, 1, 1},
       {kCmos2592, ZVC_EXPOSURE_LINES, 0x12345, 1, 0x12345},

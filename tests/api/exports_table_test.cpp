@@ -17,10 +17,10 @@
 namespace {
 
 using export_table::Api;
-using export_table::Linked;
 using export_table::ExportTable;
 using export_table::kImx174Colour;
 using export_table::kNoLines;
+using export_table::Linked;
 using export_table::Row;
 
 // Out-values of the calls land here; the tests read only results and lines.
@@ -51,9 +51,9 @@ const std::vector<Row>& Rows() {
         {"ZVC_GetImageFormat", 8, "ZVCAPI:: ++ ZVC_GetImageFormat(0", 1,
          [](const Api& api, int i) { return CALL(ZVC_GetImageFormat)(i, p); }},
         {"ZVC_SetData16Bits", kNoLines, "", -3, [](const Api& api, int i) { return CALL(ZVC_SetData16Bits)(i, true); }},
-        {"ZVC_GetData16Bits", kNoLines, "", -3,
-         [](const Api& api, int i) { return CALL(ZVC_GetData16Bits)(i, &b); }},
-        {"ZVC_GetADCResolution", kNoLines, "", 1, [](const Api& api, int i) { return CALL(ZVC_GetADCResolution)(i, p); }},
+        {"ZVC_GetData16Bits", kNoLines, "", -3, [](const Api& api, int i) { return CALL(ZVC_GetData16Bits)(i, &b); }},
+        {"ZVC_GetADCResolution", kNoLines, "", 1,
+         [](const Api& api, int i) { return CALL(ZVC_GetADCResolution)(i, p); }},
         {"ZVC_CaptureGetSizeExEx", kNoLines, "", 1,
          [](const Api& api, int i) { return CALL(ZVC_CaptureGetSizeExEx)(i, p, p + 1, p + 2, p + 3); }},
         // Parameters and exposure.
@@ -97,11 +97,15 @@ const std::vector<Row>& Rows() {
          [](const Api& api, int i) { return CALL(ZVC_CaptureSetFieldOfView)(i, 0, 0, 1936, 1216, 0, 0); },
          "ZVCAPI::--ZVC_CaptureSetFieldOfView.Ret(0, 1)"},
         {"ZVC_CaptureGetFieldOfView", 1, "ZVCAPI:: ++ ZVC_CaptureGetFieldOfView(0, 0x", 1,
-         [](const Api& api, int i) { return CALL(ZVC_CaptureGetFieldOfView)(i, p, p + 1, p + 2, p + 3, p + 4, p + 5); }},
+         [](const Api& api, int i) {
+           return CALL(ZVC_CaptureGetFieldOfView)(i, p, p + 1, p + 2, p + 3, p + 4, p + 5);
+         }},
         {"ZVC_PreviewSetFieldOfView", 7, "ZVCAPI:: ++ ZVC_PreviewSetFieldOfView(0, 0, 0, 1936, 1216, 0, 0)", 1,
          [](const Api& api, int i) { return CALL(ZVC_PreviewSetFieldOfView)(i, 0, 0, 1936, 1216, 0, 0); }},
         {"ZVC_PreviewGetFieldOfView", 1, "ZVCAPI:: ++ ZVC_PreviewGetFieldOfView(0, 0x", 1,
-         [](const Api& api, int i) { return CALL(ZVC_PreviewGetFieldOfView)(i, p, p + 1, p + 2, p + 3, p + 4, p + 5); }},
+         [](const Api& api, int i) {
+           return CALL(ZVC_PreviewGetFieldOfView)(i, p, p + 1, p + 2, p + 3, p + 4, p + 5);
+         }},
         {"ZVC_CaptureGetSize", 1, "ZVCAPI:: ++ ZVC_CaptureGetSize(0, 0x", 1,
          [](const Api& api, int i) { return CALL(ZVC_CaptureGetSize)(i, p, p + 1); }},
         {"ZVC_CaptureGetSizeEx", 1, "ZVCAPI:: ++ ZVC_CaptureGetSizeEx(0, 0x", 1,
@@ -206,10 +210,11 @@ TEST_F(ExportTable, ParameterNamesInEntryLinesStayInsideTheNameTable) {
     }
     return all;
   }();
-  for (const char* line : {"ZVCAPI:: ++ ZVC_SetParam(0, Unknow, 1)", "ZVCAPI:: ++ ZVC_GetParam(0, Unknow, 0x",
-                           "ZVCAPI:: ++ ZVC_GetParamRange(0, Unknow, 0x", "ZVCAPI:: -- ZVC_GetParam(0) nValue=0 nRet=-3",
-                           "ZVCAPI:: -- ZVC_GetParam(0) nValue=-1 nRet=-1",
-                           "ZVCAPI:: -- ZVC_ExposureTimeGet(0) pfExpTimeMs=-1", "ZVCAPI:: ++ ZVC_GetParam(0, ZVC_EXPOSURE, (nil))"}) {
+  for (const char* line :
+       {"ZVCAPI:: ++ ZVC_SetParam(0, Unknow, 1)", "ZVCAPI:: ++ ZVC_GetParam(0, Unknow, 0x",
+        "ZVCAPI:: ++ ZVC_GetParamRange(0, Unknow, 0x", "ZVCAPI:: -- ZVC_GetParam(0) nValue=0 nRet=-3",
+        "ZVCAPI:: -- ZVC_GetParam(0) nValue=-1 nRet=-1", "ZVCAPI:: -- ZVC_ExposureTimeGet(0) pfExpTimeMs=-1",
+        "ZVCAPI:: ++ ZVC_GetParam(0, ZVC_EXPOSURE, (nil))"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
   }
 }

@@ -33,7 +33,8 @@ const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       // Flat field over a 128 x 64 window: a dark and a flat frame of the
       // same scene give gains of 1.
-      {"ZVC_SetFlatFieldCorrectionFieldOfView", 7, "ZVCAPI:: ++ ZVC_SetFlatFieldCorrectionFieldOfView(0, 16, 8, 128, 64, 0, 0, 1)", 1,
+      {"ZVC_SetFlatFieldCorrectionFieldOfView", 7,
+       "ZVCAPI:: ++ ZVC_SetFlatFieldCorrectionFieldOfView(0, 16, 8, 128, 64, 0, 0, 1)", 1,
        [](const Api& api, int i) { return CALL(ZVC_SetFlatFieldCorrectionFieldOfView)(i, 16, 8, 128, 64, 0, 0, 1); }},
       {"ZVC_GetFlatFieldCorrectionFieldOfView", 1, "ZVCAPI:: ++ ZVC_GetFlatFieldCorrectionFieldOfView(0, 0x", 1,
        [](const Api& api, int i) {

@@ -154,7 +154,8 @@ TEST_F(LineScanCapture, SearchAskedFromThePreviewsCallbackRunsAndThePreviewGoesO
             1);
   ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (frames < 3 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  while (frames < 3 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
   EXPECT_GE(frames, 3);  // frames went on after the search
   EXPECT_EQ(searched, 1);

@@ -129,7 +129,7 @@ TEST_F(LineScanExports, OutValuesOfLineScanAndAreaScanCameras) {
     EXPECT_EQ(ZVC_AWAIBA_GetGain(0, g.segment, &gain), 1);
     EXPECT_EQ(gain, g.readBack);
   }
-  EXPECT_EQ(ZVC_AWAIBA_SetGain(0, 2, 5), -3);  // two segments
+  EXPECT_EQ(ZVC_AWAIBA_SetGain(0, 2, 5), -3);   // two segments
   EXPECT_EQ(ZVC_AWAIBA_SetGain(0, -1, 5), -3);  // segment 255
   EXPECT_EQ(ZVC_AWAIBA_AutoBlackLevel(0, 2), -3);
   EXPECT_EQ(ZVC_AWAIBA_IsUsed(0, nullptr), 1);

@@ -132,7 +132,8 @@ TEST_F(Ownership, DeviceCloseHandsTheCameraToTheOtherProcess) {
   EXPECT_EQ(ZVC_DeviceClose(0), 1);
   EXPECT_EQ(ZVC_DeviceClose(0), 1);
   EXPECT_EQ(Status(), 0);
-  OwnerProcess other({"plug", "0", "64", "17", "6680", "6147", "init", "devopen", "0", "status", "0", "sleep", "60000"});
+  OwnerProcess other(
+      {"plug", "0", "64", "17", "6680", "6147", "init", "devopen", "0", "status", "0", "sleep", "60000"});
   EXPECT_EQ(other.WaitFor("devopen="), "devopen=1\n");
   EXPECT_EQ(ZVC_DeviceOpen(0), -6);
   other.Kill();

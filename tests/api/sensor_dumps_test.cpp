@@ -41,8 +41,9 @@ std::string Line(const std::string& label, int valueColumn, const char* value) {
 
 TEST(SensorDumps, EachGroupListsItsRegistersInItsOwnLayout) {
   LibraryCopy copy("[Manage]\nLogEnable=1\nLogLevel=0\n");
-  copy.Run("plug 0 17 1 2072 6147 plug 1 58 2 2072 6147 plug 2 108 3 2072 6147 plug 3 111 4 2072 6147 "
-           "plug 4 117 5 2072 6147 init uninit");
+  copy.Run(
+      "plug 0 17 1 2072 6147 plug 1 58 2 2072 6147 plug 2 108 3 2072 6147 plug 3 111 4 2072 6147 "
+      "plug 4 117 5 2072 6147 init uninit");
   const std::string folder = copy.Dir() + "/ZVCApiLog";
   const std::string rule(59, '=');
   const struct {
@@ -53,20 +54,33 @@ TEST(SensorDumps, EachGroupListsItsRegistersInItsOwnLayout) {
     std::vector<std::string> expected;
     bool closingRule;
   } cases[] = {
-      {"ZVCLOG_17_1_", "AR0130", 26, {0, 6, 21, 25},
+      {"ZVCLOG_17_1_",
+       "AR0130",
+       26,
+       {0, 6, 21, 25},
        {Line("ZVCAPI::AR0130REG_X_ADDR_START:", 43, "0x0000"), "ZVCAPI::AR0130REG_COARSE_INTEGRATION_TIME: 0x0133",
         Line("ZVCAPI::AR0130REG_DIGITAL_TEST:", 43, "0x0000"), Line("ZVCAPI::AR0130REG_AE_ROI_Y_SIZE:", 43, "0x03c0")},
        false},
-      {"ZVCLOG_58_2_", "EV76C560", 19, {0, 18},
+      {"ZVCLOG_58_2_",
+       "EV76C560",
+       19,
+       {0, 18},
        {Line("ZVCAPI::EV76C560REG_LINE_CFG:", 43, "0x0123"), Line("ZVCAPI::EV76C560REG_PRG_OSC:", 43, "0x0040")},
        false},
-      {"ZVCLOG_108_3_", "ISG4006", 12, {5, 10},
+      {"ZVCLOG_108_3_",
+       "ISG4006",
+       12,
+       {5, 10},
        {Line("ZVCAPI::ISG4006REG_ADC_RGE_GAINCTRL_LSB:", 42, "0x0034"),
         Line("ZVCAPI::ISG4006REG_EXP_TIME3:", 42, "0x00a8")},
        true},
       {"ZVCLOG_111_4_", "ISG4006A", 9, {8}, {Line("ZVCAPI::ISG4006AREG_MIRROR:", 43, "0x0000")}, true},
-      {"ZVCLOG_117_5_", "ISG1307", 10, {0, 9},
-       {Line("ZVCAPI::ISG1307REG_START1_LSB:", 42, "0x0000"), Line("ZVCAPI::ISG1307REG_MODE:", 42, "0x0001")}, false},
+      {"ZVCLOG_117_5_",
+       "ISG1307",
+       10,
+       {0, 9},
+       {Line("ZVCAPI::ISG1307REG_START1_LSB:", 42, "0x0000"), Line("ZVCAPI::ISG1307REG_MODE:", 42, "0x0001")},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.group);

@@ -153,8 +153,8 @@ TEST_F(SensorState, Ev76c560SubsampledWindowSurvivesAReopen) {
       {0x0818, 1, 1, 800, 600},  // firmware that holds the sizes whole
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "firmware 0x" << std::hex << c.firmware << std::dec << " modes "
-                                      << c.colMode << "," << c.rowMode);
+    SCOPED_TRACE(::testing::Message() << "firmware 0x" << std::hex << c.firmware << std::dec << " modes " << c.colMode
+                                      << "," << c.rowMode);
     ZVC_UnInit();
     ZVCSim_Reset();
     ASSERT_EQ(ZVCSim_PlugCamera(0, kType, 5, c.firmware, 0x0100), 1);
@@ -198,8 +198,8 @@ TEST_F(SensorState, FlipAndMirrorAskedBeforeTheFormatActAsAfterIt) {
       }
       EXPECT_EQ(on.getter, 1);
       EXPECT_EQ(off.getter, 0);
-      for (const auto& [order, expected] : {std::make_pair(Order::kBeforeFormat, &on),
-                                            std::make_pair(Order::kBeforeFormatThenOff, &off)}) {
+      for (const auto& [order, expected] :
+           {std::make_pair(Order::kBeforeFormat, &on), std::make_pair(Order::kBeforeFormatThenOff, &off)}) {
         SCOPED_TRACE(order == Order::kBeforeFormat ? "before the format" : "before the format, then off");
         const Views v = Session(param, format, order);
         EXPECT_EQ(v.getter, expected->getter);
@@ -249,8 +249,8 @@ TEST_F(SensorState, RefusedHandOverIsTriedAgainByTheNextFormatCall) {
     const Views on = Session(param, 2, Order::kAfterFormat);
     const Views off = Session(param, 2, Order::kNever);
     for (const Case& c : {Case{1, false}, Case{2, false}, Case{1, true}}) {
-      SCOPED_TRACE(::testing::Message() << (param == ZVC_FLIP ? "flip" : "mirror") << ", " << c.refusals
-                                        << " refusals" << (c.offMeanwhile ? ", off meanwhile" : ""));
+      SCOPED_TRACE(::testing::Message() << (param == ZVC_FLIP ? "flip" : "mirror") << ", " << c.refusals << " refusals"
+                                        << (c.offMeanwhile ? ", off meanwhile" : ""));
       ZVC_UnInit();
       ZVCSim_Reset();
       PlugColourCamera();

@@ -96,7 +96,7 @@ TEST(Settings, LogLevelIsTheLowestLevelWritten) {
       {"[Manage]\nLogEnable=1\nLogLevel=8\n", true},
       {"[Manage]\nLogEnable=1\nLogLevel=9\n", false},
       {"[manage]\r\nlogenable = 1\r\nloglevel = 0\r\n", true},  // names are case-insensitive
-      {"[Manage]\nLogEnable=1\n", true},                         // default level 5
+      {"[Manage]\nLogEnable=1\n", true},                        // default level 5
       {"[Manage]\nLogEnable=0\nLogLevel=0\n", false},
   };
   for (const Case& c : cases) {
@@ -120,8 +120,8 @@ TEST(Settings, LogLevelIsTheLowestLevelWritten) {
 TEST(LibraryLoad, ItsOwnLibrariesComeFromBesideItBeforeTheSearchPath) {
   LibraryCopy copy;
   LibraryCopy decoy;
-  const std::string out = copy.Run(std::string(kTwoCameras) + "init count libraries", nullptr,
-                                   "LD_LIBRARY_PATH=" + decoy.Dir());
+  const std::string out =
+      copy.Run(std::string(kTwoCameras) + "init count libraries", nullptr, "LD_LIBRARY_PATH=" + decoy.Dir());
   EXPECT_NE(out.find("count=2"), std::string::npos) << out;
   for (const char* name : {"libZVCApi64.so", "libZVCSim.so", "libZVC3DApi_x64.so"}) {
     EXPECT_NE(out.find("library=" + copy.Dir() + "/" + name + "\n"), std::string::npos) << name << "\n" << out;
@@ -143,7 +143,8 @@ TEST(Logs, LibraryLogNameAndRecordBytes) {
   ASSERT_TRUE(std::regex_match(records[0], m, stamp)) << records[0];
   EXPECT_EQ(m[1], "ZVCAPI:: ++ ZVC_Init()");
   ASSERT_TRUE(std::regex_match(records[1], m, stamp)) << records[1];
-  EXPECT_TRUE(std::regex_match(std::string(m[1]), std::regex(R"(ZVCAPI:: -- ZVC_Init\(\) nRet=1, g_DeviceManager=0x[0-9a-f]+)")))
+  EXPECT_TRUE(std::regex_match(std::string(m[1]),
+                               std::regex(R"(ZVCAPI:: -- ZVC_Init\(\) nRet=1, g_DeviceManager=0x[0-9a-f]+)")))
       << m[1];
   // The debug channel announced the log.
   EXPECT_NE(copy.StandardError().find("ZVCAPI::ZVCLOG_Init = " + folder + "/" + logs[0] + " Success"),
@@ -198,8 +199,8 @@ TEST(Logs, FolderThatCannotBeMadeOrIsTooLongGivesNoLog) {
   std::ofstream(copy.Dir() + "/plainfile") << "x";
   const std::string blocked = copy.Dir() + "/plainfile/logs";
   const std::string tooLong = copy.Dir() + "/" + std::string(300, 'd');
-  const std::string out = copy.Run(std::string(kTwoCameras) + "init logset 1 " + blocked + " logset 1 " + tooLong +
-                                   " logget count");
+  const std::string out =
+      copy.Run(std::string(kTwoCameras) + "init logset 1 " + blocked + " logset 1 " + tooLong + " logget count");
   EXPECT_NE(out.find("count=2"), std::string::npos) << out;  // still alive
   EXPECT_NE(copy.StandardError().find("ZVCAPI::Create Log Folder = " + blocked + " Fail!"), std::string::npos);
   EXPECT_NE(out.find("logset=-8"), std::string::npos) << out;

@@ -74,7 +74,11 @@ TEST_F(StorageExports, AccessOutsideTheEepromChangesNothing) {
   };
   const Case cases[] = {
       {"byte past the chip", [] { return ZVC_WrEEPROMEx(0, kChip, 1); }},
-      {"byte read past the chip", [] { uint8_t v; return ZVC_RdEEPROMEx(0, kChip, &v); }},
+      {"byte read past the chip",
+       [] {
+         uint8_t v;
+         return ZVC_RdEEPROMEx(0, kChip, &v);
+       }},
       {"byte read, null", [] { return ZVC_RdEEPROMEx(0, 0, nullptr); }},
       {"block over the end", [=] { return ZVC_WrEEPROMExEx(0, kChip - 1, b, 2); }},
       {"block far off", [=] { return ZVC_WrEEPROMExEx(0, 0xFFFFFFF0u, b, 32); }},
@@ -189,44 +193,66 @@ TEST_F(StorageExportFrame, NoCameraNoRequest) {
   static bool flag;
   static uint32_t dword[3];
   const std::function<int(int)> calls[] = {
-      [](int i) { return ZVC_SetSerials(i, 1); }, [](int i) { return ZVC_GetSerials(i, bytes); },
-      [](int i) { return ZVC_WorkingModeProgram(i, 0); }, [](int i) { return ZVC_WorkingModeReadout(i, &word); },
-      [](int i) { return ZVC_WorkingModeExProgram(i, 0); }, [](int i) { return ZVC_WorkingModeExReadout(i, &word); },
-      [](int i) { return ZVC_ColorModeProgram(i, 0); }, [](int i) { return ZVC_ColorModeReadout(i, &word); },
-      [](int i) { return ZVC_SerialsDescProgram(i, bytes); }, [](int i) { return ZVC_SerialsDescReadout(i, bytes); },
-      [](int i) { return ZVC_LutInfoProgram(i, 4096); }, [](int i) { return ZVC_LutInfoReadout(i, &word); },
-      [](int i) { return ZVC_GammaLutInfoProgram(i, 4096); }, [](int i) { return ZVC_GammaLutInfoReadout(i, &word); },
-      [](int i) { return ZVC_HWBMatrixProgram(i, floats); }, [](int i) { return ZVC_HWBMatrixReadout(i, floats); },
-      [](int i) { return ZVC_HWBMatrixUpload(i, floats); }, [](int i) { return ZVC_HCCMMatrixProgram(i, floats); },
-      [](int i) { return ZVC_HCCMMatrixReadout(i, floats); }, [](int i) { return ZVC_HCCMMatrixUpload(i, floats); },
+      [](int i) { return ZVC_SetSerials(i, 1); },
+      [](int i) { return ZVC_GetSerials(i, bytes); },
+      [](int i) { return ZVC_WorkingModeProgram(i, 0); },
+      [](int i) { return ZVC_WorkingModeReadout(i, &word); },
+      [](int i) { return ZVC_WorkingModeExProgram(i, 0); },
+      [](int i) { return ZVC_WorkingModeExReadout(i, &word); },
+      [](int i) { return ZVC_ColorModeProgram(i, 0); },
+      [](int i) { return ZVC_ColorModeReadout(i, &word); },
+      [](int i) { return ZVC_SerialsDescProgram(i, bytes); },
+      [](int i) { return ZVC_SerialsDescReadout(i, bytes); },
+      [](int i) { return ZVC_LutInfoProgram(i, 4096); },
+      [](int i) { return ZVC_LutInfoReadout(i, &word); },
+      [](int i) { return ZVC_GammaLutInfoProgram(i, 4096); },
+      [](int i) { return ZVC_GammaLutInfoReadout(i, &word); },
+      [](int i) { return ZVC_HWBMatrixProgram(i, floats); },
+      [](int i) { return ZVC_HWBMatrixReadout(i, floats); },
+      [](int i) { return ZVC_HWBMatrixUpload(i, floats); },
+      [](int i) { return ZVC_HCCMMatrixProgram(i, floats); },
+      [](int i) { return ZVC_HCCMMatrixReadout(i, floats); },
+      [](int i) { return ZVC_HCCMMatrixUpload(i, floats); },
       [](int i) { return ZVC_LutFileProgram(i, "/nonexistent"); },
       [](int i) { return ZVC_LutDataProgram(i, bytes, 4096); },
       [](int i) { return ZVC_LutDataReadout(i, bytes, &value); },
       [](int i) { return ZVC_GammaLutFileProgram(i, "/nonexistent"); },
       [](int i) { return ZVC_GammaLutDataProgram(i, words, 4096); },
       [](int i) { return ZVC_GammaLutDataReadout(i, words, &value); },
-      [](int i) { return ZVC_CalibrationProgram(i, bytes); }, [](int i) { return ZVC_CalibrationReadout(i, bytes); },
-      [](int i) { return ZVC_ParamProgram(i); }, [](int i) { return ZVC_LoadParamFromCamera(i); },
-      [](int i) { return ZVC_ParamErase(i); }, [](int i) { return ZVC_SaveParamToFile(i, "/nonexistent/p"); },
+      [](int i) { return ZVC_CalibrationProgram(i, bytes); },
+      [](int i) { return ZVC_CalibrationReadout(i, bytes); },
+      [](int i) { return ZVC_ParamProgram(i); },
+      [](int i) { return ZVC_LoadParamFromCamera(i); },
+      [](int i) { return ZVC_ParamErase(i); },
+      [](int i) { return ZVC_SaveParamToFile(i, "/nonexistent/p"); },
       [](int i) { return ZVC_LoadParamFromFile(i, "/nonexistent"); },
-      [](int i) { return ZVC_EEPROMTypeGet(i, &value); }, [](int i) { return ZVC_WrEEPROM(i, 0, 0); },
-      [](int i) { return ZVC_RdEEPROM(i, 0, bytes); }, [](int i) { return ZVC_WrEEPROMEx(i, 0, 0); },
-      [](int i) { return ZVC_RdEEPROMEx(i, 0, bytes); }, [](int i) { return ZVC_WrEEPROMExEx(i, 0, bytes, 4); },
+      [](int i) { return ZVC_EEPROMTypeGet(i, &value); },
+      [](int i) { return ZVC_WrEEPROM(i, 0, 0); },
+      [](int i) { return ZVC_RdEEPROM(i, 0, bytes); },
+      [](int i) { return ZVC_WrEEPROMEx(i, 0, 0); },
+      [](int i) { return ZVC_RdEEPROMEx(i, 0, bytes); },
+      [](int i) { return ZVC_WrEEPROMExEx(i, 0, bytes, 4); },
       [](int i) { return ZVC_RdEEPROMExEx(i, 0, 4, bytes); },
       [](int i) { return ZVC_WrEEPROMExExSafe(i, 0x3FC00, bytes, 4); },
-      [](int i) { return ZVC_WaterMarkSetMode(i, 1); }, [](int i) { return ZVC_WaterMarkGetMode(i, &value); },
-      [](int i) { return ZVC_WaterMarkSetEnable(i, true); }, [](int i) { return ZVC_WaterMarkGetEnable(i, &flag); },
+      [](int i) { return ZVC_WaterMarkSetMode(i, 1); },
+      [](int i) { return ZVC_WaterMarkGetMode(i, &value); },
+      [](int i) { return ZVC_WaterMarkSetEnable(i, true); },
+      [](int i) { return ZVC_WaterMarkGetEnable(i, &flag); },
       [](int i) { return ZVC_WaterMarkGetInfo(i, &word, dword, dword + 1); },
       [](int i) { return ZVC_WaterMarkGetInfoEx(i, dword, dword + 1, dword + 2, &value, &word); },
       [](int i) { return ZVC_LutDataDownload(i, bytes, 4096); },
       [](int i) { return ZVC_GammaLutDataDownload(i, bytes, 4096); },
       [](int i) { return ZVC_LutFileDownload(i, "/nonexistent"); },
       [](int i) { return ZVC_GammaLutFileDownload(i, "/nonexistent"); },
-      [](int i) { return ZVC_LutSetEnable(i, true); }, [](int i) { return ZVC_LutGetEnable(i, &flag); },
-      [](int i) { return ZVC_GammaLutSetEnable(i, true); }, [](int i) { return ZVC_GammaLutGetEnable(i, &flag); },
-      [](int i) { return ZVC_SensitivitySetMode(i, 1); }, [](int i) { return ZVC_SensitivityGetMode(i, &value); },
+      [](int i) { return ZVC_LutSetEnable(i, true); },
+      [](int i) { return ZVC_LutGetEnable(i, &flag); },
+      [](int i) { return ZVC_GammaLutSetEnable(i, true); },
+      [](int i) { return ZVC_GammaLutGetEnable(i, &flag); },
+      [](int i) { return ZVC_SensitivitySetMode(i, 1); },
+      [](int i) { return ZVC_SensitivityGetMode(i, &value); },
   };
-  for (size_t k = 0; k < sizeof calls / sizeof calls[0]; ++k) EXPECT_EQ(calls[k](0), -5) << "row " << k << " before init";
+  for (size_t k = 0; k < sizeof calls / sizeof calls[0]; ++k)
+    EXPECT_EQ(calls[k](0), -5) << "row " << k << " before init";
   ASSERT_EQ(ZVC_Init(), 1);
   ZVCSim_JournalClear();
   for (size_t k = 0; k < sizeof calls / sizeof calls[0]; ++k) {
@@ -256,9 +282,9 @@ TEST_F(StorageExportFrame, LogLinesInTheirWording) {
   for (const std::string& name : LibraryCopy::Files(copy.Dir() + "/ZVCApiLog", "ZVCLOG_USERCALL_")) {
     log += LibraryCopy::ReadFile(copy.Dir() + "/ZVCApiLog/" + name);
   }
-  for (const char* line : {"ZVCAPI:: -- ZVC_WorkingModeReadout(0) pValue=0 nRet=1", "ZVCAPI:: ++ ZVC_SaveParamToFile(0)",
-                           "ZVCAPI:: -- ZVC_SaveParamToFile(0) nRet=-8", "ZVCAPI:: ++ ZVC_LutFileDownload(0)",
-                           "ZVCAPI:: -- ZVC_LutFileDownload(0) nRet=-8"}) {
+  for (const char* line : {"ZVCAPI:: -- ZVC_WorkingModeReadout(0) pValue=0 nRet=1",
+                           "ZVCAPI:: ++ ZVC_SaveParamToFile(0)", "ZVCAPI:: -- ZVC_SaveParamToFile(0) nRet=-8",
+                           "ZVCAPI:: ++ ZVC_LutFileDownload(0)", "ZVCAPI:: -- ZVC_LutFileDownload(0) nRet=-8"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(log.find("ZVCAPI:: ++ ZVC_WorkingModeReadout"), std::string::npos);  // level 1

@@ -43,9 +43,9 @@ TEST(Symbols, DecoratedExportsCarryTheirExactParameterTypes) {
 TEST(Symbols, LifeCycleExportsResolveByTheirPlainNames) {
   void* library = dlopen(ZVC_LIBRARY_FILE, RTLD_NOW | RTLD_NOLOAD);
   ASSERT_NE(library, nullptr);
-  for (const char* name : {"ZVC_Init", "ZVC_UnInit", "ZVC3D_Inital", "ZVC3D_UnInitial", "ZVC_GetVersion",
-                           "ZVC3D_GetAPIVersion", "ZVC_LogSet", "ZVC_LogGet", "ZVC_GetErrorInfo",
-                           "ZVC_DeviceGetCount", "ZVC_DeviceGetInformation"}) {
+  for (const char* name :
+       {"ZVC_Init", "ZVC_UnInit", "ZVC3D_Inital", "ZVC3D_UnInitial", "ZVC_GetVersion", "ZVC3D_GetAPIVersion",
+        "ZVC_LogSet", "ZVC_LogGet", "ZVC_GetErrorInfo", "ZVC_DeviceGetCount", "ZVC_DeviceGetInformation"}) {
     EXPECT_NE(dlsym(library, name), nullptr) << name;
   }
   dlclose(library);

@@ -117,37 +117,108 @@ TEST_F(TriggerGpio, SettersReachTheirGettersAndRegisters) {
   };
   const Case cases[] = {
       {"trigger mode", [] { return ZVC_TriggerModeSet(0, ZVC_TRIGGER_SOFTWARE); }, 1,
-       [] { enum ZVC_TRIGGER_MODE m = ZVC_TRIGGER_INTERNAL; EXPECT_EQ(ZVC_TriggerModeGet(0, &m), 1); return int(m); }, 2},
+       [] {
+         enum ZVC_TRIGGER_MODE m = ZVC_TRIGGER_INTERNAL;
+         EXPECT_EQ(ZVC_TriggerModeGet(0, &m), 1);
+         return int(m);
+       },
+       2},
       {"trigger mode register", [] { return ZVC_TriggerModeSet(0, ZVC_TRIGGER_EXTERNAL); }, 1,
        [] { return FpgaRegister(0) & 0x1001; }, 0x0001},
       {"trigger method", [] { return ZVC_TriggerMethodSet(0, ZVC_TRIGGER_HIGHLEVEL); }, 1,
-       [] { enum ZVC_TRIGGER_METHOD m = ZVC_TRIGGER_FALLINGEDGE; EXPECT_EQ(ZVC_TriggerMethodGet(0, &m), 1); return int(m); }, 2},
+       [] {
+         enum ZVC_TRIGGER_METHOD m = ZVC_TRIGGER_FALLINGEDGE;
+         EXPECT_EQ(ZVC_TriggerMethodGet(0, &m), 1);
+         return int(m);
+       },
+       2},
       {"trigger delay", [] { return ZVC_TriggerDelaySet(0, 1234); }, 1,
-       [] { uint16_t w = 0; EXPECT_EQ(ZVC_TriggerDelayGet(0, &w), 1); return w == FpgaRegister(3) ? int(w) : -1; }, 1234},
-      {"signal period 8.8", [] { return ZVC_TriggerSignalPeriodSet(0, 2.5f); }, 1,
-       [] { return int(FpgaRegister(53)); }, 0x0280},
+       [] {
+         uint16_t w = 0;
+         EXPECT_EQ(ZVC_TriggerDelayGet(0, &w), 1);
+         return w == FpgaRegister(3) ? int(w) : -1;
+       },
+       1234},
+      {"signal period 8.8", [] { return ZVC_TriggerSignalPeriodSet(0, 2.5f); }, 1, [] { return int(FpgaRegister(53)); },
+       0x0280},
       {"signal period", [] { return ZVC_TriggerSignalPeriodSet(0, 3.25f); }, 1,
-       [] { float f = 0; EXPECT_EQ(ZVC_TriggerSignalPeriodGet(0, &f), 1); return int(f * 100); }, 325},
+       [] {
+         float f = 0;
+         EXPECT_EQ(ZVC_TriggerSignalPeriodGet(0, &f), 1);
+         return int(f * 100);
+       },
+       325},
       {"fixed frame rate", [] { return ZVC_SetFixedFrameRateEx(0, 10.0f); }, 1,
-       [] { float f = 0; EXPECT_EQ(ZVC_GetFixedFrameRateEx(0, &f), 1); return int(f + 0.5f); }, 10},
+       [] {
+         float f = 0;
+         EXPECT_EQ(ZVC_GetFixedFrameRateEx(0, &f), 1);
+         return int(f + 0.5f);
+       },
+       10},
       {"recover", [] { return ZVC_CaptureSetRecover(0, false); }, 1,
-       [] { bool b = true; EXPECT_EQ(ZVC_CaptureGetRecover(0, &b), 1); return int(b); }, 0},
+       [] {
+         bool b = true;
+         EXPECT_EQ(ZVC_CaptureGetRecover(0, &b), 1);
+         return int(b);
+       },
+       0},
       {"time-out ex", [] { return ZVC_CaptureSetTimeOutEx(0, 1500, true); }, 1,
-       [] { uint32_t t = 0; bool b = false; EXPECT_EQ(ZVC_CaptureGetTimeOutEx(0, &t, &b), 1); return int(t) + (b ? 1 : 0); }, 1501},
+       [] {
+         uint32_t t = 0;
+         bool b = false;
+         EXPECT_EQ(ZVC_CaptureGetTimeOutEx(0, &t, &b), 1);
+         return int(t) + (b ? 1 : 0);
+       },
+       1501},
       {"gpio in mode", [] { return ZVC_GpioInModeSet(0, 2); }, 1,
-       [] { int m = -1; EXPECT_EQ(ZVC_GpioInModeGet(0, &m), 1); return m == (FpgaRegister(29) & 3) ? m : -1; }, 2},
+       [] {
+         int m = -1;
+         EXPECT_EQ(ZVC_GpioInModeGet(0, &m), 1);
+         return m == (FpgaRegister(29) & 3) ? m : -1;
+       },
+       2},
       {"gpio out mode", [] { return ZVC_GpioOutModeSet(0, 1); }, 1,
-       [] { int m = -1; EXPECT_EQ(ZVC_GpioOutModeGet(0, &m), 1); return m; }, 1},
-      {"gpio out level", [] { EXPECT_EQ(ZVC_GpioOutModeSet(0, 1), 1); return ZVC_GpioOutStatusSet(0, 1); }, 1,
-       [] { return (FpgaRegister(30) >> 8) & 1; }, 1},
+       [] {
+         int m = -1;
+         EXPECT_EQ(ZVC_GpioOutModeGet(0, &m), 1);
+         return m;
+       },
+       1},
+      {"gpio out level",
+       [] {
+         EXPECT_EQ(ZVC_GpioOutModeSet(0, 1), 1);
+         return ZVC_GpioOutStatusSet(0, 1);
+       },
+       1, [] { return (FpgaRegister(30) >> 8) & 1; }, 1},
       {"gpio filter", [] { return ZVC_GpioFilterSet(0, 77); }, 1,
-       [] { uint16_t w = 0; EXPECT_EQ(ZVC_GpioFilterGet(0, &w), 1); return w == FpgaRegister(31) ? int(w) : -1; }, 77},
+       [] {
+         uint16_t w = 0;
+         EXPECT_EQ(ZVC_GpioFilterGet(0, &w), 1);
+         return w == FpgaRegister(31) ? int(w) : -1;
+       },
+       77},
       {"flash enable", [] { return ZVC_FlashEnableSet(0, true); }, 1,
-       [] { bool b = false; EXPECT_EQ(ZVC_FlashEnableGet(0, &b), 1); return int(b); }, 1},
+       [] {
+         bool b = false;
+         EXPECT_EQ(ZVC_FlashEnableGet(0, &b), 1);
+         return int(b);
+       },
+       1},
       {"flash invert", [] { return ZVC_FlashInvertSet(0, true); }, 1,
-       [] { bool b = false; EXPECT_EQ(ZVC_FlashInvertGet(0, &b), 1); return int(b); }, 1},
+       [] {
+         bool b = false;
+         EXPECT_EQ(ZVC_FlashInvertGet(0, &b), 1);
+         return int(b);
+       },
+       1},
       {"flash control", [] { return ZVC_FlashControlSet(0, true, false, 0); }, 1,
-       [] { bool e = false, v = true; int m = -1; ZVC_FlashControlGet(0, &e, &v, &m); return int(e) * 10 + int(v); }, 10},
+       [] {
+         bool e = false, v = true;
+         int m = -1;
+         ZVC_FlashControlGet(0, &e, &v, &m);
+         return int(e) * 10 + int(v);
+       },
+       10},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.set(), c.setRet) << c.name;
@@ -172,17 +243,33 @@ TEST_F(TriggerGpio, RefusedValuesAnswerTheDeviceCode) {
       {"trigger method 4", [] { return ZVC_TriggerMethodSet(0, static_cast<enum ZVC_TRIGGER_METHOD>(4)); }, -3},
       {"signal period minimum", [] { return ZVC_TriggerSignalPeriodSet(0, 0.003968254f); }, -1},
       {"signal period 256", [] { return ZVC_TriggerSignalPeriodSet(0, 256.0f); }, -1},
-      {"signal period range", [&] { return ZVC_TriggerSignalPeriodGetRange(0, &f, &f2) == 1 && f2 == 255.0f ? 1 : 0; }, 1},
+      {"signal period range", [&] { return ZVC_TriggerSignalPeriodGetRange(0, &f, &f2) == 1 && f2 == 255.0f ? 1 : 0; },
+       1},
       {"frame rate 0", [] { return ZVC_SetFixedFrameRateEx(0, 0.0f); }, -1},
-      {"capture-ex null data", [] { int v = 0; return ZVC_CaptureRgbDataExAfterEmptyFrameBuffer(0, nullptr, &v, &v, &v); }, -1},
+      {"capture-ex null data",
+       [] {
+         int v = 0;
+         return ZVC_CaptureRgbDataExAfterEmptyFrameBuffer(0, nullptr, &v, &v, &v);
+       },
+       -1},
       {"start/end mode", [] { return ZVC_StartEndModeSet(0, 1); }, -3},
       {"start delay range", [&] { return ZVC_CaptureStartDelayGetRange(0, &w, &w2); }, -3},
       {"multi line", [] { return ZVC_CaptureMultiLineSet(0, 2); }, -3},
       {"software start", [] { return ZVC_CaptureSoftwareStart(0); }, -3},
       {"gpio in mode 4 is mode 0", [] { return ZVC_GpioInModeSet(0, 4); }, 1},
       {"gpio out mode 4 is mode 0", [] { return ZVC_GpioOutModeSet(0, 4); }, 1},
-      {"gpio in mode -1 is mode 3", [] { int m = 0; return ZVC_GpioInModeSet(0, -1) == 1 && ZVC_GpioInModeGet(0, &m) == 1 ? m : 0; }, 3},
-      {"gpio out level in mode 0", [] { EXPECT_EQ(ZVC_GpioOutModeSet(0, 0), 1); return ZVC_GpioOutStatusSet(0, 1); }, -6},
+      {"gpio in mode -1 is mode 3",
+       [] {
+         int m = 0;
+         return ZVC_GpioInModeSet(0, -1) == 1 && ZVC_GpioInModeGet(0, &m) == 1 ? m : 0;
+       },
+       3},
+      {"gpio out level in mode 0",
+       [] {
+         EXPECT_EQ(ZVC_GpioOutModeSet(0, 0), 1);
+         return ZVC_GpioOutStatusSet(0, 1);
+       },
+       -6},
       {"gpio direction null", [] { return ZVC_GpioGetDirection(0, nullptr); }, -1},
       {"snap button null", [] { return ZVC_SnapButtonStatus(0, nullptr); }, -1},
   };

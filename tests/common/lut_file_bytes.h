@@ -9,10 +9,10 @@
 namespace zvc_test {
 
 struct LutFileSpec {
-  char kind = 'A';          // 'A' LUT, 'C' gamma LUT
-  uint8_t depth = 12;       // 2^depth entries
-  uint32_t records = 0;     // 8-byte records before the data
-  uint32_t dataSize = 4096; // bytes (LUT) or entries (gamma), as the header says
+  char kind = 'A';           // 'A' LUT, 'C' gamma LUT
+  uint8_t depth = 12;        // 2^depth entries
+  uint32_t records = 0;      // 8-byte records before the data
+  uint32_t dataSize = 4096;  // bytes (LUT) or entries (gamma), as the header says
   uint16_t magic = 0x0200;
   uint32_t recordsPresent = UINT32_MAX;  // records actually written, when fewer than `records`
 };

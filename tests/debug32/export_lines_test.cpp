@@ -54,8 +54,8 @@ struct Export {
 };
 
 // One row per export of the 32-bit manifest (generated from it).
-#define ZVC_MANIFEST_EXPORT(fn)                                                   \
-  Export{#fn, TakesParameters<decltype(&fn)>(),                                  \
+#define ZVC_MANIFEST_EXPORT(fn)                 \
+  Export{#fn, TakesParameters<decltype(&fn)>(), \
          [](void* symbol) { return CallWithZeros(reinterpret_cast<decltype(&fn)>(symbol)); }},
 const Export kExports[] = {
 #include "exports32_list.inc"
@@ -156,16 +156,28 @@ TEST(ExportLines32, ImageFileExportsWriteTheirLines) {
     std::vector<std::string> lines;  // the starts of the lines, in order
   } rows[] = {
       {"ZVC_HelperSaveToBmp",
-       [&] { return copy.Get<decltype(ZVC_HelperSaveToBmp)>("ZVC_HelperSaveToBmp")(pixels, 4, 2, 24, (folder + "/a.bmp").c_str()); },
+       [&] {
+         return copy.Get<decltype(ZVC_HelperSaveToBmp)>("ZVC_HelperSaveToBmp")(pixels, 4, 2, 24,
+                                                                               (folder + "/a.bmp").c_str());
+       },
        {"ZVCAPI::++ZVC_HelperSaveToBmp(0x", "ZVCAPI::--ZVC_HelperSaveToBmp.Ret(RET_SUCCESS)"}},
       {"ZVC_HelperSaveToTiff",
-       [&] { return copy.Get<decltype(ZVC_HelperSaveToTiff)>("ZVC_HelperSaveToTiff")(pixels, 4, 2, 8, 3, (folder + "/a.tif").c_str()); },
+       [&] {
+         return copy.Get<decltype(ZVC_HelperSaveToTiff)>("ZVC_HelperSaveToTiff")(pixels, 4, 2, 8, 3,
+                                                                                 (folder + "/a.tif").c_str());
+       },
        {"ZVCAPI::++ZVC_HelperSaveToTiff(", "ZVCAPI::--ZVC_HelperSaveToTiff.Ret(1)"}},
       {"ZVC3D_HelperSaveToPCD",
-       [&] { return copy.Get<decltype(ZVC3D_HelperSaveToPCD)>("ZVC3D_HelperSaveToPCD")(2, 1, x, y, z, (folder + "/a.pcd").c_str()); },
+       [&] {
+         return copy.Get<decltype(ZVC3D_HelperSaveToPCD)>("ZVC3D_HelperSaveToPCD")(2, 1, x, y, z,
+                                                                                   (folder + "/a.pcd").c_str());
+       },
        {"ZVCAPI::++ZVC3D_HelperSaveToPCD(2, 1, ", "ZVCAPI::--ZVC3D_HelperSaveToPCD.Ret(1)"}},
       {"ZVC_HelperSaveToJpg",
-       [&] { return copy.Get<decltype(ZVC_HelperSaveToJpg)>("ZVC_HelperSaveToJpg")(pixels, 4, 2, 24, 90, (folder + "/a.jpg").c_str()); },
+       [&] {
+         return copy.Get<decltype(ZVC_HelperSaveToJpg)>("ZVC_HelperSaveToJpg")(pixels, 4, 2, 24, 90,
+                                                                               (folder + "/a.jpg").c_str());
+       },
        {}},
   };
   copy.NewMessages();

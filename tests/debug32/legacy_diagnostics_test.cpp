@@ -26,12 +26,15 @@ TEST(LegacyDiagnostics32, BoxesAndDebuggerOutputByLevel) {
     void (*call)();
     std::vector<std::string> lines;
   } rows[] = {
-      {"assertion", [] { EXPECT_TRUE(legacy::ZVCDBG_AssertFail("src/grab.cpp", 42)); },
+      {"assertion",
+       [] { EXPECT_TRUE(legacy::ZVCDBG_AssertFail("src/grab.cpp", 42)); },
        {"ZVCDBG::ZVCDBG_ASSERT_FAIL. File src/grab.cpp, Line 42.\n",
         "box:[ZVCDBG ASSERT FAIL] ZVCDBG::ZVCDBG_ASSERT_FAIL. File src/grab.cpp, Line 42.\n"}},
-      {"last error in a box", [] { legacy::ZVCDBG_OutputLastError(true, 0); },
+      {"last error in a box",
+       [] { legacy::ZVCDBG_OutputLastError(true, 0); },
        {"box:[ZVCDBG OUTPUT LAST ERROR] The device is not connected.\r\n"}},
-      {"last error to the debugger", [] { legacy::ZVCDBG_OutputLastError(false, 3); },
+      {"last error to the debugger",
+       [] { legacy::ZVCDBG_OutputLastError(false, 3); },
        {"The device is not connected.\r\n"}},
       {"last error below level 0", [] { legacy::ZVCDBG_OutputLastError(true, -1); }, {}},
       {"debugger output", [] { legacy::ZVCDBG_OutputDebugString(0, "frame 7"); }, {"frame 7"}},
@@ -58,8 +61,8 @@ TEST(LegacyDiagnostics32, DumpsPassThisLibrarysChannelAtLevelOne) {
   char pointer[64];
   std::snprintf(pointer, sizeof pointer, "ZVCApi::pbyData              = 0x%08x\n",
                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(data)));
-  const uint8_t header[22] = {'W', 'M', 'A', 'R', 'K', '!', 0x02, 0x01, 0x0D, 0x0C, 0x0B, 0x0A,
-                              0x04, 0x03, 0x02, 0x01, 0x22, 0x11};
+  const uint8_t header[22] = {'W',  'M',  'A',  'R',  'K',  '!',  0x02, 0x01, 0x0D,
+                              0x0C, 0x0B, 0x0A, 0x04, 0x03, 0x02, 0x01, 0x22, 0x11};
   DebugLines debug;
   legacy::ZVCDBG_OutputIoBlockEx(zvc::kBuild, block);
   legacy::ZVCDBG_OutputWaterMark(zvc::kBuild, header);

@@ -19,8 +19,8 @@ class LegacyRequests32 : public DeviceTest {};
 TEST_F(LegacyRequests32, GettersTakeTheValueAfterTheAcknowledge) {
   zvc::CDevice* device = Build();
   ASSERT_EQ(ZVCSim_SetEepromType(0, 2), 1);
-  for (const auto& [request, value] : {std::pair{0xE3, 0x0142}, {0xE4, 0x010C}, {0xE5, 0xA55A}, {0xE6, 0x0203},
-                                       {0xE7, 0x0F1E}}) {
+  for (const auto& [request, value] :
+       {std::pair{0xE3, 0x0142}, {0xE4, 0x010C}, {0xE5, 0xA55A}, {0xE6, 0x0203}, {0xE7, 0x0F1E}}) {
     ASSERT_EQ(ZVCSim_SetDiagnosticValue(0, request, value), 1);
   }
   // Request, reply length, the value the getter reports.

@@ -150,8 +150,8 @@ TEST_F(LegacySensorHelpers32, EV76C560LineModeExposureKeepsTheHighBits) {
   ASSERT_EQ(lineCfg & 0xF800, 0xA800);
   const float unitMs = 8 * d->Capability().m_fClkPeriodMs;  // 8 pixel clocks
   // Time -> units in the low 11 bits.
-  const std::pair<float, uint16_t> rows[] = {{300 * unitMs, 300}, {112.4f * unitMs, 112}, {5000 * unitMs, 2047},
-                                             {0.0f, 0}};
+  const std::pair<float, uint16_t> rows[] = {
+      {300 * unitMs, 300}, {112.4f * unitMs, 112}, {5000 * unitMs, 2047}, {0.0f, 0}};
   for (const auto& [ms, units] : rows) {
     EXPECT_EQ(legacy::EV76C560_WriteLineModeExposure(*d, ms), 1);
     EXPECT_EQ(Held(0x04), 0xA800 | units) << ms;
@@ -207,13 +207,13 @@ TEST(LegacySensorHelpersPure32, PeriodSplitIntoTwoFactors) {
     int ret;
     uint16_t factor, multiplier;
   } rows[] = {
-      {0.5, 1, 33000, 1},                         // 33,000 clocks
-      {1.0, 1, 33000, 2},                         // 66,000 clocks
-      {131071 * kClockMs, 1, 43690, 3},           // nearest: 43,690 x 3 = 131,070
-      {100.4 * kClockMs, 1, 100, 1},              // rounded to 100 clocks
+      {0.5, 1, 33000, 1},                // 33,000 clocks
+      {1.0, 1, 33000, 2},                // 66,000 clocks
+      {131071 * kClockMs, 1, 43690, 3},  // nearest: 43,690 x 3 = 131,070
+      {100.4 * kClockMs, 1, 100, 1},     // rounded to 100 clocks
       {65535.0 * 65535.0 * kClockMs, 1, 65535, 65535},
       {65535.0 * 65536.0 * kClockMs, RET_PARAMERROR, 0, 0},
-      {0.4 * kClockMs, RET_PARAMERROR, 0, 0},     // rounds to no clock
+      {0.4 * kClockMs, RET_PARAMERROR, 0, 0},  // rounds to no clock
       {0.0, RET_PARAMERROR, 0, 0},
   };
   for (const Row& row : rows) {
@@ -250,8 +250,10 @@ TEST_F(LegacySensorHelpers32, RegisterPatternTests) {
     uint16_t address, value;
     bool cmos3096, ar0130;
   } rows[] = {
-      {88, 0x20E, 0xE3, true, false}, {88, 0x20E, 0x22, false, false},
-      {17, 0x3032, 0x0006, false, true}, {17, 0x3032, 0x0003, false, false},
+      {88, 0x20E, 0xE3, true, false},
+      {88, 0x20E, 0x22, false, false},
+      {17, 0x3032, 0x0006, false, true},
+      {17, 0x3032, 0x0003, false, false},
   };
   for (const Row& row : rows) {
     zvc::CDevice* d = BuildAndClear(row.type, {{row.address, row.value}});

@@ -94,15 +94,16 @@ TEST(LegacySettings32, TextConversionsAreUtf8AndRespectTheBuffer) {
       {"abc", 3, false, L""},
       {"", 1, true, L""},
       {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", 4, true, L"\u00E9\u20AC\U0001F600"},
-      {"a\xFF" "b\xC3", 5, true, L"a\uFFFDb\uFFFD"},    // bytes that start no character
+      {"a\xFF"
+       "b\xC3",
+       5, true, L"a\uFFFDb\uFFFD"},                      // bytes that start no character
       {"\xE0\x80\x80", 4, true, L"\uFFFD\uFFFD\uFFFD"},  // an overlong form
   };
   for (const ToWide& row : toWide) {
     wchar_t out[8];
     std::wmemset(out, L'#', 8);
     EXPECT_EQ(legacy::SystemToWide(row.text, out, row.room), row.ok) << row.text;
-    EXPECT_EQ(std::wstring(out, row.ok ? row.wide.size() + 1 : 1),
-              row.ok ? row.wide + L'\0' : std::wstring(1, L'#'))
+    EXPECT_EQ(std::wstring(out, row.ok ? row.wide.size() + 1 : 1), row.ok ? row.wide + L'\0' : std::wstring(1, L'#'))
         << row.text;
   }
   struct ToOem {

@@ -9,6 +9,4 @@
 
 #include "temporary_folders.h"
 
-inline void UseThisProcesssLockFolder() {
-  zvc_test::UseOwnLockFolder();
-}
+inline void UseThisProcesssLockFolder() { zvc_test::UseOwnLockFolder(); }

@@ -37,11 +37,11 @@ TEST(FrameBytes32, AreCountedPastThirtyTwoBits) {
     uint64_t bytes;
   } cases[] = {
       {16, 8, 24, 384},
-      {12, 5, 12, 90},                                // width x bits / 8 first, then the rows
-      {32768, 65535, 8, kTwoGiB - 32768},             // still fits one sample
-      {65536, 32768, 8, kTwoGiB},                     // 2^31: one byte more than a sample holds
-      {65536, 32768, 24, 3 * kTwoGiB},                // a 32-bit count says 2 GiB
-      {128, 33554435, 8, kFourGiB + 384},             // a 32-bit count says 384
+      {12, 5, 12, 90},                     // width x bits / 8 first, then the rows
+      {32768, 65535, 8, kTwoGiB - 32768},  // still fits one sample
+      {65536, 32768, 8, kTwoGiB},          // 2^31: one byte more than a sample holds
+      {65536, 32768, 24, 3 * kTwoGiB},     // a 32-bit count says 2 GiB
+      {128, 33554435, 8, kFourGiB + 384},  // a 32-bit count says 384
       {INT32_MAX, INT32_MAX, 32, uint64_t{INT32_MAX} * 4 * INT32_MAX},
       {INT32_MAX, INT32_MAX, INT32_MAX, UINT64_MAX},  // beyond 64 bits: saturated
       {-1, 8, 24, 0},
@@ -101,7 +101,7 @@ TEST_F(Files32, ApplicationFramesAreRecordedAtTheirPositions) {
   EXPECT_EQ(s.Int("width"), width);
   EXPECT_EQ(s.Int("height"), height);
   EXPECT_EQ(s["r_frame_rate"], "617/50");  // 1234 over 100
-  EXPECT_EQ(s.Int("nb_frames"), 4);  // position 2 is an empty sample
+  EXPECT_EQ(s.Int("nb_frames"), 4);        // position 2 is an empty sample
   EXPECT_EQ(s.Int("nb_read_frames"), 3);
   const auto decoded = avi_probe::DecodeFrames(path, "bgr24", frames[0].size());
   ASSERT_EQ(decoded.size(), 3u);
@@ -156,8 +156,8 @@ TEST_F(Files32, StoredMotionJpegOptionsRecordFramesCloseToTheOriginals) {
     EXPECT_EQ(s["codec_tag_string"], "MJPG");
     EXPECT_EQ(s.Summary(), avi_probe::Summary("mjpeg", width, height, "25/1", frames));
     const int channels = bits == 8 ? 1 : 3;
-    const auto decoded = avi_probe::DecodeFrames(path, bits == 8 ? "gray" : "bgr24",
-                                                 static_cast<size_t>(width) * height * channels);
+    const auto decoded =
+        avi_probe::DecodeFrames(path, bits == 8 ? "gray" : "bgr24", static_cast<size_t>(width) * height * channels);
     ASSERT_EQ(decoded.size(), static_cast<size_t>(frames));
     for (int i = 0; i < frames; ++i) {
       const auto shown = ShownColours(SmoothFrame(width, height, bits, i), width, height, bits);
@@ -244,8 +244,10 @@ TEST_F(Files32, RecordingsPastTwoGibibytesStayReadable) {
   ASSERT_EQ(ZVC_RecordStartExEx(0, false, 0.0f, 0, 0, 0, nullptr, false), 1);
   EXPECT_GT(std::filesystem::file_size(path), kTwoGiB);
 
-  const avi_probe::Output header = avi_probe::Run("ffprobe -v warning -select_streams v:0 -show_entries "
-                                                  "stream=nb_frames -of csv=p=0 " + avi_probe::Quote(path));
+  const avi_probe::Output header = avi_probe::Run(
+      "ffprobe -v warning -select_streams v:0 -show_entries "
+      "stream=nb_frames -of csv=p=0 " +
+      avi_probe::Quote(path));
   EXPECT_EQ(header.err, "");
   EXPECT_EQ(header.out, std::to_string(frames) + "\n");
   // The last frame, reached through the index past 2 GiB.

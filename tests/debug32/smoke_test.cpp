@@ -74,7 +74,8 @@ TEST(Abi32, ExportsWithParametersClearTheirOwnArguments) {
   // Four pointers: the export returns with "ret $0x10"; one without
   // parameters has nothing to clear.
   const std::string library = ZVC_LIBRARY_FILE;
-  EXPECT_NE(ToolOutput("objdump -d --disassemble=ZVC_GetVersion '" + library + "'").find("ret    $0x10"), std::string::npos);
+  EXPECT_NE(ToolOutput("objdump -d --disassemble=ZVC_GetVersion '" + library + "'").find("ret    $0x10"),
+            std::string::npos);
   const std::string init = ToolOutput("objdump -d --disassemble=ZVC_Init '" + library + "'");
   EXPECT_NE(init.find("ret"), std::string::npos);
   EXPECT_EQ(init.find("ret    $"), std::string::npos);
@@ -234,7 +235,7 @@ TEST_F(Camera32, RecordStartsThatCannotRecordMakeNoFile) {
   ASSERT_EQ(ZVC_Init(), 1);
   const std::string path = zvc_test::ProcessFile("debug32.avi");
   EXPECT_EQ(ZVC_RecordStartExEx(0, true, 0.005f, 8, 4, 24, path.c_str(), false), RET_FAIL);  // the rate first
-  EXPECT_EQ(ZVC_RecordStart(0, true, 25.0f, path.c_str()), RET_ILLEGALOPERATION);  // no preview
+  EXPECT_EQ(ZVC_RecordStart(0, true, 25.0f, path.c_str()), RET_ILLEGALOPERATION);            // no preview
   bool recording = true;
   EXPECT_EQ(ZVC_RecordStatusGet(0, &recording), 1);
   EXPECT_FALSE(recording);

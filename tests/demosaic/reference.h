@@ -29,13 +29,10 @@ inline char NearestRule(const Member& m) {
 inline bool PrefillsOnes(const Member& m) {
   switch (m.family) {
     case Family::kNearest:
-    case Family::kLaplacian:
-      return true;
+    case Family::kLaplacian: return true;
     case Family::kBilinear:
-    case Family::kFastBilinear:
-      return !m.flip;
-    default:
-      return false;
+    case Family::kFastBilinear: return !m.flip;
+    default: return false;
   }
 }
 
@@ -60,23 +57,16 @@ class Colour {
       }
     }
     switch (m_.family) {
-      case Family::kNearest:
-        Interior([this](int x, int y) { NearestSite(x, y); });
-        break;
+      case Family::kNearest: Interior([this](int x, int y) { NearestSite(x, y); }); break;
       case Family::kBilinear:
-      case Family::kFastBilinear:
-        Interior([this](int x, int y) { BilinearSite(x, y); });
-        break;
+      case Family::kFastBilinear: Interior([this](int x, int y) { BilinearSite(x, y); }); break;
       case Family::kEdgeSensing1:
-      case Family::kEdgeSensing2:
-        Interior([this](int x, int y) { EdgeSite(x, y); });
-        break;
+      case Family::kEdgeSensing2: Interior([this](int x, int y) { EdgeSite(x, y); }); break;
       case Family::kSmoothHue:
         Interior([this](int x, int y) { SmoothHueGreen(x, y); });
         Interior([this](int x, int y) { SmoothHueRatio(x, y); });
         break;
-      default:
-        break;
+      default: break;
     }
   }
 

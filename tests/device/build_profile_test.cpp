@@ -61,9 +61,9 @@ TEST(BuildProfile, The32BitLogsWriteEveryLevelDespiteLogLevel) {
 
 TEST(BuildProfile, TheDebugChannelPassesEveryLevelIn32Bits) {
   std::vector<std::string> seen;
-  zvc::platform::SetDebugSink([](const char* text, bool, void* context) {
-    static_cast<std::vector<std::string>*>(context)->push_back(text);
-  }, &seen);
+  zvc::platform::SetDebugSink(
+      [](const char* text, bool, void* context) { static_cast<std::vector<std::string>*>(context)->push_back(text); },
+      &seen);
   zvc::ZVCDBG_OutputAs(kProfile64, false, 9, "64 at 9");
   zvc::ZVCDBG_OutputAs(kProfile64, false, 10, "64 at 10");
   zvc::ZVCDBG_OutputAs(kProfile32, false, 0, "32 at 0");
@@ -77,8 +77,12 @@ TEST(BuildProfile, The32BitExportLinesUseTheirOwnWording) {
   struct Row {
     const char* name;
     bool logs;
-  } rows[] = {{"ZVC_AESetMaxCount", true}, {"ZVC_Init", true},       {"ZVC3D_UnInitial", true},
-              {"ZVC_WhiteBalanceSet", true}, {"ZVC_GetVersion", false}, {"ZVC_LogSet", false},
+  } rows[] = {{"ZVC_AESetMaxCount", true},
+              {"ZVC_Init", true},
+              {"ZVC3D_UnInitial", true},
+              {"ZVC_WhiteBalanceSet", true},
+              {"ZVC_GetVersion", false},
+              {"ZVC_LogSet", false},
               {"ZVC_CaptureRawDataAfterEmptyFrameBuffer", false}};
   for (const Row& r : rows) EXPECT_EQ(zvc::HasOwnWordingLines(r.name), r.logs) << r.name;
   EXPECT_EQ(zvc::OwnWordingEntry("ZVC_AESetMaxCount", "0, 5"), "ZVCAPI::++ZVC_AESetMaxCount(0, 5)");

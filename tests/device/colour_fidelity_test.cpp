@@ -132,8 +132,8 @@ TEST_F(ColourFidelity, LibraryAndCameraAgreeOnTheBayerPhase) {
   for (int type = 0; type <= 131; ++type) {
     for (uint16_t firmware : kFirmware) {
       for (uint16_t fpga : kFpga) {
-        SCOPED_TRACE(::testing::Message() << "type " << type << std::hex << ", firmware 0x" << firmware
-                                          << ", FPGA 0x" << fpga);
+        SCOPED_TRACE(::testing::Message()
+                     << "type " << type << std::hex << ", firmware 0x" << firmware << ", FPGA 0x" << fpga);
         CDevice* d = Build(0, type, 18, firmware, fpga);
         int cameraPhase = -2;
         // A camera without a sensor model sends no frames of a sensor.

@@ -60,7 +60,8 @@ class CorrectionsChain : public DeviceTest {
     return frame;
   }
   // Pixels of an image as (first, second, third) bytes, all alike.
-  static void ExpectEveryPixel(const Bytes& image, int bytes, int first, int second, int third, const std::string& what) {
+  static void ExpectEveryPixel(const Bytes& image, int bytes, int first, int second, int third,
+                               const std::string& what) {
     for (size_t i = 0; i < image.size(); i += bytes) {
       ASSERT_EQ(image[i], first) << what << " pixel " << i / bytes;
       ASSERT_EQ(image[i + 1], second) << what << " pixel " << i / bytes;
@@ -132,7 +133,7 @@ TEST_F(CorrectionsChain, AFailedCaptureMakesNoFrame) {
 TEST_F(CorrectionsChain, AWindowInUseNotTakenBackAfterAMakingIsProgrammedByTheNextCapture) {
   CDevice* d = BuildCamera();
   ASSERT_EQ(d->SetFlatFieldCorrectionFieldOfView(0, 0, kWidth, kHeight, 0, 0, 2), 1);  // two frames a read
-  ASSERT_EQ(ZVCSim_FailRequestEx(0, 0x2B, 1, 1), 1);  // the count going back to one
+  ASSERT_EQ(ZVCSim_FailRequestEx(0, 0x2B, 1, 1), 1);                                   // the count going back to one
   EXPECT_EQ(d->MakeDarkFrame(2), -8);
   EXPECT_EQ(d->FieldsOfView()[zvc::kCaptureFov].usMultiFrameNum, 1);
   Raw(d);
@@ -307,8 +308,10 @@ testing::AssertionResult ChangedInRegionOnly(const Bytes& before, const Bytes& a
     for (int column = 0; column < kWidth; ++column) {
       const size_t i = (static_cast<size_t>(kHeight - 1 - row) * kWidth + column) * bytes;
       const bool changed = std::memcmp(&before[i], &after[i], bytes) != 0;
-      const bool core = column >= x + kSpread && column < x + w - kSpread && row >= y + kSpread && row < y + h - kSpread;
-      const bool near = column >= x - kSpread && column < x + w + kSpread && row >= y - kSpread && row < y + h + kSpread;
+      const bool core =
+          column >= x + kSpread && column < x + w - kSpread && row >= y + kSpread && row < y + h - kSpread;
+      const bool near =
+          column >= x - kSpread && column < x + w + kSpread && row >= y - kSpread && row < y + h + kSpread;
       if (core && !changed) return testing::AssertionFailure() << "unchanged at " << column << "," << row;
       if (!near && changed) return testing::AssertionFailure() << "changed at " << column << "," << row;
     }
@@ -335,9 +338,9 @@ TEST_F(CorrectionsChain, ColourMeasurementDarkensTheRegionOfTheDeliveredImage) {
         ASSERT_EQ(d->FlipSet(orientation & 1), 1);
         ASSERT_EQ(d->MirrorSet(orientation & 2), 1);
         for (const Region& r : regions) {
-          SCOPED_TRACE(testing::Message() << "preview mode " << previewMode << ", Bayer mode " << bayer << ", flip "
-                                          << (orientation & 1) << ", mirror " << (orientation >> 1) << ", region "
-                                          << r.x << "," << r.y);
+          SCOPED_TRACE(testing::Message()
+                       << "preview mode " << previewMode << ", Bayer mode " << bayer << ", flip " << (orientation & 1)
+                       << ", mirror " << (orientation >> 1) << ", region " << r.x << "," << r.y);
           ASSERT_EQ(d->Auto().Balance().AWBSetRegion(r.x, r.y, r.w, r.h), 1);
           const Bytes plain = Colour(d);
           ASSERT_EQ(cc.ColorCorrectSet(1, 180, 180, 180), 1);
@@ -395,7 +398,7 @@ TEST_F(CorrectionsChain, ColourCorrectionOfMode4KeepsTheWhiteBalanceGains) {
       ASSERT_LE(std::abs(image[i + 2] - image[i + 1]), 2) << when << ", pixel " << i / 3;
     }
   };
-  const auto expectGains = [&wb](const float (&expected)[3], const char* when) {
+  const auto expectGains = [&wb](const float(&expected)[3], const char* when) {
     float gains[3] = {};
     ASSERT_EQ(wb.WhiteBalanceMatrixGet(gains), 1);
     for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(gains[k], expected[k]) << when << ", gain " << k;

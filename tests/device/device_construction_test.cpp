@@ -12,7 +12,8 @@ namespace {
 class DeviceConstruction : public DeviceTest {};
 
 // Index of the last journal entry that matches, -1 when none does.
-int LastOf(const std::vector<ZVCSimJournalEntry>& journal, const std::function<bool(const ZVCSimJournalEntry&)>& match) {
+int LastOf(const std::vector<ZVCSimJournalEntry>& journal,
+           const std::function<bool(const ZVCSimJournalEntry&)>& match) {
   for (int i = static_cast<int>(journal.size()) - 1; i >= 0; --i) {
     if (match(journal[static_cast<size_t>(i)])) return i;
   }
@@ -42,9 +43,8 @@ TEST_F(DeviceConstruction, StepsReachTheCameraInTheirOrder) {
     int at;
   };
   const Step steps[] = {
-      {"driver version", LastOf(journal, [](const ZVCSimJournalEntry& e) {
-         return e.call == ZVCSIM_CALL_IOCTL && e.code == 0x222004;
-       })},
+      {"driver version",
+       LastOf(journal, [](const ZVCSimJournalEntry& e) { return e.call == ZVCSIM_CALL_IOCTL && e.code == 0x222004; })},
       {"calibration header", LastOf(journal, Request(0xD4, 0x0003, 0xF020))},
       {"stored LUT size", LastOf(journal, Request(0xD2, 0x0002, 0xFFF0))},
       {"white-balance gains", LastOf(journal, Request(0x2A, 0x0090))},

@@ -62,8 +62,8 @@ constexpr mode_t kChildUmask = 022;
 constexpr rlim_t kFileSizeLimit = 32;  // below every saver's output
 constexpr int kCannotDropPrivileges = 100;
 constexpr auto kWatchdog = std::chrono::seconds(120);  // ends a hang; no save takes that long
-constexpr size_t kLongPath = 4085;   // bytes: one a plain open() takes, less than PATH_MAX
-constexpr int kRoundsAtOnce = 2000;  // saves of each of two processes to one path
+constexpr size_t kLongPath = 4085;                     // bytes: one a plain open() takes, less than PATH_MAX
+constexpr int kRoundsAtOnce = 2000;                    // saves of each of two processes to one path
 
 // How the child process that makes the call is set up.
 enum class Child { kPlain, kUnprivileged, kFullDisk };
@@ -364,10 +364,10 @@ struct Scene {
   std::vector<std::string> otherNames;                     // hard links that keep the old content
   std::vector<std::string> entries;                        // the folder's entries after
   int fifoReader = -1;
-  std::shared_ptr<FolderWatch> watch{};                    // a watcher of the file's folder
-  std::shared_ptr<BindMount> mount{};                      // the file is a mount point
-  std::string skip{};                                      // why the scene cannot be made here
-  std::shared_ptr<AppendOnlyFolder> appendOnly{};          // the folder is append-only until the end
+  std::shared_ptr<FolderWatch> watch{};            // a watcher of the file's folder
+  std::shared_ptr<BindMount> mount{};              // the file is a mount point
+  std::string skip{};                              // why the scene cannot be made here
+  std::shared_ptr<AppendOnlyFolder> appendOnly{};  // the folder is append-only until the end
 };
 
 struct Row {
@@ -412,15 +412,16 @@ Scene HardLinkedFile(const TempFolder& f, const Bytes& old) {
 Scene LinkToAFile(const TempFolder& f, const Bytes& old, mode_t mode) {
   MakeFile(f.File("target"), old, mode);
   symlink("target", f.File("link").c_str());
-  return Scene{f.File("link"), f.File("target"), old, AttributesOf(f.File("target")), {{f.File("link"), "target"}},
-               {}, {"link", "target"}};
+  return Scene{
+      f.File("link"),    f.File("target"), old, AttributesOf(f.File("target")), {{f.File("link"), "target"}}, {},
+      {"link", "target"}};
 }
 
 // "link", a link to "target", where nothing is, is given to the saver.
 Scene DanglingLink(const TempFolder& f, const Bytes&) {
   symlink("target", f.File("link").c_str());
-  return Scene{f.File("link"), f.File("target"), std::nullopt, std::nullopt, {{f.File("link"), "target"}},
-               {}, {"link", "target"}};
+  return Scene{f.File("link"),    f.File("target"), std::nullopt, std::nullopt, {{f.File("link"), "target"}}, {},
+               {"link", "target"}};
 }
 
 // A file of `old` at a path of exactly kLongPath bytes, folders of long
@@ -523,8 +524,8 @@ std::vector<Row> Rows() {
        [](const TempFolder& f, const Bytes&) {
          symlink("b", f.File("a").c_str());
          symlink("a", f.File("b").c_str());
-         return Scene{f.File("a"), "", std::nullopt, std::nullopt, {{f.File("a"), "b"}, {f.File("b"), "a"}}, {},
-                      {"a", "b"}};
+         return Scene{f.File("a"), "",        std::nullopt, std::nullopt, {{f.File("a"), "b"}, {f.File("b"), "a"}},
+                      {},          {"a", "b"}};
        },
        true, false, "symbolic links"},
       {"FifoWithoutReader", Child::kPlain, Outcome::kRefused,
@@ -572,16 +573,14 @@ std::vector<Row> Rows() {
       // (an audit trail): a new file is made there; a file there, which no
       // rename could replace, is refused before anything is written.
       {"NewFileInAppendOnlyFolder", Child::kPlain, Outcome::kSaved,
-       [](const TempFolder& f, const Bytes& old) { return InAnAppendOnlyFolder(NothingThere(f, old), f); }, true,
-       true},
+       [](const TempFolder& f, const Bytes& old) { return InAnAppendOnlyFolder(NothingThere(f, old), f); }, true, true},
       {"FileInAppendOnlyFolder", Child::kPlain, Outcome::kRefused,
        [](const TempFolder& f, const Bytes& old) { return InAnAppendOnlyFolder(PlainFile(f, old, 0644), f); }, true,
        true, "append-only"},
       // The file a dangling link names is made there, and then written in
       // place: no rename could put the content in its place.
       {"DanglingLinkInAppendOnlyFolder", Child::kPlain, Outcome::kSaved,
-       [](const TempFolder& f, const Bytes& old) { return InAnAppendOnlyFolder(DanglingLink(f, old), f); }, true,
-       true},
+       [](const TempFolder& f, const Bytes& old) { return InAnAppendOnlyFolder(DanglingLink(f, old), f); }, true, true},
       // Two processes save to one file, again and again: each save answers
       // 1 and the file always holds one of them whole.
       {"TwoSavesAtOnce", Child::kPlain, Outcome::kSaved,
@@ -741,7 +740,8 @@ TEST_P(FileSaveRules, EverySaverFollowsThem) {
     }
     for (const std::string& name : scene.otherNames) {
       EXPECT_EQ(zvc_test::ReadBytes(name), old) << name;
-      struct stat a {}, b {};
+      struct stat a {
+      }, b{};
       EXPECT_TRUE(stat(name.c_str(), &a) == 0 && stat(scene.file.c_str(), &b) == 0 && a.st_ino == b.st_ino &&
                   a.st_nlink == 2)
           << "the names no longer share one file";
@@ -854,8 +854,7 @@ TEST_F(FileSavers, RecordingsFollowTheSaveRules) {
       {"new file in an append-only folder",
        [](const TempFolder& f, const Bytes& old) { return InAnAppendOnlyFolder(NothingThere(f, old), f); }, true},
       {"existing file in an append-only folder",
-       [](const TempFolder& f, const Bytes& old) { return InAnAppendOnlyFolder(PlainFile(f, old, 0640), f); },
-       false},
+       [](const TempFolder& f, const Bytes& old) { return InAnAppendOnlyFolder(PlainFile(f, old, 0640), f); }, false},
   };
   const std::string oldText = "an earlier recording";
   const Bytes old(oldText.begin(), oldText.end());

@@ -84,9 +84,11 @@ TEST_F(LegacyRequests, A32BitEepromValueIsFourBytesLowFirst) {
 class DebugLines {
  public:
   DebugLines() {
-    zvc::platform::SetDebugSink([](const char* text, bool box, void* self) {
-      static_cast<DebugLines*>(self)->lines.push_back((box ? "box:" : "") + std::string(text));
-    }, this);
+    zvc::platform::SetDebugSink(
+        [](const char* text, bool box, void* self) {
+          static_cast<DebugLines*>(self)->lines.push_back((box ? "box:" : "") + std::string(text));
+        },
+        this);
   }
   ~DebugLines() { zvc::platform::SetDebugSink(nullptr, nullptr); }
   std::vector<std::string> lines;
@@ -114,8 +116,8 @@ TEST(LegacyDiagnostics, TheRequestRecordDumpIsALevelOneDump) {
 }
 
 TEST(LegacyDiagnostics, TheWatermarkDumpReadsTheHeaderFields) {
-  const uint8_t header[22] = {'*', 'M', 'A', 'R', 'K', '*', 0x34, 0x12, 0x44, 0x33, 0x22, 0x11,
-                              0x88, 0x77, 0x66, 0x55, 0xCD, 0xAB};
+  const uint8_t header[22] = {'*',  'M',  'A',  'R',  'K',  '*',  0x34, 0x12, 0x44,
+                              0x33, 0x22, 0x11, 0x88, 0x77, 0x66, 0x55, 0xCD, 0xAB};
   DebugLines debug;
   legacy::ZVCDBG_OutputWaterMark(zvc::kProfile32, header);
   EXPECT_EQ(debug.lines, (std::vector<std::string>{
@@ -133,10 +135,10 @@ TEST(LegacyDiagnostics, AssertionsAndLastErrorsGoToTheDebuggerAndBoxes) {
   legacy::ZVCDBG_OutputLastError(false, -1);
   legacy::ZVCDBG_OutputDebugString(-1, "hidden");
   legacy::ZVCDBG_OutputDebugString(0, "shown");
-  EXPECT_EQ(debug.lines, (std::vector<std::string>{
-                             "ZVCDBG::ZVCDBG_ASSERT_FAIL. File grab.cpp, Line 7.\n",
-                             "box:[ZVCDBG ASSERT FAIL] ZVCDBG::ZVCDBG_ASSERT_FAIL. File grab.cpp, Line 7.\n",
-                             "box:[ZVCDBG OUTPUT LAST ERROR] Access is denied.\r\n", "shown"}));
+  EXPECT_EQ(debug.lines,
+            (std::vector<std::string>{"ZVCDBG::ZVCDBG_ASSERT_FAIL. File grab.cpp, Line 7.\n",
+                                      "box:[ZVCDBG ASSERT FAIL] ZVCDBG::ZVCDBG_ASSERT_FAIL. File grab.cpp, Line 7.\n",
+                                      "box:[ZVCDBG OUTPUT LAST ERROR] Access is denied.\r\n", "shown"}));
 }
 
 TEST(LegacyImageHelpers, RegionDarkeningCountsRowsFromTheTop) {

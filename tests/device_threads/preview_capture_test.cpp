@@ -111,9 +111,7 @@ TEST_F(PreviewCapture, CaptureSwitchesToItsFieldOfViewAndBack) {
 // preview runs at the new size, with its callbacks reporting it, a smaller
 // window and a larger one alike.
 TEST_F(PreviewCapture, APreviewWindowSetDuringACaptureTakesEffectWhenTheCaptureIsDone) {
-  const struct {
-    int width, height;
-  } windows[] = {{320, 240}, {1280, 960}};
+  const struct { int width, height; } windows[] = {{320, 240}, {1280, 960}};
   Watchdog watchdog(60);
   for (bool parallel : {false, true}) {
     for (const auto& w : windows) {

@@ -21,7 +21,8 @@ zvc::FieldOfView Window(int w, int h, int bytesPerPixel) {
 std::vector<uint8_t> File(const zvc::FieldOfView& fov, uint8_t dark, float gain) {
   std::vector<uint8_t> bytes(sizeof fov + 5 * fov.ulTotalBytes, dark);
   std::memcpy(bytes.data(), &fov, sizeof fov);
-  for (size_t i = 0; i < fov.ulTotalBytes; ++i) std::memcpy(bytes.data() + sizeof fov + fov.ulTotalBytes + 4 * i, &gain, 4);
+  for (size_t i = 0; i < fov.ulTotalBytes; ++i)
+    std::memcpy(bytes.data() + sizeof fov + fov.ulTotalBytes + 4 * i, &gain, 4);
   return bytes;
 }
 

@@ -186,8 +186,13 @@ TEST(LaserProfile, ARegionOutsideTheWindowIsRefusedAndTheOldOneStays) {
   struct Case {
     int x, y, w, h;
   };
-  const Case refused[] = {{-1, 0, 4, 4},  {0, -1, 4, 4}, {0, 0, 0, 4}, {0, 0, 4, 0},
-                          {61, 0, 4, 4},  {0, 29, 4, 4}, {0, 0, kWindowWidth + 1, 4},
+  const Case refused[] = {{-1, 0, 4, 4},
+                          {0, -1, 4, 4},
+                          {0, 0, 0, 4},
+                          {0, 0, 4, 0},
+                          {61, 0, 4, 4},
+                          {0, 29, 4, 4},
+                          {0, 0, kWindowWidth + 1, 4},
                           {1, 0, std::numeric_limits<int>::max(), 4}};
   RunContext context;
   ASSERT_EQ(ZVC_Set3DROI(context.get(), 2, 3, 10, 11), 1);
@@ -213,7 +218,8 @@ TEST(LaserProfile, TheWatermarkHeaderIsNotPartOfTheImage) {
   std::memcpy(frame.pixels.data(), "*MARK*", 6);
   const Profile marked = Convert(context.get(), frame, 40);
   EXPECT_EQ(marked.found, kWindowWidth);
-  for (int c : {0, 6, ZVC3D_WATERMARK_BYTES - 1, ZVC3D_WATERMARK_BYTES}) EXPECT_EQ(marked.z[static_cast<size_t>(c)], ZOfWindowRow(9));
+  for (int c : {0, 6, ZVC3D_WATERMARK_BYTES - 1, ZVC3D_WATERMARK_BYTES})
+    EXPECT_EQ(marked.z[static_cast<size_t>(c)], ZOfWindowRow(9));
 }
 
 // A frame too small to hold the watermark header is all pixels, and the

@@ -255,7 +255,8 @@ TEST(LockOrder, ACallbackWithNoLockHeldPasses) {
   // A wait held (the preview's thread, an operation) is no lock.
   LockOrderEntry thread(LockId::kPreviewThread);
   thread.Held();
-  zvc::platform::CallApplication("preview callback", +[](bool* flag) { *flag = true; }, &called);
+  zvc::platform::CallApplication(
+      "preview callback", +[](bool* flag) { *flag = true; }, &called);
   thread.Released();
   EXPECT_TRUE(called);
 }

@@ -73,9 +73,9 @@ bool IdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c))
 // condition variable type of their own; comments are skipped.
 std::vector<int> RawLockLines(const std::string& text) {
   static const std::set<std::string> kRaw = {
-      "std::mutex",          "std::recursive_mutex", "std::timed_mutex",    "std::recursive_timed_mutex",
-      "std::shared_mutex",   "std::shared_timed_mutex", "std::condition_variable", "pthread_mutex_t",
-      "pthread_rwlock_t",    "pthread_spinlock_t"};
+      "std::mutex",        "std::recursive_mutex",    "std::timed_mutex",        "std::recursive_timed_mutex",
+      "std::shared_mutex", "std::shared_timed_mutex", "std::condition_variable", "pthread_mutex_t",
+      "pthread_rwlock_t",  "pthread_spinlock_t"};
   std::vector<int> found;
   std::istringstream lines(text);
   int number = 0;

@@ -58,7 +58,7 @@ TEST(ManagerProfile, The32BitDeviceObjectsOpenOnlyCamerasNoProcessOwns) {
   ASSERT_NO_FATAL_FAILURE(PlugTwoCameras());
   bool ownedElsewhere = false;
   auto other = zvc::platform::OwnershipLock::Acquire("ZVCAPI::qvCamera0", &ownedElsewhere,
-                                                    zvc::platform::DriverOwnershipScope());
+                                                     zvc::platform::DriverOwnershipScope());
   ASSERT_NE(other, nullptr);  // another owner of the camera on path 0
 
   bool ok = false;

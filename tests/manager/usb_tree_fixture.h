@@ -114,8 +114,9 @@ class UsbTreeFixture {
     std::ofstream(Abs(folder) + "/authorized") << kUntouched;
     char devname[64];
     std::snprintf(devname, sizeof devname, "DEVNAME=bus/usb/%03d/%03d", bus, devnum);
-    std::ofstream(Abs(folder) + "/uevent") << "MAJOR=189\nMINOR=" << devnum << "\n"
-                                           << (node.deviceFile ? std::string(devname) + "\n" : "") << "DEVTYPE=usb_device\n";
+    std::ofstream(Abs(folder) + "/uevent")
+        << "MAJOR=189\nMINOR=" << devnum << "\n"
+        << (node.deviceFile ? std::string(devname) + "\n" : "") << "DEVTYPE=usb_device\n";
   }
   void Link(const std::string& link, const std::string& target) const {
     EXPECT_EQ(symlink(Abs(target).c_str(), Abs(link).c_str()), 0) << link;

@@ -43,7 +43,9 @@ class FakeAutoControlHost : public zvc::AutoControlHost {
     return RET_SUCCESS;
   }
   float sensorMaxMs = 100.0f;
-  int ExposureTimeGetRange(float* minMs, float* maxMs) override { return *minMs = 0.1f, *maxMs = sensorMaxMs, RET_SUCCESS; }
+  int ExposureTimeGetRange(float* minMs, float* maxMs) override {
+    return *minMs = 0.1f, *maxMs = sensorMaxMs, RET_SUCCESS;
+  }
   uint32_t ExposureTimeToLines(float ms) override { return static_cast<uint32_t>(ms * 10); }
   float ExposureLinesToTime(uint32_t l) override { return static_cast<float>(l) / 10; }
   int GainGet(int colour, int32_t* gain) override { return *gain = gains[colour], RET_SUCCESS; }
@@ -70,7 +72,8 @@ class FakeAutoControlHost : public zvc::AutoControlHost {
     return aecAnswer;
   }
   int SensorAEGetRegion(int32_t* x, int32_t* y, int32_t* w, int32_t* h) override {
-    if (aecAnswer == RET_SUCCESS) *x = sensorRegion[0], *y = sensorRegion[1], *w = sensorRegion[2], *h = sensorRegion[3];
+    if (aecAnswer == RET_SUCCESS)
+      *x = sensorRegion[0], *y = sensorRegion[1], *w = sensorRegion[2], *h = sensorRegion[3];
     return aecAnswer;
   }
   int ColorModeUpdate(uint16_t mask, uint16_t bits) override {

@@ -21,7 +21,8 @@ constexpr int kW = 20, kH = 10;
 std::vector<uint8_t> Frame(double mean) {
   std::vector<uint8_t> f(kW * kH);
   const long total = std::lround(mean * f.size());
-  for (size_t i = 0; i < f.size(); ++i) f[i] = static_cast<uint8_t>(total / long(f.size()) + (long(i) < total % long(f.size()) ? 1 : 0));
+  for (size_t i = 0; i < f.size(); ++i)
+    f[i] = static_cast<uint8_t>(total / long(f.size()) + (long(i) < total % long(f.size()) ? 1 : 0));
   return f;
 }
 

@@ -120,9 +120,17 @@ TEST_F(AviRecorderTest, StreamRateIsFramesPerSecondTimesAHundredTruncated) {
     uint32_t rate;
   };
   const Case cases[] = {
-      {0.005f, 0},  {0.0099f, 0}, {0.01f, 1},      {12.345f, 1234}, {25.0f, 2500}, {29.97f, 2997},
-      {-5.0f, 0},   {2e7f, 2000000000}, {3e7f, 0},  // beyond the range of the stream header
-      {std::numeric_limits<float>::quiet_NaN(), 0}, {std::numeric_limits<float>::infinity(), 0},
+      {0.005f, 0},
+      {0.0099f, 0},
+      {0.01f, 1},
+      {12.345f, 1234},
+      {25.0f, 2500},
+      {29.97f, 2997},
+      {-5.0f, 0},
+      {2e7f, 2000000000},
+      {3e7f, 0},  // beyond the range of the stream header
+      {std::numeric_limits<float>::quiet_NaN(), 0},
+      {std::numeric_limits<float>::infinity(), 0},
   };
   for (const Case& c : cases) EXPECT_EQ(AviRecorder::StreamRate(c.fps), c.rate) << c.fps;
 }
@@ -148,8 +156,7 @@ TEST_F(AviRecorderTest, StartsAnswerThePartsCodesInOrderAndMakeNoFileWhenRefused
   // those whose byte count no 64-bit product holds).
   for (const Case c : {Case{0, 4, 24}, Case{8, -4, 24}, Case{8, 4, 16}, Case{8, 4, 48}, Case{65536, 65536, 32},
                        Case{INT_MAX, INT_MAX, 24}, Case{INT_MAX, INT_MAX, 32}, Case{INT_MAX, 2, 8}}) {
-    EXPECT_EQ(Recorder().RecordStartExEx(true, 25.0f, c.width, c.height, c.bits, file.c_str(), false),
-              RET_PARAMERROR)
+    EXPECT_EQ(Recorder().RecordStartExEx(true, 25.0f, c.width, c.height, c.bits, file.c_str(), false), RET_PARAMERROR)
         << c.width << "x" << c.height << "x" << c.bits;
   }
   EXPECT_EQ(Recorder().RecordStartExEx(true, 0.005f, 8, 4, 24, file.c_str(), false), RET_FAIL);
@@ -180,7 +187,7 @@ TEST_F(AviRecorderTest, ApplicationFramesAtTheirPositionsWithTheRateAsked) {
   const avi_probe::Stream s = avi_probe::Probe(Path("app.avi"));
   EXPECT_EQ(s.warnings, "");
   EXPECT_EQ(s["codec_name"], "rawvideo");
-  EXPECT_EQ(s["pix_fmt"], "pal8");  // 8 bits come with their grey palette
+  EXPECT_EQ(s["pix_fmt"], "pal8");         // 8 bits come with their grey palette
   EXPECT_EQ(s["r_frame_rate"], "617/50");  // 1234 over 100
   EXPECT_EQ(s.Int("nb_read_frames"), 3);
   EXPECT_EQ(avi_probe::PacketTimes(Path("app.avi")), (std::vector<int>{0, 2, 5}));
@@ -194,9 +201,9 @@ TEST_F(AviRecorderTest, BadFramesAnswerTheirCodesAndTheRecordingGoesOn) {
     int index, width, height, bits, expected;
   };
   const Case cases[] = {
-      {nullptr, 2, 8, 4, 24, RET_PARAMERROR},     {frame.data(), -1, 8, 4, 24, RET_PARAMERROR},
+      {nullptr, 2, 8, 4, 24, RET_PARAMERROR},      {frame.data(), -1, 8, 4, 24, RET_PARAMERROR},
       {frame.data(), 2, 0, 4, 24, RET_PARAMERROR}, {frame.data(), 2, 8, 4, -24, RET_PARAMERROR},
-      {frame.data(), 2, 8, 3, 24, RET_FAIL},       // a frame of another size than the recording's
+      {frame.data(), 2, 8, 3, 24, RET_FAIL},  // a frame of another size than the recording's
       {frame.data(), 2, 8, 4, 32, RET_FAIL},       {frame.data(), 1, 8, 4, 24, RET_FAIL},  // a position passed
   };
   for (const Case& c : cases) {

@@ -77,11 +77,11 @@ TEST(StretchTest, KnownValuesAlongARow) {
     std::vector<uint8_t> out;
   };
   const Case cases[] = {
-      {{0, 255, 10, 20}, {128, 15}},            // 2:1, pairs averaged, 127.5 up to 128
-      {{0, 30, 60}, {10, 50}},                  // 3:2, thirds: (0*2+30)/3, (30+60*2)/3
-      {{0, 100}, {0, 25, 75, 100}},             // 1:2, centres at -1/4, 1/4, 3/4, 5/4
-      {{40}, {40, 40, 40}},                     // single source pixel repeated
-      {{90, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {9}},   // all into one
+      {{0, 255, 10, 20}, {128, 15}},           // 2:1, pairs averaged, 127.5 up to 128
+      {{0, 30, 60}, {10, 50}},                 // 3:2, thirds: (0*2+30)/3, (30+60*2)/3
+      {{0, 100}, {0, 25, 75, 100}},            // 1:2, centres at -1/4, 1/4, 3/4, 5/4
+      {{40}, {40, 40, 40}},                    // single source pixel repeated
+      {{90, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {9}},  // all into one
   };
   for (const Case& c : cases) {
     const int in = static_cast<int>(c.in.size()), out = static_cast<int>(c.out.size());
@@ -113,8 +113,8 @@ TEST(StretchTest, KeepsOrientationAndChannels) {
     EXPECT_EQ(bottomLeft[1], 0);
     EXPECT_EQ(topRight[0], 200);
     EXPECT_EQ(topRight[2], 0);
-    EXPECT_EQ(destination.At(3, 0)[2], 0);  // bottom-right: no red
-    EXPECT_EQ(destination.At(0, 3)[2], 0);  // top-left: no red
+    EXPECT_EQ(destination.At(3, 0)[2], 0);    // bottom-right: no red
+    EXPECT_EQ(destination.At(0, 3)[2], 0);    // top-left: no red
     EXPECT_EQ(destination.At(1, 1)[2], 143);  // inner pixel: 255 x 3/4 x 3/4 = 143.4
   }
 }
@@ -128,18 +128,24 @@ TEST(StretchTest, RefusesBadArgumentsAndLeavesTheDestination) {
     int destinationWidth, destinationHeight;
   };
   const Case cases[] = {
-      {nullptr, 2, 2, 8, true, 2, 2}, {source, 2, 2, 8, false, 2, 2}, {source, 0, 2, 8, true, 2, 2},
-      {source, 2, -1, 8, true, 2, 2}, {source, 2, 2, 8, true, 0, 2},  {source, 2, 2, 8, true, 2, -3},
-      {source, 2, 2, 16, true, 2, 2}, {source, 2, 2, 0, true, 2, 2},
+      {nullptr, 2, 2, 8, true, 2, 2},
+      {source, 2, 2, 8, false, 2, 2},
+      {source, 0, 2, 8, true, 2, 2},
+      {source, 2, -1, 8, true, 2, 2},
+      {source, 2, 2, 8, true, 0, 2},
+      {source, 2, 2, 8, true, 2, -3},
+      {source, 2, 2, 16, true, 2, 2},
+      {source, 2, 2, 0, true, 2, 2},
       // images past the 4 GiB a bitmap header records, and past 64 bits
-      {source, 65536, 65536, 8, true, 2, 2},      {source, 2, 2, 8, true, 65536, 65536},
-      {source, INT_MAX, INT_MAX, 32, true, 2, 2}, {source, 2, 2, 32, true, INT_MAX, INT_MAX},
+      {source, 65536, 65536, 8, true, 2, 2},
+      {source, 2, 2, 8, true, 65536, 65536},
+      {source, INT_MAX, INT_MAX, 32, true, 2, 2},
+      {source, 2, 2, 32, true, INT_MAX, INT_MAX},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> destination(64, 0x5A);
     EXPECT_EQ(zvc::StretchBitmap(c.source, c.sourceWidth, c.sourceHeight, c.bitCount,
-                                 c.destination ? destination.data() : nullptr, c.destinationWidth,
-                                 c.destinationHeight),
+                                 c.destination ? destination.data() : nullptr, c.destinationWidth, c.destinationHeight),
               RET_PARAMERROR)
         << c.sourceWidth << "x" << c.sourceHeight << "x" << c.bitCount << " -> " << c.destinationWidth << "x"
         << c.destinationHeight;

@@ -116,11 +116,14 @@ TEST(BmpHeaderTest, RefusesWhatItCannotDescribe) {
     int width, height, bitCount, result;
   };
   const Case cases[] = {
-      {0, 2, 8, RET_PARAMERROR},           {2, -1, 8, RET_PARAMERROR},
-      {2, 2, 16, RET_PARAMERROR},          {2, 2, 1, RET_PARAMERROR},
+      {0, 2, 8, RET_PARAMERROR},
+      {2, -1, 8, RET_PARAMERROR},
+      {2, 2, 16, RET_PARAMERROR},
+      {2, 2, 1, RET_PARAMERROR},
       // 65535 x 65535 bytes plus the header still fit the 32-bit file size;
       // three times that does not, nor does a product past 64 bits.
-      {65535, 65535, 8, RET_SUCCESS},      {65535, 65535, 24, RET_PARAMERROR},
+      {65535, 65535, 8, RET_SUCCESS},
+      {65535, 65535, 24, RET_PARAMERROR},
       {INT_MAX, INT_MAX, 32, RET_PARAMERROR},
   };
   for (const Case& c : cases) {

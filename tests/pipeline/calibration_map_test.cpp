@@ -41,10 +41,10 @@ TEST(CalibrationMapComputation, BrownConradyPositionsInFixedPoint) {
     Position expected;
   };
   const std::vector<Case> cases = {
-      {Lens(0.25f, 0, 0, 0), 128, 32, {132, 0, 32, 0}},       // radial 1 + k1 r^2 = 1.0625
-      {Lens(0.25f, 0, 0, 0), 128, 96, {136, 0, 104, 0}},      // both axes
-      {Lens(0.25f, 0.5f, 0, 0), 128, 32, {134, 0, 32, 0}},    // + k2 r^4
-      {Lens(0, 0, 0.125f, 0), 128, 96, {136, 0, 112, 0}},     // tangential p1
+      {Lens(0.25f, 0, 0, 0), 128, 32, {132, 0, 32, 0}},        // radial 1 + k1 r^2 = 1.0625
+      {Lens(0.25f, 0, 0, 0), 128, 96, {136, 0, 104, 0}},       // both axes
+      {Lens(0.25f, 0.5f, 0, 0), 128, 32, {134, 0, 32, 0}},     // + k2 r^4
+      {Lens(0, 0, 0.125f, 0), 128, 96, {136, 0, 112, 0}},      // tangential p1
       {Lens(0, 0, 0, 0.046875f), 128, 32, {132, 512, 32, 0}},  // p2: a half-pixel fraction
       {Lens(0.25f, 0, 0, 0), 64, 32, {64, 0, 32, 0}},          // the centre stays
       {Lens(0.25f, 0, 0, 0), 0, 32, {0xFFFF, 0, 32, 0}},       // left of the frame: u = -4
@@ -64,11 +64,13 @@ TEST(CalibrationMapComputation, BrownConradyPositionsInFixedPoint) {
 
 #if defined(ZVC_TEST_WITH_OPENCV)
 TEST(CalibrationMapComputation, AgreesWithOpenCvUndistortionMaps) {
-  const std::array<float, 14> lens = {612.5f, 0, 319.3f, 0, 611.7f, 241.9f, 0, 0, 1, -0.21f, 0.07f, 0.001f, -0.0005f, -0.01f};
+  const std::array<float, 14> lens = {612.5f, 0, 319.3f, 0,     611.7f, 241.9f,   0,
+                                      0,      1, -0.21f, 0.07f, 0.001f, -0.0005f, -0.01f};
   constexpr int kW = 640, kH = 480;
   std::vector<uint16_t> x(kW * kH), xf(x.size()), y(x.size()), yf(x.size());
   ASSERT_TRUE(zvc::MakeCalibrationMap(lens.data(), kW, kH, 10, x.data(), xf.data(), y.data(), yf.data()));
-  const cv::Mat k = (cv::Mat_<double>(3, 3) << lens[0], lens[1], lens[2], lens[3], lens[4], lens[5], lens[6], lens[7], lens[8]);
+  const cv::Mat k =
+      (cv::Mat_<double>(3, 3) << lens[0], lens[1], lens[2], lens[3], lens[4], lens[5], lens[6], lens[7], lens[8]);
   const cv::Mat d = (cv::Mat_<double>(1, 5) << lens[9], lens[10], lens[11], lens[12], lens[13]);
   cv::Mat mapX, mapY;
   cv::initUndistortRectifyMap(k, d, cv::Mat(), k, cv::Size(kW, kH), CV_32FC1, mapX, mapY);

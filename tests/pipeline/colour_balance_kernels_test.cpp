@@ -56,7 +56,7 @@ TEST(WhiteBalanceTables, ApplyByByteOrderAndKeepTheFourthByte) {
   zvc::BuildGainTable(0.5f, blue);
   Bytes bgrx = Uniform(3, 2, 32, 100, 50, 60);
   ASSERT_EQ(zvc::ApplyGainTables(bgrx.data(), 3, 2, 32, false, red, green, blue), 1);
-  EXPECT_EQ(bgrx[0], 50);   // blue halved
+  EXPECT_EQ(bgrx[0], 50);  // blue halved
   EXPECT_EQ(bgrx[1], 50);
   EXPECT_EQ(bgrx[2], 120);  // red doubled
   EXPECT_EQ(bgrx[3], 77);
@@ -158,10 +158,8 @@ TEST(RealRegions, ClampedToTheFrame) {
     bool otherEnd;
     RealRegion expected;
   } rows[] = {
-      {630, -5, 100, 2, 640, 480, 3, true, {630, 477, 10, 3}},
-      {630, -5, 100, 2, 640, 480, 3, false, {630, 0, 10, 3}},
-      {-10, 470, 0, 50, 640, 480, 5, false, {0, 470, 5, 10}},
-      {0, 0, 640, 480, 640, 480, 4, true, {0, 0, 640, 480}},
+      {630, -5, 100, 2, 640, 480, 3, true, {630, 477, 10, 3}}, {630, -5, 100, 2, 640, 480, 3, false, {630, 0, 10, 3}},
+      {-10, 470, 0, 50, 640, 480, 5, false, {0, 470, 5, 10}},  {0, 0, 640, 480, 640, 480, 4, true, {0, 0, 640, 480}},
       {10, 20, 30, 40, 640, 480, 4, true, {10, 420, 30, 40}},
   };
   for (const Row& r : rows) {

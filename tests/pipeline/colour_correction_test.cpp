@@ -84,7 +84,7 @@ TEST(ColourCorrectApplication, EveryNonZeroModeMapsBlueGreenRed) {
   Bytes px = {100, 100, 100, 7, 5, 250, 250, 7};
   c.RgbData8_Do_ColorCorrect(px.data(), 2, 1, 32);
   EXPECT_EQ(px, Bytes({100, 100, 100, 7, 5, 250, 250, 7}));  // mode 0: nothing
-  c.ColorCorrectSet(9, 180, 180, 180);  // a mode without a measurement still applies the tables
+  c.ColorCorrectSet(9, 180, 180, 180);                       // a mode without a measurement still applies the tables
   c.RawData8_Do_ColorCorrect(px.data(), 8, 1, 0, {});
   c.RgbData8_Do_ColorCorrect(px.data(), 2, 1, 32);
   EXPECT_EQ(px, Bytes({90, 100, 110, 7, 0, 250, 255, 7}));
@@ -208,11 +208,11 @@ TEST(ColourCorrectFile, SavesTheLayoutAndLoadsItBack) {
   const Bytes bytes = zvc_test::ReadBytes(path);
   ASSERT_EQ(bytes.size(), 812u);
   const Bytes header(bytes.begin(), bytes.begin() + 44);
-  EXPECT_EQ(header, Bytes({'Z', 'V', 'C', 'C', 0, 0, 1, 0, 0x2C, 3, 0, 0, 86, 0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0,
-                           0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 170, 0, 0, 0, 181, 0, 0, 0, 192, 0, 0, 0}));
-  EXPECT_EQ(bytes[44], 255);         // red table first
-  EXPECT_EQ(bytes[300 + 10], 5);     // then green
-  EXPECT_EQ(bytes[556 + 1], 0x54);   // then blue
+  EXPECT_EQ(header, Bytes({'Z',  'V',  'C',  'C',  0,    0, 1, 0, 0x2C, 3, 0, 0, 86,  0, 0, 0, 2,   0, 0, 0, 7, 0, 0, 0,
+                           0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 170,  0, 0, 0, 181, 0, 0, 0, 192, 0, 0, 0}));
+  EXPECT_EQ(bytes[44], 255);        // red table first
+  EXPECT_EQ(bytes[300 + 10], 5);    // then green
+  EXPECT_EQ(bytes[556 + 1], 0x54);  // then blue
 
   ColourCorrection loaded;
   ASSERT_EQ(loaded.ColorCorrectTableLoad(path.c_str()), RET_SUCCESS);

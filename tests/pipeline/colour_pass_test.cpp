@@ -31,8 +31,10 @@ struct Settings {
 Bytes OneAfterAnother(Bytes frame, int width, int height, int bitCount, bool rgbOrder, const zvc::ColourSteps& s) {
   zvc::demosaic::SetAvx2Enabled(false);
   const size_t count = size_t(width) * height;
-  if (s.gainRed != nullptr) zvc::ApplyGainTables(frame.data(), width, height, bitCount, rgbOrder, s.gainRed, s.gainGreen, s.gainBlue);
-  if (s.correct[0] != nullptr) zvc::LookUpChannels(frame.data(), count, bitCount / 8, s.correct[0], s.correct[1], s.correct[2]);
+  if (s.gainRed != nullptr)
+    zvc::ApplyGainTables(frame.data(), width, height, bitCount, rgbOrder, s.gainRed, s.gainGreen, s.gainBlue);
+  if (s.correct[0] != nullptr)
+    zvc::LookUpChannels(frame.data(), count, bitCount / 8, s.correct[0], s.correct[1], s.correct[2]);
   if (s.matrix != nullptr) zvc::ApplyColourMatrix(frame.data(), width, height, bitCount, rgbOrder, s.matrix);
   if (s.saturation != 0) zvc::Saturate(frame.data(), count, bitCount / 8, s.saturation);
   zvc::demosaic::SetAvx2Enabled(true);
@@ -120,12 +122,13 @@ TEST(ColourPass, EdgeSettingsGiveTheBytesOfTheStepsOneAfterAnother) {
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = uint8_t(i * 7 + i / 256);
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
   const std::vector<std::vector<float>> matrices = {
-      {1, 0, 0, 0, 1, 0, 0, 0, 1},                          // neutral
-      {1e30f, -1e30f, 0, 0, 1, 0, 0.5f, 0.25f, 0.25f},      // far beyond the byte range
-      {inf, 0, 0, 0, -inf, 0, nan, 0, 1},                   // infinities and a NaN
+      {1, 0, 0, 0, 1, 0, 0, 0, 1},                            // neutral
+      {1e30f, -1e30f, 0, 0, 1, 0, 0.5f, 0.25f, 0.25f},        // far beyond the byte range
+      {inf, 0, 0, 0, -inf, 0, nan, 0, 1},                     // infinities and a NaN
       {0.299f, 0.587f, 0.114f, -0.2f, 1.4f, -0.2f, 1, 1, 1},  // rounding at halves
   };
-  const std::vector<std::vector<float>> gainSets = {{1, 1, 1}, {1.5f, 1, 1.25f}, {300, 0, 0.5f}, {0.999f, 1.0001f, 2.0039f}};
+  const std::vector<std::vector<float>> gainSets = {
+      {1, 1, 1}, {1.5f, 1, 1.25f}, {300, 0, 0.5f}, {0.999f, 1.0001f, 2.0039f}};
   const int saturations[] = {0, -128, -127, -1, 1, 64, 127, 500, -500};
   for (const auto& gains : gainSets) {
     for (const auto& matrix : matrices) {

@@ -135,7 +135,8 @@ Bytes StateOf(const zvc::CalibrationMap& m) {
 // state or replaces the file named.
 TEST(DataFileLoadersAndSavers, AnswerFifosAndDevicesWithoutWaitingAndChangeNothing) {
   // A saver woken by the watchdog must not end the test program.
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &previous);
 
@@ -165,11 +166,16 @@ TEST(DataFileLoadersAndSavers, AnswerFifosAndDevicesWithoutWaitingAndChangeNothi
     std::function<Bytes()> state;
   };
   const Operation operations[] = {
-      {"colour-correct load", false, [&](const char* p) { return colour.ColorCorrectTableLoad(p); }, [&] { return StateOf(colour); }},
-      {"colour-correct save", true, [&](const char* p) { return colour.ColorCorrectTableSave(p, 86); }, [&] { return StateOf(colour); }},
-      {"flat-field load", false, [&](const char* p) { return flat.LoadFlatFieldCorrection(p); }, [&] { return StateOf(flat); }},
-      {"flat-field save", true, [&](const char* p) { return flat.SaveFlatFieldCorrection(p); }, [&] { return StateOf(flat); }},
-      {"calibration-map load", false, [&](const char* p) { return map.LoadCalibrationMapFile(p); }, [&] { return StateOf(map); }},
+      {"colour-correct load", false, [&](const char* p) { return colour.ColorCorrectTableLoad(p); },
+       [&] { return StateOf(colour); }},
+      {"colour-correct save", true, [&](const char* p) { return colour.ColorCorrectTableSave(p, 86); },
+       [&] { return StateOf(colour); }},
+      {"flat-field load", false, [&](const char* p) { return flat.LoadFlatFieldCorrection(p); },
+       [&] { return StateOf(flat); }},
+      {"flat-field save", true, [&](const char* p) { return flat.SaveFlatFieldCorrection(p); },
+       [&] { return StateOf(flat); }},
+      {"calibration-map load", false, [&](const char* p) { return map.LoadCalibrationMapFile(p); },
+       [&] { return StateOf(map); }},
   };
   for (const Operation& op : operations) {
     for (const std::string& path : paths) {
@@ -272,8 +278,8 @@ TEST(DataFileLoaders, CheckTheHeaderFirstAndReadTheRestOnceIntoWhatKeepsIt) {
     ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.bytes)), 0);
     const long peak = ChildPeakKiB([&] { return c.load(path.c_str()); }, &code);
     EXPECT_EQ(code, c.code);
-    EXPECT_LT(peak - baseline, c.peakKiB) << "KiB beyond a child that loads nothing, for a file of "
-                                          << c.bytes / 1024 << " KiB";
+    EXPECT_LT(peak - baseline, c.peakKiB)
+        << "KiB beyond a child that loads nothing, for a file of " << c.bytes / 1024 << " KiB";
   }
 }
 

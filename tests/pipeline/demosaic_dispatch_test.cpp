@@ -53,7 +53,8 @@ TEST(DemosaicDispatch, ByBayerModeKeepsColoursForEveryModeAndFilter) {
       std::vector<uint8_t> out(kW * kH * 4);
       ASSERT_EQ(RunDemosaic(choice, mosaic.data(), kW, kH, out.data()), 0);
       EXPECT_EQ(choice.bitCount, mode < 8 ? 24 : 32);
-      ExpectUniform(out, choice.bitCount, false, 1, "mode " + std::to_string(mode) + " filter " + std::to_string(filter));
+      ExpectUniform(out, choice.bitCount, false, 1,
+                    "mode " + std::to_string(mode) + " filter " + std::to_string(filter));
     }
   }
   EXPECT_FALSE(ChooseByBayerMode(3, 6).Found());

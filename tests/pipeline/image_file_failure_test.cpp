@@ -20,8 +20,8 @@ using Call = std::function<int(const char* path)>;
 
 struct WriterCase {
   const char* name;
-  int badArgument;          // the writer's answer to a bad argument
-  Call writeValid;          // a valid image of well over 4 KiB
+  int badArgument;  // the writer's answer to a bad argument
+  Call writeValid;  // a valid image of well over 4 KiB
   std::vector<Call> badCalls;
 };
 
@@ -34,7 +34,7 @@ const std::vector<uint8_t> kPixels = [] {
   for (uint8_t& b : bytes) b = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
   return bytes;
 }();
-const std::vector<float> kCoordinates(kSide * kSide, 1.5f);
+const std::vector<float> kCoordinates(kSide* kSide, 1.5f);
 
 const uint8_t* P() { return kPixels.data(); }
 float* F() { return const_cast<float*>(kCoordinates.data()); }
@@ -45,7 +45,9 @@ std::vector<WriterCase> Writers() {
   using zvc::SavePcdFile;
   using zvc::SaveTiffFile;
   return {
-      {"bmp", RET_PARAMERROR, [](const char* f) { return SaveBmpFile(P(), kSide, kSide, 24, f); },
+      {"bmp",
+       RET_PARAMERROR,
+       [](const char* f) { return SaveBmpFile(P(), kSide, kSide, 24, f); },
        {
            [](const char* f) { return SaveBmpFile(nullptr, 4, 4, 24, f); },
            [](const char*) { return SaveBmpFile(P(), 4, 4, 24, nullptr); },
@@ -56,7 +58,9 @@ std::vector<WriterCase> Writers() {
            [](const char* f) { return SaveBmpFile(P(), 65536, 65536, 8, f); },
            [](const char* f) { return SaveBmpFile(P(), INT_MAX, INT_MAX, 32, f); },
        }},
-      {"jpeg", RET_FAIL, [](const char* f) { return SaveJpegFile(P(), kSide, kSide, 24, 90, f); },
+      {"jpeg",
+       RET_FAIL,
+       [](const char* f) { return SaveJpegFile(P(), kSide, kSide, 24, 90, f); },
        {
            [](const char* f) { return SaveJpegFile(nullptr, 4, 4, 24, 90, f); },
            [](const char*) { return SaveJpegFile(P(), 4, 4, 24, 90, nullptr); },
@@ -66,7 +70,9 @@ std::vector<WriterCase> Writers() {
            [](const char* f) { return SaveJpegFile(P(), 65501, 1, 8, 90, f); },  // beyond JPEG's limit
            [](const char* f) { return SaveJpegFile(P(), INT_MAX, INT_MAX, 32, 90, f); },
        }},
-      {"tiff", RET_PARAMERROR, [](const char* f) { return SaveTiffFile(P(), kSide, kSide, 16, 4, f); },
+      {"tiff",
+       RET_PARAMERROR,
+       [](const char* f) { return SaveTiffFile(P(), kSide, kSide, 16, 4, f); },
        {
            [](const char* f) { return SaveTiffFile(nullptr, 4, 4, 8, 3, f); },
            [](const char*) { return SaveTiffFile(P(), 4, 4, 8, 3, nullptr); },
@@ -78,7 +84,9 @@ std::vector<WriterCase> Writers() {
            [](const char* f) { return SaveTiffFile(P(), 65536, 65536, 8, 1, f); },
            [](const char* f) { return SaveTiffFile(P(), INT_MAX, INT_MAX, 16, 4, f); },
        }},
-      {"pcd", RET_PARAMERROR, [](const char* f) { return SavePcdFile(kSide, kSide, F(), F(), F(), f); },
+      {"pcd",
+       RET_PARAMERROR,
+       [](const char* f) { return SavePcdFile(kSide, kSide, F(), F(), F(), f); },
        {
            [](const char* f) { return SavePcdFile(2, 2, nullptr, F(), F(), f); },
            [](const char* f) { return SavePcdFile(2, 2, F(), nullptr, F(), f); },

@@ -92,8 +92,8 @@ inline std::vector<uint8_t> DecodeToRgb(const std::string& path, bool* ok) {
   return std::vector<uint8_t>(raw.begin(), raw.end());
 }
 
-#define ZVC_REQUIRE_TOOL(name)                                              \
-  do {                                                                      \
+#define ZVC_REQUIRE_TOOL(name)                                               \
+  do {                                                                       \
     if (!zvc_test::HaveTool(name)) GTEST_SKIP() << name << " not installed"; \
   } while (0)
 

@@ -18,8 +18,7 @@ struct TestImage {
   size_t stride;
   std::vector<uint8_t> bytes;
 
-  TestImage(int w, int h, int bitCount, bool padded)
-      : width(w), height(h), bytesPerPixel(bitCount / 8) {
+  TestImage(int w, int h, int bitCount, bool padded) : width(w), height(h), bytesPerPixel(bitCount / 8) {
     const size_t rowBytes = static_cast<size_t>(w) * bytesPerPixel;
     stride = padded ? (rowBytes + 3) / 4 * 4 : rowBytes;
     bytes.assign(stride * h, 0xEE);
@@ -30,9 +29,7 @@ struct TestImage {
 
   // Pixel x of buffer row y (row 0 is the bottom of the picture).
   uint8_t* At(int x, int y) { return bytes.data() + y * stride + static_cast<size_t>(x) * bytesPerPixel; }
-  const uint8_t* At(int x, int y) const {
-    return bytes.data() + y * stride + static_cast<size_t>(x) * bytesPerPixel;
-  }
+  const uint8_t* At(int x, int y) const { return bytes.data() + y * stride + static_cast<size_t>(x) * bytesPerPixel; }
 
   // The picture as top-down RGB triples: grey repeated, BGR(X) reordered.
   std::vector<uint8_t> TopDownRgb() const {

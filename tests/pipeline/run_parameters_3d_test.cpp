@@ -114,8 +114,15 @@ TEST(RunParameters3D, TheSensorWindowIsFittedInsideTheStoredOne) {
   RunParameters3D p;
   p.width = p.height = 64;
   Region3D got{0, 0, 64, 64};
-  EXPECT_FALSE(FitSensorWindowInside(p, [](Region3D* w) { w->x = -1; return true; }, &got));
-  EXPECT_FALSE(FitSensorWindowInside(p, [](Region3D*) { return false; }, &got));
+  EXPECT_FALSE(FitSensorWindowInside(
+      p,
+      [](Region3D* w) {
+        w->x = -1;
+        return true;
+      },
+      &got));
+  EXPECT_FALSE(FitSensorWindowInside(
+      p, [](Region3D*) { return false; }, &got));
 }
 
 // The same sensor reading at least 96 columns, on rows in steps of 2: a

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kColumns = 16, kRows = 8;
 
-const Lib3DEntryPoints kLinked{ZVC_3DGetVersion, ZVC_Get3DParamLength, ZVC_Init3DRunParam, ZVC_Uninit3DRunParam,
+const Lib3DEntryPoints kLinked{ZVC_3DGetVersion, ZVC_Get3DParamLength,  ZVC_Init3DRunParam,     ZVC_Uninit3DRunParam,
                                ZVC_Set3DROI,     ZVC_ImageToPointCloud, ZVC_GetMeasurementRange};
 
 // What the callbacks saw.
@@ -148,11 +148,11 @@ TEST_F(ScanAssemblerTest, WatermarkGapsCountLostFramesPerDivider) {
     int cloudLost;
   };
   const Case cases[] = {
-      {1, {10, 13, 14}, {0, 2, 0}, 2},  // two frames between 10 and 13 are missing
-      {2, {10, 12, 18}, {0, 0, 2}, 2},  // every second signal makes a frame
-      {1, {10, 10, 11}, {0, 0, 0}, 0},  // a repeated id lost nothing
+      {1, {10, 13, 14}, {0, 2, 0}, 2},    // two frames between 10 and 13 are missing
+      {2, {10, 12, 18}, {0, 0, 2}, 2},    // every second signal makes a frame
+      {1, {10, 10, 11}, {0, 0, 0}, 0},    // a repeated id lost nothing
       {2.5, {12, 14, 22}, {0, 0, 2}, 2},  // 2 or 3 signals a frame; two lost between 14 and 22
-      {2, {10, 11, 12}, {0, 0, 0}, 0},   // a divider the camera did not honour lost nothing
+      {2, {10, 11, 12}, {0, 0, 0}, 0},    // a divider the camera did not honour lost nothing
       {1, {1, 0x80000005u, 0x80000006u}, {0, INT_MAX, 0}, INT_MAX},  // a gap beyond an int, held to it
   };
   for (const Case& k : cases) {
@@ -263,9 +263,7 @@ TEST(ProfileImages, AProfileIsAContinuousLineBrokenWhereAColumnHasNoPoint) {
   CreateProfileImage(image, z, 6, 4, 0.0f, 3.0f);  // rows 0..3 for Z 0..3
   // Rows 0, 2, 3, -, 3, 3; column 1 fills rows 0-1 up to its point.
   const char* expected[4] = {"XX....",  // row 0
-                             ".X....",
-                             ".XX...",
-                             "..X.XX"};
+                             ".X....", ".XX...", "..X.XX"};
   for (int row = 0; row < 4; ++row) {
     for (int column = 0; column < 6; ++column) {
       SCOPED_TRACE(testing::Message() << column << "," << row);

@@ -37,8 +37,10 @@ TEST(SegmentDeinterleave, RowsComeBackInImageOrderForEverySegmentCount) {
   const struct {
     int segments, width, height;
   } cases[] = {
-      {2, 2048, 2}, {2, 4096, 1}, {4, 4096, 2},  // the sensors of more than one segment
-      {2, 7, 3},                                  // an odd width: the left half takes the middle pixel
+      {2, 2048, 2},
+      {2, 4096, 1},
+      {4, 4096, 2},  // the sensors of more than one segment
+      {2, 7, 3},     // an odd width: the left half takes the middle pixel
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.segments << " segments, " << c.width << " x " << c.height);

@@ -64,22 +64,22 @@ TEST_P(TiffFileTest, OneUncompressedStripWithTheFixedTags) {
     if (tag == 273 && values.size() == 1) stripOffset = values[0], values = {-1};
   auto each = [&](double v) { return std::vector<double>(c.samplesPerPixel, v); };
   const TagList expected = {
-      {254, {0}},                                          // NewSubfileType
-      {256, {width}},                                      // ImageWidth
-      {257, {height}},                                     // ImageLength
-      {258, each(c.bitsPerSample)},                        // BitsPerSample
-      {259, {1}},                                          // Compression: none
-      {262, {c.samplesPerPixel == 1 ? 1.0 : 2.0}},         // Photometric: black is zero / RGB
-      {273, {-1}},                                         // StripOffsets (one)
-      {274, {1}},                                          // Orientation: top-left
-      {277, {static_cast<double>(c.samplesPerPixel)}},     // SamplesPerPixel
-      {278, {height}},                                     // RowsPerStrip: all
+      {254, {0}},                                                 // NewSubfileType
+      {256, {width}},                                             // ImageWidth
+      {257, {height}},                                            // ImageLength
+      {258, each(c.bitsPerSample)},                               // BitsPerSample
+      {259, {1}},                                                 // Compression: none
+      {262, {c.samplesPerPixel == 1 ? 1.0 : 2.0}},                // Photometric: black is zero / RGB
+      {273, {-1}},                                                // StripOffsets (one)
+      {274, {1}},                                                 // Orientation: top-left
+      {277, {static_cast<double>(c.samplesPerPixel)}},            // SamplesPerPixel
+      {278, {height}},                                            // RowsPerStrip: all
       {279, {static_cast<double>(width * height * pixelBytes)}},  // StripByteCounts
-      {282, {90}},                                         // XResolution
-      {283, {90}},                                         // YResolution
-      {284, {1}},                                          // PlanarConfig: contiguous
-      {296, {2}},                                          // ResolutionUnit: inch
-      {339, each(1)},                                      // SampleFormat: unsigned
+      {282, {90}},                                                // XResolution
+      {283, {90}},                                                // YResolution
+      {284, {1}},                                                 // PlanarConfig: contiguous
+      {296, {2}},                                                 // ResolutionUnit: inch
+      {339, each(1)},                                             // SampleFormat: unsigned
   };
   EXPECT_EQ(tags, expected);
 

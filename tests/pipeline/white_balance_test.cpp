@@ -210,11 +210,9 @@ TEST_F(WhiteBalanceTest, GainLoopStepsEachChannelByOneUntilWithinItsDeadZone) {
   } rows[] = {
       {180, 180, 178, 1, 0, 0},  // R: 178 < 178.5 steps up
       {180, 180, 179, 0, 0, 0},  // R dead zone 178.5 .. 182.5
-      {180, 180, 182, 0, 0, 0},
-      {180, 180, 183, -1, 0, 0},
+      {180, 180, 182, 0, 0, 0},  {180, 180, 183, -1, 0, 0},
       {180, 179, 180, 0, 1, 0},  // G dead zone 179 .. 181 (exclusive)
-      {180, 181, 180, 0, -1, 0},
-      {178, 180, 180, 0, 0, 1},
+      {180, 181, 180, 0, -1, 0}, {178, 180, 180, 0, 0, 1},
   };
   for (const auto& row : rows) {
     host.gains[0] = host.gains[1] = host.gains[2] = 20;
@@ -254,14 +252,8 @@ TEST_F(WhiteBalanceTest, ModesLeftOnInTheFpgaAreTakenAtConstruction) {
     uint16_t colourMode;
     int wbMode, wbPreset, ccmMode, ccmPreset;
   } rows[] = {
-      {0x0000, 0, 0, 0, 0},
-      {0x0001 | (7 << 3), 5, 7, 0, 0},
-      {0x0003, 6, 0, 0, 0},
-      {0x0005, 7, 0, 0, 0},
-      {0x0007, 8, 0, 0, 0},
-      {0x0100 | (5 << 11), 0, 0, 3, 5},
-      {0x0700, 0, 0, 4, 0},
-      {0x0300, 0, 0, 0, 0},
+      {0x0000, 0, 0, 0, 0}, {0x0001 | (7 << 3), 5, 7, 0, 0},  {0x0003, 6, 0, 0, 0}, {0x0005, 7, 0, 0, 0},
+      {0x0007, 8, 0, 0, 0}, {0x0100 | (5 << 11), 0, 0, 3, 5}, {0x0700, 0, 0, 4, 0}, {0x0300, 0, 0, 0, 0},
   };
   for (const Row& row : rows) {
     shadow.ColorMode = row.colourMode;

@@ -41,14 +41,12 @@ std::vector<uint8_t> Picture(int width, int height, int bits, int seed = 0) {
 
 class AviFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_dir = zvc_test::MakeTemporaryFolder("zvc-avi-");
-  }
+  void SetUp() override { m_dir = zvc_test::MakeTemporaryFolder("zvc-avi-"); }
   void TearDown() override { std::filesystem::remove_all(m_dir); }
 
   // A file with its stream, encoder and format set, ready for frames.
-  std::unique_ptr<AviFile> Open(const std::string& name, int width, int height, int bits,
-                                uint32_t handler = 0, uint32_t rate = 2500, uint32_t quality = 0xFFFFFFFF) {
+  std::unique_ptr<AviFile> Open(const std::string& name, int width, int height, int bits, uint32_t handler = 0,
+                                uint32_t rate = 2500, uint32_t quality = 0xFFFFFFFF) {
     std::string error;
     auto file = AviFile::Create(Path(name), &error);
     EXPECT_NE(file, nullptr) << error;
@@ -441,8 +439,10 @@ TEST_F(AviFileTest, FilesPastOneGibibyteStayReadable) {
   ASSERT_TRUE(file->Close()) << file->LastError();
   EXPECT_GT(std::filesystem::file_size(Path("big.avi")), 1ull << 30);
 
-  const avi_probe::Output header = avi_probe::Run("ffprobe -v warning -select_streams v:0 -show_entries "
-                                                  "stream=nb_frames -of csv=p=0 " + avi_probe::Quote(Path("big.avi")));
+  const avi_probe::Output header = avi_probe::Run(
+      "ffprobe -v warning -select_streams v:0 -show_entries "
+      "stream=nb_frames -of csv=p=0 " +
+      avi_probe::Quote(Path("big.avi")));
   EXPECT_EQ(header.err, "");
   EXPECT_EQ(header.out, std::to_string(frames) + "\n");
   // The last frame, 2.6 s in at 25 frames per second: only the extended

@@ -128,7 +128,7 @@ TEST(Drawing, MemoryContextDrawsIntoItsBottomUpSection) {
   WindowDC dc(window.handle);
   MemoryDib memory(dc.get(), &info);
   ASSERT_TRUE(memory.ok());
-  EXPECT_EQ(ZVCDraw_SetPixel(memory.dc(), 0, 0, 0x112233), 1);  // top-left: the last stored row
+  EXPECT_EQ(ZVCDraw_SetPixel(memory.dc(), 0, 0, 0x112233), 1);        // top-left: the last stored row
   EXPECT_EQ(ZVCDraw_FillRect(memory.dc(), 2, 1, 5, 5, 0x0000FF), 1);  // clipped to the bottom-right pixel
   const size_t stride = DibStride(3, 24);
   const uint8_t* top = memory.bits() + stride;

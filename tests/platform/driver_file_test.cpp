@@ -69,8 +69,8 @@ TEST_F(DriverFile, UnplugEndsPendingReadsAndLaterCalls) {
   EXPECT_EQ(GetLastError(), kErrorDeviceNotConnected);
   uint8_t descriptor[18];
   uint32_t returned = 0;
-  EXPECT_FALSE(DriverDeviceIoControl(m_handle, ZVCDRV_IOCTL_GET_DESCRIPTOR, nullptr, 0, descriptor, 18, &returned,
-                                     nullptr));
+  EXPECT_FALSE(
+      DriverDeviceIoControl(m_handle, ZVCDRV_IOCTL_GET_DESCRIPTOR, nullptr, 0, descriptor, 18, &returned, nullptr));
   EXPECT_EQ(GetLastError(), kErrorDeviceNotConnected);
 }
 

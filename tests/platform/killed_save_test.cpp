@@ -129,9 +129,8 @@ class KilledSave : public ::testing::Test {
     m_dir = pattern;
     const int unnamed = open(m_dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (unnamed < 0) {
-      m_noUnnamedFiles = std::string("the file system of ") + m_dir +
-                         " keeps no unnamed files (" + std::strerror(errno) +
-                         "): a killed save leaves its hidden temporary file there";
+      m_noUnnamedFiles = std::string("the file system of ") + m_dir + " keeps no unnamed files (" +
+                         std::strerror(errno) + "): a killed save leaves its hidden temporary file there";
     } else {
       close(unnamed);
     }

@@ -31,19 +31,19 @@ class PrivateProfile : public ::testing::Test {
 };
 
 TEST_F(PrivateProfile, IntegerReads) {
-  Write("; comment\n[Other]\nLogLevel=1\n[Manage]\r\n  logLEVEL = 7 \r\nLogLevel=3\nA=12abc\nB=abc\nC=\nD=-4\n"
-        "[manage]\nE=9\n");
+  Write(
+      "; comment\n[Other]\nLogLevel=1\n[Manage]\r\n  logLEVEL = 7 \r\nLogLevel=3\nA=12abc\nB=abc\nC=\nD=-4\n"
+      "[manage]\nE=9\n");
   struct Case {
     const char* key;
     int expected;
   };
   const Case cases[] = {
-      {"LogLevel", 7},  // case-insensitive, first occurrence wins, blanks trimmed
-      {"A", 12},        // leading digits
-      {"B", 0},         // not a number
-      {"C", 55},        // empty: default
-      {"D", -4},
-      {"E", 55},        // only the first section of that name counts
+      {"LogLevel", 7},             // case-insensitive, first occurrence wins, blanks trimmed
+      {"A", 12},                   // leading digits
+      {"B", 0},                    // not a number
+      {"C", 55},                   // empty: default
+      {"D", -4},       {"E", 55},  // only the first section of that name counts
       {"Missing", 55},
   };
   for (const Case& c : cases) EXPECT_EQ(GetPrivateProfileInt("MANAGE", c.key, 55, m_path.c_str()), c.expected) << c.key;

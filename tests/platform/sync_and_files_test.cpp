@@ -60,9 +60,7 @@ TEST(CriticalSection, IsRecursiveAndCanBeTriedFromAnotherThread) {
 
 class TempDir : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_dir = zvc_test::MakeTemporaryFolder("zvc-platform-");
-  }
+  void SetUp() override { m_dir = zvc_test::MakeTemporaryFolder("zvc-platform-"); }
   void TearDown() override { std::filesystem::remove_all(m_dir); }
   std::string m_dir;
 };

@@ -27,9 +27,9 @@ namespace {
 using zvc::platform::ReplaceFileContent;
 using zvc::platform::WriteSignalsHeld;
 
-constexpr size_t kSaveBytes = 1 << 20;  // many times what a pipe holds
+constexpr size_t kSaveBytes = 1 << 20;                 // many times what a pipe holds
 constexpr auto kWatchdog = std::chrono::seconds(120);  // ends a hang; the pipe fills far sooner
-constexpr int kSaved = 0x10;  // the child's exit code: the handler's runs, and this when saved
+constexpr int kSaved = 0x10;                           // the child's exit code: the handler's runs, and this when saved
 
 volatile sig_atomic_t g_handled = 0;
 void CountSignal(int) { g_handled = g_handled + 1; }
@@ -143,7 +143,8 @@ TEST(WriteSignals, WithNoThreadKeyLeftAHoldStillTakesBackWhatItsWriteRaised) {
       sigset_t pending;
       sigpending(&pending);
       pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-      std::exit((sigismember(&mask, SIGPIPE) == 1 ? kBlocked : 0) | (sigismember(&pending, SIGPIPE) == 1 ? kPending : 0));
+      std::exit((sigismember(&mask, SIGPIPE) == 1 ? kBlocked : 0) |
+                (sigismember(&pending, SIGPIPE) == 1 ? kPending : 0));
     };
     const int expected = c.applicationsOwnPending ? kBlocked | kPending : 0;
     EXPECT_EXIT(heldWrite(), testing::ExitedWithCode(expected), "");

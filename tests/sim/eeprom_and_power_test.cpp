@@ -22,8 +22,8 @@ TEST_F(SimEeprom, FreshChipHoldsTheSerialAndNoStoredSettings) {
     uint32_t paramBlock;
     uint32_t colour;  // gains then matrix, 0 without
   };
-  const Layout layouts[] = {{0, 0x2000, 0x1FF0, 0x1D00, 0}, {1, 0x40000, 0x3FFF0, 0x3F080, 0x3F000},
-                            {2, 0x4000, 0x3FF0, 0x3A80, 0x3A00}};
+  const Layout layouts[] = {
+      {0, 0x2000, 0x1FF0, 0x1D00, 0}, {1, 0x40000, 0x3FFF0, 0x3F080, 0x3F000}, {2, 0x4000, 0x3FF0, 0x3A80, 0x3A00}};
   for (const Layout& l : layouts) {
     SCOPED_TRACE(l.type);
     // Three different cameras (device types), each with serial 42.
@@ -118,11 +118,11 @@ TEST_F(SimEeprom, BlocksStayWithin64BytesAndOnePage) {
     bool answered;
   };
   const Block blocks[] = {
-      {1, 0x3FFC0, 64, true},   // ends exactly on the page and chip end
-      {1, 0x3F080, 64, true},   {1, 0x3F0F0, 16, true},  {1, 0x3F0F0, 17, false},  // crosses 0x3F100
-      {1, 0x3F000, 65, false},  {1, 0x3FFC1, 63, true},  {1, 0x3FFFF, 2, false},   // past the chip
-      {2, 0x3FC0, 64, true},    {2, 0x13FC0, 64, false},                            // type 2 has no high part
-      {2, 0x3A80, 64, true},    {0, 0x1D00, 16, false},                             // type 0 has no blocks
+      {1, 0x3FFC0, 64, true},  // ends exactly on the page and chip end
+      {1, 0x3F080, 64, true},  {1, 0x3F0F0, 16, true},  {1, 0x3F0F0, 17, false},  // crosses 0x3F100
+      {1, 0x3F000, 65, false}, {1, 0x3FFC1, 63, true},  {1, 0x3FFFF, 2, false},   // past the chip
+      {2, 0x3FC0, 64, true},   {2, 0x13FC0, 64, false},                           // type 2 has no high part
+      {2, 0x3A80, 64, true},   {0, 0x1D00, 16, false},                            // type 0 has no blocks
   };
   for (const Block& b : blocks) {
     SCOPED_TRACE(testing::Message() << "type " << b.type << " at " << b.address << " length " << b.length);
@@ -205,7 +205,7 @@ TEST_F(SimEeprom, RebootLeavesTheSlotAndComesBackWithPowerOnState) {
   ASSERT_EQ(StartRead(h, frame, r), 997u);
 
   EXPECT_EQ(Send(h, kOut, 0xD7, 0, 0, {}).error, 0u);  // the request itself completes
-  EXPECT_EQ(r.error.load(), 1167u);                      // the camera left with the read
+  EXPECT_EQ(r.error.load(), 1167u);                    // the camera left with the read
   EXPECT_EQ(In(h, 0xC9, 0, 0, 5).error, 1167u);
   ZVCDrvHandle none = 0;
   EXPECT_EQ(ZVCDrv_Open(Path(2).c_str(), 0, 0, &none), 2u);

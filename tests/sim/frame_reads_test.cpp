@@ -43,11 +43,11 @@ TEST_F(SimReads, EachReadFaultGivesItsOutcome) {
     const char* what;
     int kind;
     int param;
-    uint32_t started;   // StartRead's answer
-    bool completes;     // a completion runs (at once or soon)
+    uint32_t started;  // StartRead's answer
+    bool completes;    // a completion runs (at once or soon)
     uint32_t bytes;
     uint32_t error;
-    int framesAfter;    // frames the camera counts as delivered
+    int framesAfter;  // frames the camera counts as delivered
   };
   const Outcome outcomes[] = {
       {"full frame", ZVCSIM_READ_NORMAL, 0, 0, true, 64, 0, 1},
@@ -109,8 +109,7 @@ TEST_F(SimReads, HungReadEndsByCancelCloseUnplugResetOrPacketEnd) {
       {"simulator reset", [](ZVCDrvHandle, uint64_t, ZVCDrvHandle) { ZVCSim_Reset(); }, 1167},
       // Both requests come from another handle, as a preview stop would send them.
       {"packet end", [](ZVCDrvHandle, uint64_t, ZVCDrvHandle o) { EXPECT_EQ(In(o, 0xE2, 0, 0, 1).error, 0u); }, 0},
-      {"camera reset", [](ZVCDrvHandle, uint64_t, ZVCDrvHandle o) { EXPECT_EQ(In(o, 0xDB, 2, 0, 1).error, 0u); },
-       995},
+      {"camera reset", [](ZVCDrvHandle, uint64_t, ZVCDrvHandle o) { EXPECT_EQ(In(o, 0xDB, 2, 0, 1).error, 0u); }, 995},
   };
   for (const Ending& e : endings) {
     SCOPED_TRACE(e.what);

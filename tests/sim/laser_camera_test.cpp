@@ -10,8 +10,8 @@ namespace {
 
 using simtest::ReadResult;
 
-constexpr int kType = 107;         // IMX174 mono
-constexpr int kFpga = 0x1B02;      // 27.2: the FPGA with the 3D registers
+constexpr int kType = 107;     // IMX174 mono
+constexpr int kFpga = 0x1B02;  // 27.2: the FPGA with the 3D registers
 constexpr int kWindowCol = 200, kWindowRow = 300, kWindowWidth = 128, kWindowHeight = 64;
 
 ZVCSim3DCamera Camera() {
@@ -114,8 +114,8 @@ TEST_F(LaserCamera, TheLineLiesAtTheRowsOfARampAndAStep) {
   auto pixel = [&](int column, int row) { return frame[static_cast<size_t>(row * 64 + column)]; };
   const struct {
     int windowColumn;
-    int upperRow;     // window row of the brighter or only lit pixel
-    int upper, lower; // its brightness and the next row's
+    int upperRow;      // window row of the brighter or only lit pixel
+    int upper, lower;  // its brightness and the next row's
   } cases[] = {
       {40, 20, 240, 16},   // 10 + 10 exactly
       {41, 20, 184, 72},   // 20.25: three quarters above
@@ -133,7 +133,8 @@ TEST_F(LaserCamera, TheLineLiesAtTheRowsOfARampAndAStep) {
     EXPECT_EQ(pixel(column, row + 2), 16);
   }
 
-  const ZVCSim3DSurface bad[] = {{1, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 256, 0}, {1, 0, 0, 0, 100, 100}, {NAN, 0, 0, 0, 9, 0}};
+  const ZVCSim3DSurface bad[] = {
+      {1, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 256, 0}, {1, 0, 0, 0, 100, 100}, {NAN, 0, 0, 0, 9, 0}};
   for (const auto& s : bad) EXPECT_EQ(ZVCSim_Set3DSurface(0, &s), -1);
 }
 
@@ -189,8 +190,8 @@ TEST_F(LaserCamera, UnderExternalTriggerIdsCountSignalsAndDroppedFramesLeaveGaps
   for (int signal = 1; signal <= 10; ++signal) answers.push_back(ZVCSim_ExternalTrigger(0));
   EXPECT_EQ(answers, (std::vector<int>{0, 1, 0, 1, 0, 1, 0, 1, 0, 0}));
   std::vector<uint32_t> ids{id(Frame(bytes))};  // room for one more
-  EXPECT_EQ(ZVCSim_ExternalTrigger(0), 0);  // signal 11
-  EXPECT_EQ(ZVCSim_ExternalTrigger(0), 1);  // signal 12
+  EXPECT_EQ(ZVCSim_ExternalTrigger(0), 0);      // signal 11
+  EXPECT_EQ(ZVCSim_ExternalTrigger(0), 1);      // signal 12
   for (int frame = 0; frame < 4; ++frame) ids.push_back(id(Frame(bytes)));
   EXPECT_EQ(ids, (std::vector<uint32_t>{2, 4, 6, 8, 12}));
 

@@ -46,7 +46,7 @@ TEST_F(SceneFrames, FollowSceneWindowReadoutAndSampleWidth) {
   EXPECT_EQ(Read(), Bytes({80, 96, 64, 80}));
   ZVCSim_SetFpgaRegister(0, 8, 2);  // two frames per read, alike
   EXPECT_EQ(Read(), Bytes({80, 96, 64, 80, 80, 96, 64, 80}));
-  ZVCSim_SetFpgaRegister(0, 0, 0x0010);  // 12-bit samples in 16 bits
+  ZVCSim_SetFpgaRegister(0, 0, 0x0010);                    // 12-bit samples in 16 bits
   EXPECT_EQ(Read(5), Bytes({0x00, 0x05, 0x00, 0x06, 0}));  // an odd length gets whole samples only
   ASSERT_EQ(ZVCSim_SetScene(0, ZVCSIM_SCENE_BARS, 0), 1);
   const Bytes bars = Read();

@@ -78,9 +78,9 @@ TEST_F(SensorModel, FrameSizeFollowsWindowFramesPerReadAndSampleWidth) {
   EXPECT_EQ(ReadBytes(h, full), 192u);
   ZVCSim_SetSensorRegister(0, 0x306, 0xF8);  // bits above the width's kept bits do not count
   EXPECT_EQ(ReadBytes(h, full), 192u);
-  ZVCSim_SetFpgaRegister(0, 8, 3);           // three frames per read
+  ZVCSim_SetFpgaRegister(0, 8, 3);  // three frames per read
   EXPECT_EQ(ReadBytes(h, full), 3 * 192u);
-  ZVCSim_SetFpgaRegister(0, 0, 0x0010);      // 16-bit samples
+  ZVCSim_SetFpgaRegister(0, 0, 0x0010);  // 16-bit samples
   EXPECT_EQ(ReadBytes(h, full), 2 * 3 * 192u);
 }
 
@@ -115,20 +115,20 @@ TEST_F(SensorModel, ExposureThatTheRegistersProgram) {
     uint16_t workingMode;
     uint32_t lines, lineClocks;
   } cases[] = {
-      {94, 0x0818, 0x0818, 0, 788, 1256},     // (extra frames + 1) x frame - shutter
-      {115, 0x0818, 0x1803, 0, 371, 4000},    // frame - shutter - 1
-      {102, 0x0818, 0x0818, 0, 667, 1080},    // in the sensor
-      {102, 0x1414, 0x1400, 0, 668, 1080},    // the FPGA's frame - shutter + 1 in free run
-      {102, 0x1414, 0x1400, 1, 667, 1080},    // the FPGA's lines when triggered
-      {96, 0x0818, 0x0818, 0, 3120, 2184},    // no shutter line written yet
+      {94, 0x0818, 0x0818, 0, 788, 1256},   // (extra frames + 1) x frame - shutter
+      {115, 0x0818, 0x1803, 0, 371, 4000},  // frame - shutter - 1
+      {102, 0x0818, 0x0818, 0, 667, 1080},  // in the sensor
+      {102, 0x1414, 0x1400, 0, 668, 1080},  // the FPGA's frame - shutter + 1 in free run
+      {102, 0x1414, 0x1400, 1, 667, 1080},  // the FPGA's lines when triggered
+      {96, 0x0818, 0x0818, 0, 3120, 2184},  // no shutter line written yet
       {88, 0x0818, 0x1803, 0, 632, 1175},
       {121, 0x0818, 0x0900, 0, 627, 1580},
-      {17, 0x0818, 0x1803, 0, 307, 1650},     // coarse lines of the line length
+      {17, 0x0818, 0x1803, 0, 307, 1650},  // coarse lines of the line length
       {55, 0x0818, 0x1803, 0, 343, 3500},
-      {0, 0x0818, 0x1803, 0, 1049, 1524},     // width 1279 + blanking 19 at least + 226
-      {3, 0x0818, 0x1803, 0, 500, 2438},      // the readout's line: 38 + 21 + 331 + 2048
-      {8, 0x0818, 0x1803, 0, 1000, 4596},     // 2298 units of two clocks
-      {36, 0x0318, 0x1803, 0, 480, 846},      // width 752 + blanking 94
+      {0, 0x0818, 0x1803, 0, 1049, 1524},  // width 1279 + blanking 19 at least + 226
+      {3, 0x0818, 0x1803, 0, 500, 2438},   // the readout's line: 38 + 21 + 331 + 2048
+      {8, 0x0818, 0x1803, 0, 1000, 4596},  // 2298 units of two clocks
+      {36, 0x0318, 0x1803, 0, 480, 846},   // width 752 + blanking 94
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.type << " " << std::hex << c.firmware << " " << c.workingMode);

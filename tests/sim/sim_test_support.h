@@ -40,8 +40,8 @@ inline Exchange Send(ZVCDrvHandle h, uint8_t type, uint8_t request, uint16_t val
   block.fTransferDirectionIn = type & 0x80;
   block.pbyData = data.empty() ? nullptr : data.data();
   uint32_t returned = 0;
-  const uint32_t error = ZVCDrv_Ioctl(h, ZVCDRV_IOCTL_CONTROL_REQUEST, &block, sizeof block, block.pbyData,
-                                      block.uLength, &returned);
+  const uint32_t error =
+      ZVCDrv_Ioctl(h, ZVCDRV_IOCTL_CONTROL_REQUEST, &block, sizeof block, block.pbyData, block.uLength, &returned);
   return Exchange{error, data};
 }
 

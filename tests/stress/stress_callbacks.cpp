@@ -163,9 +163,7 @@ void CallFromCallback(CallbackCaller& c, int own) {
       c.End(ZVC3D_Set3DLaserLineBrightnessThreshold(own, threshold), kSetter | kNo3D);
       break;
     }
-    case 13:
-      SetPreviewCallback(c, any, c.Chance(30));
-      break;
+    case 13: SetPreviewCallback(c, any, c.Chance(30)); break;
     case 14: {
       const int on = c.Below(2);
       c.Begin("ZVC_SetParam", own, "(%d, ZVC_FLIP, %d) from a callback", own, on);

@@ -71,15 +71,11 @@ void CaptureRgb(Caller& c) {
   int width = 0, height = 0, bits = 0;
   c.FramesWait(true);
   switch (c.Below(4)) {
-    case 0:
-      STRESS_CALL(c, kCapture, cam, ZVC_CaptureRgbData, "%d, %p", cam, frame);
-      break;
+    case 0: STRESS_CALL(c, kCapture, cam, ZVC_CaptureRgbData, "%d, %p", cam, frame); break;
     case 1:
       STRESS_CALL(c, kCapture, cam, ZVC_CaptureRgbDataEx, "%d, %p, %p, %p, %p", cam, frame, &width, &height, &bits);
       break;
-    case 2:
-      STRESS_CALL(c, kCapture, cam, ZVC_CaptureRgbDataAfterEmptyFrameBuffer, "%d, %p", cam, frame);
-      break;
+    case 2: STRESS_CALL(c, kCapture, cam, ZVC_CaptureRgbDataAfterEmptyFrameBuffer, "%d, %p", cam, frame); break;
     default:
       STRESS_CALL(c, kCapture, cam, ZVC_CaptureRgbDataExAfterEmptyFrameBuffer, "%d, %p, %p, %p, %p", cam, frame, &width,
                   &height, &bits);
@@ -95,15 +91,9 @@ void Stream(Caller& c) {
     int size = 0;
     c.FramesWait(true);
     switch (c.Below(3)) {
-      case 0:
-        STRESS_CALL(c, kCapture, cam, ZVC_StreamReadRawData, "%d, %p", cam, frame);
-        break;
-      case 1:
-        STRESS_CALL(c, kCapture, cam, ZVC_StreamReadRgbData, "%d, %p", cam, frame);
-        break;
-      default:
-        STRESS_CALL(c, kCapture, cam, ZVC_StreamReadRawDataEx, "%d, %p, %p", cam, frame, &size);
-        break;
+      case 0: STRESS_CALL(c, kCapture, cam, ZVC_StreamReadRawData, "%d, %p", cam, frame); break;
+      case 1: STRESS_CALL(c, kCapture, cam, ZVC_StreamReadRgbData, "%d, %p", cam, frame); break;
+      default: STRESS_CALL(c, kCapture, cam, ZVC_StreamReadRawDataEx, "%d, %p, %p", cam, frame, &size); break;
     }
   }
   bool started = false;
@@ -118,24 +108,12 @@ void DarkAndFlatFrames(Caller& c) {
   const std::string file = ScratchFile("flat-" + c.Label() + ".zff");
   c.FramesWait(true);
   switch (c.Below(6)) {
-    case 0:
-      STRESS_CALL(c, kCapture | Codes{-2}, cam, ZVC_MakeDarkFrame, "%d, %d", cam, count);
-      break;
-    case 1:
-      STRESS_CALL(c, kCapture | Codes{-2}, cam, ZVC_MakeFlatFieldFrame, "%d, %d", cam, count);
-      break;
-    case 2:
-      STRESS_CALL(c, kSetter, cam, ZVC_PreviewSetFlatFieldCorrection, "%d, %d", cam, on);
-      break;
-    case 3:
-      STRESS_CALL(c, kSetter, cam, ZVC_CaptureSetFlatFieldCorrection, "%d, %d", cam, on);
-      break;
-    case 4:
-      STRESS_CALL(c, kSetter, cam, ZVC_SaveFlatFieldCorrection, "%d, %s", cam, file.c_str());
-      break;
-    default:
-      STRESS_CALL(c, kSetter, cam, ZVC_LoadFlatFieldCorrection, "%d, %s", cam, file.c_str());
-      break;
+    case 0: STRESS_CALL(c, kCapture | Codes{-2}, cam, ZVC_MakeDarkFrame, "%d, %d", cam, count); break;
+    case 1: STRESS_CALL(c, kCapture | Codes{-2}, cam, ZVC_MakeFlatFieldFrame, "%d, %d", cam, count); break;
+    case 2: STRESS_CALL(c, kSetter, cam, ZVC_PreviewSetFlatFieldCorrection, "%d, %d", cam, on); break;
+    case 3: STRESS_CALL(c, kSetter, cam, ZVC_CaptureSetFlatFieldCorrection, "%d, %d", cam, on); break;
+    case 4: STRESS_CALL(c, kSetter, cam, ZVC_SaveFlatFieldCorrection, "%d, %s", cam, file.c_str()); break;
+    default: STRESS_CALL(c, kSetter, cam, ZVC_LoadFlatFieldCorrection, "%d, %s", cam, file.c_str()); break;
   }
 }
 
@@ -148,9 +126,7 @@ void Triggers(Caller& c) {
       c.End(ZVCSim_ExternalTrigger(path) == -1 ? -1 : 1, Codes{1, -1});
       break;
     }
-    case 1:
-      STRESS_CALL(c, kSetter, cam, ZVC_CaptureSoftwareStart, "%d", cam);
-      break;
+    case 1: STRESS_CALL(c, kSetter, cam, ZVC_CaptureSoftwareStart, "%d", cam); break;
     default: {
       ZVC_SETUP_PACKET oneFrame{0xC0, 0xC8, 0, 0, 1};
       uint8_t ack = 0;
@@ -163,18 +139,10 @@ void Triggers(Caller& c) {
 void FrameBufferCommands(Caller& c) {
   const int cam = c.AnyCamera();
   switch (c.Below(4)) {
-    case 0:
-      STRESS_CALL(c, kSetter, cam, ZVC_EmptyFrameBuffer, "%d", cam);
-      break;
-    case 1:
-      STRESS_CALL(c, kSetter, cam, ZVC_SendPktEnd, "%d", cam);
-      break;
-    case 2:
-      STRESS_CALL(c, kSetter, cam, ZVC_CancelIo, "%d", cam);
-      break;
-    default:
-      STRESS_CALL(c, kSetter, cam, ZVC_FrameRestart, "%d", cam);
-      break;
+    case 0: STRESS_CALL(c, kSetter, cam, ZVC_EmptyFrameBuffer, "%d", cam); break;
+    case 1: STRESS_CALL(c, kSetter, cam, ZVC_SendPktEnd, "%d", cam); break;
+    case 2: STRESS_CALL(c, kSetter, cam, ZVC_CancelIo, "%d", cam); break;
+    default: STRESS_CALL(c, kSetter, cam, ZVC_FrameRestart, "%d", cam); break;
   }
 }
 
@@ -237,9 +205,7 @@ void PreviewSettings(Caller& c) {
       STRESS_CALL(c, (Codes{1, -3, -5, -6}), cam, ZVC_PreviewGetFrameRateEx, "%d, %p, %p", cam, &read, &shown);
       break;
     }
-    default:
-      SetPreviewCallback(c, cam, c.Chance(50));
-      break;
+    default: SetPreviewCallback(c, cam, c.Chance(50)); break;
   }
 }
 
@@ -266,9 +232,7 @@ void Roi3D(Caller& c) {
       STRESS_CALL(c, (Codes{1, -5, -6, -9, -22}), cam, ZVC3D_GetRoi, "%d, %p, %p, %p, %p", cam, &col, &row, &width,
                   &height);
       break;
-    case 1:
-      STRESS_CALL(c, (Codes{1, -5, -6, -22}), cam, ZVC3D_GetRoiMax, "%d, %p, %p", cam, &width, &height);
-      break;
+    case 1: STRESS_CALL(c, (Codes{1, -5, -6, -22}), cam, ZVC3D_GetRoiMax, "%d, %p, %p", cam, &width, &height); break;
     default:
       if (c.Chance(25)) {
         col = c.ExtremeInt();
@@ -381,9 +345,7 @@ void Getters3D(Caller& c) {
   float a = 0, b = 0, z1 = 0, z2 = 0;
   int first = 0, second = 0, third = 0;
   switch (c.Below(6)) {
-    case 0:
-      STRESS_CALL(c, allowed, cam, ZVC3D_GetMeasurementRange, "%d, %p, %p, %p, %p", cam, &a, &b, &z1, &z2);
-      break;
+    case 0: STRESS_CALL(c, allowed, cam, ZVC3D_GetMeasurementRange, "%d, %p, %p, %p, %p", cam, &a, &b, &z1, &z2); break;
     case 1:
       STRESS_CALL(c, allowed, cam, ZVC3D_GetMeasurementRangeMax, "%d, %p, %p, %p", cam, &first, &second, &third);
       break;
@@ -502,15 +464,11 @@ void ParamCamera(Caller& c) {
   const int cam = c.AnyCamera();
   switch (c.Below(4)) {
     case 0:
-    case 1:
-      STRESS_CALL(c, kSetter, cam, ZVC_ParamProgram, "%d", cam);
-      break;
+    case 1: STRESS_CALL(c, kSetter, cam, ZVC_ParamProgram, "%d", cam); break;
     case 2:
       if (!SparedLoad(c, cam)) STRESS_CALL(c, kParamLoad, cam, ZVC_LoadParamFromCamera, "%d", cam);
       break;
-    default:
-      STRESS_CALL(c, kSetter, cam, ZVC_ParamErase, "%d", cam);
-      break;
+    default: STRESS_CALL(c, kSetter, cam, ZVC_ParamErase, "%d", cam); break;
   }
 }
 
@@ -621,18 +579,10 @@ void CaptureControl(Caller& c) {
       STRESS_CALL(c, kSetter, cam, ZVC_StartEndModeSet, "%d, %d", cam, mode);
       break;
     }
-    case 1:
-      STRESS_CALL(c, kSetter, cam, ZVC_CaptureStartDelaySet, "%d, %u", cam, value);
-      break;
-    case 2:
-      STRESS_CALL(c, kSetter, cam, ZVC_CaptureStartFilterSet, "%d, %u", cam, value);
-      break;
-    case 3:
-      STRESS_CALL(c, kSetter, cam, ZVC_CaptureMultiLineSet, "%d, %u", cam, value);
-      break;
-    default:
-      STRESS_CALL(c, kSetter, cam, ZVC_GpioFilterSet, "%d, %u", cam, value);
-      break;
+    case 1: STRESS_CALL(c, kSetter, cam, ZVC_CaptureStartDelaySet, "%d, %u", cam, value); break;
+    case 2: STRESS_CALL(c, kSetter, cam, ZVC_CaptureStartFilterSet, "%d, %u", cam, value); break;
+    case 3: STRESS_CALL(c, kSetter, cam, ZVC_CaptureMultiLineSet, "%d, %u", cam, value); break;
+    default: STRESS_CALL(c, kSetter, cam, ZVC_GpioFilterSet, "%d, %u", cam, value); break;
   }
 }
 
@@ -690,18 +640,10 @@ void Corrections(Caller& c) {
   const bool on = c.Chance(50);
   const Codes allowed = kSetter | Codes{-2};
   switch (c.Below(10)) {
-    case 0:
-      STRESS_CALL(c, allowed, cam, ZVC_ProcessContrastSet, "%d, %d", cam, value);
-      break;
-    case 1:
-      STRESS_CALL(c, allowed, cam, ZVC_ProcessBrightnessSet, "%d, %d", cam, value);
-      break;
-    case 2:
-      STRESS_CALL(c, allowed, cam, ZVC_GammaSetValue, "%d, %d", cam, value);
-      break;
-    case 3:
-      STRESS_CALL(c, allowed, cam, ZVC_ProcessSaturationSet, "%d, %d", cam, value);
-      break;
+    case 0: STRESS_CALL(c, allowed, cam, ZVC_ProcessContrastSet, "%d, %d", cam, value); break;
+    case 1: STRESS_CALL(c, allowed, cam, ZVC_ProcessBrightnessSet, "%d, %d", cam, value); break;
+    case 2: STRESS_CALL(c, allowed, cam, ZVC_GammaSetValue, "%d, %d", cam, value); break;
+    case 3: STRESS_CALL(c, allowed, cam, ZVC_ProcessSaturationSet, "%d, %d", cam, value); break;
     case 4: {
       const int range = c.Below(8) - 1;
       const int saturation = c.ExtremeInt(), lightness = c.ExtremeInt();
@@ -730,9 +672,7 @@ void Corrections(Caller& c) {
       STRESS_CALL(c, allowed, cam, ZVC_AEStart, "%d, %d, %d, %d", cam, on, count, target);
       break;
     }
-    default:
-      STRESS_CALL(c, allowed, cam, ZVC_AFStart, "%d, %d", cam, on);
-      break;
+    default: STRESS_CALL(c, allowed, cam, ZVC_AFStart, "%d, %d", cam, on); break;
   }
 }
 
@@ -772,12 +712,8 @@ void Getters(Caller& c) {
       STRESS_CALL(c, kSetter, cam, ZVC_GetParam, "%d, %d, %p", cam, param, &a);
       break;
     }
-    case 1:
-      STRESS_CALL(c, kSetter, cam, ZVC_CaptureGetSizeExEx, "%d, %p, %p, %p, %p", cam, &a, &b, &d, &e);
-      break;
-    case 2:
-      STRESS_CALL(c, kSetter, cam, ZVC_PreviewGetSizeEx, "%d, %p, %p, %p", cam, &a, &b, &d);
-      break;
+    case 1: STRESS_CALL(c, kSetter, cam, ZVC_CaptureGetSizeExEx, "%d, %p, %p, %p, %p", cam, &a, &b, &d, &e); break;
+    case 2: STRESS_CALL(c, kSetter, cam, ZVC_PreviewGetSizeEx, "%d, %p, %p, %p", cam, &a, &b, &d); break;
     case 3: {
       uint16_t firmware = 0, fpga = 0;
       STRESS_CALL(c, kSetter, cam, ZVC_DeviceGetInformationEx, "%d, %p, %p, %p, %p", cam, &a, &b, &firmware, &fpga);

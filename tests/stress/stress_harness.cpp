@@ -83,8 +83,7 @@ bool PlugCamera(int path) {
       const ZVCSim3DSurface surface{80.0f, -0.125f, 128, -30.0f, 200, 10};
       return ZVCSim_Make3DCamera(path, &camera) == 1 && ZVCSim_Set3DSurface(path, &surface) == 1;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

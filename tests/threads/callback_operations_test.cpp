@@ -44,8 +44,20 @@ constexpr uint32_t kReadTimeOutMs = 60000;
 constexpr size_t kLargestFrame = 2592 * 2048 * 4;
 
 enum class Kind {
-  kPreview, kPreviewEx, kAE, kAEEx, kAF, kAWB, kWhiteBalance, kWhiteBalanceEx, kColourCorrect,
-  k3DLiveImage, k3DProfileData, k3DProfileImage, k3DPointCloudData, k3DPointCloudImage,
+  kPreview,
+  kPreviewEx,
+  kAE,
+  kAEEx,
+  kAF,
+  kAWB,
+  kWhiteBalance,
+  kWhiteBalanceEx,
+  kColourCorrect,
+  k3DLiveImage,
+  k3DProfileData,
+  k3DProfileImage,
+  k3DPointCloudData,
+  k3DPointCloudImage,
 };
 // Where the callback's frames come from: a preview of camera 0, captures of
 // camera 0 on an application's thread, the 3D acquisition of camera 2.
@@ -66,10 +78,20 @@ enum class Action {
 enum class Other { kCapture, kColourCapture, kPreviewStartStop, kUnInit, k3DStopStart };
 
 const char* Name(Kind k) {
-  static const char* const names[] = {"Preview",         "PreviewEx",       "AE",          "AEEx",
-                                      "AF",              "AWB",             "WhiteBalance", "WhiteBalanceEx",
-                                      "ColourCorrect",   "3DLiveImage",     "3DProfileData", "3DProfileImage",
-                                      "3DPointCloudData", "3DPointCloudImage"};
+  static const char* const names[] = {"Preview",
+                                      "PreviewEx",
+                                      "AE",
+                                      "AEEx",
+                                      "AF",
+                                      "AWB",
+                                      "WhiteBalance",
+                                      "WhiteBalanceEx",
+                                      "ColourCorrect",
+                                      "3DLiveImage",
+                                      "3DProfileData",
+                                      "3DProfileImage",
+                                      "3DPointCloudData",
+                                      "3DPointCloudImage"};
   return names[static_cast<int>(k)];
 }
 const char* Name(Source s) {
@@ -77,10 +99,9 @@ const char* Name(Source s) {
   return names[static_cast<int>(s)];
 }
 const char* Name(Action a) {
-  static const char* const names[] = {"Capture",        "CaptureWindow",    "ImageFormat",
-                                      "RestartSetter",  "StopOwnPreview",   "StopOtherPreview",
-                                      "Init",           "3DStart",          "RestartSetterOnOther",
-                                      "SetCallbackOnOther"};
+  static const char* const names[] = {
+      "Capture",          "CaptureWindow", "ImageFormat", "RestartSetter",        "StopOwnPreview",
+      "StopOtherPreview", "Init",          "3DStart",     "RestartSetterOnOther", "SetCallbackOnOther"};
   return names[static_cast<int>(a)];
 }
 const char* Name(Other o) {
@@ -90,10 +111,10 @@ const char* Name(Other o) {
 
 // The export a callback's action calls.
 const char* ExportOf(Action a) {
-  static const char* const names[] = {"ZVC_CaptureRgbData",    "ZVC_CaptureSetFieldOfView", "ZVC_SetImageFormat",
-                                      "ZVC_TriggerMethodSet",  "ZVC_PreviewStart (stop)",   "ZVC_PreviewStart (stop)",
-                                      "ZVC_Init",              "ZVC3D_StartAcquisition",    "ZVC_TriggerMethodSet",
-                                      "ZVC_PreviewSetCallback"};
+  static const char* const names[] = {
+      "ZVC_CaptureRgbData",      "ZVC_CaptureSetFieldOfView", "ZVC_SetImageFormat", "ZVC_TriggerMethodSet",
+      "ZVC_PreviewStart (stop)", "ZVC_PreviewStart (stop)",   "ZVC_Init",           "ZVC3D_StartAcquisition",
+      "ZVC_TriggerMethodSet",    "ZVC_PreviewSetCallback"};
   return names[static_cast<int>(a)];
 }
 
@@ -139,8 +160,7 @@ std::set<int> Allowed(const Row& r, bool appThread) {
       // A library thread waits for no start or stop under way (from the
       // acquisition's own thread, a stop waits for it).
       return appThread ? std::set<int>{1} : std::set<int>{1, -6};
-    default:
-      return {1};
+    default: return {1};
   }
 }
 
@@ -164,26 +184,18 @@ struct Actor {
   int Do() {
     const int k = round++;
     switch (action) {
-      case Action::kCapture:
-        return ZVC_CaptureRgbData(camera, frame.data());
+      case Action::kCapture: return ZVC_CaptureRgbData(camera, frame.data());
       case Action::kCaptureWindow:
         return ZVC_CaptureSetFieldOfView(camera, 0, 0, k % 2 ? 320 : 640, k % 2 ? 240 : 480, 0, 0);
-      case Action::kImageFormat:
-        return ZVC_SetImageFormat(camera, k % 2 ? 2 : 4);
-      case Action::kRestartSetter:
-        return ZVC_TriggerMethodSet(camera, static_cast<enum ZVC_TRIGGER_METHOD>(k % 2));
-      case Action::kStopOwnPreview:
-        return ZVC_PreviewStart(camera, false);
-      case Action::kStopOtherPreview:
-        return ZVC_PreviewStart(otherCamera, false);
-      case Action::kInit:
-        return ZVC_Init();
-      case Action::k3DStart:
-        return ZVC3D_StartAcquisition(k3DCamera);
+      case Action::kImageFormat: return ZVC_SetImageFormat(camera, k % 2 ? 2 : 4);
+      case Action::kRestartSetter: return ZVC_TriggerMethodSet(camera, static_cast<enum ZVC_TRIGGER_METHOD>(k % 2));
+      case Action::kStopOwnPreview: return ZVC_PreviewStart(camera, false);
+      case Action::kStopOtherPreview: return ZVC_PreviewStart(otherCamera, false);
+      case Action::kInit: return ZVC_Init();
+      case Action::k3DStart: return ZVC3D_StartAcquisition(k3DCamera);
       case Action::kRestartSetterOnOther:
         return ZVC_TriggerMethodSet(otherCamera, static_cast<enum ZVC_TRIGGER_METHOD>(k % 2));
-      case Action::kSetCallbackOnOther:
-        return 1;  // set by the callback itself (it knows its own function)
+      case Action::kSetCallbackOnOther: return 1;  // set by the callback itself (it knows its own function)
     }
     return 0;
   }
@@ -273,14 +285,10 @@ void ProfileImageCallback(int, unsigned char*, int, int, int, void* context) { s
 void PointCloudDataCallback(int, int, int, float*, float*, float*, int, void* context) {
   static_cast<Actor*>(context)->Act();
 }
-void PointCloudImageCallback(int, unsigned char*, int, int, int, void* context) {
-  static_cast<Actor*>(context)->Act();
-}
+void PointCloudImageCallback(int, unsigned char*, int, int, int, void* context) { static_cast<Actor*>(context)->Act(); }
 
 bool Is3D(Kind k) { return k >= Kind::k3DLiveImage; }
-bool Uses3D(const Row& r) {
-  return Is3D(r.kind) || r.action == Action::k3DStart || r.other == Other::k3DStopStart;
-}
+bool Uses3D(const Row& r) { return Is3D(r.kind) || r.action == Action::k3DStart || r.other == Other::k3DStopStart; }
 
 // What the other thread does against a call from a callback: what that
 // call would have waited for while the callback's thread held a camera
@@ -303,10 +311,11 @@ Other Against(Source source, Action action) {
 
 std::vector<Row> Rows() {
   std::vector<Row> rows;
-  const Kind kinds[] = {Kind::kPreview, Kind::kPreviewEx, Kind::kAE, Kind::kAEEx, Kind::kAF,
-                        Kind::kAWB, Kind::kWhiteBalance, Kind::kWhiteBalanceEx, Kind::kColourCorrect};
-  const Action actions[] = {Action::kCapture,        Action::kCaptureWindow,   Action::kImageFormat,
-                            Action::kRestartSetter,  Action::kStopOwnPreview,  Action::kStopOtherPreview,
+  const Kind kinds[] = {Kind::kPreview,      Kind::kPreviewEx, Kind::kAE,           Kind::kAEEx,
+                        Kind::kAF,           Kind::kAWB,       Kind::kWhiteBalance, Kind::kWhiteBalanceEx,
+                        Kind::kColourCorrect};
+  const Action actions[] = {Action::kCapture,       Action::kCaptureWindow,  Action::kImageFormat,
+                            Action::kRestartSetter, Action::kStopOwnPreview, Action::kStopOtherPreview,
                             Action::kInit};
   for (Kind kind : kinds) {
     const bool preview = kind == Kind::kPreview || kind == Kind::kPreviewEx;
@@ -341,8 +350,7 @@ std::vector<Row> Rows() {
 // convert by the format's steps, which do not include the AWB loop: its
 // callback comes no more after the first change.
 int AnswersFor(const Row& r) {
-  return r.kind == Kind::kAWB && r.source == Source::kCaptures && r.action == Action::kImageFormat ? 1
-                                                                                                   : kAnswersPerRow;
+  return r.kind == Kind::kAWB && r.source == Source::kCaptures && r.action == Action::kImageFormat ? 1 : kAnswersPerRow;
 }
 
 class CallbackOperations : public LibraryTest, public ::testing::WithParamInterface<Row> {
@@ -449,14 +457,9 @@ class CallbackOperations : public LibraryTest, public ::testing::WithParamInterf
         ZVC_AEGetStatusEx(0, &started, nullptr, nullptr);
         if (!started) ZVC_AEStart(0, true, 1, 128);
         break;
-      case Kind::kAWB:
-        ZVC_AWBStart(0, true, 1000, 180, 180, 180);
-        break;
-      case Kind::kColourCorrect:
-        ZVC_ColorCorrectSet(0, 1, 0, 0, 0);
-        break;
-      default:
-        break;
+      case Kind::kAWB: ZVC_AWBStart(0, true, 1000, 180, 180, 180); break;
+      case Kind::kColourCorrect: ZVC_ColorCorrectSet(0, 1, 0, 0, 0); break;
+      default: break;
     }
   }
   int StartSource(Source s, int camera) {
@@ -595,8 +598,8 @@ TEST_P(CallbackOperations, ServedOrRefusedAtOnce) {
     std::lock_guard<std::mutex> lock(g_actors[camera].mutex);
     for (const auto& [answer, appThread] : g_actors[camera].answers) {
       EXPECT_EQ(Allowed(r, appThread).count(answer), 1u)
-          << row << ": camera " << camera << "'s callback's " << ExportOf(r.action) << " answered " << answer
-          << " on " << (appThread ? "an application's thread" : "a library thread");
+          << row << ": camera " << camera << "'s callback's " << ExportOf(r.action) << " answered " << answer << " on "
+          << (appThread ? "an application's thread" : "a library thread");
     }
   }
   for (const std::string& failure : m_failures) ADD_FAILURE() << row << ": " << failure;

@@ -84,8 +84,8 @@ TEST_F(CallsAgainstTheirCaller, InitFromACallbackDuringAnUnInitIsRefused) {
   ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 1, 0x1418, 0x1803), 1);
   ASSERT_EQ(ZVC_Init(), 1);
   ASSERT_EQ(ZVC_CaptureSetFieldOfView(0, 0, 0, 128, 96, 0, 0), 1);
-  ASSERT_EQ(ZVC_PreviewSetMode(0, 1), 1);      // colour captures run the white balance
-  ASSERT_EQ(ZVC_WhiteBalanceSet(0, 3), 1);     // which reports its gains on every frame
+  ASSERT_EQ(ZVC_PreviewSetMode(0, 1), 1);   // colour captures run the white balance
+  ASSERT_EQ(ZVC_WhiteBalanceSet(0, 3), 1);  // which reports its gains on every frame
   CallbackProbe probe;
   ASSERT_EQ(ZVC_WhiteBalanceAutoSetCallBack(0, InitDuringTheUnInit, &probe), 1);
   std::thread capturer([] {

@@ -209,6 +209,8 @@ TEST_P(SettingAgainstAStart, AStartWhileTheWriteIsOnItsWayDoesNotBegin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, SettingAgainstAStart, ::testing::ValuesIn(kTwoStepSetters),
-                         [](const ::testing::TestParamInfo<TwoStepSetter>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<TwoStepSetter>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

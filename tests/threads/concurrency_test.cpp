@@ -186,7 +186,8 @@ TEST_F(Concurrency, SettingsChangeWhilePreviewsAndCapturesRun) {
     EXPECT_TRUE(WaitUntil([&] {
       ZVC_GetPreviewFrameCount(i, &after, &shown);
       return after > before;
-    })) << "camera " << i;
+    })) << "camera "
+        << i;
     EXPECT_EQ(ZVC_PreviewStart(i, false), 1);
     ZVCDraw_DestroyWindow(windows[i]);
   }
@@ -306,7 +307,8 @@ TEST_F(Concurrency, ACaptureDuringARestartsStartLeavesThePreviewItsWindow) {
     EXPECT_TRUE(WaitUntil([&] {
       ZVC_GetPreviewFrameCount(0, &after, &shown);
       return after > before + 2;
-    })) << "frames " << before << " -> " << after;
+    })) << "frames "
+        << before << " -> " << after;
     EXPECT_EQ(ZVC_PreviewStart(0, false), 1);
   }
 }

@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr int kImx174Colour = 86;  // flip and mirror share sensor register 0x216 (bits 0 and 1)
-constexpr int kCcdColour = 90;     // takes 16-bit transfer and every trigger method
+constexpr int kImx174Colour = 86;   // flip and mirror share sensor register 0x216 (bits 0 and 1)
+constexpr int kCcdColour = 90;      // takes 16-bit transfer and every trigger method
 constexpr int kImx174Stream = 107;  // takes stream mode with FPGA 27.x
 constexpr int kCaptureWidth = 128, kCaptureHeight = 96;
 
@@ -68,7 +68,7 @@ std::vector<uint8_t> Capture() {
 
 // ---- flip and mirror
 
-bool FlipOf(int round) { return round % 4 == 0 || round % 4 == 2; }   // 1 0 1 0 ...
+bool FlipOf(int round) { return round % 4 == 0 || round % 4 == 2; }    // 1 0 1 0 ...
 bool MirrorOf(int round) { return round % 4 == 0 || round % 4 == 3; }  // 1 0 0 1 ...
 
 void SetUpFlipMirror(bool imageFormat) {
@@ -240,7 +240,8 @@ int ReadWatermarks(int) {
 
 std::string CheckWatermarks(int) {
   std::lock_guard<std::mutex> lock(g_state.watermarkMutex);
-  if (g_state.tornReads != 0) return Format("%ld reads paired one frame's id with another's time stamp", g_state.tornReads);
+  if (g_state.tornReads != 0)
+    return Format("%ld reads paired one frame's id with another's time stamp", g_state.tornReads);
   return "";
 }
 
@@ -251,8 +252,8 @@ int RowStartOf(int round) { return 8 * (round % 5); }
 
 std::string CheckWindowStarts(int round, bool capture) {
   int window[6] = {-1, -1, -1, -1, -1, -1};
-  (capture ? ZVC_CaptureGetFieldOfView : ZVC_PreviewGetFieldOfView)(0, &window[0], &window[1], &window[2],
-                                                                   &window[3], &window[4], &window[5]);
+  (capture ? ZVC_CaptureGetFieldOfView : ZVC_PreviewGetFieldOfView)(0, &window[0], &window[1], &window[2], &window[3],
+                                                                    &window[4], &window[5]);
   if (window[0] != ColumnStartOf(round) || window[1] != RowStartOf(round) || window[2] != 640 || window[3] != 480) {
     return Format("window at %ld, %ld of width %ld", window[0], window[1], window[2]);
   }
@@ -390,7 +391,7 @@ struct SetterPair {
   const char* name;
   int rounds;
   std::function<void()> setUp;
-  std::function<void(int round)> beforeRound;  // on the first thread, before the barrier
+  std::function<void(int round)> beforeRound;   // on the first thread, before the barrier
   std::function<int(int round)> first, second;  // one thread each, answers expected 1
   std::function<std::string(int round)> check;  // empty when the camera and getters agree
 };
@@ -401,12 +402,14 @@ void PrintTo(const SetterPair& pair, std::ostream* os) { *os << pair.name; }
 SetterPair WindowStarts(const char* name, bool capture) {
   const ZVC_PARAM column = capture ? ZVC_CAPTURE_COLUMNSTART : ZVC_PREVIEW_COLUMNSTART;
   const ZVC_PARAM row = capture ? ZVC_CAPTURE_ROWSTART : ZVC_PREVIEW_ROWSTART;
-  return {name, 300,
+  return {name,
+          300,
           [capture] {
             PlugImx174();
             ASSERT_EQ((capture ? ZVC_CaptureSetFieldOfView : ZVC_PreviewSetFieldOfView)(0, 0, 0, 640, 480, 0, 0), 1);
           },
-          nullptr, [column](int k) { return ZVC_SetParam(0, column, ColumnStartOf(k)); },
+          nullptr,
+          [column](int k) { return ZVC_SetParam(0, column, ColumnStartOf(k)); },
           [row](int k) { return ZVC_SetParam(0, row, RowStartOf(k)); },
           [capture](int k) { return CheckWindowStarts(k, capture); }};
 }
@@ -414,14 +417,11 @@ SetterPair WindowStarts(const char* name, bool capture) {
 const SetterPair kPairs[] = {
     {"FlipAndMirrorOnTheSensor", 500, [] { SetUpFlipMirror(false); }, nullptr,
      [](int k) { return ZVC_SetParam(0, ZVC_FLIP, FlipOf(k)); },
-     [](int k) { return ZVC_SetParam(0, ZVC_MIRROR, MirrorOf(k)); },
-     [](int k) { return CheckFlipMirror(k, true); }},
+     [](int k) { return ZVC_SetParam(0, ZVC_MIRROR, MirrorOf(k)); }, [](int k) { return CheckFlipMirror(k, true); }},
     {"FlipAndMirrorWithAnImageFormat", 500, [] { SetUpFlipMirror(true); }, nullptr,
      [](int k) { return ZVC_SetParam(0, ZVC_FLIP, FlipOf(k)); },
-     [](int k) { return ZVC_SetParam(0, ZVC_MIRROR, MirrorOf(k)); },
-     [](int k) { return CheckFlipMirror(k, false); }},
-    {"LutEnableAndSensitivityMode", 1000, PlugImx174, nullptr,
-     [](int k) { return ZVC_LutSetEnable(0, LutOnOf(k)); },
+     [](int k) { return ZVC_SetParam(0, ZVC_MIRROR, MirrorOf(k)); }, [](int k) { return CheckFlipMirror(k, false); }},
+    {"LutEnableAndSensitivityMode", 1000, PlugImx174, nullptr, [](int k) { return ZVC_LutSetEnable(0, LutOnOf(k)); },
      [](int k) { return ZVC_SensitivitySetMode(0, SensitivityOf(k)); }, CheckLutAndSensitivity},
     {"TriggerMethodAndSixteenBitTransfer", 1000,
      [] {

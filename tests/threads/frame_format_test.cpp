@@ -86,16 +86,15 @@ TEST_P(FrameFormat, ACaptureKeepsOneFormatWhileAnotherThreadChangesIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pairs, FrameFormat,
-    ::testing::Values(
-        ChangeAgainstCapture{"SixteenBitTransferAgainstRawCaptures",
-                             [](int round) { return ZVC_SetData16Bits(0, round % 2 == 0); },
-                             [](uint8_t* buffer) { return ZVC_CaptureRawData(0, buffer); }},
-        ChangeAgainstCapture{"SixteenBitTransferAgainstColourCaptures",
-                             [](int round) { return ZVC_SetData16Bits(0, round % 2 == 0); },
-                             [](uint8_t* buffer) { return ZVC_CaptureRgbData(0, buffer); }},
-        ChangeAgainstCapture{"SixteenBitFormatsAgainstColourCaptures",
-                             [](int round) { return ZVC_SetImageFormat(0, round % 2 == 0 ? 8 : 2); },
-                             [](uint8_t* buffer) { return ZVC_CaptureRgbData(0, buffer); }}),
+    ::testing::Values(ChangeAgainstCapture{"SixteenBitTransferAgainstRawCaptures",
+                                           [](int round) { return ZVC_SetData16Bits(0, round % 2 == 0); },
+                                           [](uint8_t* buffer) { return ZVC_CaptureRawData(0, buffer); }},
+                      ChangeAgainstCapture{"SixteenBitTransferAgainstColourCaptures",
+                                           [](int round) { return ZVC_SetData16Bits(0, round % 2 == 0); },
+                                           [](uint8_t* buffer) { return ZVC_CaptureRgbData(0, buffer); }},
+                      ChangeAgainstCapture{"SixteenBitFormatsAgainstColourCaptures",
+                                           [](int round) { return ZVC_SetImageFormat(0, round % 2 == 0 ? 8 : 2); },
+                                           [](uint8_t* buffer) { return ZVC_CaptureRgbData(0, buffer); }}),
     [](const ::testing::TestParamInfo<ChangeAgainstCapture>& info) { return std::string(info.param.name); });
 
 // A preview callback that changes the frames' size while another thread
@@ -138,12 +137,11 @@ bool PreviewWindowIs320x240() {
 const SizeChange kSizeChanges[] = {
     {"SixteenBitFormat", kSixteenBitCamera, [] { return ZVC_SetImageFormat(0, 6); }, SixteenBitOff},
     {"SixteenBitTransfer", kSixteenBitCamera, [] { return ZVC_SetData16Bits(0, true); }, SixteenBitOff},
-    {"PreviewWindowOfAnotherSize", kWindowCamera,
-     [] { return ZVC_PreviewSetFieldOfView(0, 0, 0, 640, 480, 0, 0); }, PreviewWindowIs320x240},
+    {"PreviewWindowOfAnotherSize", kWindowCamera, [] { return ZVC_PreviewSetFieldOfView(0, 0, 0, 640, 480, 0, 0); },
+     PreviewWindowIs320x240},
 };
 
-class SizeChangeFromACallback : public LibraryTest,
-                                public ::testing::WithParamInterface<std::tuple<int, bool>> {};
+class SizeChangeFromACallback : public LibraryTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {};
 
 TEST_P(SizeChangeFromACallback, DuringAnotherThreadsStopAnswersMinus6) {
   const SizeChange& change = kSizeChanges[std::get<0>(GetParam())];

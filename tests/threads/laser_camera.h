@@ -8,7 +8,7 @@
 
 namespace laser_camera {
 
-constexpr int kType = 107;     // IMX174 mono with the capture-control FPGA (27.x)
+constexpr int kType = 107;  // IMX174 mono with the capture-control FPGA (27.x)
 constexpr int kFpga = 0x1B02;
 
 inline void Plug(int path) {

@@ -115,9 +115,7 @@ TEST_F(PreviewParallel, OneSlotIsEnoughAndTheNewestFrameIsDrawn) {
 
 TEST_F(PreviewParallel, TheRingSizeIsLimitedAndChangesOnlyWhileStopped) {
   PlugAndInit();
-  const struct {
-    int asked, stored;
-  } cases[] = {{0, 5}, {-3, 5}, {1, 1}, {8, 8}, {4096, 4096}, {5000, 4096}, {3, 3}};
+  const struct { int asked, stored; } cases[] = {{0, 5}, {-3, 5}, {1, 1}, {8, 8}, {4096, 4096}, {5000, 4096}, {3, 3}};
   int count = -1;
   for (const auto& c : cases) {
     EXPECT_EQ(ZVC_SetBufferCount(0, c.asked), 1) << c.asked;

@@ -83,8 +83,6 @@ TEST_P(PreviewPause, NoFrameBeforeTheRunsFirstFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PreviewPause, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return info.param ? "Parallel" : "Serial";
-                         });
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Parallel" : "Serial"; });
 
 }  // namespace

@@ -313,7 +313,11 @@ TEST_F(Preview, ADeviceCloseFromThePreviewsCallbackGivesNothingUp) {
   static std::atomic<int> answer{0};
   answer = 0;
   ASSERT_EQ(ZVC_PreviewSetCallback(
-                0, [](unsigned char*, int, int, int, void*) { if (answer == 0) answer = ZVC_DeviceClose(0); }, nullptr),
+                0,
+                [](unsigned char*, int, int, int, void*) {
+                  if (answer == 0) answer = ZVC_DeviceClose(0);
+                },
+                nullptr),
             1);
   ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
   ASSERT_TRUE(WaitUntil([] { return answer != 0; }));
@@ -466,7 +470,10 @@ TEST_F(Preview, StartStopPauseAndCaptureFromSeveralThreads) {
           case 3: ZVC_PreviewPause(0, false); break;
           case 4: ZVC_CaptureRgbData(0, buffer.data()); break;
           case 5: ZVC_PreviewGetPausedData(0, buffer.data()); break;
-          default: ZVC_PreviewGetStatus(0, &status); EXPECT_TRUE(status >= 0 && status <= 2); break;
+          default:
+            ZVC_PreviewGetStatus(0, &status);
+            EXPECT_TRUE(status >= 0 && status <= 2);
+            break;
         }
       }
     });

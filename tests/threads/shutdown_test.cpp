@@ -60,7 +60,8 @@ TEST_F(Shutdown, CallsInFlightOnOtherThreadsFinishAndLaterOnesAnswerNotInitialis
     }
     const auto each = [](const std::atomic<int>(&counts)[4], int atLeast) {
       return WaitUntil([&] {
-        return std::all_of(std::begin(counts), std::end(counts), [&](const std::atomic<int>& n) { return n >= atLeast; });
+        return std::all_of(std::begin(counts), std::end(counts),
+                           [&](const std::atomic<int>& n) { return n >= atLeast; });
       });
     };
     // The retirement comes with every thread's calls under way (each has
@@ -109,7 +110,9 @@ TEST_F(Shutdown, APausedPreviewIsResumedBeforeItsStop) {
   ASSERT_EQ(ZVCSim_PlugCamera(0, 86, 1, 0x1418, 0x1803), 1);
   ASSERT_EQ(ZVC_Init(), 1);
   ASSERT_EQ(ZVC_PreviewSetFieldOfView(0, 0, 0, 256, 128, 0, 0), 1);  // a cheap frame
-  ASSERT_EQ(ZVC_PreviewSetCallback(0, [](unsigned char*, int, int, int, void*) { ++calls; }, nullptr), 1);
+  ASSERT_EQ(ZVC_PreviewSetCallback(
+                0, [](unsigned char*, int, int, int, void*) { ++calls; }, nullptr),
+            1);
   ASSERT_EQ(ZVC_PreviewStart(0, true), 1);
   ASSERT_TRUE(WaitUntil([] { return calls >= 1; }));
   ASSERT_EQ(ZVC_PreviewPause(0, true), 1);

@@ -22,9 +22,7 @@ namespace {
 
 class CapabilityDevice : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    zvc_test::UseOwnLockFolder();
-  }
+  static void SetUpTestSuite() { zvc_test::UseOwnLockFolder(); }
   void SetUp() override {
     ZVCSim_Reset();
     m_dir = zvc_test::MakeTemporaryFolder("zvc-capdev-");
@@ -79,8 +77,8 @@ TEST_F(CapabilityDevice, FpgaSectionFollowsTheFpgaVersionAndItsPresetClockWins) 
   EXPECT_EQ(cap.Get(zvc::CapField::bmMono), 0u);        // from the base section
   EXPECT_EQ(cap.Get(zvc::CapField::bmResolution), 8u);  // from the FPGA section of version 27.40
   EXPECT_EQ(cap.Get(zvc::CapField::bmGpioNormal), 0u);
-  EXPECT_EQ(cap.m_FpgaCap >> 48, 0xBu);                 // the preset of FPGA major 27
-  EXPECT_FLOAT_EQ(cap.m_fPixClkMHz, 148.5f);            // FPGA 27.40 sets the clock over the settings file
+  EXPECT_EQ(cap.m_FpgaCap >> 48, 0xBu);       // the preset of FPGA major 27
+  EXPECT_FLOAT_EQ(cap.m_fPixClkMHz, 148.5f);  // FPGA 27.40 sets the clock over the settings file
   EXPECT_FLOAT_EQ(cap.m_fFpgaClkMHz, 148.5f);
   EXPECT_FLOAT_EQ(cap.m_fClkPeriodMs, 1.0f / 148500.0f);
 

@@ -72,13 +72,20 @@ TEST(CapabilityPresets, WordsByFpgaMajorFromTheTables) {
     uint64_t f;
   };
   const Row rows[] = {
-      {17, V(9, 1), 0x49B1FDFFFFFF},   {17, V(8, 1), 0},
-      {41, V(5, 0), 0x49B1FDFFFFFF},   {32, V(0, 0), 0x67FF},
-      {56, V(1, 9), 0x27E6},           {57, V(2, 0), 0x8B7F6},
-      {91, V(7, 0), 0x1B80000E7FFF},   {91, V(8, 0), 0},
-      {104, V(23, 2), 0x199B1FDFE67FF}, {104, V(27, 0), 0xB89B1FDFFE7FF},
-      {109, V(3, 0), 0xB80000FE7FF},   {118, V(15, 4), 0xB800007FFFF},
-      {122, V(0, 0), 0x100000000000},  {122, V(24, 0), 0x899B1FDFFE7FF},
+      {17, V(9, 1), 0x49B1FDFFFFFF},
+      {17, V(8, 1), 0},
+      {41, V(5, 0), 0x49B1FDFFFFFF},
+      {32, V(0, 0), 0x67FF},
+      {56, V(1, 9), 0x27E6},
+      {57, V(2, 0), 0x8B7F6},
+      {91, V(7, 0), 0x1B80000E7FFF},
+      {91, V(8, 0), 0},
+      {104, V(23, 2), 0x199B1FDFE67FF},
+      {104, V(27, 0), 0xB89B1FDFFE7FF},
+      {109, V(3, 0), 0xB80000FE7FF},
+      {118, V(15, 4), 0xB800007FFFF},
+      {122, V(0, 0), 0x100000000000},
+      {122, V(24, 0), 0x899B1FDFFE7FF},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(Preset(r.type, V(1, 0), r.fpga).m_FpgaCap, r.f) << "type " << r.type << " FPGA 0x" << std::hex << r.fpga;
@@ -109,11 +116,10 @@ TEST(CapabilityPresets, FpgaStageAdjustsOnlyTheBayerPhaseAndVersionClocks) {
     float mhz;
   };
   const Row rows[] = {
-      {3, V(1, 0), V(0, 0), 1, 50.0f},    {3, V(1, 0), V(1, 0), 2, 50.0f},
-      {25, V(1, 0), V(1, 5), 1, 50.0f},   {25, V(1, 0), V(5, 0), 2, 96.0f},
-      {27, V(1, 5), V(5, 1), 2, 160.0f},  {46, V(3, 2), V(5, 0), 1, 17.0f},
-      {56, V(2, 0), V(6, 1), 1, 66.0f},   {56, V(2, 0), V(6, 2), 1, 64.0f},
-      {111, V(2, 0), V(20, 0), 3, 460.0f}, {114, V(8, 0), V(24, 3), 2, 50.0f},
+      {3, V(1, 0), V(0, 0), 1, 50.0f},    {3, V(1, 0), V(1, 0), 2, 50.0f},   {25, V(1, 0), V(1, 5), 1, 50.0f},
+      {25, V(1, 0), V(5, 0), 2, 96.0f},   {27, V(1, 5), V(5, 1), 2, 160.0f}, {46, V(3, 2), V(5, 0), 1, 17.0f},
+      {56, V(2, 0), V(6, 1), 1, 66.0f},   {56, V(2, 0), V(6, 2), 1, 64.0f},  {111, V(2, 0), V(20, 0), 3, 460.0f},
+      {114, V(8, 0), V(24, 3), 2, 50.0f},
   };
   for (const Row& r : rows) {
     DeviceCapability cap;
@@ -142,7 +148,7 @@ TEST(CapabilityPresets, FpgaClockAndClockPeriod) {
     float fpgaMHz;
   };
   // Device type 86: pixel clock 99 MHz whatever its FPGA version.
-  const Row rows[] = {{V(28, 39), 99.0f},  {V(28, 40), 132.0f}, {V(28, 43), 132.0f},
+  const Row rows[] = {{V(28, 39), 99.0f},  {V(28, 40), 132.0f},  {V(28, 43), 132.0f},
                       {V(28, 44), 118.8f}, {V(28, 255), 118.8f}, {V(27, 44), 99.0f}};
   for (const Row& r : rows) {
     const DeviceCapability cap = Preset(86, V(8, 0), r.fpga);

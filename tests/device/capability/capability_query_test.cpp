@@ -138,7 +138,7 @@ TEST(CapabilityQuery, SnapInput) {
     int expected;
   };
   const Case cases[] = {
-      {nullptr, 1, 0},      {"bmSnapIo0", 0, 1},    {"bmSnapPC2", 0, 1}, {"bmSnapPA1", 0, 1},
+      {nullptr, 1, 0},        {"bmSnapIo0", 0, 1},    {"bmSnapPC2", 0, 1},    {"bmSnapPA1", 0, 1},
       {"bmGpioNormal", 1, 1}, {"bmGpioNormal", 0, 0}, {"bmGpioNormal", 2, 0}, {"bmGpioNormal", 0x105, 1},
   };
   for (const Case& c : cases) {

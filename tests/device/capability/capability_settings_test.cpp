@@ -57,22 +57,22 @@ TEST(CapabilitySectionNames, CarryModelAndVersion) {
 }
 
 TEST_F(CapabilitySettings, KeysFollowTheValueRulesAndTheirOwnSection) {
-  const zvc::CIni ini = Ini(
-      "[S_CAP_BASE]\r\n"
-      "bmMono=0\r\n"
-      "bmFlip=2\r\n"          // one bit: any non-zero value sets it
-      "bmBayerMode=5\r\n"     // two bits: the low bits of 5
-      "bmE2PRomType=-1\r\n"   // three bits of -1
-      "bmSkip2=yes\r\n"       // not a number: 0
-      "bmProgramLut=1\r\n"
-      "bmResolution=8\r\n"    // belongs to the FPGA section: ignored here
-      "bm16BitsTransfer=1\r\n"
-      "[S_CAP_FPGA]\r\n"
-      "bmResolution=26\r\n"   // four bits of 26
-      "bm16BitsTransfer=7\r\n"
-      "bmAwbPresettingsNum=12\r\n"
-      "bmTriggerModeHighLowFixFramerate=0\r\n"
-      "bmMono=1\r\n");        // belongs to the base section: ignored here
+  const zvc::CIni ini =
+      Ini("[S_CAP_BASE]\r\n"
+          "bmMono=0\r\n"
+          "bmFlip=2\r\n"         // one bit: any non-zero value sets it
+          "bmBayerMode=5\r\n"    // two bits: the low bits of 5
+          "bmE2PRomType=-1\r\n"  // three bits of -1
+          "bmSkip2=yes\r\n"      // not a number: 0
+          "bmProgramLut=1\r\n"
+          "bmResolution=8\r\n"  // belongs to the FPGA section: ignored here
+          "bm16BitsTransfer=1\r\n"
+          "[S_CAP_FPGA]\r\n"
+          "bmResolution=26\r\n"  // four bits of 26
+          "bm16BitsTransfer=7\r\n"
+          "bmAwbPresettingsNum=12\r\n"
+          "bmTriggerModeHighLowFixFramerate=0\r\n"
+          "bmMono=1\r\n");  // belongs to the base section: ignored here
   DeviceCapability cap = Preset114();
   const DeviceCapability before = cap;
   ASSERT_TRUE(zvc::ApplyCapabilityOverrides(ini.Snapshot(), "S_CAP_BASE", CapSection::Base, cap, nullptr));
@@ -114,8 +114,8 @@ TEST(CapabilityPixelClock, OnlyNumbersGivingAUsableClockAreTaken) {
   };
   const Case cases[] = {
       {"72.5", 72.5f}, {"+48", 48.0f}, {"99.000MHz", 99.0f}, {"1e2", 100.0f}, {"0.001", 0.001f},
-      {"abc", 0},      {"0", 0},       {"0.0", 0},          {"-5", 0},       {"0.0004", 0},
-      {"inf", 0},      {"nan", 0},     {"1e40", 0},         {"200000", 0},   {".", 0},
+      {"abc", 0},      {"0", 0},       {"0.0", 0},           {"-5", 0},       {"0.0004", 0},
+      {"inf", 0},      {"nan", 0},     {"1e40", 0},          {"200000", 0},   {".", 0},
   };
   for (const Case& c : cases) {
     const std::optional<float> mhz = zvc::ParsePixelClock(c.text);

@@ -33,7 +33,7 @@ namespace {
 using zvc::Acquisition3D;
 using zvc::CDevice;
 
-constexpr int kType = 107;       // IMX174 mono; FPGA 27.x has the capture-control registers
+constexpr int kType = 107;  // IMX174 mono; FPGA 27.x has the capture-control registers
 constexpr int kFpga = 0x1B02;
 constexpr int kWindowCol = 160, kWindowRow = 400, kWidth = 320, kHeight = 128;
 constexpr float kXScale = 0.5f, kZScale = 0.25f;  // mm per column and per row
@@ -45,7 +45,8 @@ constexpr ZVCSim3DSurface kRampAndStep{100.0f, -0.125f, 200, -40.0f, kBrightness
 
 float SurfaceZ(float x) {
   const int column = static_cast<int>(std::lround(x / kXScale));
-  const double row = kRampAndStep.row + kRampAndStep.slope * column + (column >= kRampAndStep.stepColumn ? kRampAndStep.stepRows : 0);
+  const double row =
+      kRampAndStep.row + kRampAndStep.slope * column + (column >= kRampAndStep.stepColumn ? kRampAndStep.stepRows : 0);
   return static_cast<float>(kZScale * (kHeight - 1 - row));
 }
 
@@ -253,11 +254,12 @@ TEST_F(Acquisition3DTest, SetUpFailsAndUndoesItselfWithoutUsableRunParameters) {
     int32_t value;
     int expected;
   };
-  const Case cases[] = {{"no block", 1, 0x00, 0, 0, -9},
-                        {"a foreign block", 1, 'Y', 0, 0, -9},
-                        {"a small EEPROM", 2, 'Z', 0, 0, -3},
-                        {"a window before the sensor's first column", 1, 'Z', 4, -8, -9},
-                        {"a window whose end is past the largest int", 1, 'Z', 16, std::numeric_limits<int32_t>::max(), -9}};
+  const Case cases[] = {
+      {"no block", 1, 0x00, 0, 0, -9},
+      {"a foreign block", 1, 'Y', 0, 0, -9},
+      {"a small EEPROM", 2, 'Z', 0, 0, -3},
+      {"a window before the sensor's first column", 1, 'Z', 4, -8, -9},
+      {"a window whose end is past the largest int", 1, 'Z', 16, std::numeric_limits<int32_t>::max(), -9}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     m_manager.reset();
@@ -277,7 +279,8 @@ TEST_F(Acquisition3DTest, SetUpFailsAndUndoesItselfWithoutUsableRunParameters) {
       ASSERT_EQ(ZVCSim_EepromWrite(0, 0x3F900 + c.windowField, bytes, 4), 1);
     }
     CDevice* d = BuildOnPluggedCamera();
-    zvc::DevicePeer::Cap(*d).m_HardwareCap = (zvc::DevicePeer::Cap(*d).m_HardwareCap & ~(7u << 15)) | static_cast<uint32_t>(c.eepromType) << 15;
+    zvc::DevicePeer::Cap(*d).m_HardwareCap =
+        (zvc::DevicePeer::Cap(*d).m_HardwareCap & ~(7u << 15)) | static_cast<uint32_t>(c.eepromType) << 15;
     EXPECT_EQ(d->Init3D(), c.expected);
     EXPECT_FALSE(d->Acq3D().IsSetUp());
     EXPECT_NE(d->CaptureTimeOutMs(), -1);
@@ -336,7 +339,7 @@ TEST_F(Acquisition3DTest, AScanOfARampAndAStepGivesTheirHeights) {
     ASSERT_NEAR(cloud.z[i], SurfaceZ(cloud.x[i]), kZScale) << "point " << i << " x " << cloud.x[i];
   }
   EXPECT_EQ(cloud.x[kWidth - 1], kXScale * (kWidth - 1));
-  EXPECT_NEAR(cloud.z[0], 6.75f, kZScale / 8);          // row 100 at column 0
+  EXPECT_NEAR(cloud.z[0], 6.75f, kZScale / 8);               // row 100 at column 0
   EXPECT_NEAR(cloud.z[200], SurfaceZ(100.0f), kZScale / 8);  // on the step
   EXPECT_EQ(cloud.y[5 * kWidth], 2.5f);
 }
@@ -377,8 +380,8 @@ TEST_F(Acquisition3DTest, WatermarkGapsCountLostFramesAndBackwardIdsRestartTheSc
   Scan(2);                                          // ids 500, 501
   ASSERT_EQ(ZVCSim_SetNextWatermarkId(0, 505), 1);  // 502..504 never arrive
   Scan(1);
-  ASSERT_EQ(ZVCSim_SetNextWatermarkId(0, 20), 1);   // the camera counts again
-  Scan(4);                                          // a whole scan of ids 20..23
+  ASSERT_EQ(ZVCSim_SetNextWatermarkId(0, 20), 1);  // the camera counts again
+  Scan(4);                                         // a whole scan of ids 20..23
   ASSERT_TRUE(m_seen.WaitFor([&] { return !m_seen.clouds.empty(); }));
   std::lock_guard<std::mutex> lock(m_seen.mutex);
   std::vector<int> indexes, lost;

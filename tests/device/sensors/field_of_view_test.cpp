@@ -25,9 +25,12 @@ TEST(FieldOfViewRecord, SizesFollowModesFramesAndSampleWidth) {
     int width, height;
     uint32_t bytes;
   } cases[] = {
-      {0, 0, 1, false, 480, 240, 480 * 240},   {1, 2, 1, false, 240, 80, 240 * 80},
-      {3, 3, 1, false, 120, 60, 120 * 60},     {4, 5, 1, false, 60, 40, 60 * 40},  // mode 4 divides by 8, 5 by 6
-      {0, 0, 3, false, 480, 720, 480 * 720},   {0, 0, 3, true, 480, 720, 2 * 480 * 720},
+      {0, 0, 1, false, 480, 240, 480 * 240},
+      {1, 2, 1, false, 240, 80, 240 * 80},
+      {3, 3, 1, false, 120, 60, 120 * 60},
+      {4, 5, 1, false, 60, 40, 60 * 40},  // mode 4 divides by 8, 5 by 6
+      {0, 0, 3, false, 480, 720, 480 * 720},
+      {0, 0, 3, true, 480, 720, 2 * 480 * 720},
       {6, -1, 1, false, 0, 0, 0},  // no mode outside the table is ever indexed
   };
   for (const auto& c : cases) {
@@ -89,9 +92,13 @@ TEST_F(FieldsOfView, AWindowTheCameraCannotHaveGivesWayToTheFullWindow) {
     int type;
     Registers powerOn, programmed;
   } cases[] = {
-      {"AR0130: last column before the first", 17, {{0x3004, 50}, {0x3008, 0}},
+      {"AR0130: last column before the first",
+       17,
+       {{0x3004, 50}, {0x3008, 0}},
        {{0x3004, 0}, {0x3008, 1279}, {0x3002, 2}, {0x3006, 961}}},
-      {"CMOS4608: last row before the first", 27, {{0x3006, 10}},
+      {"CMOS4608: last row before the first",
+       27,
+       {{0x3006, 10}},
        {{0x3004, 8}, {0x3008, 4615}, {0x3002, 32}, {0x3006, 3319}}},
       {"MT9M001: wider than the sensor", 0, {{4, 2047}}, {{2, 20}, {4, 1279}, {1, 12}, {3, 1023}}},
   };

@@ -48,8 +48,8 @@ TEST_F(Ar0130, InitialisationReadsEveryRegisterClearsTheTestBitAndSetsTheWindow)
     EXPECT_EQ(Initialisation(SensorWrites(), c.writes.size()), c.writes);
     const zvc::SensorGeometry& g = d->Sensor().Geometry();
     EXPECT_EQ((std::vector<int>{g.colOffset, g.rowOffset, g.minWidth, g.minHeight, g.maxWidth, g.maxHeight}),
-              (std::vector<int>{c.geometry.colOffset, c.geometry.rowOffset, c.geometry.minWidth,
-                                c.geometry.minHeight, c.geometry.maxWidth, c.geometry.maxHeight}));
+              (std::vector<int>{c.geometry.colOffset, c.geometry.rowOffset, c.geometry.minWidth, c.geometry.minHeight,
+                                c.geometry.maxWidth, c.geometry.maxHeight}));
     const zvc::FieldOfView& fov = d->FieldsOfView()[zvc::kCaptureFov];
     EXPECT_EQ(fov.nColStart, 0);
     EXPECT_EQ(fov.nRowStart, 0);
@@ -57,7 +57,8 @@ TEST_F(Ar0130, InitialisationReadsEveryRegisterClearsTheTestBitAndSetsTheWindow)
     EXPECT_EQ(fov.nHeight, 960);
     EXPECT_EQ(d->Sensor().ExposureMs(), d->Sensor().InitExposureMs());
   }
-  EXPECT_NEAR(m_manager->GetDevice(0)->Sensor().InitExposureMs(), 307 * 1650 / 99000.0, 1e-4);  // type 62 runs at 99 MHz
+  EXPECT_NEAR(m_manager->GetDevice(0)->Sensor().InitExposureMs(), 307 * 1650 / 99000.0,
+              1e-4);  // type 62 runs at 99 MHz
 }
 
 TEST_F(Ar0130, ExposureTimeGivesTheWorkedLinesAndReadsTheFrameLengthBack) {
@@ -66,9 +67,9 @@ TEST_F(Ar0130, ExposureTimeGivesTheWorkedLinesAndReadsTheFrameLengthBack) {
     float ms;
     uint16_t lines;
   } cases[] = {
-      {0, 10.0f, 307},  {0, 20.0f, 613}, {100, 20.0f, 613},
-      {0, 5000.0f, 65535},   // beyond the register: the longest
-      {0, INFINITY, 65535},  // an infinite time too
+      {0, 10.0f, 307},      {0, 20.0f, 613},
+      {100, 20.0f, 613},    {0, 5000.0f, 65535},  // beyond the register: the longest
+      {0, INFINITY, 65535},                       // an infinite time too
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ms);
@@ -184,7 +185,7 @@ TEST_F(Ar0130, CheckCutsSizesToTheModesAndRefusesOthers) {
       {{0, 0, 643, 481, 1, 1}, 1, 1, {0, 0, 640, 480, 1, 1}, 1},
       {{1000, 900, 643, 480, 0, 0}, 1, 1, {640, 480, 640, 480, 0, 0}, 1},  // moved back onto the sensor
       {{-5, 0, 10, 1, 0, 0}, 1, 1, {0, 0, 320, 2, 0, 0}, 1},               // the smallest window
-      {{0, 0, 640, 480, 2, 2}, 1, -3, {0, 0, 640, 480, 2, 2}, 1},           // skip 3 without its capability
+      {{0, 0, 640, 480, 2, 2}, 1, -3, {0, 0, 640, 480, 2, 2}, 1},          // skip 3 without its capability
       {{0, 0, 640, 480, 5, 0}, 1, -1, {0, 0, 640, 480, 5, 0}, 1},
       {{0, 0, 640, 480, 0, 5}, 1, -1, {0, 0, 640, 480, 0, 5}, 1},
       {{0, 0, 640, 480, 0, 0}, 0, 1, {0, 0, 640, 480, 0, 0}, 1},  // no frames mean one
@@ -260,8 +261,10 @@ TEST_F(Ar0130, SensorAutoExposureLocksTheManualExposureAndHandsItBack) {
   EXPECT_EQ(d->AECSetTarget(5000), -1);  // does not fit the register as target x 16
   EXPECT_EQ(group->AESetRegion(d->Sensor(), 101, 51, 201, 151), 1);
   EXPECT_EQ(group->AESetRegion(d->Sensor(), -1, 51, 201, 151), -1);
-  EXPECT_EQ(SensorWrites(), (Registers{{0x311E, 10}, {0x311C, 900}, {0x3102, 1440},
-                                       {0x3140, 100}, {0x3142, 50}, {0x3144, 200}, {0x3146, 150}}));
+  EXPECT_EQ(
+      SensorWrites(),
+      (Registers{
+          {0x311E, 10}, {0x311C, 900}, {0x3102, 1440}, {0x3140, 100}, {0x3142, 50}, {0x3144, 200}, {0x3146, 150}}));
   uint16_t min = 0, max = 0;
   EXPECT_EQ(d->AECGetRange(&min, &max), 1);
   EXPECT_EQ(min, 10);
@@ -357,10 +360,10 @@ TEST_F(Ar0130, RestoreSendsTheCacheInItsOwnOrderWithoutTheFrameLength) {
   EXPECT_EQ(d->Sensor_RestoreRelatedRegValue(), -10);
   std::vector<uint16_t> order;
   for (const auto& w : SensorWrites()) order.push_back(w.first);
-  EXPECT_EQ(order, (std::vector<uint16_t>{0x301A, 0x302A, 0x301E, 0x3064, 0x3004, 0x3002, 0x3006, 0x3008, 0x300C,
-                                          0x3012, 0x3014, 0x3032, 0x3040, 0x3046, 0x305E, 0x305A, 0x3056, 0x305C,
-                                          0x3058, 0x30A6, 0x3100, 0x3102, 0x311C, 0x311E, 0x3140, 0x3142, 0x3144,
-                                          0x3146, 0x30B0}));
+  EXPECT_EQ(order,
+            (std::vector<uint16_t>{0x301A, 0x302A, 0x301E, 0x3064, 0x3004, 0x3002, 0x3006, 0x3008, 0x300C, 0x3012,
+                                   0x3014, 0x3032, 0x3040, 0x3046, 0x305E, 0x305A, 0x3056, 0x305C, 0x3058, 0x30A6,
+                                   0x3100, 0x3102, 0x311C, 0x311E, 0x3140, 0x3142, 0x3144, 0x3146, 0x30B0}));
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0xC3, 1, 1), 1);
   EXPECT_EQ(d->Sensor_RestoreRelatedRegValue(), -11);
 }

@@ -27,9 +27,9 @@ class Ccd1628 : public SensorTest {
       if (e.request != 0x27) continue;
       EXPECT_EQ(e.requestType, 0x40);
       EXPECT_EQ(e.dataLength, 6u);
-      writes.emplace_back(static_cast<uint16_t>(e.data[0] | e.data[1] << 8),
-                          uint32_t{e.data[2]} | uint32_t{e.data[3]} << 8 | uint32_t{e.data[4]} << 16 |
-                              uint32_t{e.data[5]} << 24);
+      writes.emplace_back(
+          static_cast<uint16_t>(e.data[0] | e.data[1] << 8),
+          uint32_t{e.data[2]} | uint32_t{e.data[3]} << 8 | uint32_t{e.data[4]} << 16 | uint32_t{e.data[5]} << 24);
     }
     return writes;
   }
@@ -80,7 +80,7 @@ TEST_F(Ccd1628, ExposureLinesSplitIntoWholeFramesAndLinesTakenOffTheLast) {
   } cases[] = {
       {2000, true, 932, 1, 2000},
       {2000, false, 0x88000, 1, 2000},
-      {2136, true, 0, 2, 2136},           // a multiple of the frame: no line taken off
+      {2136, true, 0, 2, 2136},  // a multiple of the frame: no line taken off
       {2136, false, 1068u << 12, 2, 2136},
       {4374527, true, 1067, 4095, 4374527},  // the longest the two fields hold
       {4374528, true, 1067, 4095, 4374527},  // the range's end does not fit: the longest instead
@@ -117,7 +117,7 @@ TEST_F(Ccd1628, ExposureTimeRoundsToLinesAndKeepsItsRange) {
       {static_cast<float>(2000.4 * line), 2000},
       {static_cast<float>(2000.6 * line), 2001},
       {static_cast<float>(0.4 * line), 0},  // rounds to 0 lines, which the front end takes
-      {-5.0f, 1},  // a negative time is the shortest exposure of the type
+      {-5.0f, 1},                           // a negative time is the shortest exposure of the type
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ms);
@@ -153,18 +153,20 @@ TEST_F(Ccd1628, GainsAreTheFrontEndsClampedIntoTheirBitsAndSentOnlyWhenChanged) 
     int32_t asked, kept;
     uint16_t id;
   } cases[] = {
-      {0, 0, 1, 5}, {0, 5000, 1023, 5}, {0, 300, 300, 5},
-      {1, -4, 0, 6}, {1, 1024, 1023, 6}, {1, 77, 77, 6},
-      {2, 7, 3, 4},  {2, -1, 0, 4},
+      {0, 0, 1, 5},       {0, 5000, 1023, 5}, {0, 300, 300, 5}, {1, -4, 0, 6},
+      {1, 1024, 1023, 6}, {1, 77, 77, 6},     {2, 7, 3, 4},     {2, -1, 0, 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.colour << " " << c.asked);
-    const int ret = c.colour == 0 ? d->GainSetRed(c.asked) : c.colour == 1 ? d->GainSetGreen(c.asked)
-                                                                           : d->GainSetBlue(c.asked);
+    const int ret = c.colour == 0   ? d->GainSetRed(c.asked)
+                    : c.colour == 1 ? d->GainSetGreen(c.asked)
+                                    : d->GainSetBlue(c.asked);
     EXPECT_EQ(ret, 1);
     EXPECT_EQ(FrontEnd(c.id), static_cast<uint32_t>(c.kept));
     int32_t value = -1;
-    EXPECT_EQ(c.colour == 0 ? d->GainGetRed(&value) : c.colour == 1 ? d->GainGetGreen(&value) : d->GainGetBlue(&value),
+    EXPECT_EQ(c.colour == 0   ? d->GainGetRed(&value)
+              : c.colour == 1 ? d->GainGetGreen(&value)
+                              : d->GainGetBlue(&value),
               1);
     EXPECT_EQ(value, c.kept);
     const int kind = c.colour == 0 ? ZVC_VGAGAIN : c.colour == 1 ? ZVC_CLAMPLEVEL : ZVC_CDSGAIN;
@@ -189,8 +191,8 @@ TEST_F(Ccd1628, GainsAreTheFrontEndsClampedIntoTheirBitsAndSentOnlyWhenChanged) 
   const struct {
     int param;
     int32_t min, max;
-  } ranges[] = {{ZVC_RED, 1, 1023}, {ZVC_GREEN, 0, 1023}, {ZVC_BLUE, 0, 3}, {ZVC_VGAGAIN, 1, 1023},
-                {ZVC_CLAMPLEVEL, 0, 1023}, {ZVC_CDSGAIN, 0, 3}};
+  } ranges[] = {{ZVC_RED, 1, 1023},     {ZVC_GREEN, 0, 1023},      {ZVC_BLUE, 0, 3},
+                {ZVC_VGAGAIN, 1, 1023}, {ZVC_CLAMPLEVEL, 0, 1023}, {ZVC_CDSGAIN, 0, 3}};
   for (const auto& r : ranges) {
     int32_t min = -1, max = -1;
     EXPECT_EQ(d->GetParamRange(r.param, &min, &max), 1) << r.param;

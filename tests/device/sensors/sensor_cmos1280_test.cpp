@@ -19,9 +19,7 @@ TEST_F(Cmos1280, ExposureIsLinesOfTheLineLength) {
   EXPECT_EQ(d->ExposureTimeSet(20.0f), 1);
   EXPECT_EQ(Held(201), 738);
   EXPECT_NEAR(d->Sensor().InitExposureMs(), 738 * kLineMs, 1e-4);
-  const struct {
-    uint32_t asked, held;
-  } cases[] = {{0, 1}, {70000, 0xFFFF}, {500, 500}};
+  const struct { uint32_t asked, held; } cases[] = {{0, 1}, {70000, 0xFFFF}, {500, 500}};
   for (const auto& c : cases) {
     EXPECT_EQ(d->ExposureLinesSet(c.asked), 1);
     EXPECT_EQ(Held(201), c.held) << c.asked;
@@ -38,13 +36,13 @@ TEST_F(Cmos1280, ExposureIsLinesOfTheLineLength) {
 TEST_F(Cmos1280, WindowChecksAlignToUnitsOfEightAndEvenRowsOnColour) {
   CDevice* d = BuildWith(56);
   ExpectWindowChecks(d, {
-      {{10, 5, 100, 11, 0, 0}, 1, 1, {16, 6, 104, 12, 0, 0}, 1},
-      {{0, 0, 1280, 1024, 0, 0}, 100, 1, {0, 0, 1280, 1024, 0, 0}, 12},
-      {{-20, 1100, 1300, 2, 0, 0}, 1, 1, {0, 1022, 1280, 2, 0, 0}, 1},
-      {{1275, 0, 8, 1, 0, 0}, 1, 1, {1272, 0, 8, 2, 0, 0}, 1},
-      {{0, 0, 640, 512, 1, 1}, 50, 1, {0, 0, 640, 512, 1, 1}, 50},
-      {{0, 0, 640, 512, 1, 0}, 1, -1, {}, 1},  // both modes alike
-  });
+                            {{10, 5, 100, 11, 0, 0}, 1, 1, {16, 6, 104, 12, 0, 0}, 1},
+                            {{0, 0, 1280, 1024, 0, 0}, 100, 1, {0, 0, 1280, 1024, 0, 0}, 12},
+                            {{-20, 1100, 1300, 2, 0, 0}, 1, 1, {0, 1022, 1280, 2, 0, 0}, 1},
+                            {{1275, 0, 8, 1, 0, 0}, 1, 1, {1272, 0, 8, 2, 0, 0}, 1},
+                            {{0, 0, 640, 512, 1, 1}, 50, 1, {0, 0, 640, 512, 1, 1}, 50},
+                            {{0, 0, 640, 512, 1, 0}, 1, -1, {}, 1},  // both modes alike
+                        });
   zvc::DevicePeer::Cap(*d).Set(CapField::bmSkip2, 0);
   ExpectWindowChecks(d, {{{0, 0, 640, 512, 1, 1}, 1, -3, {}, 1}});
   zvc::DevicePeer::Cap(*d).Set(CapField::bmMono, 1);  // a monochrome sensor takes any row

@@ -25,9 +25,7 @@ TEST_F(Cmos2048, ExposureIsOneRegisterOfSixteenBits) {
   ASSERT_EQ(d->HorizontalBlankSet(500), 1);  // line length 38 + 500 + 331 + 2048
   EXPECT_EQ(Held(9), 165);
 
-  const struct {
-    uint32_t asked, held;
-  } cases[] = {{70000, 0xFFFF}, {0, 1}, {0x10000, 0xFFFF}, {1234, 1234}};
+  const struct { uint32_t asked, held; } cases[] = {{70000, 0xFFFF}, {0, 1}, {0x10000, 0xFFFF}, {1234, 1234}};
   for (const auto& c : cases) {
     EXPECT_EQ(d->ExposureLinesSet(c.asked), 1);
     EXPECT_EQ(Held(9), c.held) << c.asked;
@@ -56,12 +54,12 @@ TEST_F(Cmos2048, WindowChecksMakeStartsEvenAndAlignSizes) {
   CDevice* d = BuildWith(3);
   zvc::DevicePeer::Cap(*d).Set(CapField::bmSkip8, 0);
   ExpectWindowChecks(d, {
-      {{0, 0, 2048, 1536, 0, 0}, 9, 1, {0, 0, 2048, 1536, 0, 0}, 5},
-      {{5, 7, 2100, 1600, 0, 0}, 1, 1, {0, 0, 2048, 1536, 0, 0}, 1},
-      {{33, 21, 110, 50, 2, 1}, 1, 1, {32, 20, 108, 50, 2, 1}, 1},
-      {{0, 0, 100, 100, 4, 0}, 1, -3, {}, 1},
-      {{0, 0, 100, 100, 0, 4}, 1, -3, {}, 1},
-  });
+                            {{0, 0, 2048, 1536, 0, 0}, 9, 1, {0, 0, 2048, 1536, 0, 0}, 5},
+                            {{5, 7, 2100, 1600, 0, 0}, 1, 1, {0, 0, 2048, 1536, 0, 0}, 1},
+                            {{33, 21, 110, 50, 2, 1}, 1, 1, {32, 20, 108, 50, 2, 1}, 1},
+                            {{0, 0, 100, 100, 4, 0}, 1, -3, {}, 1},
+                            {{0, 0, 100, 100, 0, 4}, 1, -3, {}, 1},
+                        });
 }
 
 TEST_F(Cmos2048, ColumnOffsetFollowsTheColumnModeAndTheBinStateTheCodes) {

@@ -88,9 +88,7 @@ TEST_F(Cmos2592, StrobeAndSensorModesShareReadMode1) {
   EXPECT_EQ(mode, 0);
   EXPECT_EQ(d->FlashGetMode(nullptr), -1);
 
-  const struct {
-    int32_t set, bits, get;
-  } modes[] = {{0, 0x100, 0}, {2, 0x180, 2}, {1, 0x000, 1}, {7, 0x000, 1}};
+  const struct { int32_t set, bits, get; } modes[] = {{0, 0x100, 0}, {2, 0x180, 2}, {1, 0x000, 1}, {7, 0x000, 1}};
   for (const auto& m : modes) {
     EXPECT_EQ(d->SensorModeSet(m.set), 1);
     EXPECT_EQ(Held(30) & 0x180, m.bits) << m.set;
@@ -112,13 +110,13 @@ TEST_F(Cmos2592, WindowChecksMakeStartsEvenAndAlignSizes) {
   CDevice* d = BuildWith(8);
   zvc::DevicePeer::Cap(*d).Set(CapField::bmSkip3, 0);
   ExpectWindowChecks(d, {
-      {{0, 0, 2592, 1944, 0, 0}, 100, 1, {0, 0, 2592, 1944, 0, 0}, 3},
-      {{-7, 3, 3000, 2000, 0, 0}, 1, 1, {0, 0, 2592, 1944, 0, 0}, 1},
-      {{101, 51, 1000, 999, 1, 3}, 1, 1, {100, 50, 1000, 996, 1, 3}, 1},
-      {{2591, 1943, 7, 5, 4, 4}, 1, -1, {}, 1},  // nothing left after skip 8: no window
-      {{0, 0, 100, 100, 0, 2}, 1, -3, {}, 1},  // the row skip needs its capability as well
-      {{0, 0, 100, 100, 5, 0}, 1, -1, {}, 1},
-  });
+                            {{0, 0, 2592, 1944, 0, 0}, 100, 1, {0, 0, 2592, 1944, 0, 0}, 3},
+                            {{-7, 3, 3000, 2000, 0, 0}, 1, 1, {0, 0, 2592, 1944, 0, 0}, 1},
+                            {{101, 51, 1000, 999, 1, 3}, 1, 1, {100, 50, 1000, 996, 1, 3}, 1},
+                            {{2591, 1943, 7, 5, 4, 4}, 1, -1, {}, 1},  // nothing left after skip 8: no window
+                            {{0, 0, 100, 100, 0, 2}, 1, -3, {}, 1},    // the row skip needs its capability as well
+                            {{0, 0, 100, 100, 5, 0}, 1, -1, {}, 1},
+                        });
 }
 
 TEST_F(Cmos2592, WindowIsProgrammedBinnedAndBinningFollowsTheSkip) {

@@ -15,8 +15,8 @@ using zvc::CDevice;
 constexpr int kFpga9 = 0x0900;  // the FPGA of types 121 and 131 that has the exposure-line registers
 
 const std::vector<uint16_t> kCommonHead = {0x21B, 0x21F, 0x220, 0x22C, 0x22D, 0x22E, 0x22F, 0x230};
-const std::vector<uint16_t> kCommonTail = {0x39C, 0x39D, 0x39E, 0x39F, 0x3A0, 0x3A1, 0x3A2, 0x3A3,
-                                           0x20F, 0x215, 0x216, 0x20E, 0x210, 0x20D};
+const std::vector<uint16_t> kCommonTail = {0x39C, 0x39D, 0x39E, 0x39F, 0x3A0, 0x3A1, 0x3A2,
+                                           0x3A3, 0x20F, 0x215, 0x216, 0x20E, 0x210, 0x20D};
 
 std::vector<uint16_t> ReadOrder(const std::vector<uint16_t>& exposure) {
   std::vector<uint16_t> order = kCommonHead;
@@ -99,7 +99,7 @@ TEST_F(Cmos3096, LineAndFrameLengthFollowWindowAndReadoutMode) {
     uint32_t lineLength, frameLength;
     uint8_t changed;  // from the power-on window: full frame, full readout
   } cases[] = {
-      {88, 3096, 2080, 0, 1175, 2110, 0}, {88, 3096, 2080, 1, 556, 2580, 1}, {88, 1000, 400, 0, 651, 430, 1},
+      {88, 3096, 2080, 0, 1175, 2110, 0},  {88, 3096, 2080, 1, 556, 2580, 1}, {88, 1000, 400, 0, 651, 430, 1},
       {121, 1000, 400, 0, 704, 703, 1},  // the frame holds the 5 ms: 703 lines of 704 clocks
       {121, 3096, 2080, 0, 1580, 2110, 0},
   };
@@ -134,10 +134,8 @@ TEST_F(Cmos3096, CheckNeedsEqualModesAndAligns) {
     int out[4];
   };
   const Case cases[] = {
-      {{7, 5, 401, 401, 0, 0}, 1, {4, 4, 404, 402}},
-      {{3000, 2000, 100, 100, 0, 0}, 1, {2720, 1760, 376, 320}},
-      {{0, 0, 400, 400, 1, 2}, -1, {0, 0, 400, 400}},
-      {{0, 0, 400, 400, 5, 5}, -1, {0, 0, 400, 400}},
+      {{7, 5, 401, 401, 0, 0}, 1, {4, 4, 404, 402}},  {{3000, 2000, 100, 100, 0, 0}, 1, {2720, 1760, 376, 320}},
+      {{0, 0, 400, 400, 1, 2}, -1, {0, 0, 400, 400}}, {{0, 0, 400, 400, 5, 5}, -1, {0, 0, 400, 400}},
       {{0, 0, 400, 400, 3, 3}, -3, {0, 0, 400, 400}},  // skip 4 without its capability
   };
   for (const Case& c : cases) {

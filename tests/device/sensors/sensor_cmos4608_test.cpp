@@ -21,7 +21,7 @@ TEST_F(Cmos4608, GeometryByTypeAndTheInitialisationJournal) {
     int type;
     std::vector<int> geometry;
   } cases[] = {
-      {13, {0, 8, 1, 8, 3488, 2616}}, {43, {0, 8, 1, 8, 3488, 2616}}, {14, {8, 8, 1, 1, 3856, 2764}},
+      {13, {0, 8, 1, 8, 3488, 2616}}, {43, {0, 8, 1, 8, 3488, 2616}},  {14, {8, 8, 1, 1, 3856, 2764}},
       {75, {8, 8, 1, 1, 3856, 2764}}, {27, {8, 32, 1, 1, 4608, 3288}}, {55, {8, 32, 1, 1, 4608, 3288}},
   };
   for (const auto& c : cases) {
@@ -93,9 +93,14 @@ TEST_F(Cmos4608, WindowAddressesSkipRegistersAndTheExposureKept) {
   EXPECT_EQ(changed, 0);
   const Registers writes = SensorWrites();
   ASSERT_GE(writes.size(), 8u);
-  EXPECT_EQ(Registers(writes.begin(), writes.begin() + 8),
-            (Registers{{0x3004, 108}, {0x3008, 1107}, {0x3002, 82}, {0x3006, 881},
-                       {0x30A6, 3}, {kReadMode, 0x0043}, {0x30A2, 7}, {kReadMode, 0x01C3}}));
+  EXPECT_EQ(Registers(writes.begin(), writes.begin() + 8), (Registers{{0x3004, 108},
+                                                                      {0x3008, 1107},
+                                                                      {0x3002, 82},
+                                                                      {0x3006, 881},
+                                                                      {0x30A6, 3},
+                                                                      {kReadMode, 0x0043},
+                                                                      {0x30A2, 7},
+                                                                      {kReadMode, 0x01C3}}));
   // The line length was read back and the time asked for programmed in lines of it.
   EXPECT_EQ(Held(kCoarse), 137);  // 10 ms in lines of 7000 clocks at 96 MHz
   EXPECT_EQ(d->Sensor().ExposureMs(), 10.0f);
@@ -166,10 +171,20 @@ TEST_F(Cmos4608, GainsStrobeAndTheWorkingModeReread) {
   // The restore leaves the fine exposure, the line length and 0x301A out.
   ZVCSim_JournalClear();
   EXPECT_EQ(d->Sensor_RestoreRelatedRegValue(), -10);
-  EXPECT_EQ(SensorWrites(), (Registers{{0x3004, 8},      {0x3008, 4615},   {0x3002, 32},    {0x3006, 3319},
-                                       {0x30A2, 1},      {0x30A6, 1},      {kCoarse, 343},  {0x302C, 194},
-                                       {0x302E, 0},      {0x302A, 100},    {0x3030, 100},   {kReadMode, 0x0041},
-                                       {0x315E, 0x0000}, {0x3046, 0x0080}}));
+  EXPECT_EQ(SensorWrites(), (Registers{{0x3004, 8},
+                                       {0x3008, 4615},
+                                       {0x3002, 32},
+                                       {0x3006, 3319},
+                                       {0x30A2, 1},
+                                       {0x30A6, 1},
+                                       {kCoarse, 343},
+                                       {0x302C, 194},
+                                       {0x302E, 0},
+                                       {0x302A, 100},
+                                       {0x3030, 100},
+                                       {kReadMode, 0x0041},
+                                       {0x315E, 0x0000},
+                                       {0x3046, 0x0080}}));
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ TEST_F(SensorDispatch, TypesWithoutAGroupAnswerMinus3EverywhereAndSendNothing) {
       {"MirrorSet", [&] { return d->MirrorSet(true); }},
       {"FlipGet", [&] { return d->FlipGet(&i1); }},
       {"MirrorGet", [&] { return d->MirrorGet(&i1); }},
-      {"Sensor_CheckFieldOfView", [&] {
+      {"Sensor_CheckFieldOfView",
+       [&] {
          int32_t v[6] = {0, 0, 8, 8, 0, 0};
          return d->Sensor_CheckFieldOfView(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &u1);
        }},
@@ -305,11 +306,19 @@ TEST_F(SensorDispatch, BayerModeFollowsFlipMirrorAndTheNoChangeBits) {
     int mode, effective;
     bool sensorFlips = true, sensorMirrors = true;  // else the host turns the raw frame, and its pattern
   } cases[] = {
-      {false, false, false, false, 0, 0}, {true, false, false, false, 0, 1}, {false, true, false, false, 0, 3},
-      {true, true, false, false, 0, 2},   {true, true, true, false, 0, 3},   {true, true, false, true, 0, 1},
-      {true, true, true, true, 0, 0},     {true, false, true, false, 0, 0},  {false, true, false, true, 2, 2},
-      {true, true, false, false, 9, 11},  {false, true, false, false, 22, 21},
-      {true, true, true, true, 0, 2, false, false}, {true, false, true, false, 1, 0, false, true},
+      {false, false, false, false, 0, 0},
+      {true, false, false, false, 0, 1},
+      {false, true, false, false, 0, 3},
+      {true, true, false, false, 0, 2},
+      {true, true, true, false, 0, 3},
+      {true, true, false, true, 0, 1},
+      {true, true, true, true, 0, 0},
+      {true, false, true, false, 0, 0},
+      {false, true, false, true, 2, 2},
+      {true, true, false, false, 9, 11},
+      {false, true, false, false, 22, 21},
+      {true, true, true, true, 0, 2, false, false},
+      {true, false, true, false, 1, 0, false, true},
       {true, true, true, true, 0, 3, true, false},
   };
   for (const auto& c : cases) {

@@ -49,7 +49,7 @@ TEST_F(Ev76c560, ExposureLinesFollowTheLineLength) {
     float ms;
     uint16_t lines;
   } cases[] = {
-      {kPresetClkMs, 10.0f, 245}, {1.0 / 100000, 10.0f, 430},  // 0.02328 ms a line at 100 MHz
+      {kPresetClkMs, 10.0f, 245},   {1.0 / 100000, 10.0f, 430},  // 0.02328 ms a line at 100 MHz
       {kPresetClkMs, 1e6f, 0xFFFE}, {kPresetClkMs, INFINITY, 0xFFFE},
       {kPresetClkMs, 0.0f, 0},  // no shortest line count but 0
   };
@@ -165,10 +165,10 @@ TEST_F(Ev76c560, WindowWritesSubsamplingCodesThenStartsAndSizes) {
 TEST_F(Ev76c560, CheckAlignsAColourWindowToItsFilterCells) {
   const std::pair<int, WindowCheck> cases[] = {
       {58, {{101, 51, 643, 479, 0, 0}, 1, 1, {100, 50, 640, 480, 0, 0}, 1}},
-      {59, {{101, 51, 643, 479, 0, 0}, 1, 1, {101, 51, 640, 479, 0, 0}, 1}},   // monochrome: any start
-      {58, {{0, 0, 650, 481, 1, 3}, 1, 1, {0, 0, 648, 480, 1, 3}, 1}},         // 8 wide; 482 cut to 4 high
+      {59, {{101, 51, 643, 479, 0, 0}, 1, 1, {101, 51, 640, 479, 0, 0}, 1}},  // monochrome: any start
+      {58, {{0, 0, 650, 481, 1, 3}, 1, 1, {0, 0, 648, 480, 1, 3}, 1}},        // 8 wide; 482 cut to 4 high
       {58, {{2000, 2000, 5000, 5000, 0, 0}, 1, 1, {0, 0, 1280, 1024, 0, 0}, 1}},
-      {58, {{0, 0, 64, 64, 2, 0}, 1, -3, {0, 0, 64, 64, 2, 0}, 1}},            // no skip 3
+      {58, {{0, 0, 64, 64, 2, 0}, 1, -3, {0, 0, 64, 64, 2, 0}, 1}},  // no skip 3
       {58, {{0, 0, 64, 64, 5, 0}, 1, -1, {0, 0, 64, 64, 5, 0}, 1}},
   };
   for (const auto& [type, check] : cases) {
@@ -176,8 +176,8 @@ TEST_F(Ev76c560, CheckAlignsAColourWindowToItsFilterCells) {
     ExpectWindowChecks(BuildWith(type), {check});
   }
   // Firmware that holds a sub-sampled size 4 short has no sub-sampled size of 4 or less.
-  ExpectWindowChecks(BuildWith(64, {}, 0x0803), {{{0, 0, 64, 4, 1, 1}, 1, -1, {}, 1},
-                                                 {{0, 0, 64, 6, 1, 1}, 1, 1, {0, 0, 64, 6, 1, 1}, 1}});
+  ExpectWindowChecks(BuildWith(64, {}, 0x0803),
+                     {{{0, 0, 64, 4, 1, 1}, 1, -1, {}, 1}, {{0, 0, 64, 6, 1, 1}, 1, 1, {0, 0, 64, 6, 1, 1}, 1}});
 }
 
 TEST_F(Ev76c560, StrobeFlipAndMirrorAndTheWorkingModeReread) {
@@ -207,8 +207,8 @@ TEST_F(Ev76c560, StrobeFlipAndMirrorAndTheWorkingModeReread) {
 TEST_F(Ev76c560, RestoreResendsTheWritableRegistersInItsOrder) {
   CDevice* d = Build58();
   EXPECT_EQ(d->Sensor_RestoreRelatedRegValue(), -10);
-  EXPECT_EQ(SensorWriteAddresses(), (std::vector<uint16_t>{0x04, 0x06, 0x07, 0x0E, 0x11, 0x0A, 0x36, 0x37, 0x0B,
-                                                            0x1A, 0x12, 0x13, 0x14, 0x15, 0x76, 0x3A}));
+  EXPECT_EQ(SensorWriteAddresses(), (std::vector<uint16_t>{0x04, 0x06, 0x07, 0x0E, 0x11, 0x0A, 0x36, 0x37, 0x0B, 0x1A,
+                                                           0x12, 0x13, 0x14, 0x15, 0x76, 0x3A}));
   // Resending the oscillator does not work the clock out again.
   EXPECT_EQ(d->Capability().m_fClkPeriodMs, static_cast<float>(kPresetClkMs));
   ASSERT_EQ(ZVCSim_SetRequestAck(0, 0xC3, 1, 1), 1);

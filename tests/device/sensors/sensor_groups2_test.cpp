@@ -26,10 +26,10 @@ struct Camera2 {
 // group has both (FPGA 9 is the one of types 121 and 131 that can take the
 // exposure lines).
 constexpr Camera2 kCameras[] = {
-    {94, 0x0818, 0x1803, false, true},   {104, 0x0818, 0x0818, false, true}, {119, 0x0818, 0x1803, false, true},
-    {113, 0x0818, 0x1803, false, true},  {115, 0x0818, 0x1803, false, false}, {102, 0x0818, 0x0818, false, false},
-    {102, 0x1414, 0x1400, true, false},  {123, 0x0818, 0x1400, true, false}, {96, 0x0818, 0x0818, false, false},
-    {88, 0x0818, 0x1803, false, false},  {121, 0x0818, 0x0900, false, false}, {131, 0x0818, 0x0900, false, false},
+    {94, 0x0818, 0x1803, false, true},  {104, 0x0818, 0x0818, false, true},  {119, 0x0818, 0x1803, false, true},
+    {113, 0x0818, 0x1803, false, true}, {115, 0x0818, 0x1803, false, false}, {102, 0x0818, 0x0818, false, false},
+    {102, 0x1414, 0x1400, true, false}, {123, 0x0818, 0x1400, true, false},  {96, 0x0818, 0x0818, false, false},
+    {88, 0x0818, 0x1803, false, false}, {121, 0x0818, 0x0900, false, false}, {131, 0x0818, 0x0900, false, false},
 };
 
 class SensorGroups2 : public SensorTest {
@@ -94,8 +94,8 @@ TEST_F(SensorGroups2, WithoutTheFpgasExposureRegisterAnExposureIsRefusedBeforeAn
   // These cameras time their exposure in the FPGA, and FPGA 24 gives them
   // no exposure-lines register: every exposure setter answers -3, sends
   // nothing and leaves the exposure, asked and reported, as it was.
-  const Camera2 cameras[] = {{97, 0x1400, 0x1803, true, false}, {121, 0x0818, 0x1803, false, false},
-                             {131, 0x0818, 0x1803, false, false}};
+  const Camera2 cameras[] = {
+      {97, 0x1400, 0x1803, true, false}, {121, 0x0818, 0x1803, false, false}, {131, 0x0818, 0x1803, false, false}};
   for (const Camera2& c : cameras) {
     SCOPED_TRACE(::testing::Message() << "type " << c.type);
     CDevice* d = Build(c);
@@ -165,8 +165,8 @@ TEST_F(SensorGroups2, RecoveryRestoresTheCacheInEachGroupsOrder) {
   const std::vector<uint16_t> imx250 = {0x214, 0x215, 0x210, 0x211, 0x212, 0x28D, 0x28E, 0x28F, 0x290, 0x291, 0x404,
                                         0x405, 0x454, 0x455, 0x510, 0x511, 0x512, 0x513, 0x514, 0x515, 0x516, 0x517,
                                         0x226, 0x229, 0x26D, 0x270, 0x271, 0x272, 0x274, 0x275, 0x276, 0x20E};
-  const std::vector<uint16_t> cmosTail = {0x39C, 0x39D, 0x39E, 0x39F, 0x3A0, 0x3A1, 0x3A2, 0x3A3,
-                                          0x20F, 0x215, 0x216, 0x20E, 0x210, 0x20D};
+  const std::vector<uint16_t> cmosTail = {0x39C, 0x39D, 0x39E, 0x39F, 0x3A0, 0x3A1, 0x3A2,
+                                          0x3A3, 0x20F, 0x215, 0x216, 0x20E, 0x210, 0x20D};
   auto cmos = [&](std::vector<uint16_t> exposure) {
     std::vector<uint16_t> order = {0x21F, 0x220, 0x22C, 0x22D, 0x22E, 0x22F, 0x230};  // no gain-range flag
     order.insert(order.end(), exposure.begin(), exposure.end());
@@ -227,10 +227,15 @@ TEST_F(SensorGroups2, UniformColourKeepsItsColourOnEveryColourType) {
     int width, height, mode;  // the window asked for
   };
   const Colour cases[] = {
-      {kCameras[0], 384, 320, 0},  {kCameras[1], 384, 320, 0},  {kCameras[2], 384, 320, 0},
-      {kCameras[3], 384, 320, 0},  {kCameras[4], 384, 320, 0},  {{102, 0x0818, 0x1400, false, false}, 384, 320, 0},
+      {kCameras[0], 384, 320, 0},
+      {kCameras[1], 384, 320, 0},
+      {kCameras[2], 384, 320, 0},
+      {kCameras[3], 384, 320, 0},
+      {kCameras[4], 384, 320, 0},
+      {{102, 0x0818, 0x1400, false, false}, 384, 320, 0},
       {kCameras[8], 4152, 2160, 1} /* the smallest format: 2076 x 1080 */,
-      {kCameras[9], 384, 320, 0},  {kCameras[11], 384, 320, 0},
+      {kCameras[9], 384, 320, 0},
+      {kCameras[11], 384, 320, 0},
   };
   for (const Colour& c : cases) {
     CDevice* d = Build(c.camera);

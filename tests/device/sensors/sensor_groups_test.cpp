@@ -83,8 +83,13 @@ TEST_F(SensorGroupsSideBySide, InitialisationReadsInTheGroupsOrderAndWritesOnlyW
       {"CMOS2048", 3, 0x0818, cmos2048, {}, (500 * 2438 - 199) / 48000.0, {1, 0, 0}},
       // The analog bit is set and the sensor's own exposure and gain control switched off.
       {"MT9V034 colour", 36, 0x0318, mt9v034, {{194, 0x0098}, {175, 0}}, 480 * 846 / 27000.0, {1, 1, 1}},
-      {"MT9V034 mono: flipped, blanking read back", 37, 0x0318, with(mt9v034, 5),
-       {{194, 0x0098}, {175, 0}, {13, 0x0310}}, 480 * 846 / 27000.0, {1, 1, 1}},
+      {"MT9V034 mono: flipped, blanking read back",
+       37,
+       0x0318,
+       with(mt9v034, 5),
+       {{194, 0x0098}, {175, 0}, {13, 0x0310}},
+       480 * 846 / 27000.0,
+       {1, 1, 1}},
       {"CMOS1280 colour", 56, 0x0818, cmos1280, {}, 369 * 1300 / 48000.0, {1, 0, 0}},
       {"CMOS1280 mono: no sensor flip", 57, 0x0818, cmos1280, {}, 369 * 1300 / 48000.0, {1, 0, 0}},
       {"TestCam", 110, 0x0818, {}, {}, 0, kNone},
@@ -138,13 +143,41 @@ TEST_F(SensorGroupsSideBySide, SizesAndRanges) {
     zvc::SensorGeometry geometry;
     Range lines, gain, horizontalBlank, verticalBlank, bin;
   } cases[] = {
-      {"MT9M001", 0, 0x0818, {20, 12, 1, 1, 1280, 1024}, {1, 1, 0x3FFF}, {1, 0, 47}, {1, 9, 2047}, {1, 25, 2047},
+      {"MT9M001",
+       0,
+       0x0818,
+       {20, 12, 1, 1, 1280, 1024},
+       {1, 1, 0x3FFF},
+       {1, 0, 47},
+       {1, 9, 2047},
+       {1, 25, 2047},
        kNone},
-      {"CMOS2592", 8, 0x0818, {16, 54, 1, 1, 2592, 1944}, {1, 1, 2147483647}, {1, 0, 153}, {1, 0, 4095}, {1, 8, 2047},
+      {"CMOS2592",
+       8,
+       0x0818,
+       {16, 54, 1, 1, 2592, 1944},
+       {1, 1, 2147483647},
+       {1, 0, 153},
+       {1, 0, 4095},
+       {1, 8, 2047},
        {1, 0, 1}},
-      {"CMOS2048", 3, 0x0818, {32, 20, 1, 1, 2048, 1536}, {1, 1, 0xFFFF}, {1, 0, 160}, {1, 21, 2047}, {1, 3, 2047},
+      {"CMOS2048",
+       3,
+       0x0818,
+       {32, 20, 1, 1, 2048, 1536},
+       {1, 1, 0xFFFF},
+       {1, 0, 160},
+       {1, 21, 2047},
+       {1, 3, 2047},
        {1, 0, 1}},
-      {"MT9V034", 36, 0x0318, {1, 4, 1, 1, 752, 480}, {1, 1, 32765}, {1, 0, 48}, {1, 61, 1023}, {1, 3, 32288},
+      {"MT9V034",
+       36,
+       0x0318,
+       {1, 4, 1, 1, 752, 480},
+       {1, 1, 32765},
+       {1, 0, 48},
+       {1, 61, 1023},
+       {1, 3, 32288},
        {1, 1, 1}},
       {"CMOS1280", 56, 0x0818, {0, 0, 8, 1, 1280, 1024}, {1, 1, 0xFFFF}, {1, 1, 4095}, kNone, kNone, {1, 0, 1}},
       {"TestCam", 110, 0x0818, {0, 0, 8, 8, 2048, 2040}, kNone, kNone, kNone, kNone, kNone},
@@ -191,19 +224,35 @@ TEST_F(SensorGroupsSideBySide, GainsLandInTheirRegistersAndReadBack) {
     int32_t readBack;
   } cases[] = {
       // MT9M001: indexes into 8..32 and 81..103.
-      {0, kRed, 0, 1, 45, 8, 0},        {0, kRed, 24, 1, 45, 32, 24},      {0, kRed, 25, 1, 45, 81, 25},
-      {0, kRed, 30, 1, 45, 86, 30},     {0, kRed, 100, 1, 45, 103, 47},    {0, kRed, -1, -1, 45, 103, 47},
+      {0, kRed, 0, 1, 45, 8, 0},
+      {0, kRed, 24, 1, 45, 32, 24},
+      {0, kRed, 25, 1, 45, 81, 25},
+      {0, kRed, 30, 1, 45, 86, 30},
+      {0, kRed, 100, 1, 45, 103, 47},
+      {0, kRed, -1, -1, 45, 103, 47},
       // CMOS2592: then 96 + 256 k, leaving out the multiples of 16.
-      {8, kBlue, 40, 1, 44, 96, 40},    {8, kBlue, 41, 1, 44, 352, 41},    {8, kBlue, 55, 1, 44, 3936, 55},
-      {8, kBlue, 56, 1, 44, 4448, 56},  {8, kBlue, 200, 1, 44, 30816, 153}, {8, kBlue, -2, -1, 44, 30816, 153},
+      {8, kBlue, 40, 1, 44, 96, 40},
+      {8, kBlue, 41, 1, 44, 352, 41},
+      {8, kBlue, 55, 1, 44, 3936, 55},
+      {8, kBlue, 56, 1, 44, 4448, 56},
+      {8, kBlue, 200, 1, 44, 30816, 153},
+      {8, kBlue, -2, -1, 44, 30816, 153},
       // CMOS2048: k = 16 n + 4 repeats the entry before it; the first index reads back.
-      {3, kRed, 43, 1, 45, 864, 43},    {3, kRed, 44, 1, 45, 864, 43},     {3, kRed, 45, 1, 45, 1376, 45},
-      {3, kRed, 160, 1, 45, 30816, 160}, {3, kRed, 500, 1, 45, 30816, 160},
+      {3, kRed, 43, 1, 45, 864, 43},
+      {3, kRed, 44, 1, 45, 864, 43},
+      {3, kRed, 45, 1, 45, 1376, 45},
+      {3, kRed, 160, 1, 45, 30816, 160},
+      {3, kRed, 500, 1, 45, 30816, 160},
       // MT9V034: the register is the gain plus 16, at most 64.
-      {36, kGreen, 0, 1, 53, 16, 0},    {36, kGreen, 48, 1, 53, 64, 48},   {36, kGreen, 100, 1, 53, 64, 48},
-      {36, kGreen, 20, 1, 53, 36, 20},  {36, kGreen, -1, -1, 53, 36, 20},
+      {36, kGreen, 0, 1, 53, 16, 0},
+      {36, kGreen, 48, 1, 53, 64, 48},
+      {36, kGreen, 100, 1, 53, 64, 48},
+      {36, kGreen, 20, 1, 53, 36, 20},
+      {36, kGreen, -1, -1, 53, 36, 20},
       // CMOS1280: the gain itself, 1..4095.
-      {56, kBlue, 0, 1, 205, 1, 1},     {56, kBlue, 5000, 1, 205, 4095, 4095}, {56, kBlue, -5, 1, 205, 1, 1},
+      {56, kBlue, 0, 1, 205, 1, 1},
+      {56, kBlue, 5000, 1, 205, 4095, 4095},
+      {56, kBlue, -5, 1, 205, 1, 1},
       {56, kBlue, 100, 1, 205, 100, 100},
   };
   int type = -1;
@@ -223,16 +272,16 @@ TEST_F(SensorGroupsSideBySide, BlankingParametersClampIntoEachGroupsRange) {
   const struct {
     int type, id, asked, ret, held;
   } cases[] = {
-      {0, ZVC_HORIZONTALBLANK, 0, 1, 9},       {0, ZVC_HORIZONTALBLANK, 2048, 1, 2047},
-      {0, ZVC_VERTICALBLANK, 3, 1, 25},        {0, ZVC_VERTICALBLANK, 60000, 1, 2047},
-      {8, ZVC_HORIZONTALBLANK, 0, 1, 0},       {8, ZVC_HORIZONTALBLANK, 5000, 1, 4095},
-      {8, ZVC_VERTICALBLANK, 3, 1, 8},         {8, ZVC_VERTICALBLANK, 300, 1, 300},
-      {3, ZVC_HORIZONTALBLANK, 10, 1, 21},     {3, ZVC_HORIZONTALBLANK, 3000, 1, 2047},
-      {3, ZVC_VERTICALBLANK, 0, 1, 3},         {3, ZVC_VERTICALBLANK, 2048, 1, 2047},
-      {36, ZVC_HORIZONTALBLANK, 10, 1, 61},    {36, ZVC_HORIZONTALBLANK, 2000, 1, 1023},
-      {36, ZVC_VERTICALBLANK, 1, 1, 3},        {36, ZVC_VERTICALBLANK, 40000, 1, 32288},
+      {0, ZVC_HORIZONTALBLANK, 0, 1, 9},      {0, ZVC_HORIZONTALBLANK, 2048, 1, 2047},
+      {0, ZVC_VERTICALBLANK, 3, 1, 25},       {0, ZVC_VERTICALBLANK, 60000, 1, 2047},
+      {8, ZVC_HORIZONTALBLANK, 0, 1, 0},      {8, ZVC_HORIZONTALBLANK, 5000, 1, 4095},
+      {8, ZVC_VERTICALBLANK, 3, 1, 8},        {8, ZVC_VERTICALBLANK, 300, 1, 300},
+      {3, ZVC_HORIZONTALBLANK, 10, 1, 21},    {3, ZVC_HORIZONTALBLANK, 3000, 1, 2047},
+      {3, ZVC_VERTICALBLANK, 0, 1, 3},        {3, ZVC_VERTICALBLANK, 2048, 1, 2047},
+      {36, ZVC_HORIZONTALBLANK, 10, 1, 61},   {36, ZVC_HORIZONTALBLANK, 2000, 1, 1023},
+      {36, ZVC_VERTICALBLANK, 1, 1, 3},       {36, ZVC_VERTICALBLANK, 40000, 1, 32288},
       {36, ZVC_VERTICALBLANK, -1, -1, 32288},  // no blanking below zero
-      {56, ZVC_HORIZONTALBLANK, 100, -3, 0},   {110, ZVC_VERTICALBLANK, 100, -3, 0},
+      {56, ZVC_HORIZONTALBLANK, 100, -3, 0},  {110, ZVC_VERTICALBLANK, 100, -3, 0},
   };
   int type = -1;
   CDevice* d = nullptr;
@@ -320,12 +369,9 @@ TEST_F(SensorGroupsSideBySide, FlipAndMirrorMoveTheBayerPhase) {
     const char* group;
     int type, phase, flipped, mirrored, both;
   } cases[] = {
-      {"MT9M001: sensor flip, host mirror", 0, 2, 3, 1, 0},
-      {"CMOS2592: sensor flip and mirror", 8, 1, 0, 2, 3},
-      {"CMOS2048: sensor flip and mirror", 3, 2, 3, 1, 0},
-      {"MT9V034: the sensor keeps its phase", 60, 3, 3, 3, 3},
-      {"CMOS1280: host flip and mirror", 56, 1, 0, 2, 3},
-      {"TestCam: host flip and mirror", 110, 0, 1, 3, 2},
+      {"MT9M001: sensor flip, host mirror", 0, 2, 3, 1, 0}, {"CMOS2592: sensor flip and mirror", 8, 1, 0, 2, 3},
+      {"CMOS2048: sensor flip and mirror", 3, 2, 3, 1, 0},  {"MT9V034: the sensor keeps its phase", 60, 3, 3, 3, 3},
+      {"CMOS1280: host flip and mirror", 56, 1, 0, 2, 3},   {"TestCam: host flip and mirror", 110, 0, 1, 3, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.group);
@@ -392,14 +438,13 @@ TEST_F(SensorGroupsSideBySide, UniformSceneKeepsItsColourOnEveryColourType) {
   const struct {
     int type, fpga;
   } cameras[] = {
-      {0, kLater},  {4, kLater},   {33, kLater}, {38, kLater}, {66, kLater},                 // MT9M001
-      {3, kFirst},  {3, kLater},   {7, kLater},  {30, kLater}, {35, kLater}, {40, kLater},   // CMOS2048
-      {68, kLater},
-      {8, kLater},  {10, kLater}, {31, kLater}, {41, kLater}, {52, kFirst},   // CMOS2592
-      {52, kLater}, {72, kLater},  {77, kLater}, {78, kLater},
-      {28, kLater}, {29, kLater},  {36, kFirst}, {36, kLater}, {60, kLater},                 // MT9V034
-      {56, kLater},                                                                          // CMOS1280
-      {110, kLater},                                                                         // test camera
+      {0, kLater},   {4, kLater},  {33, kLater}, {38, kLater}, {66, kLater},                // MT9M001
+      {3, kFirst},   {3, kLater},  {7, kLater},  {30, kLater}, {35, kLater}, {40, kLater},  // CMOS2048
+      {68, kLater},  {8, kLater},  {10, kLater}, {31, kLater}, {41, kLater}, {52, kFirst},  // CMOS2592
+      {52, kLater},  {72, kLater}, {77, kLater}, {78, kLater}, {28, kLater}, {29, kLater},
+      {36, kFirst},  {36, kLater}, {60, kLater},  // MT9V034
+      {56, kLater},                               // CMOS1280
+      {110, kLater},                              // test camera
   };
   for (const auto& camera : cameras) {
     SCOPED_TRACE(::testing::Message() << "type " << camera.type << " FPGA " << std::hex << camera.fpga);
@@ -489,10 +534,10 @@ class CameraLog : public SensorTest {
 TEST_F(CameraLog, RegisterDumpsAndTheLoggedWrites) {
   const std::string rule(59, '=');
   const std::string mt9m001 = LogOf(0);
-  for (const char* line : {"ZVCAPI::++++ZVCLOG_OUTPUT_MT9M001_RELATE_REG_VALUE++++.",
-                           "ZVCAPI::MT9M001REG_ColumnStart:     0x0014", "ZVCAPI::MT9M001REG_ShutterDelay:    0x0000",
-                           "ZVCAPI::MT9M001REG_CalThreshold:    0x231d",
-                           "ZVCAPI::----ZVCLOG_OUTPUT_MT9M001_RELATE_REG_VALUE----."}) {
+  for (const char* line :
+       {"ZVCAPI::++++ZVCLOG_OUTPUT_MT9M001_RELATE_REG_VALUE++++.", "ZVCAPI::MT9M001REG_ColumnStart:     0x0014",
+        "ZVCAPI::MT9M001REG_ShutterDelay:    0x0000", "ZVCAPI::MT9M001REG_CalThreshold:    0x231d",
+        "ZVCAPI::----ZVCLOG_OUTPUT_MT9M001_RELATE_REG_VALUE----."}) {
     EXPECT_NE(mt9m001.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(RecordAfter(mt9m001, "----ZVCLOG_OUTPUT_MT9M001_RELATE_REG_VALUE----.").find(rule), std::string::npos);

@@ -8,8 +8,8 @@
 
 namespace {
 
-using zvc::CDevice;
 using zvc::CapField;
+using zvc::CDevice;
 
 constexpr double kClkMs = 1.0 / 99000.0;  // 99 MHz pixel clock of every IMX174 type
 
@@ -67,9 +67,7 @@ TEST_F(Imx174, ExposureTimeProgramsTheSplitOfTheWorkedExamples) {
     float ms;
     uint32_t lines, extraFrames, shutter;
   } cases[] = {
-      {10.0f, 509, 0, 745},
-      {100.0f, 5093, 4, 1177},
-      {-1.0f, 1, 0, 1253},  // a negative time is the shortest exposure
+      {10.0f, 509, 0, 745}, {100.0f, 5093, 4, 1177}, {-1.0f, 1, 0, 1253},  // a negative time is the shortest exposure
   };
   CDevice* d = Build1920();
   for (const auto& c : cases) {
@@ -97,9 +95,11 @@ TEST_F(Imx174, ExposureLinesSplitIntoFramesAndShutterLineAndClamp) {
   const struct {
     uint32_t asked, lines, extraFrames, shutter;
   } cases[] = {
-      {1000, 1000, 0, 254}, {2508, 2508, 1, 0}, {1255, 1255, 1, 1253},
-      {0, 1, 0, 1253},                              // at least one line
-      {0xFFFFFFFF, 1254u * 65536, 65535, 0},        // at most VMAX x 65536
+      {1000, 1000, 0, 254},
+      {2508, 2508, 1, 0},
+      {1255, 1255, 1, 1253},
+      {0, 1, 0, 1253},                        // at least one line
+      {0xFFFFFFFF, 1254u * 65536, 65535, 0},  // at most VMAX x 65536
   };
   CDevice* d = Build1920();
   for (const auto& c : cases) {
@@ -200,10 +200,10 @@ TEST_F(Imx174, CheckAlignsClampsAndRefusesModes) {
       {{0, 0, 2000, 1216, 0, 0}, 0, 1, {0, 0, 1936, 1216, 0, 0}, 1},
       {{100, 0, 1936, 1216, 0, 0}, 100, 1, {0, 0, 1936, 1216, 0, 0}, 7},
       {{0, 1300, 10, 1, 0, 0}, 1, 1, {0, 1214, 96, 2, 0, 0}, 1},
-      {{0, 0, 96, 2, 1, 0}, 1, -3, {0, 0, 96, 2, 1, 0}, 1},   // skip 2 without its capability
-      {{0, 0, 96, 2, 0, 1}, 1, -3, {0, 0, 96, 2, 0, 1}, 1},   // the sensor reads every row
+      {{0, 0, 96, 2, 1, 0}, 1, -3, {0, 0, 96, 2, 1, 0}, 1},  // skip 2 without its capability
+      {{0, 0, 96, 2, 0, 1}, 1, -3, {0, 0, 96, 2, 0, 1}, 1},  // the sensor reads every row
       {{0, 0, 96, 2, 5, 0}, 1, -3, {0, 0, 96, 2, 5, 0}, 1},
-      {{0, 0, 96, 2, 6, 0}, 1, -1, {0, 0, 96, 2, 6, 0}, 1},   // no such mode
+      {{0, 0, 96, 2, 6, 0}, 1, -1, {0, 0, 96, 2, 6, 0}, 1},  // no such mode
       {{0, 0, 96, 2, 0, -1}, 1, -1, {0, 0, 96, 2, 0, -1}, 1},
   };
   zvc::DevicePeer::Cap(*d).Set(CapField::bmSkip2, 0);

@@ -12,7 +12,7 @@ namespace {
 using zvc::CapField;
 using zvc::CDevice;
 
-constexpr double kClkMs = 1.0 / 72000.0;  // 72 MHz
+constexpr double kClkMs = 1.0 / 72000.0;                     // 72 MHz
 constexpr int kOldFirmware = 0x0818, kNewFirmware = 0x1414;  // 8.24, 20.20
 constexpr int kOldFpga = 0x0818, kNewFpga = 0x1400;          // 8.24, 20.0
 
@@ -163,12 +163,12 @@ TEST_F(Imx183, ChecksOfTheOlderAndNewerFpga) {
   };
   const Case cases[] = {
       {kOldFpga, {0, 0, 5472, 3648, 0, 0}, 1, {0, 0, 5472, 3648, 0, 0}},
-      {kOldFpga, {8, 8, 5000, 3000, 0, 0}, -3, {8, 8, 5000, 3000, 0, 0}},   // mode 0 is the whole frame only
+      {kOldFpga, {8, 8, 5000, 3000, 0, 0}, -3, {8, 8, 5000, 3000, 0, 0}},  // mode 0 is the whole frame only
       {kOldFpga, {8, 8, 100, 100, 1, 0}, 1, {0, 0, 5472, 3648, 1, 1}},     // mode 1 takes any size as the frame
-      {kNewFpga, {13, 5, 100, 3, 0, 1}, 1, {8, 4, 104, 4, 0, 0}},           // the row mode follows the column's
+      {kNewFpga, {13, 5, 100, 3, 0, 1}, 1, {8, 4, 104, 4, 0, 0}},          // the row mode follows the column's
       {kNewFpga, {5400, 3640, 100, 100, 0, 0}, 1, {5368, 3548, 104, 100, 0, 0}},
-      {kNewFpga, {0, 0, 5473, 100, 0, 0}, -3, {0, 0, 5473, 100, 0, 0}},     // passes the frame after alignment
-      {kNewFpga, {0, 0, 0, 100, 0, 0}, -1, {0, 0, 0, 100, 0, 0}},           // no window
+      {kNewFpga, {0, 0, 5473, 100, 0, 0}, -3, {0, 0, 5473, 100, 0, 0}},  // passes the frame after alignment
+      {kNewFpga, {0, 0, 0, 100, 0, 0}, -1, {0, 0, 0, 100, 0, 0}},        // no window
       {kNewFpga, {0, 0, 100, 100, 2, 2}, -3, {0, 0, 100, 100, 2, 2}},
   };
   for (const Case& c : cases) {
@@ -217,9 +217,7 @@ TEST_F(Imx183, GainStrobeAndPreExposureLimits) {
 
   EXPECT_EQ(d->PreExposureRangeGet(&min, &max), 1);
   EXPECT_EQ(max, 0xFFF5);
-  const struct {
-    int32_t asked, kept;
-  } pre[] = {{0x1234, 0x1234}, {0xFFFA, 0xFFFA}, {0x10000, 0xFFF5}, {-5, 0}};
+  const struct { int32_t asked, kept; } pre[] = {{0x1234, 0x1234}, {0xFFFA, 0xFFFA}, {0x10000, 0xFFF5}, {-5, 0}};
   for (const auto& c : pre) {
     EXPECT_EQ(d->PreExposureLinesSet(c.asked), 1) << c.asked;
     int32_t lines = -1;

@@ -12,10 +12,9 @@ using zvc::CDevice;
 
 constexpr double kClkMs = 1.0 / 99000.0;  // 99 MHz on every type of these groups
 
-const std::vector<uint16_t> kReadOrder = {0x214, 0x215, 0x210, 0x211, 0x212, 0x28D, 0x28E, 0x28F, 0x290, 0x291,
-                                          0x404, 0x405, 0x454, 0x455, 0x510, 0x511, 0x512, 0x513, 0x514, 0x515,
-                                          0x516, 0x517, 0x226, 0x229, 0x26D, 0x270, 0x271, 0x272, 0x274, 0x275,
-                                          0x276, 0x20E};
+const std::vector<uint16_t> kReadOrder = {0x214, 0x215, 0x210, 0x211, 0x212, 0x28D, 0x28E, 0x28F, 0x290, 0x291, 0x404,
+                                          0x405, 0x454, 0x455, 0x510, 0x511, 0x512, 0x513, 0x514, 0x515, 0x516, 0x517,
+                                          0x226, 0x229, 0x26D, 0x270, 0x271, 0x272, 0x274, 0x275, 0x276, 0x20E};
 
 class Imx250Family : public SensorTest {};
 
@@ -56,11 +55,9 @@ TEST_F(Imx250Family, ExposureTimeProgramsTheSplitOfTheWorkedExamples) {
     float ms;
     uint32_t lines, extraFrames, shutter;
   } cases[] = {
-      {94, 1256, 10.0f, 788, 0, 1306},
-      {94, 1256, 100.0f, 7882, 3, 494},
+      {94, 1256, 10.0f, 788, 0, 1306}, {94, 1256, 100.0f, 7882, 3, 494},
       {94, 1256, -1.0f, 1, 0, 2093},  // a negative time is the shortest exposure
-      {119, 1064, 10.0f, 930, 0, 646},
-      {113, 780, 5.0f, 635, 1, 537},
+      {119, 1064, 10.0f, 930, 0, 646}, {113, 780, 5.0f, 635, 1, 537},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.type << " " << c.ms);
@@ -87,7 +84,7 @@ TEST_F(Imx250Family, WindowSetsLineAndFrameLengthAndKeepsTheExposure) {
     int type, width, height;
     uint32_t hmax, vmax;
   } cases[] = {
-      {94, 1022, 2056, 711, 2094}, {94, 1024, 1000, 536, 1038}, {104, 2464, 2056, 640, 2094},
+      {94, 1022, 2056, 711, 2094}, {94, 1024, 1000, 536, 1038},   {104, 2464, 2056, 640, 2094},
       {104, 1000, 100, 519, 138},  {119, 2064, 1544, 1064, 1576}, {119, 900, 100, 519, 132},
       {113, 260, 544, 780, 586},  // the IMX287's line length stays as read
   };
@@ -118,7 +115,7 @@ TEST_F(Imx250Family, ChecksAlignEachGroupsWayAndTestBothModes) {
       {119, {5, 5, 300, 5, 0, 0}, 1, {8, 8, 300, 8}},
       {113, {5, 5, 300, 5, 0, 0}, 1, {8, 8, 300, 8}},
       {113, {700, 0, 100, 4000, 0, 0}, 1, {468, 0, 260, 544}},  // clamped to the sensor
-      {94, {0, 0, 8, 8, 0, 2}, -3, {0, 0, 8, 8}},              // row mode 2 without skip 3
+      {94, {0, 0, 8, 8, 0, 2}, -3, {0, 0, 8, 8}},               // row mode 2 without skip 3
       {119, {0, 0, 300, 8, 1, 0}, -3, {0, 0, 300, 8}},
   };
   for (const Case& c : cases) {

@@ -35,7 +35,8 @@ TEST_F(Imx290, ExposureKeepsTheMinimumFrameOrStretchesIt) {
     float ms;
     uint32_t lines, vmax, shs;
   } timeCases[] = {
-      {10.0f, 371, 1121, 749},  {120.0f, 4455, 4457, 1},
+      {10.0f, 371, 1121, 749},
+      {120.0f, 4455, 4457, 1},
       {-1.0f, 1, 1121, 1119},  // a negative time is the shortest exposure, not the longest
       {0.0f, 1, 1121, 1119},
   };

@@ -18,12 +18,18 @@ struct Group {
   uint16_t startLsb, linesLsb, pga, exp0, flip;
   double lineMs;
 };
-const Group kIsg1307{117, {0x15B, 0x15A, 0x159, 0x158, 0x1E, 0x194, 0x193, 0x192, 0x185, 0x196},
-                     0x15B, 0x159, 0x1E, 0x194, 0x185, 321.0 / 60.0 / 1000.0};
-const Group kIsg4006a{111, {0x10E, 0x10D, 0x10C, 0x10B, 0x17, 0x146, 0x145, 0x144, 0x138},
-                      0x10E, 0x10C, 0x17, 0x146, 0x138, 2580.0 / 400000.0};
-const Group kIsg4006{108, {0x3C, 0x3B, 0x3A, 0x39, 0x05, 0x1D, 0x1C, 0x32, 0x31, 0x30, 0x2F, 0x60},
-                     0x3C, 0x3A, 0x05, 0x32, 0x60, 2580.0 / 320000.0};
+const Group kIsg1307{117,   {0x15B, 0x15A, 0x159, 0x158, 0x1E, 0x194, 0x193, 0x192, 0x185, 0x196},
+                     0x15B, 0x159,
+                     0x1E,  0x194,
+                     0x185, 321.0 / 60.0 / 1000.0};
+const Group kIsg4006a{111,   {0x10E, 0x10D, 0x10C, 0x10B, 0x17, 0x146, 0x145, 0x144, 0x138},
+                      0x10E, 0x10C,
+                      0x17,  0x146,
+                      0x138, 2580.0 / 400000.0};
+const Group kIsg4006{108,  {0x3C, 0x3B, 0x3A, 0x39, 0x05, 0x1D, 0x1C, 0x32, 0x31, 0x30, 0x2F, 0x60},
+                     0x3C, 0x3A,
+                     0x05, 0x32,
+                     0x60, 2580.0 / 320000.0};
 
 class Isg : public SensorTest {
  protected:
@@ -77,11 +83,11 @@ TEST_F(Isg, ExposureBytesGoLowFirstWithTheWorkedNumbers) {
     Registers writes;
     uint32_t lines;
   } cases[] = {
-      {kIsg1307, 20.0f, {{0x194, 0x9A}, {0x193, 0x0E}}, 3738},   // 5.35 us a line at 600 MHz
-      {kIsg4006a, 20.0f, {{0x146, 0x1D}, {0x145, 0x0C}}, 3101},  // 6.45 us at 400 MHz
-      {kIsg4006, 20.0f, {{0x32, 0xB1}, {0x31, 0x09}}, 2481},    // 8.0625 us at 320 MHz
+      {kIsg1307, 20.0f, {{0x194, 0x9A}, {0x193, 0x0E}}, 3738},       // 5.35 us a line at 600 MHz
+      {kIsg4006a, 20.0f, {{0x146, 0x1D}, {0x145, 0x0C}}, 3101},      // 6.45 us at 400 MHz
+      {kIsg4006, 20.0f, {{0x32, 0xB1}, {0x31, 0x09}}, 2481},         // 8.0625 us at 320 MHz
       {kIsg1307, INFINITY, {{0x194, 0xFF}, {0x193, 0x7F}}, 0x7FFF},  // an infinite time is the longest
-      {kIsg4006, -2.0f, {{0x32, 0x01}, {0x31, 0x00}}, 1},           // a negative time the shortest
+      {kIsg4006, -2.0f, {{0x32, 0x01}, {0x31, 0x00}}, 1},            // a negative time the shortest
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.group.type);
@@ -103,7 +109,8 @@ TEST_F(Isg, ExposureLinesStopAtWhatEachRegisterHolds) {
     int bytes;
     uint32_t max;
   } cases[] = {
-      {kIsg1307, 0x8000, 0x7FFF, 3, 0x7FFF}, {kIsg1307, 0, 1, 3, 0x7FFF},
+      {kIsg1307, 0x8000, 0x7FFF, 3, 0x7FFF},
+      {kIsg1307, 0, 1, 3, 0x7FFF},
       {kIsg4006a, 0x1000000, 0xFFFFFF, 3, 0xFFFFFF},  // the register holds 24 bits
       {kIsg4006, 0x4000000, 0x3FFFFFF, 4, 0x3FFFFFF},
   };
@@ -129,11 +136,9 @@ TEST_F(Isg, GainIsABitFieldOfThePgaRegister) {
     uint16_t pgaAfter;
     int32_t read, max;
   } cases[] = {
-      {kIsg1307, 0xE4, 40, 0xFF, 0xFF, 31},   // its getter answers the whole register
-      {kIsg1307, 0xE4, 0, 0xE0, 0xE0, 31},
-      {kIsg4006a, 0xE4, 20, 0xEF, 15, 15},
-      {kIsg4006, 0x00, 5, 0x0A, 5, 8},
-      {kIsg4006, 0xE1, 9, 0xF1, 8, 8},
+      {kIsg1307, 0xE4, 40, 0xFF, 0xFF, 31},  // its getter answers the whole register
+      {kIsg1307, 0xE4, 0, 0xE0, 0xE0, 31},  {kIsg4006a, 0xE4, 20, 0xEF, 15, 15},
+      {kIsg4006, 0x00, 5, 0x0A, 5, 8},      {kIsg4006, 0xE1, 9, 0xF1, 8, 8},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.group.type << " gain " << c.asked);
@@ -181,8 +186,8 @@ TEST_F(Isg, CheckAlignsByGroupAndKeepsTheWindowOnTheSensor) {
       {kIsg1307, {{0, 0, 1280, 1024, 0, 0}, 100, 1, {0, 0, 1280, 1024, 0, 0}, 12}},  // modes play no part
       {kIsg4006a, {{5, 6, 641, 479, 0, 0}, 1, 1, {8, 8, 648, 480, 0, 0}, 1}},
       {kIsg4006, {{13, 7, 100, 479, 0, 0}, 1, 1, {0, 4, 2040, 480, 0, 0}, 1}},
-      {kIsg1307, {{0, 0, 640, 480, 2, 0}, 1, -3, {0, 0, 640, 480, 2, 0}, 1}},     // no skip 3
-      {kIsg4006a, {{0, 0, 640, 480, 0, 1}, 1, -3, {0, 0, 640, 480, 0, 1}, 1}},    // the sensor reads every row
+      {kIsg1307, {{0, 0, 640, 480, 2, 0}, 1, -3, {0, 0, 640, 480, 2, 0}, 1}},   // no skip 3
+      {kIsg4006a, {{0, 0, 640, 480, 0, 1}, 1, -3, {0, 0, 640, 480, 0, 1}, 1}},  // the sensor reads every row
       {kIsg4006, {{0, 0, 640, 480, 0, 5}, 1, -3, {0, 0, 640, 480, 0, 5}, 1}},
   };
   for (const auto& [group, check] : cases) {
@@ -196,7 +201,7 @@ TEST_F(Isg, CheckAlignsByGroupAndKeepsTheWindowOnTheSensor) {
 TEST_F(Isg, FlipBitsStrobeAndRestore) {
   CDevice* d = Build(kIsg1307);
   EXPECT_EQ(d->FlipSet(true), 1);
-  EXPECT_EQ(Held(0x185), 0x00);  // ISG1307 flips with the bit clear
+  EXPECT_EQ(Held(0x185), 0x00);      // ISG1307 flips with the bit clear
   EXPECT_EQ(d->MirrorSet(true), 1);  // done on the host
   EXPECT_EQ(SensorWrites(), (Registers{{0x185, 0x00}}));
   zvc::DevicePeer::Cap(*d).Set(CapField::bmMirror, 1);
@@ -217,8 +222,7 @@ TEST_F(Isg, FlipBitsStrobeAndRestore) {
 
   ZVCSim_JournalClear();
   EXPECT_EQ(d->Sensor_RestoreRelatedRegValue(), -10);
-  EXPECT_EQ(SensorWriteAddresses(),
-            (std::vector<uint16_t>(kIsg1307.readOrder.begin(), kIsg1307.readOrder.end() - 1)));
+  EXPECT_EQ(SensorWriteAddresses(), (std::vector<uint16_t>(kIsg1307.readOrder.begin(), kIsg1307.readOrder.end() - 1)));
   d = Build(kIsg4006);
   EXPECT_EQ(d->FlipSet(true), 1);
   EXPECT_EQ(Held(0x60), 0x01);

@@ -13,8 +13,8 @@
 
 namespace {
 
-using zvc::CDevice;
 using zvc::CapField;
+using zvc::CDevice;
 
 constexpr double kClkMs = 1.0 / 80000.0;  // 80 MHz pixel clock of every line-scan type
 
@@ -83,7 +83,7 @@ TEST_F(LineScan, ConstructionReadsTheKeptRegistersAndSearchesEverySegment) {
     EXPECT_NEAR(d->Sensor().InitExposureMs(), 1000 * kClkMs, 1e-7);
     // With offset 0 every segment is dark enough at the first level: 99 + 2.
     for (int s = 0; s < c.segments; ++s) EXPECT_EQ(BlackLevel(d, s), 101) << s;
-    EXPECT_EQ(Sensor(114) & 0x100, 0);  // the search is over
+    EXPECT_EQ(Sensor(114) & 0x100, 0);                   // the search is over
     EXPECT_EQ(Fpga(8), d->FpgaShadow().wMultiFrameNum);  // the multi-frame count is back
     EXPECT_NE(Fpga(8), 8);
     EXPECT_FALSE(d->NeedsReInit());
@@ -100,11 +100,11 @@ TEST_F(LineScan, WriteRuleSendsChangesAndLatchesSegmentsInUse) {
     int ret;
     Registers sent;
   } cases[] = {
-      {101, 0x14, 50, 1, {{0x14, 50}, {0x11, 0x11}}},    // black level of segment 1, then its latch
-      {101, 0x14, 50, 1, {}},                            // unchanged: nothing
+      {101, 0x14, 50, 1, {{0x14, 50}, {0x11, 0x11}}},      // black level of segment 1, then its latch
+      {101, 0x14, 50, 1, {}},                              // unchanged: nothing
       {101, 0x11, 0x20, 1, {{0x11, 0x20}, {0x11, 0x21}}},  // register 1 latches with its new value
-      {101, 0x19, 0x17F, 1, {}},                         // register 9 compares its low byte
-      {99, 0x14, 50, 1, {{0x14, 50}}},                   // a segment the camera does not use: no latch
+      {101, 0x19, 0x17F, 1, {}},                           // register 9 compares its low byte
+      {99, 0x14, 50, 1, {{0x14, 50}}},                     // a segment the camera does not use: no latch
       {99, 112, 500, 1, {{112, 500}}},
       {99, 0x00, 1, -3, {}},
       {99, 0x0B, 1, -3, {}},
@@ -142,11 +142,9 @@ TEST_F(LineScan, ExposureKeepsThePeriodAtLeastTheExposureBetweenTheTwoWrites) {
     Registers sent;
     uint32_t lines;
   } cases[] = {
-      {100, {{112, 171}, {113, 1058}}, 171},       // power-on 1000: shorter, exposure first
-      {2000, {{113, 2090}, {112, 2000}}, 2000},    // longer: period first
-      {70000, {{113, 65535}, {112, 65445}}, 65445},
-      {65445, {}, 65445},
-      {1500, {{112, 1500}, {113, 1590}}, 1500},
+      {100, {{112, 171}, {113, 1058}}, 171},     // power-on 1000: shorter, exposure first
+      {2000, {{113, 2090}, {112, 2000}}, 2000},  // longer: period first
+      {70000, {{113, 65535}, {112, 65445}}, 65445}, {65445, {}, 65445}, {1500, {{112, 1500}, {113, 1590}}, 1500},
   };
   CDevice* d = Build(99);
   for (const auto& c : cases) {
@@ -229,12 +227,13 @@ TEST_F(LineScan, GainsAndBlackLevelsReachTheirSegments) {
 
 TEST_F(LineScan, FrameIsFixedAndTheCheckFitsAnyWindowToIt) {
   CDevice* d = Build(100);
-  ExpectWindowChecks(d, {
-      {{10, 5, 5000, 9, 7, 2}, 0, 1, {0, 0, 4096, 2, 0, 0}, 1},        // a mode above 4 is mode 0 for both
-      {{-5, -1, 100, 1, 0, 3}, 5000, 1, {0, 0, 4096, 2, 0, 0}, 2048},  // 16 MiB / (4096 x 2)
-      {{0, 0, 4096, 2, 1, 0}, 1, -3, {}, 0},                           // skip 2 without its capability
-      {{0, 0, 4096, 2, -1, 0}, 1, -1, {}, 0},
-  });
+  ExpectWindowChecks(d,
+                     {
+                         {{10, 5, 5000, 9, 7, 2}, 0, 1, {0, 0, 4096, 2, 0, 0}, 1},  // a mode above 4 is mode 0 for both
+                         {{-5, -1, 100, 1, 0, 3}, 5000, 1, {0, 0, 4096, 2, 0, 0}, 2048},  // 16 MiB / (4096 x 2)
+                         {{0, 0, 4096, 2, 1, 0}, 1, -3, {}, 0},  // skip 2 without its capability
+                         {{0, 0, 4096, 2, -1, 0}, 1, -1, {}, 0},
+                     });
   zvc::DevicePeer::FpgaShadow(*d).WorkingMode |= 0x0010;  // 16-bit samples halve what fits
   ExpectWindowChecks(d, {{{0, 0, 4096, 2, 0, 0}, 5000, 1, {0, 0, 4096, 2, 0, 0}, 1024}});
   zvc::DevicePeer::FpgaShadow(*d).WorkingMode &= ~0x0010;
@@ -268,7 +267,7 @@ TEST_F(LineScan, SearchSettlesEachSegmentOnItsOffset) {
     std::vector<int> offsets;
     std::vector<int32_t> levels;
   } cases[] = {
-      {101, {0, 20}, {101, 116}},   // the preset's level 200 must not be measured as 100
+      {101, {0, 20}, {101, 116}},     // the preset's level 200 must not be measured as 100
       {101, {120, -30}, {160, 101}},  // never dark enough before 200: 158 + 2
       {99, {50}, {146}},
   };
@@ -351,7 +350,7 @@ TEST_F(LineScan, SearchReadsAsManyFramesAsACameraWithoutTheFrameCountSends) {
   for (const auto& e : Journal()) {
     if (e.call != ZVCSIM_CALL_READ) continue;
     ++reads;
-    EXPECT_EQ(e.length, 2u * 2048u);  // one frame of two rows asked for ...
+    EXPECT_EQ(e.length, 2u * 2048u);    // one frame of two rows asked for ...
     EXPECT_EQ(e.dataLength, e.length);  // ... and delivered whole
   }
   EXPECT_GT(reads, 0);

@@ -26,13 +26,10 @@ TEST_F(Mt9m001, ExposureFollowsTheLineTimeAndItsLimits) {
     int ret;
     uint16_t lines;
   } cases[] = {
-      {10.0f, 1, 315},
-      {0.0f, 1, 1},
-      {-5.0f, 1, 1},          // at or below zero: the shortest exposure
-      {1e6f, 1, 0x3FFF},      // beyond the range: the longest
-      {NAN, -1, 0x3FFF},      // no time at all: refused, nothing sent
-      {10.0f, 1, 315},
-      {INFINITY, 1, 0x3FFF},  // an infinite time: the longest
+      {10.0f, 1, 315},   {0.0f, 1, 1},          {-5.0f, 1, 1},  // at or below zero: the shortest exposure
+      {1e6f, 1, 0x3FFF},                                        // beyond the range: the longest
+      {NAN, -1, 0x3FFF},                                        // no time at all: refused, nothing sent
+      {10.0f, 1, 315},   {INFINITY, 1, 0x3FFF},                 // an infinite time: the longest
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ms);
@@ -95,17 +92,18 @@ TEST_F(Mt9m001, MonochromeGainSetsAllFiveRegistersAndReportsAFailure) {
 TEST_F(Mt9m001, WindowChecksAlignClampAndRefuseModes) {
   CDevice* d = BuildWith(0);
   zvc::DevicePeer::Cap(*d).Set(CapField::bmSkip3, 0);
-  ExpectWindowChecks(d, {
-      {{0, 0, 1020, 1000, 0, 0}, 1, 1, {0, 0, 1020, 1000, 0, 0}, 1},
-      {{0, 0, 1020, 1000, 1, 1}, 1, 1, {0, 0, 1016, 1000, 1, 1}, 1},   // a multiple of 8 for skip 2
-      {{0, 0, 1280, 1024, 0, 0}, 100, 1, {0, 0, 1280, 1024, 0, 0}, 12},  // the largest window
-      {{-5, -3, 1400, 1100, 0, 0}, 1, 1, {0, 0, 1280, 1024, 0, 0}, 1},    // past every limit
-      {{1000, 900, 400, 301, 0, 0}, 1, 1, {880, 722, 400, 302, 0, 0}, 1},
-      {{0, 0, 10, 10, 4, 0}, 5, -1, {}, 5},                               // nothing left after skip 8: no window
-      {{0, 0, 100, 100, 2, 0}, 1, -3, {}, 1},                             // skip 3 without its capability
-      {{0, 0, 100, 100, 5, 0}, 1, -1, {}, 1},
-      {{0, 0, 100, 100, 0, 5}, 1, -1, {}, 1},
-  });
+  ExpectWindowChecks(d,
+                     {
+                         {{0, 0, 1020, 1000, 0, 0}, 1, 1, {0, 0, 1020, 1000, 0, 0}, 1},
+                         {{0, 0, 1020, 1000, 1, 1}, 1, 1, {0, 0, 1016, 1000, 1, 1}, 1},  // a multiple of 8 for skip 2
+                         {{0, 0, 1280, 1024, 0, 0}, 100, 1, {0, 0, 1280, 1024, 0, 0}, 12},  // the largest window
+                         {{-5, -3, 1400, 1100, 0, 0}, 1, 1, {0, 0, 1280, 1024, 0, 0}, 1},   // past every limit
+                         {{1000, 900, 400, 301, 0, 0}, 1, 1, {880, 722, 400, 302, 0, 0}, 1},
+                         {{0, 0, 10, 10, 4, 0}, 5, -1, {}, 5},    // nothing left after skip 8: no window
+                         {{0, 0, 100, 100, 2, 0}, 1, -3, {}, 1},  // skip 3 without its capability
+                         {{0, 0, 100, 100, 5, 0}, 1, -1, {}, 1},
+                         {{0, 0, 100, 100, 0, 5}, 1, -1, {}, 1},
+                     });
 }
 
 TEST_F(Mt9m001, WindowIsProgrammedWithOffsetsAndSkipBitsAndReadBack) {

@@ -32,9 +32,7 @@ TEST_F(Mt9v034, ExposureFollowsWidthAndBlanking) {
   EXPECT_EQ(SensorReads(), std::vector<uint16_t>{5});
   EXPECT_EQ(Held(11), 574);
 
-  const struct {
-    uint32_t asked, held;
-  } cases[] = {{40000, 32765}, {0, 1}, {32765, 32765}};
+  const struct { uint32_t asked, held; } cases[] = {{40000, 32765}, {0, 1}, {32765, 32765}};
   for (const auto& c : cases) {
     EXPECT_EQ(d->ExposureLinesSet(c.asked), 1);
     EXPECT_EQ(Held(11), c.held) << c.asked;
@@ -108,12 +106,12 @@ TEST_F(Mt9v034, StrobeBitMeansDisabled) {
 TEST_F(Mt9v034, WindowModesAreBinningCodesAndAnyChangeDropsAFrame) {
   CDevice* d = Build36();
   ExpectWindowChecks(d, {
-      {{0, 0, 752, 480, 0, 0}, 100, 1, {0, 0, 752, 480, 0, 0}, 46},
-      {{10, 10, 800, 500, 0, 0}, 1, 1, {0, 0, 752, 480, 0, 0}, 1},
-      {{5, 5, 101, 99, 1, 3}, 1, 1, {5, 5, 96, 96, 1, 3}, 1},
-      {{0, 0, 100, 100, 2, 0}, 1, -3, {}, 1},  // no skip by 3
-      {{0, 0, 100, 100, 0, 4}, 1, -3, {}, 1},  // nor by 8
-  });
+                            {{0, 0, 752, 480, 0, 0}, 100, 1, {0, 0, 752, 480, 0, 0}, 46},
+                            {{10, 10, 800, 500, 0, 0}, 1, 1, {0, 0, 752, 480, 0, 0}, 1},
+                            {{5, 5, 101, 99, 1, 3}, 1, 1, {5, 5, 96, 96, 1, 3}, 1},
+                            {{0, 0, 100, 100, 2, 0}, 1, -3, {}, 1},  // no skip by 3
+                            {{0, 0, 100, 100, 0, 4}, 1, -3, {}, 1},  // nor by 8
+                        });
   uint8_t changed = 0;
   ASSERT_EQ(d->Sensor_SetFieldOfView(0, 0, 752, 480, 1, 0, &changed), 1);
   EXPECT_EQ(changed, 1);

@@ -55,19 +55,19 @@ TEST_F(TestCam, InitialisationReadsTheLargestFrameFromTheFpga) {
 TEST_F(TestCam, WindowsFitOnMultiplesOfFourInsideTheFrame) {
   CDevice* d = BuildReporting(2048, 2040);
   ExpectWindowChecks(d, {
-      {{3, 5, 100, 50, 0, 0}, 1, 1, {4, 8, 100, 52, 0, 0}, 1},
-      {{-3, -3, 5000, 5000, 0, 0}, 9, 1, {0, 0, 2048, 2040, 0, 0}, 4},
-      {{0, 0, 2, 2, 0, 3}, 1, 1, {0, 0, 8, 8, 0, 3}, 1},  // the row mode is not looked at
-      {{0, 0, 100, 100, 1, 0}, 1, -3, {}, 1},
-  });
+                            {{3, 5, 100, 50, 0, 0}, 1, 1, {4, 8, 100, 52, 0, 0}, 1},
+                            {{-3, -3, 5000, 5000, 0, 0}, 9, 1, {0, 0, 2048, 2040, 0, 0}, 4},
+                            {{0, 0, 2, 2, 0, 3}, 1, 1, {0, 0, 8, 8, 0, 3}, 1},  // the row mode is not looked at
+                            {{0, 0, 100, 100, 1, 0}, 1, -3, {}, 1},
+                        });
   TearDown();
   SetUp();
   // Sizes that are no multiple of 4: the window stays inside them.
   d = BuildReporting(1022, 766);
   ExpectWindowChecks(d, {
-      {{0, 0, 1022, 766, 0, 0}, 1, 1, {0, 0, 1020, 764, 0, 0}, 1},
-      {{1000, 700, 100, 100, 0, 0}, 1, 1, {920, 664, 100, 100, 0, 0}, 1},
-  });
+                            {{0, 0, 1022, 766, 0, 0}, 1, 1, {0, 0, 1020, 764, 0, 0}, 1},
+                            {{1000, 700, 100, 100, 0, 0}, 1, 1, {920, 664, 100, 100, 0, 0}, 1},
+                        });
 }
 
 TEST_F(TestCam, NothingIsProgrammedAndEverySensorOperationIsRefused) {

@@ -134,8 +134,8 @@ Record WordRecord(int (zvc::EepromMap::*program)(uint16_t), int (zvc::EepromMap:
 }
 
 template <size_t N>
-Record FloatRecord(int (zvc::EepromMap::*program)(const float*), int (zvc::EepromMap::*readout)(float*), std::array<float, N> values,
-                   std::vector<uint8_t> stored) {
+Record FloatRecord(int (zvc::EepromMap::*program)(const float*), int (zvc::EepromMap::*readout)(float*),
+                   std::array<float, N> values, std::vector<uint8_t> stored) {
   return {[=](CDevice& d) { return (d.Eeprom().*program)(values.data()); },
           [=](CDevice& d) {
             std::array<float, N> back{};
@@ -164,7 +164,8 @@ std::map<std::string, Record> Records() {
                  {0x5A}};
   r["working mode"] = WordRecord(&zvc::EepromMap::WorkingModeProgram, &zvc::EepromMap::WorkingModeReadout, 0x1234);
   r["colour mode"] = WordRecord(&zvc::EepromMap::ColorModeProgram, &zvc::EepromMap::ColorModeReadout, 0xBEEF);
-  r["working mode ex"] = WordRecord(&zvc::EepromMap::WorkingModeExProgram, &zvc::EepromMap::WorkingModeExReadout, 0x0A0B);
+  r["working mode ex"] =
+      WordRecord(&zvc::EepromMap::WorkingModeExProgram, &zvc::EepromMap::WorkingModeExReadout, 0x0A0B);
   r["lut size"] = WordRecord(&zvc::EepromMap::LutInfoProgram, &zvc::EepromMap::LutInfoReadout, 0x1000);
   r["gamma size"] = WordRecord(&zvc::EepromMap::GammaLutInfoProgram, &zvc::EepromMap::GammaLutInfoReadout, 0x1000);
   const std::vector<uint8_t> desc = {'0', 0, '4', 0, '2', 0, 0, 0, '9', 0, '1', 0, '7', 0, '3', 0};
@@ -210,8 +211,8 @@ std::map<std::string, Record> Records() {
                      },
                      LittleEndianBytes(gamma)};
   // A gain of 8.5 (0x8800) must read back positive.
-  r["white balance"] = FloatRecord<3>(&zvc::EepromMap::HWBMatrixProgram, &zvc::EepromMap::HWBMatrixReadout, {1.5f, 8.5f, 2.25f},
-                                      {0x00, 0x18, 0x00, 0x88, 0x00, 0x24});
+  r["white balance"] = FloatRecord<3>(&zvc::EepromMap::HWBMatrixProgram, &zvc::EepromMap::HWBMatrixReadout,
+                                      {1.5f, 8.5f, 2.25f}, {0x00, 0x18, 0x00, 0x88, 0x00, 0x24});
   r["colour matrix"] = FloatRecord<9>(
       &zvc::EepromMap::HCCMMatrixProgram, &zvc::EepromMap::HCCMMatrixReadout,
       {1.0f, -1.0f, 0.5f, 0.0f, 1.25f, 0.0f, -0.25f, 0.0f, -8.0f},
@@ -220,9 +221,7 @@ std::map<std::string, Record> Records() {
   std::vector<uint8_t> calibration = {0x43, 0x4D, 0x00, 0x01, 0x80, 0x02, 0, 0, 0xE0, 0x01, 0, 0, 14, 0, 0, 0};
   calibration.resize(32, 0);  // the chip keeps its zeros between header and values
   calibration.insert(calibration.end(), values.begin(), values.end());
-  r["calibration"] = {[=](CDevice& d) {
-                        return d.Eeprom().CalibrationProgram(values.data(), 640, 480);
-                      },
+  r["calibration"] = {[=](CDevice& d) { return d.Eeprom().CalibrationProgram(values.data(), 640, 480); },
                       [=](CDevice& d) {
                         std::vector<uint8_t> header(16), back(56);
                         const int ret = d.Eeprom().CalibrationReadout(header.data(), back.data());
@@ -502,21 +501,28 @@ TEST_F(EepromMap, MissingCapabilityAnswersNotSupportedBeforeAnyRequest) {
   };
   const Case cases[] = {
       {"working mode", CapField::bmProgramWorkingMode, [&](CDevice& d) { return d.Eeprom().WorkingModeProgram(1); }},
-      {"working mode readout", CapField::bmProgramWorkingMode, [&](CDevice& d) { return d.Eeprom().WorkingModeReadout(&word); }},
-      {"working mode ex", CapField::bmProgramWorkingModeEx, [&](CDevice& d) { return d.Eeprom().WorkingModeExProgram(1); }},
+      {"working mode readout", CapField::bmProgramWorkingMode,
+       [&](CDevice& d) { return d.Eeprom().WorkingModeReadout(&word); }},
+      {"working mode ex", CapField::bmProgramWorkingModeEx,
+       [&](CDevice& d) { return d.Eeprom().WorkingModeExProgram(1); }},
       {"colour mode", CapField::bmProgramColorMode, [&](CDevice& d) { return d.Eeprom().ColorModeProgram(1); }},
       {"colour mode, mono", CapField::bmMono, [&](CDevice& d) { return d.Eeprom().ColorModeReadout(&word); }},
-      {"descriptor", CapField::bmProgramSerialsDesc, [&](CDevice& d) { return d.Eeprom().SerialsDescProgram(bytes.data()); }},
+      {"descriptor", CapField::bmProgramSerialsDesc,
+       [&](CDevice& d) { return d.Eeprom().SerialsDescProgram(bytes.data()); }},
       {"descriptor readout", CapField::bmProgramSerialsDesc,
        [&](CDevice& d) { return d.Eeprom().SerialsDescReadout(bytes.data()); }},
       {"lut size", CapField::bmProgramLut, [&](CDevice& d) { return d.Eeprom().LutInfoProgram(4096); }},
       {"lut data", CapField::bmProgramLut, [&](CDevice& d) { return d.Eeprom().LutDataWrite(bytes.data(), 4096); }},
-      {"lut readout", CapField::bmProgramLut, [&](CDevice& d) { return d.Eeprom().LutDataReadout(bytes.data(), &entries); }},
+      {"lut readout", CapField::bmProgramLut,
+       [&](CDevice& d) { return d.Eeprom().LutDataReadout(bytes.data(), &entries); }},
       {"gamma size", CapField::bmProgramGammaLut, [&](CDevice& d) { return d.Eeprom().GammaLutInfoReadout(&word); }},
-      {"gamma data", CapField::bmProgramGammaLut, [&](CDevice& d) { return d.Eeprom().GammaLutDataWrite(words.data(), 4096); }},
-      {"white balance", CapField::bmProgramColorMatrix, [&](CDevice& d) { return d.Eeprom().HWBMatrixProgram(floats); }},
+      {"gamma data", CapField::bmProgramGammaLut,
+       [&](CDevice& d) { return d.Eeprom().GammaLutDataWrite(words.data(), 4096); }},
+      {"white balance", CapField::bmProgramColorMatrix,
+       [&](CDevice& d) { return d.Eeprom().HWBMatrixProgram(floats); }},
       {"white balance, mono", CapField::bmMono, [&](CDevice& d) { return d.Eeprom().HWBMatrixReadout(floats); }},
-      {"colour matrix", CapField::bmProgramColorMatrix, [&](CDevice& d) { return d.Eeprom().HCCMMatrixReadout(floats); }},
+      {"colour matrix", CapField::bmProgramColorMatrix,
+       [&](CDevice& d) { return d.Eeprom().HCCMMatrixReadout(floats); }},
       {"colour matrix, mono", CapField::bmMono, [&](CDevice& d) { return d.Eeprom().HCCMMatrixProgram(floats); }},
   };
   for (const Case& c : cases) {

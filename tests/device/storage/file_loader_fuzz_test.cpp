@@ -81,8 +81,8 @@ TEST(FileLoaderFuzz, TableFilesGiveATableOrACode) {
       zvc_test::LutFileBytes({'C', 12, 1, 4096}, zvc_test::TableValues(4096, 3, 0xFFFF)),
       zvc_test::LutFileBytes({'C', 8, 0, 256}, zvc_test::TableValues(256, 4, 0xFFFF)),
   };
-  const LutFileRules rules[] = {{LutKind::kLut, -6}, {LutKind::kGamma, -6}, {LutKind::kLut, -6, 12},
-                                {LutKind::kGamma, -1, 12}};
+  const LutFileRules rules[] = {
+      {LutKind::kLut, -6}, {LutKind::kGamma, -6}, {LutKind::kLut, -6, 12}, {LutKind::kGamma, -1, 12}};
   const std::set<int> codes = {1, -1, -6, -8, -15};
   Mutator mutator(20261214);
   int accepted = 0;

@@ -102,9 +102,9 @@ TEST_F(ParamBlockTest, EachVersionAppliesTheFieldsItHad) {
     Stage stage;
   };
   const Case cases[] = {
-      {1, 2, -9, kNone},      {0, 11, -9, kNone},        {1, 3, 1, kImage},        {1, 4, 1, kTrigger},
-      {1, 5, 1, kCapture},    {1, 6, 1, kProcessing},    {1, 7, 1, kProcessing},   {1, 8, 1, kSensitivity},
-      {1, 9, 1, kGpio},       {1, 10, 1, kAll},          {1, 11, 1, kAll},         {2, 0, 1, kAll},
+      {1, 2, -9, kNone},   {0, 11, -9, kNone},     {1, 3, 1, kImage},      {1, 4, 1, kTrigger},
+      {1, 5, 1, kCapture}, {1, 6, 1, kProcessing}, {1, 7, 1, kProcessing}, {1, 8, 1, kSensitivity},
+      {1, 9, 1, kGpio},    {1, 10, 1, kAll},       {1, 11, 1, kAll},       {2, 0, 1, kAll},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.major) << "." << int(c.minor));

@@ -59,8 +59,7 @@ TEST_F(FrameRead, OutcomesAndTheRequestsThatFollowThem) {
     int expected;
     std::vector<Sent> followUps;  // control calls after the read
   };
-  const std::vector<Sent> resetAfterError = {
-      {0x222000, 0xDB, 3}, {0x220010, 0, 0}, {0x220008, 0, 0}, {0x220004, 0, 0}};
+  const std::vector<Sent> resetAfterError = {{0x222000, 0xDB, 3}, {0x220010, 0, 0}, {0x220008, 0, 0}, {0x220004, 0, 0}};
   const std::vector<Sent> resetAfterTimeout = {
       {0x222000, 0xDB, 2}, {0x220010, 0, 0}, {0x220008, 0, 0}, {0x220004, 0, 0}};
   const Case cases[] = {
@@ -98,7 +97,8 @@ TEST_F(FrameRead, WaitOutcomes) {
 
 TEST_F(FrameRead, ObserverGetsDeviceClosedAndSendsNothing) {
   bool elsewhere = false;
-  auto foreign = zvc::platform::OwnershipLock::Acquire("ZVCAPI::qvCamera0", &elsewhere, zvc::platform::OwnershipScope::kProcess);
+  auto foreign =
+      zvc::platform::OwnershipLock::Acquire("ZVCAPI::qvCamera0", &elsewhere, zvc::platform::OwnershipScope::kProcess);
   ASSERT_NE(foreign, nullptr);
   CDevice* d = BuildReader();
   EXPECT_EQ(d->CatchOneFrame(m_buffer.data(), kFrame), -17);
@@ -182,7 +182,8 @@ TEST_F(Recovery, FoundWhileAnotherProcessOwnsItLeavesAnObserver) {
   ASSERT_EQ(ZVCSim_UnplugCamera(0), 1);
   ASSERT_EQ(ZVCSim_PlugCamera(3, 64, 17, 0x0818, 0x1803), 1);
   bool elsewhere = false;
-  auto foreign = zvc::platform::OwnershipLock::Acquire("ZVCAPI::qvCamera3", &elsewhere, zvc::platform::OwnershipScope::kProcess);
+  auto foreign =
+      zvc::platform::OwnershipLock::Acquire("ZVCAPI::qvCamera3", &elsewhere, zvc::platform::OwnershipScope::kProcess);
   ASSERT_NE(foreign, nullptr);
   EXPECT_EQ(d->CatchOneFrame(m_buffer.data(), kFrame), -11);
   EXPECT_TRUE(d->IsOpen());

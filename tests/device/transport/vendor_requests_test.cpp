@@ -44,36 +44,56 @@ TEST_F(VendorRequests, SetupPacketsRepliesAndByteOrders) {
     std::function<void()> check;
   };
   const Case cases[] = {
-      {"sensor read, big-endian reply", [&] { return d->VendorCmd_RdSensor(0x12, &word); }, {0xC0, 0xC2, 0x12, 0, 3},
+      {"sensor read, big-endian reply",
+       [&] { return d->VendorCmd_RdSensor(0x12, &word); },
+       {0xC0, 0xC2, 0x12, 0, 3},
        [&] { EXPECT_EQ(word, 0xABCD); }},
-      {"sensor read, 16-bit address", [&] { return d->VendorCmd_RdSensorX(0x3012, &word); },
-       {0xC0, 0xC2, 0x3012, 0, 3}, [&] { EXPECT_EQ(word, 0x0102); }},
-      {"sensor write, value in wIndex", [&] { return d->VendorCmd_WrSensorX(0x3014, 0x5566); },
-       {0xC0, 0xC3, 0x3014, 0x5566, 3}, [&] {
+      {"sensor read, 16-bit address",
+       [&] { return d->VendorCmd_RdSensorX(0x3012, &word); },
+       {0xC0, 0xC2, 0x3012, 0, 3},
+       [&] { EXPECT_EQ(word, 0x0102); }},
+      {"sensor write, value in wIndex",
+       [&] { return d->VendorCmd_WrSensorX(0x3014, 0x5566); },
+       {0xC0, 0xC3, 0x3014, 0x5566, 3},
+       [&] {
          uint16_t v = 0;
          ZVCSim_GetSensorRegister(0, 0x3014, &v);
          EXPECT_EQ(v, 0x5566);
        }},
-      {"FPGA write", [&] { return d->VendorCmd_WrFpga(7, 0x0A0B); }, {0xC0, 0x2B, 7, 0x0A0B, 3}, [&] {
+      {"FPGA write",
+       [&] { return d->VendorCmd_WrFpga(7, 0x0A0B); },
+       {0xC0, 0x2B, 7, 0x0A0B, 3},
+       [&] {
          uint16_t v = 0;
          ZVCSim_GetFpgaRegister(0, 7, &v);
          EXPECT_EQ(v, 0x0A0B);
        }},
-      {"FPGA read at its read address", [&] { return d->VendorCmd_RdFpga(0x85, &word); }, {0xC0, 0x2A, 0x85, 0, 3},
+      {"FPGA read at its read address",
+       [&] { return d->VendorCmd_RdFpga(0x85, &word); },
+       {0xC0, 0x2A, 0x85, 0, 3},
        [&] { EXPECT_EQ(word, 0xBEEF); }},
       {"working mode write", [&] { return d->VendorCmd_SetWorkingMode(0x1003); }, {0xC0, 0xCE, 0x1003, 0, 1}, [] {}},
-      {"working mode read, little-endian reply", [&] { return d->VendorCmd_GetWorkingMode(&word); },
-       {0xC0, 0xCF, 0, 0, 3}, [&] { EXPECT_EQ(word, 0x1003); }},
-      {"EEPROM byte write", [&] { return d->VendorCmd_WrEEPROM(0x0123, 0x5A); }, {0xC0, 0xC5, 0x0123, 0x5A, 1},
-       [] {}},
-      {"EEPROM byte read", [&] { return d->VendorCmd_RdEEPROM(0x0123, &byte); }, {0xC0, 0xC4, 0x0123, 0, 2},
+      {"working mode read, little-endian reply",
+       [&] { return d->VendorCmd_GetWorkingMode(&word); },
+       {0xC0, 0xCF, 0, 0, 3},
+       [&] { EXPECT_EQ(word, 0x1003); }},
+      {"EEPROM byte write", [&] { return d->VendorCmd_WrEEPROM(0x0123, 0x5A); }, {0xC0, 0xC5, 0x0123, 0x5A, 1}, [] {}},
+      {"EEPROM byte read",
+       [&] { return d->VendorCmd_RdEEPROM(0x0123, &byte); },
+       {0xC0, 0xC4, 0x0123, 0, 2},
        [&] { EXPECT_EQ(byte, 0x5A); }},
       {"USB state", [&] { return d->VendorCmd_UsbState(&byte); }, {0xC0, 0xEE, 0, 0, 2}, [] {}},
-      {"controller register write", [&] { return d->VendorCmd_WrFx2Sfr(0xB5, 0x0F); }, {0xC0, 0xCB, 0xB5, 0x0F, 1},
+      {"controller register write",
+       [&] { return d->VendorCmd_WrFx2Sfr(0xB5, 0x0F); },
+       {0xC0, 0xCB, 0xB5, 0x0F, 1},
        [] {}},
-      {"controller register read", [&] { return d->VendorCmd_RdFx2Sfr(0xB5, &byte); }, {0xC0, 0xCA, 0xB5, 0, 2},
+      {"controller register read",
+       [&] { return d->VendorCmd_RdFx2Sfr(0xB5, &byte); },
+       {0xC0, 0xCA, 0xB5, 0, 2},
        [&] { EXPECT_EQ(byte, 0x0F); }},
-      {"front-end write", [&] { return d->VendorCmd_WrAD9923AReg(0x0102, 0x03040506); }, {0x40, 0x27, 0, 0, 6},
+      {"front-end write",
+       [&] { return d->VendorCmd_WrAD9923AReg(0x0102, 0x03040506); },
+       {0x40, 0x27, 0, 0, 6},
        [] {
          ZVCSimJournalEntry e{};
          ZVCSim_JournalGet(ZVCSim_JournalCount() - 1, &e);
@@ -163,7 +183,8 @@ TEST_F(VendorRequests, BlockTransfersNeverCrossAPageOrExceed64Bytes) {
 TEST_F(VendorRequests, ObserverMaySendOnlyReadOnlyRequests) {
   // Another holder of the camera's ownership mark makes this process an observer.
   bool elsewhere = false;
-  auto foreign = zvc::platform::OwnershipLock::Acquire("ZVCAPI::qvCamera0", &elsewhere, zvc::platform::OwnershipScope::kProcess);
+  auto foreign =
+      zvc::platform::OwnershipLock::Acquire("ZVCAPI::qvCamera0", &elsewhere, zvc::platform::OwnershipScope::kProcess);
   ASSERT_NE(foreign, nullptr);
   CDevice* d = Build();
   EXPECT_FALSE(d->OwnsCamera());

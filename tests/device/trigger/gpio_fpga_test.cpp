@@ -130,9 +130,10 @@ TEST_F(GpioFpga, FilterAndTheCapabilityGates) {
   ZVCSim_JournalClear();
   uint8_t byte = 0;
   int pressed = 0;
-  for (int ret : {d->Trigger().GpioSetDirection(1), d->Trigger().GpioGetDirection(&byte), d->Trigger().GpioSetStatus(2), d->Trigger().GpioGetStatus(&byte),
-                  d->Trigger().GpioInStatusGet(&byte), d->Trigger().GpioInModeSet(0), d->Trigger().GpioOutModeSet(0),
-                  d->Trigger().GpioFilterSet(250), d->Trigger().SnapButtonStatus(&pressed)}) {
+  for (int ret :
+       {d->Trigger().GpioSetDirection(1), d->Trigger().GpioGetDirection(&byte), d->Trigger().GpioSetStatus(2),
+        d->Trigger().GpioGetStatus(&byte), d->Trigger().GpioInStatusGet(&byte), d->Trigger().GpioInModeSet(0),
+        d->Trigger().GpioOutModeSet(0), d->Trigger().GpioFilterSet(250), d->Trigger().SnapButtonStatus(&pressed)}) {
     EXPECT_EQ(ret, -3);
   }
   EXPECT_TRUE(Requests().empty());

@@ -20,8 +20,8 @@ class TriggerMode : public DeviceTest {
     CDevice* d = Build(0, deviceType);
     for (CapField f : {CapField::bmTriggerModeExternal, CapField::bmTriggerModeSoftware,
                        CapField::bmTriggerModeFixedFrameRate, CapField::bmTriggerModeHighLowFixFramerate,
-                       CapField::bmTriggerMethodNegedge, CapField::bmTriggerMethodPosedge,
-                       CapField::bmTriggerMethodHig, CapField::bmTriggerMethodLow, CapField::bmResetDevice}) {
+                       CapField::bmTriggerMethodNegedge, CapField::bmTriggerMethodPosedge, CapField::bmTriggerMethodHig,
+                       CapField::bmTriggerMethodLow, CapField::bmResetDevice}) {
       zvc::DevicePeer::Cap(*d).Set(f, 1);
     }
     zvc::DevicePeer::Cap(*d).m_FpgaCap |= zvc::kFpgaCapStreamMode;

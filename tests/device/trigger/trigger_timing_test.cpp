@@ -103,8 +103,7 @@ TEST_F(TriggerTiming, FixedFrameRateEncodings) {
     }
     std::vector<uint16_t> order;
     for (const RegisterWrite& w : writes) order.push_back(w.reg);
-    const std::vector<uint16_t> expectedOrder =
-        c.reg69 < 0 ? std::vector<uint16_t>{28} : std::vector<uint16_t>{69, 28};
+    const std::vector<uint16_t> expectedOrder = c.reg69 < 0 ? std::vector<uint16_t>{28} : std::vector<uint16_t>{69, 28};
     EXPECT_EQ(order, expectedOrder) << c.fps;
     EXPECT_EQ(CameraRegister(28), c.reg28) << c.fps;
     if (c.reg69 >= 0) {
@@ -155,8 +154,8 @@ TEST_F(TriggerTiming, SignalPeriodIsEightDotEightFixedPoint) {
     uint16_t reg53;
   };
   const Case cases[] = {
-      {1.5f, 1, 0x0180},   {0.0051f, 1, 0x0001}, {255.99f, 1, 0xFFFD}, {10.25f, 1, 0x0A40},
-      {0.005f, -1, 0},     {0.003968254f, -1, 0},  // the reported minimum is refused too
+      {1.5f, 1, 0x0180},   {0.0051f, 1, 0x0001}, {255.99f, 1, 0xFFFD},
+      {10.25f, 1, 0x0A40}, {0.005f, -1, 0},      {0.003968254f, -1, 0},  // the reported minimum is refused too
       {256.0f, -1, 0},     {-1.0f, -1, 0},       {std::numeric_limits<float>::quiet_NaN(), -1, 0},
   };
   CDevice* d = BuildTimed();
@@ -259,10 +258,11 @@ TEST_F(TriggerTiming, CaptureControlValuesAndTheirGate) {
   ZVCSim_JournalClear();
   int mode = 0;
   min = 7;
-  for (int ret : {d->Trigger().StartEndModeSet(1), d->Trigger().StartEndModeGet(&mode), d->Trigger().CaptureSoftwareStart(),
-                  d->Trigger().CaptureStartFilterSet(1), d->Trigger().CaptureStartFilterGet(&filter), d->Trigger().CaptureStartDelaySet(1),
-                  d->Trigger().CaptureStartDelayGet(&delay), d->Trigger().CaptureMultiLineSet(1), d->Trigger().CaptureMultiLineGet(&lines),
-                  d->Trigger().CaptureControlGetRange(&min, &max)}) {
+  for (int ret : {d->Trigger().StartEndModeSet(1), d->Trigger().StartEndModeGet(&mode),
+                  d->Trigger().CaptureSoftwareStart(), d->Trigger().CaptureStartFilterSet(1),
+                  d->Trigger().CaptureStartFilterGet(&filter), d->Trigger().CaptureStartDelaySet(1),
+                  d->Trigger().CaptureStartDelayGet(&delay), d->Trigger().CaptureMultiLineSet(1),
+                  d->Trigger().CaptureMultiLineGet(&lines), d->Trigger().CaptureControlGetRange(&min, &max)}) {
     EXPECT_EQ(ret, -3);
   }
   EXPECT_EQ(min, 7);
